@@ -76,7 +76,6 @@ struct Scene {
     sprite->originX = sprite->originY = kFrame / 2;
     sprite->ComputeCullRadius();
 
-    ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     Layer_InitPools();
     Sequence_InstallHooks();

@@ -33,7 +33,6 @@ struct Scene {
 };
 
 Scene* MakeScene() {
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Layer_InitPools();
   Sequence_InstallHooks();

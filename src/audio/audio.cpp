@@ -16,7 +16,6 @@
 #include "audio/sound_table.h"
 #include "core/errors/console.h"
 #include "core/events/async_queue.h"
-#include "world/events/event_stages.h"
 #include "io/load_save.h"
 #include "platform/audio_device.h"
 
@@ -140,20 +139,15 @@ void StopSystem() {
   OggAudio().StopThread();
   OggAudio().Clear();
   g_audio.reset();
-  Spatial_Reset();
 }
 
 }  // namespace
 
-AudioHooks& Audio_Hooks() {
-  static AudioHooks hooks;
-  return hooks;
-}
-
 void Audio_Init(AudioOutput output) {
   StopSystem();
-  g_audio = std::make_unique<AudioState>();
   Spatial_Start();
+  if (output == AudioOutput::Off) return;
+  g_audio = std::make_unique<AudioState>();
   if (output == AudioOutput::Manual) return;
   const char* error = "";
   g_audio->device = platform::AudioDevice_Open(kMixRate, 2, Fill, &g_audio->mixer, &error);
@@ -186,10 +180,6 @@ void Audio_PostStatusEvent() {
 
 void Audio_ProcessQueued() {
   if (g_audio) g_audio->mixer.Submit(&g_audio->pending);
-}
-
-void Audio_InstallHooks() {
-  Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
 }
 
 namespace {
@@ -268,6 +258,7 @@ void Audio_StopAll() {
 
 void Audio_Shutdown() {
   StopSystem();
+  Spatial_Reset();
   Sound_FreeAll();
 }
 
@@ -468,10 +459,6 @@ void Audio_Render(int16_t* out, int32_t frames) {
 
 void Audio_StreamPass() {
   OggAudio().Pass();
-}
-
-void Audio_SetDebugWindows(uint32_t mask) {
-  if (Audio_Hooks().setDebugWindowMask) Audio_Hooks().setDebugWindowMask(mask);
 }
 
 int32_t& Audio_DebugSyncGroup() {

@@ -254,19 +254,11 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     }
   }
   if (!newer) return true;
+  // The sequence module reads the sprite's own sequence after the chunk
+  // (Sequence_LoadSpriteSequences).
   if (sequenceOffset != 0) {
     hasSequence = true;
-    if (Sprite_SequenceHooks().loadEmbedded) {
-      static std::string sequenceError;
-      sequenceError.clear();
-      if (!Sprite_SequenceHooks().loadEmbedded(this, image, imageSize, sequenceOffset, &sequenceError)) {
-        sequenceError = "a sprite's " + sequenceError;
-        *why = sequenceError.c_str();
-        return false;
-      }
-    } else {
-      DebugConsole->Output("Sprite sequence not loaded: no sequence reader yet\n");
-    }
+    this->sequenceOffset = sequenceOffset;
   }
   if (nineSliceOffset != 0) {
     int32_t n[10];

@@ -15,7 +15,6 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
 #include "core/buffers/value_buffer.h"
-#include "world/events/event_stages.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"

@@ -22,6 +22,7 @@
 #include "world/object.h"
 #include "world/variables/global_variables.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
@@ -454,7 +455,7 @@ void DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
     auto* pk = TrackKey_As<CParticleTrackKey>(current, TRACK_PARTICLE);
     const CParticleSystemAsset* asset = pk ? ParticleSystemAsset_Get(pk->particleSystemIndex) : nullptr;
     if (!asset) return;
-    const int32_t ps = CParticleSystemAsset::Instantiate(asset, -1, true, nullptr);
+    const int32_t ps = ParticleSystemAsset_Instantiate(asset, -1, true, nullptr);
     system = si->particleSystems.insert_or_assign(system, id, ps);
     if (ps == -1) return;
     ParticleSystem_SetAutomaticDraw(ps, false);

@@ -15,6 +15,7 @@
 #include "world/instance_lifecycle.h"
 #include "world/variables/global_variables.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/layer.h"
 #include "sequence/sequence.h"
 #include "sequence/track_eval.h"

@@ -9,6 +9,7 @@
 #include "audio/spatial.h"
 #include "world/variables/global_variables.h"
 #include "particles/particle_system.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "sequence/sequence.h"

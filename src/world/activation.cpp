@@ -8,6 +8,7 @@
 #include "core/memory/memory_manager.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"
+#include "world/rooms/room.h"
 
 bool g_ActiveSnapshotStale = true;
 bool g_DeactivatedSnapshotStale = true;
@@ -97,9 +98,8 @@ int32_t Run_PendingDepthChangeCount() {
 
 void Run_ApplyPendingDepthChanges() {
   CRoom* room = Room_Current();
-  auto move = Room_Hooks().moveToDepthLayer;
   for (int32_t i = 0; i < g_depthChanges.count; ++i)
-    if (room && move) move(room, g_depthChanges.items[i]);
+    if (room) room->UpdateInstanceDepth(g_depthChanges.items[i]);
   g_depthChanges.count = 0;
 }
 

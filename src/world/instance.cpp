@@ -5,6 +5,7 @@
 #include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
@@ -27,7 +28,7 @@ KKObjectBase* Instance_Prototype() {
   KKObjectBase* proto = Struct_New(&holder);
   proto->prototype = ObjectPrototype_Get();
   proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-  proto->getOwnProperty = Object_DefaultCallbacks().getOwnProperty;
+  proto->getOwnProperty = JS_DefaultGetOwnProperty;
   ObjectContainer_Add(proto);
   proto->className = "[[Instance]]";
   g_instancePrototype = proto;

@@ -11,6 +11,8 @@
 
 struct CObjectTQ;
 struct CCode;
+struct CPhysicsObject;
+struct CSkeletonInstance;
 struct CRoom;
 class IBuffer;
 

@@ -3,6 +3,7 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_hooks.h"
+#include "world/sequence_link.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ void CInstance::AdvanceImageIndex() {
   SpriteInfo sprite;
   bool hasSprite = Sprite_GetInfo(sprite_index, &sprite);
   if (hasSprite && Runner_Globals().majorVersion >= 2) {
-    InstanceSpriteHooks& hooks = Instance_Hooks().sprites;
-    if (hooks.advanceSequence && hooks.advanceSequence(this, sprite)) return;
+    auto advance = Sequence_Link().advanceInstance;
+    if (advance && advance(this, sprite)) return;
     if (!sprite.speedPerSecond) {
       image_index += image_speed * sprite.playbackSpeed;
     } else {
@@ -43,7 +44,7 @@ void CInstance::AdvanceImageIndex() {
 void CInstance::SetSequencePosition(float position, bool jump) {
   seqHeadPrevious = seqHeadPosition;
   seqHeadPosition = position;
-  InstanceSpriteHooks& hooks = Instance_Hooks().sprites;
-  if (hooks.applySequencePosition && hooks.applySequencePosition(this, jump))
+  auto apply = Sequence_Link().applyInstancePosition;
+  if (apply && apply(this, jump))
     PerformEvent(this, this, object_index, EV_OTHER, kAnimationEnd);
 }

@@ -2,7 +2,6 @@
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "world/rooms/layer.h"
 
 InstanceHooks& Instance_Hooks() {
   static InstanceHooks hooks;
@@ -21,10 +20,6 @@ bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out) {
   out->yorigin = static_cast<float>(s->originY);
   out->playbackSpeed = s->playbackSpeed;
   out->speedPerSecond = s->playbackSpeedType != 1;
-  float key = 0, length = 0;
-  auto frames = Layer_Hooks().spriteFrameKeyframe;
-  out->hasSequenceFrames = s->sequence != nullptr && frames != nullptr && frames(sprite, 0, &key, &length) > 0;
-  out->firstFramePosition = out->hasSequenceFrames ? key : 0;
   return true;
 }
 

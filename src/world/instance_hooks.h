@@ -1,14 +1,12 @@
 #pragma once
-// What instances need of the subsystems above them (sprites, skeletons,
-// physics, the collision tree, the running room). Those subsystems install
-// their operations at start-up; an operation left null behaves as "nothing
-// there": no sprite, no skeleton, no physics world, no room, no tree.
+// What instances need of the subsystems above them (the collision tree,
+// the running room). Those subsystems install their operations at
+// start-up; an operation left null behaves as "nothing there": no sprite,
+// no room, no tree.
 #include <cstdint>
 
 class CInstance;
 struct CRoom;
-struct CSkeletonInstance;
-struct CPhysicsObject;
 class CSequenceInstance;
 
 // Sprite kinds and collision kinds that instances tell apart.
@@ -21,60 +19,9 @@ struct SpriteInfo {
   int32_t collisionKind = 0;
   float width = 0, height = 0;
   float xorigin = 0, yorigin = 0;
-  // The first keyframe of the frames track of the sprite's own sequence.
-  bool hasSequenceFrames = false;
-  float firstFramePosition = 0;
   // Playback speed, in frames per game frame or (perSecond) per second.
   float playbackSpeed = 1.0f;
   bool speedPerSecond = false;
-};
-
-struct InstanceSpriteHooks {
-  // A sprite made from a sequence with a frames track: advances the
-  // instance's sequence position instead of its image index. False when the
-  // sprite is not such a sprite (or sequences do not exist yet).
-  bool (*advanceSequence)(CInstance* instance, const SpriteInfo& sprite) = nullptr;
-  // The sequence's part of a position change: its loop mode applied to the
-  // position (true when it wrapped), the frames track's image index and the
-  // message and moment events passed (not on a jump).
-  bool (*applySequencePosition)(CInstance* instance, bool jump) = nullptr;
-};
-
-struct InstanceSkeletonHooks {
-  // A new skeleton instance from the sprite's skeleton data.
-  CSkeletonInstance* (*create)(int32_t sprite) = nullptr;
-  CSkeletonInstance* (*copy)(const CSkeletonInstance* source) = nullptr;
-  void (*destroy)(CSkeletonInstance* skeleton) = nullptr;
-  // Whether the skeleton was made from that sprite's skeleton data.
-  bool (*madeFrom)(const CSkeletonInstance* skeleton, int32_t sprite) = nullptr;
-  // Length in frames of the animation on a track.
-  float (*animationFrameCount)(CSkeletonInstance* skeleton, int32_t sprite, int32_t track) = nullptr;
-  // Multiplies the skeleton's frame value.
-  void (*scaleFrame)(CSkeletonInstance* skeleton, float factor) = nullptr;
-  // Updates the attachment bounds; true when they changed.
-  bool (*updateBounds)(CSkeletonInstance* skeleton, float frame, float x, float y, float xscale, float yscale,
-                       float angle, int32_t sprite) = nullptr;
-};
-
-// A fixture definition handed to the physics world.
-struct PhysicsFixtureDef {
-  int32_t shape = -1;  // -1 none, 0 circle, 1 polygon
-  float radius = 0;
-  float* points = nullptr;  // polygon vertices (x, y), count of them
-  int32_t pointCount = 0;
-  float linearDamping = 0, angularDamping = 0;
-  bool sensor = false;
-  int16_t group = 0;
-  float density = 0, restitution = 0, friction = 0;
-  bool awake = false, kinematic = false;
-};
-
-struct InstancePhysicsHooks {
-  // The room's pixel-to-metre scale; false when the room has no world.
-  bool (*worldScale)(CRoom* room, float* scale) = nullptr;
-  CPhysicsObject* (*createBody)(CRoom* room, const PhysicsFixtureDef* def, CInstance* instance, float offsetX,
-                                float offsetY) = nullptr;
-  void (*destroyBody)(CRoom* room, CPhysicsObject* body) = nullptr;
 };
 
 struct InstanceCollisionHooks {
@@ -106,24 +53,18 @@ struct InstanceRunnerHooks {
   void (*addToLayer)(CRoom* room, int32_t layerId, CInstance* instance) = nullptr;
   // Frame values read by builtin variables.
   int32_t (*asyncLoadMap)() = nullptr;
-  int32_t (*eventDataMap)() = nullptr;
-  // Sets event_data for an event that another subsystem runs.
-  void (*setEventDataMap)(int32_t map) = nullptr;
+
   int64_t (*deltaTime)() = nullptr;
 };
 
 struct InstanceHooks {
-  InstanceSpriteHooks sprites;
-  InstanceSkeletonHooks skeletons;
-  InstancePhysicsHooks physics;
   InstanceCollisionHooks collision;
   InstanceRunnerHooks runner;
 };
 InstanceHooks& Instance_Hooks();
 
-// The sprite's fields as instances read them, with the first keyframe of its
-// own sequence's frames track (the sequences answer that); false when no
-// sprite has that index.
+// The sprite's fields as instances read them; false when no sprite has that
+// index.
 bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out);
 // Short-hand over the hooks.
 CRoom* Instance_CurrentRoom();

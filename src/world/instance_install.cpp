@@ -1,4 +1,5 @@
-// What the script runtime reaches of instances and objects through its hooks.
+// The script runtime's view of the running instances (the instance
+// model's table of core/code/instance_model.h), filled here.
 #include "world/instance_install.h"
 
 #include <vector>
@@ -6,7 +7,6 @@
 #include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
 #include "core/errors/error_context.h"
-#include "core/values/js_conversions.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
@@ -14,6 +14,7 @@
 #include "world/object.h"
 #include "world/variables/global_variables.h"
 #include "world/object_lists.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 
@@ -21,14 +22,55 @@ CInstance* Of(KKObjectBase* object) {
   return static_cast<CInstance*>(object);
 }
 
-void RoomInstances(std::vector<KKObjectBase*>* out) {
+}  // namespace
+
+uint32_t InstanceModel_Flags(KKObjectBase* instance) {
+  return Of(instance)->instanceFlags;
+}
+
+int32_t InstanceModel_Id(KKObjectBase* instance) {
+  return Of(instance)->id;
+}
+
+int32_t InstanceModel_ObjectIndex(KKObjectBase* instance) {
+  return Of(instance)->objectRecord ? Of(instance)->object_index : -1;
+}
+
+KKObjectBase* InstanceModel_Find(int32_t id) {
+  return Instance_Find(id);
+}
+
+bool InstanceModel_RoomRunning() {
+  return Instance_CurrentRoom() != nullptr;
+}
+
+const char* InstanceModel_ObjectName(int32_t index) {
+  CObjectTQ* o = Object_Get(index);
+  return o ? o->name : nullptr;
+}
+
+uint32_t InstanceModel_ObjectFlags(int32_t index) {
+  CObjectTQ* o = Object_Get(index);
+  return o ? static_cast<uint32_t>(o->flags) : 0u;
+}
+
+// Error texts name the event that ran and the current room.
+void InstanceModel_CurrentEvent(ErrorContext* c) {
+  c->eventType = Event_Current().type;
+  c->eventNumber = Event_Current().number;
+  c->eventObject = Event_Current().object;
+  c->eventAction = 0;
+  c->roomIndex = Runner_Globals().currentRoom;
+}
+
+void InstanceModel_RoomInstances(std::vector<KKObjectBase*>* out) {
   CRoom* room = Instance_CurrentRoom();
   auto first = Instance_Hooks().runner.firstActive;
   if (!room || !first) return;
   for (CInstance* i = first(room); i; i = i->roomNext) out->push_back(i);
 }
 
-void ObjectInstances(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
+void InstanceModel_ObjectInstances(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
   CObjectTQ* object = Object_Get(objectIndex);
   if (!object) return;
   for (auto* n = object->allInstances.first; n; n = n->next) {
@@ -36,14 +78,14 @@ void ObjectInstances(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
   }
 }
 
-void PendingObjectChanges(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
+void InstanceModel_PendingObjectChanges(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
   List<CInstance*>& pending = Instance_PendingObjectChanges();
   for (int32_t k = 0; k < pending.count; ++k) {
     if (Instance_IsOfObject(pending.items[k], objectIndex)) out->push_back(pending.items[k]);
   }
 }
 
-void PendingActivations(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
+void InstanceModel_PendingActivations(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
   const InstanceRunnerHooks& runner = Instance_Hooks().runner;
   int32_t n = runner.activationCount ? runner.activationCount() : 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -52,7 +94,7 @@ void PendingActivations(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
   }
 }
 
-KKObjectBase* FirstInRoom(InstanceModelHooks::InstanceMatch match) {
+KKObjectBase* InstanceModel_FirstInRoom(InstanceModelHooks::InstanceMatch match) {
   CRoom* room = Instance_CurrentRoom();
   auto first = Instance_Hooks().runner.firstActive;
   if (!room || !first) return nullptr;
@@ -64,7 +106,7 @@ KKObjectBase* FirstInRoom(InstanceModelHooks::InstanceMatch match) {
 
 // The same order as ObjectInstances, PendingObjectChanges and
 // PendingActivations one after the other.
-KKObjectBase* FirstOfObject(int32_t objectIndex, InstanceModelHooks::InstanceMatch match) {
+KKObjectBase* InstanceModel_FirstOfObject(int32_t objectIndex, InstanceModelHooks::InstanceMatch match) {
   if (CObjectTQ* object = Object_Get(objectIndex)) {
     for (auto* n = object->allInstances.first; n; n = n->next) {
       if (n->item && match(n->item)) return n->item;
@@ -84,41 +126,24 @@ KKObjectBase* FirstOfObject(int32_t objectIndex, InstanceModelHooks::InstanceMat
   return nullptr;
 }
 
-}  // namespace
-
 void Instance_InstallHooks() {
   InstanceModelHooks& h = Instance_ModelHooks();
-  h.instanceFlags = [](KKObjectBase* o) { return Of(o)->instanceFlags; };
-  h.instanceId = [](KKObjectBase* o) { return Of(o)->id; };
-  h.instanceObjectIndex = [](KKObjectBase* o) { return Of(o)->objectRecord ? Of(o)->object_index : -1; };
-  h.findInstance = [](int32_t id) -> KKObjectBase* { return Instance_Find(id); };
-  h.roomRunning = [] { return Instance_CurrentRoom() != nullptr; };
-  h.roomInstances = RoomInstances;
+  h.instanceFlags = InstanceModel_Flags;
+  h.instanceId = InstanceModel_Id;
+  h.instanceObjectIndex = InstanceModel_ObjectIndex;
+  h.findInstance = InstanceModel_Find;
+  h.roomRunning = InstanceModel_RoomRunning;
+  h.roomInstances = InstanceModel_RoomInstances;
   h.objectExists = Object_Exists;
-  h.objectName = [](int32_t index) -> const char* {
-    CObjectTQ* o = Object_Get(index);
-    return o ? o->name : nullptr;
-  };
-  h.objectFlags = [](int32_t index) {
-    CObjectTQ* o = Object_Get(index);
-    return o ? static_cast<uint32_t>(o->flags) : 0u;
-  };
-  h.objectInstances = ObjectInstances;
-  h.pendingObjectChanges = PendingObjectChanges;
-  h.pendingActivations = PendingActivations;
-  h.firstInRoom = FirstInRoom;
-  h.firstOfObject = FirstOfObject;
-  Object_InstallWithTargets();
-  // An instance held as an object value converts to its id; error texts
-  // name the object that ran.
-  JS_InstanceIdHook() = [](KKObjectBase* o) { return Of(o)->id; };
-  Error_Context().objectName = Object_GetName;
-  Error_Context().currentEvent = [](ErrorContext* c) {
-    c->eventType = Event_Current().type;
-    c->eventNumber = Event_Current().number;
-    c->eventObject = Event_Current().object;
-    c->eventAction = 0;
-    c->roomIndex = Runner_Globals().currentRoom;
-  };
-  Variable_BuiltIn_Groups().registerInstance = Variable_BuiltIn_RegisterInstance;
+  h.objectName = InstanceModel_ObjectName;
+  h.objectFlags = InstanceModel_ObjectFlags;
+  h.objectInstances = InstanceModel_ObjectInstances;
+  h.pendingObjectChanges = InstanceModel_PendingObjectChanges;
+  h.pendingActivations = InstanceModel_PendingActivations;
+  h.firstInRoom = InstanceModel_FirstInRoom;
+  h.firstOfObject = InstanceModel_FirstOfObject;
+  h.currentEvent = InstanceModel_CurrentEvent;
+  h.roomName = Room_GetName;
+  h.registerInstanceVariables = Variable_BuiltIn_RegisterInstance;
+  h.registerGlobalVariables = Variable_BuiltIn_RegisterGlobals;
 }

@@ -17,6 +17,7 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
+#include "world/rooms/room.h"
 
 int32_t g_InstancesToFree = 0;
 int32_t g_InstancesDeferred = 0;
@@ -58,8 +59,7 @@ bool RollbackLocked(CInstance* i) {
 }
 
 bool HoldsPoint(CInstance* i, float x, float y) {
-  auto test = Dispatch_Hooks().collisionPoint;
-  return test && test(i, x, y, true);
+  return i->CollisionPoint(x, y, true);
 }
 
 }  // namespace
@@ -69,27 +69,26 @@ CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth,
   CRoom* room = Room_Current();
   if (!room) return nullptr;
   if (!ObjectExistsOrReport(object, "Creating instance for non-existing object: ")) return nullptr;
-  auto create = Room_Hooks().createAtDepth;
-  return FinishCreation(create ? create(room, x, y, depth, object) : nullptr, sequence, structObject);
+  return FinishCreation(room->CreateInstanceAtDepth(x, y, depth, object), sequence, structObject);
 }
 
 CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layerId, KKObjectBase* sequence,
                                 KKObjectBase* structObject) {
   CRoom* room = Room_Current();
-  if (!room || !Room_Hooks().layerExists || !Room_Hooks().layerExists(room, layerId)) {
+  CLayer* layer = room ? room->FindLayerByID(layerId) : nullptr;
+  if (!layer) {
     DebugConsole->Output("Specified layer does not exist\n");
     return nullptr;
   }
   if (!ObjectExistsOrReport(object, "Creating instance for non-existing object: ")) return nullptr;
-  auto create = Room_Hooks().createOnLayer;
-  return FinishCreation(create ? create(room, x, y, layerId, object) : nullptr, sequence, structObject);
+  return FinishCreation(room->CreateInstanceOnLayer(x, y, layer, object), sequence, structObject);
 }
 
 CInstance* Instance_CreateLayerByName(int32_t object, float x, float y, const char* layerName,
                                       KKObjectBase* sequence, KKObjectBase* structObject) {
   CRoom* room = Room_Current();
-  auto find = Room_Hooks().layerByName;
-  int32_t layerId = room && find ? find(room, layerName) : -1;
+  const CLayer* layer = room ? room->FindLayerByName(layerName) : nullptr;
+  const int32_t layerId = layer ? layer->id : -1;
   if (layerId < 0) {
     Error_Report("instance_create_layer :: specified layer \"%s\" does not exist", layerName);
     return nullptr;
@@ -109,7 +108,7 @@ CInstance* Instance_Copy(CInstance* self, bool performEvents) {
   copy->CopyFrom(self, true);
   copy->id = id;
   copy->instanceFlags &= ~INSTANCE_ON_LAYER;
-  if (auto adopt = Room_Hooks().addCopiedInstance) adopt(room, copy);
+  room->AddInstance(copy);
   if (!performEvents) return copy;
   Perform_Event(copy, copy, EV_PRECREATE, 0);
   Perform_Event(copy, copy, EV_CREATE, 0);

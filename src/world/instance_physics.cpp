@@ -4,14 +4,26 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_world.h"
 #include "world/instance.h"
 #include "world/object.h"
+#include "world/physics/room_physics.h"
 
 namespace {
 
-const InstancePhysicsHooks& Physics() {
-  return Instance_Hooks().physics;
-}
+// The shape and material an object's physics properties give one instance.
+struct PhysicsFixtureDef {
+  int32_t shape = -1;  // -1 none, 0 circle, 1 polygon
+  float radius = 0;
+  float* points = nullptr;  // polygon vertices (x, y), count of them
+  int32_t pointCount = 0;
+  float linearDamping = 0, angularDamping = 0;
+  bool sensor = false;
+  int16_t group = 0;
+  float density = 0, restitution = 0, friction = 0;
+  bool awake = false, kinematic = false;
+};
 
 // False (after the report) when the circle cannot be made.
 bool CircleShape(const CObjectTQ* o, const CInstance* i, float scale, PhysicsFixtureDef* def, float* offX,
@@ -56,16 +68,49 @@ void CopyProperties(const CObjectTQ* o, PhysicsFixtureDef* def) {
   if (o->physicsKinematic) def->kinematic = true;
 }
 
+// The definition made for one binding is deleted by its id on every way
+// out, errors included.
+struct TemporaryFixture {
+  CPhysicsFixture* fixture = CPhysicsFixture::Create();
+  ~TemporaryFixture() { CPhysicsFixture::Delete(fixture->id); }
+};
+
+void CopyShape(const PhysicsFixtureDef& def, CPhysicsFixture* f) {
+  if (def.shape == 0) {
+    f->SetCircle(def.radius);
+  } else if (def.shape == 1) {
+    f->SetPolygon();
+    for (int32_t k = 0; k < def.pointCount; ++k) f->AddPoint(def.points[2 * k], def.points[2 * k + 1]);
+  }
+}
+
+// An object's own shape: the body sits where the offset puts it (a
+// circle's centre), and the instance keeps the offset.
+void BindObjectShape(CPhysicsWorld* world, const PhysicsFixtureDef& def, CInstance* instance, float offsetX,
+                     float offsetY) {
+  TemporaryFixture temp;
+  CPhysicsFixture* f = temp.fixture;
+  CopyShape(def, f);
+  f->linearDamping = def.linearDamping;
+  f->angularDamping = def.angularDamping;
+  f->kit.isSensor = def.sensor;
+  f->kit.filter.groupIndex = def.group;
+  f->kit.density = def.density;
+  f->kit.restitution = def.restitution;
+  f->kit.friction = def.friction;
+  f->awake = def.awake;
+  if (def.kinematic) f->kinematic = true;
+  RoomPhysics_Bind(world, f, instance, offsetX, offsetY, true);
+}
+
 }  // namespace
 
 void CInstance::CreatePhysicsFixture(CRoom* room) {
   CObjectTQ* o = objectRecord;
-  float scale = 0;
   SpriteInfo sprite;
-  if (!o || !o->physicsEnabled || !Sprite_GetInfo(sprite_index, &sprite) || !room || !Physics().worldScale ||
-      !Physics().worldScale(room, &scale)) {
-    return;
-  }
+  CPhysicsWorld* world = Physics_WorldOf(room);
+  if (!o || !o->physicsEnabled || !Sprite_GetInfo(sprite_index, &sprite) || !world) return;
+  const float scale = world->Scale();
   if (o->vertexCount <= 0) {
     DebugConsole->Output("Physics data with no vertices found, ignoring\n");
     return;
@@ -82,19 +127,15 @@ void CInstance::CreatePhysicsFixture(CRoom* room) {
     def.pointCount = o->vertexCount;
   }
   CopyProperties(o, &def);
-  if (Physics().createBody) physicsObject = Physics().createBody(room, &def, this, offX, offY);
+  BindObjectShape(world, def, this, offX, offY);
 }
 
+// The record goes with its body, through the world that made it.
 void CInstance::DestroyPhysicsBody() {
-  if (!physicsObject) return;
-  if (Physics().destroyBody) Physics().destroyBody(Instance_CurrentRoom(), physicsObject);
-  physicsObject = nullptr;
+  Physics_ReleaseObject(this);
 }
 
 void CInstance::RebuildPhysics(CRoom* room) {
-  if (physicsObject) {
-    if (Physics().destroyBody) Physics().destroyBody(room, physicsObject);
-    physicsObject = nullptr;
-  }
+  Physics_ReleaseObject(this);
   if (objectRecord && objectRecord->physicsEnabled) CreatePhysicsFixture(room);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "world/instance.h"
+#include "world/sequence_link.h"
 #include "core/errors/debug_counters.h"
 #include "world/object.h"
 
@@ -84,7 +85,10 @@ void CInstance::SetSpriteIndex(int32_t i) {
     GetSkeletonInstance();
   }
   if (static_cast<int64_t>(std::trunc(image_index)) >= frames) {
-    if (exists && info.hasSequenceFrames) seqHeadPosition = info.firstFramePosition;
+    // The first key of the sprite's own frame sequence, when it has one.
+    float key = 0, length = 0;
+    auto keyframe = Sequence_Link().spriteFrameKeyframe;
+    if (exists && keyframe && keyframe(i, 0, &key, &length) > 0) seqHeadPosition = key;
     image_index = 0;
   }
   MarkBoundsDirty();

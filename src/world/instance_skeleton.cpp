@@ -1,22 +1,34 @@
 // Skeletal sprites on instances: the drawn sprite's skeleton instance, the
 // mask's collision skeleton, and the frame queries that depend on them.
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "skeleton/skeleton_instance.h"
 #include "world/instance.h"
+#include "world/skeleton/skeleton_poses.h"
 
 #include "gfx/transform.h"
 
 namespace {
 
-const InstanceSkeletonHooks& Skeletons() {
-  return Instance_Hooks().skeletons;
-}
-
 void DestroySkeleton(CSkeletonInstance*& skeleton) {
-  if (skeleton && Skeletons().destroy) Skeletons().destroy(skeleton);
+  delete skeleton;
   skeleton = nullptr;
 }
 
+// The copy is posed as its source was: what that pose passes reaches the
+// drawing instance.
 CSkeletonInstance* CopySkeleton(const CSkeletonInstance* source) {
-  return (source && Skeletons().copy) ? Skeletons().copy(source) : nullptr;
+  if (!source) return nullptr;
+  auto* copy = new CSkeletonInstance(nullptr);
+  copy->CopyFrom(*source, Skeleton_GameFps());
+  Skeleton_DeliverEvents(*copy);
+  return copy;
+}
+
+// The skeleton data of a skeleton sprite; null for any other sprite.
+const CSkeletonSprite* SkeletonOf(int32_t sprite) {
+  const CSprite* s = Sprite_Get(sprite);
+  return s && s->type == SPRITE_TYPE_SKELETON ? s->skeleton : nullptr;
 }
 
 // The collision kind of a sprite; -1 when no sprite has that index.
@@ -54,9 +66,8 @@ bool CInstance::ReleaseSkeleton() {
 CSkeletonInstance* CInstance::GetSkeletonInstance() {
   ReleaseSkeleton();
   SpriteInfo info;
-  if (!skeleton && Sprite_GetInfo(sprite_index, &info) && info.kind == SPRITE_KIND_SKELETON &&
-      Skeletons().create) {
-    skeleton = Skeletons().create(sprite_index);
+  if (!skeleton && Sprite_GetInfo(sprite_index, &info) && info.kind == SPRITE_KIND_SKELETON) {
+    skeleton = new CSkeletonInstance(SkeletonOf(sprite_index));
   }
   return skeleton;
 }
@@ -64,14 +75,15 @@ CSkeletonInstance* CInstance::GetSkeletonInstance() {
 CSkeletonInstance* CInstance::GetMaskSkeleton() {
   bool wanted = mask_index >= 0 && CollisionKind(mask_index) == SPRITE_COLLISION_SKELETON;
   if (collisionSkeleton) {
-    bool stale = !wanted || !Skeletons().madeFrom || !Skeletons().madeFrom(collisionSkeleton, mask_index);
+    const CSkeletonSprite* made = collisionSkeleton->sprite;
+    bool stale = !wanted || made == nullptr || made != SkeletonOf(mask_index);
     if (stale) {
       DestroySkeleton(collisionSkeleton);
       MarkBoundsDirty();
     }
   }
-  if (wanted && !collisionSkeleton && Skeletons().create) {
-    collisionSkeleton = Skeletons().create(mask_index);
+  if (wanted && !collisionSkeleton) {
+    collisionSkeleton = new CSkeletonInstance(SkeletonOf(mask_index));
     MarkBoundsDirty();
   }
   return collisionSkeleton;
@@ -96,11 +108,11 @@ void CInstance::UpdateSkeletonCollision(bool force) {
   }
   if (!UsesSkeletonCollision()) return;
   CSkeletonInstance* s = GetCollisionSkeleton();
-  if (s && Skeletons().updateBounds &&
-      Skeletons().updateBounds(s, GetCollisionFrame(), x, y, image_xscale, image_yscale, image_angle,
-                               sprite_index)) {
-    ComputeBoundingBox(force);
-  }
+  if (!s) return;
+  const bool moved = s->UpdatePose(GetCollisionFrame(), x, y, image_xscale, image_yscale, image_angle,
+                                   Skeleton_RateOf(Sprite_Get(sprite_index)));
+  Skeleton_DeliverEvents(*s);
+  if (moved) ComputeBoundingBox(force);
 }
 
 float CInstance::GetImageNumber() {
@@ -108,7 +120,7 @@ float CInstance::GetImageNumber() {
   if (!Sprite_GetInfo(sprite_index, &info)) return 0;
   if (info.kind == SPRITE_KIND_SKELETON) {
     CSkeletonInstance* s = GetSkeletonInstance();
-    return (s && Skeletons().animationFrameCount) ? Skeletons().animationFrameCount(s, sprite_index, 0) : 0;
+    return s ? s->GetTrackFrameCount(Skeleton_RateOf(Sprite_Get(sprite_index)), 0) : 0;
   }
   return static_cast<float>(info.frameCount);
 }
@@ -126,7 +138,7 @@ float CInstance::GetImageIndex() {
       } else if (n != lastFrameCount) {
         float factor = n / lastFrameCount;
         image_index *= factor;
-        if (Skeletons().scaleFrame) Skeletons().scaleFrame(skeleton, factor);
+        skeleton->lastFrame *= factor;
         lastFrameCount = n;
       }
     }

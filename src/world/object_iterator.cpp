@@ -1,7 +1,4 @@
 // Walking the instances that an instance-selection id names.
-#include <vector>
-
-#include "core/code/script_hooks.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
@@ -139,46 +136,4 @@ void InstanceIterator_Next(InstanceIterator* it) {
     default:
       break;
   }
-}
-
-namespace {
-
-void GatherRoom(std::vector<KKObjectBase*>* out) {
-  CRoom* room = Instance_CurrentRoom();
-  if (!room || !Runner().firstActive) return;
-  for (CInstance* i = Runner().firstActive(room); i; i = i->roomNext) {
-    if (!i->OutOfPlay()) out->push_back(i);
-  }
-}
-
-bool GatherObject(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
-  CObjectTQ* object = Object_Get(objectIndex);
-  if (!object) return false;
-  for (auto* n = object->allInstances.first; n; n = n->next) {
-    if (n->item && !n->item->OutOfPlay()) out->push_back(n->item);
-  }
-  List<CInstance*>& pending = Instance_PendingObjectChanges();
-  for (int32_t k = 0; k < pending.count; ++k) {
-    CInstance* i = pending.items[k];
-    if (!i->OutOfPlay() && Instance_IsOfObject(i, objectIndex)) out->push_back(i);
-  }
-  for (int32_t k = 0, n = ActivationCount(); k < n; ++k) {
-    CInstance* i = Runner().activationAt(k);
-    if (i && !i->OutOfPlay() && Instance_IsOfObject(i, objectIndex)) out->push_back(i);
-  }
-  return true;
-}
-
-KKObjectBase* FindActive(int32_t id) {
-  CInstance* i = Instance_Find(id);
-  return (i && !i->OutOfPlay()) ? i : nullptr;
-}
-
-}  // namespace
-
-void Object_InstallWithTargets() {
-  WithTargetHooks& hooks = Script_WithTargetHooks();
-  hooks.roomInstances = GatherRoom;
-  hooks.objectInstances = GatherObject;
-  hooks.instanceById = FindActive;
 }

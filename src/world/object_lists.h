@@ -49,5 +49,3 @@ void Object_RemoveFromEventLists(int32_t index);
 std::unordered_set<uint64_t>& Object_PairSet();
 void Object_CreateCollisionPairs();
 
-// Installs the with-statement target selection of compiled scripts.
-void Object_InstallWithTargets();

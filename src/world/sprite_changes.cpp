@@ -12,13 +12,10 @@
 namespace {
 
 void MarkInstances(int32_t sprite) {
-  RoomHooks& h = Room_Hooks();
-  if (h.current == nullptr) return;
-  CRoom* room = h.current();
+  CRoom* room = Room_Current();
   if (room == nullptr) return;
-  for (auto first : {h.firstActive, h.firstDeactivated}) {
-    if (first == nullptr) continue;
-    for (CInstance* i = first(room); i != nullptr; i = i->roomNext) {
+  for (CInstance* first : {Room_FirstActive(room), Room_FirstDeactivated(room)}) {
+    for (CInstance* i = first; i != nullptr; i = i->roomNext) {
       if (i->sprite_index != sprite) continue;
       i->SetFlag(INSTANCE_BBOX_DIRTY, true);
       i->QueueCollisionUpdate();

@@ -1,7 +1,7 @@
 // The debugger's notes from the modules below it: saves and loads (category
 // 2), surfaces and texture flushes (category 4) reach the status packet's
-// queue through the hooks the debugger fills, only for games whose header
-// leaves the debugger on.
+// queue (the surfaces' through the hooks the debugger fills), only for games
+// whose header leaves the debugger on.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,8 +33,7 @@ class DebuggerNotesTest : public GfxTest {
     Start();
     if (Code_Function_FindBuiltin("surface_create") < 0) Surface_InitFunctions();
     if (Code_Function_FindBuiltin("draw_texture_flush") < 0) Flush_RegisterBuiltins();
-    savedHooks_ = Game_Hooks();
-    SavedGame_Install();
+
     Debug_InstallHooks();
     Runner_Globals().majorVersion = 2;
     Debug_TakeMessages(nullptr);
@@ -45,11 +44,9 @@ class DebuggerNotesTest : public GfxTest {
     Buffer_FreeAll();
     GR_Surface_FreeAll();
     DebuggerNotes_SetWanted(false);
-    Game_Hooks() = savedHooks_;
     Runner_Globals().generalInfo = 0;
     GfxTest::TearDown();
   }
-  GameHooks savedHooks_;
 };
 
 TEST_F(DebuggerNotesTest, SavesLoadsSurfacesAndFlushesAreQueuedUnlessTheHeaderTurnsTheDebuggerOff) {

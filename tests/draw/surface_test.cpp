@@ -8,6 +8,7 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
+#include "core/errors/debugger_messages.h"
 #include "core/errors/debugger_notes.h"
 #include "draw/surface.h"
 #include "graphics_registry.h"
@@ -217,7 +218,7 @@ TEST_F(SurfaceTest, ResizeGivesFormat6AndKeepsTheId) {
 
 TEST_F(SurfaceTest, ApplicationSurfaceResizeIsARequestAndTheDebuggerHasNotes) {
   DebuggerNotes_SetWanted(true);
-  DebuggerNotes_Take();
+  Debug_TakeMessages(nullptr);
   const int id = static_cast<int>(Call("surface_create", {N(4), N(3)}).real);
   GR_Surface_ApplicationId() = id;
   EXPECT_EQ(Call("surface_resize", {N(id), N(16), N(9)}).real, 1.0);
@@ -230,7 +231,7 @@ TEST_F(SurfaceTest, ApplicationSurfaceResizeIsARequestAndTheDebuggerHasNotes) {
   GR_Surface_ApplicationId() = kNoApplicationSurface;
   Call("surface_free", {N(id)});
   std::vector<std::string> messages;
-  for (const DebuggerNote& note : DebuggerNotes_Take())
+  for (const DebugMessage& note : Debug_TakeMessages(nullptr))
     messages.push_back(std::to_string(note.category) + ":" + note.text);
   const std::vector<std::string> expected = {"4:Create 4x3 surface (id " + std::to_string(id) + ")",
                                              "4:Free surface (id " + std::to_string(id) + ")"};
@@ -238,7 +239,7 @@ TEST_F(SurfaceTest, ApplicationSurfaceResizeIsARequestAndTheDebuggerHasNotes) {
   // Without a debugger wanting notes nothing is kept.
   DebuggerNotes_SetWanted(false);
   Call("surface_free", {N(static_cast<int>(Call("surface_create", {N(2), N(2)}).real))});
-  EXPECT_TRUE(DebuggerNotes_Take().empty());
+  EXPECT_TRUE(Debug_TakeMessages(nullptr).empty());
 }
 
 TEST_F(SurfaceTest, ScreenshotPartPadsOutsideAndRefusesEmptyRectangles) {

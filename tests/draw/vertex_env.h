@@ -29,7 +29,7 @@ class VertexEnv : public GfxTest {
  protected:
   void SetUp() override {
     GfxTest::SetUp();
-    ObjectModel_InstallValueHooks();
+
     ObjectContainer_Create();
     errors_ = new ErrorEnv();
     IO_RegisterBuiltins();

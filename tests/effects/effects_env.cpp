@@ -68,12 +68,11 @@ void EffectsTest::SetUp() {
     registered = true;
     Effects_RegisterBuiltins();
   }
-  Effects_InstallHooks();
   renderer_.Up();
 }
 
 void EffectsTest::TearDown() {
-  EffectsManager::Shutdown();
+  LayerEffects::Shutdown();
   EffectStore_Clear();
   while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
   GR_Surface_FreeAll();

@@ -31,9 +31,6 @@ namespace {
 DummyConsole g_quiet;
 
 void Init() {
-  ObjectModel_InstallValueHooks();
-  // As in the runner: a quiet runtime error stops the program it ends.
-  VM_InstallExceptionHooks();
   GC_Init();
   ObjectContainer_Create();
   Object_GlobalObject() = GC_AllocObject(4, VALUE_UNSET, OBJECT_KIND_STRUCT);

@@ -18,13 +18,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = [] {
-    ObjectModel_InstallValueHooks();
     GC_Init();
     // As in a running game, the container keeps the engine classes' prototypes.
     ObjectContainer_Create();
     Object_Init();
     // A running game's reporter: errors unwind as script exceptions.
-    Error_Context().gameDataLoaded = [] { return true; };
+    Error_Context().gameDataLoaded = true;
     Error_Context().headless = true;
     return true;
   }();

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   Runner_Globals().majorVersion = 2;
   // A damaged value raises a script error, as in a running game (no dialog).
-  Error_Context().gameDataLoaded = [] { return true; };
+  Error_Context().gameDataLoaded = true;
   Error_Context().headless = true;
   const auto length = static_cast<int32_t>(size);
   Buffer_Standard buffer(length > 0 ? length : 1, buffer_fixed, 1);

@@ -191,6 +191,7 @@ class SocketTest : public EventTest {
     Run_AsyncEvents();
     Timing_ClockHook() = nullptr;
     Network_ConnectTimeout() = 50000;
+    Network_MaxUnsent() = kNetMaxUnsent;
     g_network_async_connect = 0;
     platform::Socket_SendToSeam() = nullptr;
     Buffer_FreeAll();

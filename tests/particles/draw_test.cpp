@@ -62,7 +62,6 @@ class Drawing : public ParticleTest {
   }
   void TearDown() override {
     renderer_.Down();
-    RoomDraw_Hooks() = RoomDrawHooks{};
     ParticleTest::TearDown();
   }
   // A still particle type of the shape, its colour and size.
@@ -308,7 +307,6 @@ TEST_F(Drawing, GlobalSpaceIgnoresTheWorldMatrixAndLocalSpaceOffsetsByThePositio
 }
 
 TEST_F(Drawing, TheRoomsLayersDrawAnElementThroughItsPlacement) {
-  Particles_InstallHooks();
   const int32_t ps = SystemWithEmitter();
   ParticleSystem_CreateParticles(ps, 10, 10, Shape(2, 0xFFFFFF, 1.0f / 16), 1);
   ParticleSystem_SetPosition(ps, 5, 0);

@@ -12,6 +12,7 @@
 #include "particles/particle.h"
 #include "particles/particles.h"
 #include "room_env.h"
+#include "world/particles/particle_layers.h"
 
 class ParticleTest : public CurrentRoomTest {
  protected:

@@ -7,7 +7,6 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
-#include "physics/physics_builtins.h"
 #include "physics/physics_kit.h"
 #include "world/rooms/room.h"
 
@@ -15,7 +14,6 @@ void PhysicsTest::SetUp() {
   EventTest::SetUp();
   static const bool registered = (Physics_RegisterBuiltins(), true);
   (void)registered;
-  Physics_Install();
   Physics_ResetGlobals();
   Instance_Hooks().runner.room = Room_Current;
   Object_GameData().headerVersion = 1;  // frame speed = room speed
@@ -27,11 +25,10 @@ void PhysicsTest::TearDown() {
   Path_FreeAll();
   CPhysicsFixture::DeleteAll();
   Physics_ResetGlobals();
-  InstanceVariables_Physics() = PhysicsVariableAccessors{};
 }
 
 CPhysicsWorld* PhysicsTest::MakeWorld(float scale, int32_t updateSpeed) {
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = new CPhysicsWorld(scale, updateSpeed);
   return room_->room->physicsWorld;
 }

@@ -8,9 +8,10 @@
 
 #include "event_env.h"
 #include "world/variables/instance_variables.h"
-#include "physics/physics_builtins.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtins.h"
+#include "world/physics/room_physics.h"
 
 class PhysicsTest : public EventTest {
  protected:

@@ -19,6 +19,7 @@
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
@@ -416,15 +417,10 @@ class SequenceDrawInstances : public SequenceDraw {
  protected:
   void SetUp() override {
     SequenceDraw::SetUp();
-    savedRoomHooks_ = Room_Hooks();
     Room_InstallRunningHooks();
     datafile::ObjectDef drawn = Obj("o_drawn");
     AddEvent(drawn, 8, 0, 0);
     Load({Obj("o_plain"), drawn});
-  }
-  void TearDown() override {
-    SequenceDraw::TearDown();
-    Room_Hooks() = savedRoomHooks_;
   }
   static CSequenceBaseTrack* InstanceTrack(int32_t object) {
     CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_INSTANCE);
@@ -439,7 +435,6 @@ class SequenceDrawInstances : public SequenceDraw {
       if (CInstance* g = Instance_Find(e.instanceId)) return g;
     return nullptr;
   }
-  RoomHooks savedRoomHooks_;
 };
 
 TEST_F(SequenceDrawInstances, DrivenInstancesDrawInRoomSpaceWithTheirOwnSprite) {

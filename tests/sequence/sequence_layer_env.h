@@ -4,6 +4,7 @@
 // the room's update called as the frame calls it.
 #include <cstring>
 
+#include "world/sequence_link.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/layer.h"
@@ -26,12 +27,7 @@ class SequenceLayerTest : public SequenceTest {
     room_->room->ClearLayers();
     Layer_Globals().targetRoom = -1;
     Sequence_FreeAll();
-    Layer_Hooks().createSequenceInstance = nullptr;
-    Layer_Hooks().destroySequenceInstance = nullptr;
-    Dispatch_Hooks().sequencesStep = nullptr;
-    Dispatch_Hooks().sequencesUpdate = nullptr;
-    Dispatch_Hooks().sequencesAsync = nullptr;
-    Dispatch_Hooks().messageEvents = nullptr;
+    Sequence_Link() = SequenceLink{};
     SequenceTest::TearDown();
   }
 

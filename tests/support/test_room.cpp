@@ -1,7 +1,6 @@
 #include "support/test_room.h"
 
 #include "world/instance.h"
-#include "physics/physics_world.h"
 #include "world/rooms/room_table.h"
 
 namespace {
@@ -36,9 +35,7 @@ TestRoom::~TestRoom() {
   room->Destroy();
   delete room;
   Room_FreeAll();
-  Room_Hooks() = RoomHooks{};
-  RoomDisplay_Hooks().display = nullptr;
-  Physics_Hooks().worldOf = nullptr;
+
 }
 
 CInstance* TestRoom::Add(int32_t object, float x, float y) {

@@ -102,22 +102,26 @@ TEST_F(Activation, PendingListGrowsAndDropsFreedInstances) {
   EXPECT_EQ(Activation_PendingCount(), 39);
 }
 
+// Each instance is listed once; after the stage the room puts it on a
+// layer of its new depth.
 TEST_F(Activation, DepthChangesReachTheRoomOnceAfterTheStage) {
   CInstance* i = room_->Add(0);
   CInstance* j = room_->Add(0);
-  static std::vector<CInstance*> moved;
-  moved.clear();
-  Room_Hooks().moveToDepthLayer = [](CRoom*, CInstance* instance) { moved.push_back(instance); };
   auto add = Instance_Hooks().runner.addPendingDepthChange;
   ASSERT_NE(add, nullptr);
   add(i);
   add(i);
   add(j);
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 2);
   room_->Forget(j);
   delete j;  // a freed instance leaves every pending list
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 1);
+  i->depth = 500;
   Run_ProcessPendingChanges();
-  EXPECT_EQ(moved, std::vector<CInstance*>{i});
   EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
+  const CLayer* layer = room_->room->FindLayerByID(i->layer);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->depth, 500);
 }
 
 RValue& Nothing(CInstance*, CInstance*, RValue& result, int, RValue**) {

@@ -26,7 +26,7 @@ CollisionSprite Square(int32_t kind, int32_t frames = 1) {
 void CollisionTest::SetUp() {
   InstanceTest::SetUp();
   CollisionStandIns() = CollisionStandInLog{};
-  CollisionStandIn_Install();
+  CollisionStandIn_LinkRoom();
   Sprite_ResetTable();
   CollisionTest_MakeSprite(kBoxSprite, Square(COLLISION_KIND_BOX));
   CollisionTest_MakeSprite(kPreciseSprite, Square(COLLISION_KIND_PRECISE));
@@ -44,9 +44,8 @@ void CollisionTest::TearDown() {
   Collision_UpdateList().Clear();
   Collision_CheckList().Clear();
   CollisionStandIns() = CollisionStandInLog{};
+  CollisionStandIn_ReleaseRoom();
   Sprite_FreeAll();
-  Collision_Hooks() = CollisionHooks{};
-  Room_Hooks() = RoomHooks{};
   g_IntegerCollisionBounds = false;
   g_CollisionAllInstances = false;
   InstanceTest::TearDown();
@@ -66,6 +65,7 @@ CInstance* CollisionTest::Place(int32_t object, float x, float y, int32_t sprite
   i->xprevious = x;
   i->yprevious = y;
   CollisionStandIns().active.push_back(i);
+  CollisionStandIn_LinkRoom();
   Instance_AddToIdTable(i);
   Collision_AddInstance(i);
   return i;
@@ -112,4 +112,20 @@ void CollisionTest_FillMasks(int32_t index) {
 void RegisterCollisionBuiltinsOnce() {
   static const bool registered = (CollisionBuiltins_Register(), GeometryBuiltins_Register(), true);
   (void)registered;
+}
+
+void CollisionTest_UsePointMasks() {
+  Sprite_ResetTable();
+  CollisionSprite point;
+  point.frameCount = 1;
+  point.width = point.height = 1;
+  CollisionTest_MakeSprite(kPointMask, point);
+  Collision_ResetTree();
+}
+
+void CollisionTest_ReleasePointMasks() {
+  Collision_DiscardTree();
+  Collision_UpdateList().Clear();
+  Collision_CheckList().Clear();
+  Sprite_FreeAll();
 }

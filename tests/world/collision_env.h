@@ -35,5 +35,13 @@ CSprite* CollisionTest_MakeSprite(int32_t index, const CollisionSprite& fields);
 void CollisionTest_ClearMasks(int32_t index);
 void CollisionTest_FillMasks(int32_t index);
 
+// Real collision for the tests of events and motion, whose instances are
+// points: the collision hooks over the real sprite table, an empty tree, and
+// sprite 0 a one-pixel box mask at its origin (scaled, a rectangle).
+constexpr int32_t kPointMask = 0;
+void CollisionTest_UsePointMasks();
+// The tree, its lists, the sprites and the hooks go.
+void CollisionTest_ReleasePointMasks();
+
 // The collision and geometry builtins, registered once per test program.
 void RegisterCollisionBuiltinsOnce();

@@ -47,7 +47,6 @@ void EventTest::SetUp() {
   builtins.Ensure();
   room_ = std::make_unique<TestRoom>();
   Events_Install();
-  Dispatch_Hooks() = DispatchHooks{};
   Event_Current() = CurrentEventState{};
   Log().clear();
   Bodies().clear();

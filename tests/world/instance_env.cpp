@@ -8,7 +8,6 @@
 #include "core/code/instance_model.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/code/script_hooks.h"
 #include "tests/support/test_sprites.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
@@ -33,16 +32,6 @@ void InstallStandIns() {
   h.runner.addPendingDepthChange = [](CInstance* i) {
     auto& list = StandIns().depthChanges;
     if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
-  };
-  h.physics.worldScale = [](CRoom*, float* scale) {
-    *scale = StandIns().worldScale;
-    return StandIns().worldScale != 0;
-  };
-  h.physics.createBody = [](CRoom*, const PhysicsFixtureDef* def, CInstance*, float ox, float oy) {
-    StandIns().bodies.push_back(*def);
-    StandIns().bodyPoints.emplace_back(def->points, def->points + 2 * def->pointCount);
-    StandIns().bodyOffsets.emplace_back(ox, oy);
-    return reinterpret_cast<CPhysicsObject*>(0x2000);
   };
 }
 
@@ -93,7 +82,6 @@ void AddEvent(datafile::ObjectDef& o, int32_t type, int32_t number, int32_t code
 }
 
 void InstanceTest::SetUp() {
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   StandIns() = StandInLog{};
   InstallStandIns();
@@ -119,8 +107,6 @@ void InstanceTest::TearDown() {
   Sprite_ResetTable();
   Instance_Hooks() = InstanceHooks{};
   Instance_ModelHooks() = InstanceModelHooks{};
-  Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
-  Script_WithTargetHooks() = WithTargetHooks{};
 }
 
 CInstance* InstanceTest::Make(int32_t objectIndex, float x, float y) {

@@ -1,7 +1,7 @@
 #pragma once
 // Test set-up for instances and objects: real sprites, and stand-ins for the
-// subsystems above them (the collision tree, the room's pending depth list,
-// physics worlds) installed through the instance hooks, object tables built from
+// subsystems above them (the collision tree, the room's pending depth list)
+// installed through the instance hooks, object tables built from
 // OBJT chunks written with the data-file writer, and the error reporter in
 // the state of a running game.
 #include <gtest/gtest.h>
@@ -24,10 +24,6 @@ struct StandInLog {
   std::vector<CInstance*> removedFromTree;
   std::vector<CInstance*> depthChanges;
   bool roomRunning = false;
-  float worldScale = 0;  // 0: the room has no physics world
-  std::vector<PhysicsFixtureDef> bodies;
-  std::vector<std::vector<float>> bodyPoints;
-  std::vector<std::pair<float, float>> bodyOffsets;
 };
 StandInLog& StandIns();
 

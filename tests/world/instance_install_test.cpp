@@ -7,9 +7,12 @@
 #include "core/code/instance_model.h"
 #include "core/errors/error_context.h"
 #include "core/values/js_conversions.h"
+#include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_hooks.h"
 #include "world/instance_ids.h"
+#include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 #include "instance_env.h"
 
 namespace {
@@ -87,9 +90,10 @@ TEST_F(FirstLiveOfObject, SkipsWhatIsNotLiveAndFollowsTheListOrder) {
 }
 
 // What the instance model lends the value layer and the error texts: an
-// instance held as an object value converts to its id, and an error names
-// the object by its index.
-TEST_F(FirstLiveOfObject, AnInstanceValueConvertsToItsIdAndErrorsNameTheObject) {
+// instance held as an object value converts to its id, an error names the
+// object by its index, and the event that runs and the current room are
+// the error's context.
+TEST_F(FirstLiveOfObject, AnInstanceValueConvertsToItsIdAndErrorsNameTheObjectAndEvent) {
   CInstance* a = Make(1);
   RValue held;
   held.kind = VALUE_OBJECT;
@@ -98,11 +102,23 @@ TEST_F(FirstLiveOfObject, AnInstanceValueConvertsToItsIdAndErrorsNameTheObject) 
   RValue number;
   ASSERT_EQ(JS_ToNumber(&number, &held, false), JS_OK);
   EXPECT_EQ(number.real, static_cast<double>(a->id));
-  ASSERT_NE(Error_Context().objectName, nullptr);
-  EXPECT_STREQ(Error_Context().objectName(1), "child");
-  EXPECT_STREQ(Error_Context().objectName(9), "<undefined>");
-  Error_Context().objectName = nullptr;
-  JS_InstanceIdHook() = nullptr;
+  EXPECT_STREQ(Instance_ObjectName(1), "child");
+  EXPECT_STREQ(Instance_ObjectName(9), "<undefined>");
+  const CurrentEventState saved = Event_Current();
+  Event_Current().type = 3;
+  Event_Current().number = 1;
+  Event_Current().object = 2;
+  Runner_Globals().currentRoom = 4;
+  ErrorContext context;
+  ASSERT_NE(Instance_ModelHooks().currentEvent, nullptr);
+  Instance_ModelHooks().currentEvent(&context);
+  Event_Current() = saved;
+  EXPECT_EQ(context.eventType, 3);
+  EXPECT_EQ(context.eventNumber, 1);
+  EXPECT_EQ(context.eventObject, 2);
+  EXPECT_EQ(context.eventAction, 0);
+  EXPECT_EQ(context.roomIndex, 4);
+  EXPECT_EQ(Instance_ModelHooks().roomName, Room_GetName);
 }
 
 }  // namespace

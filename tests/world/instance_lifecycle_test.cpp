@@ -3,11 +3,13 @@
 
 #include "core/errors/console.h"
 #include "core/code/script_interface.h"
+#include "collision_env.h"
 #include "event_env.h"
 #include "world/activation.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
+#include "world/instance_install.h"
 #include "world/object_lists.h"
 
 namespace {
@@ -158,7 +160,7 @@ TEST_F(InstanceLifecycle, CopyJoinsTheRoomWithItsOwnIdAndEvents) {
 
 TEST_F(InstanceLifecycle, WithVisitsInstancesOfObjectAndDescendantsInGatherOrder) {
   LoadLifecycleObjects();
-  Object_InstallWithTargets();
+  Instance_InstallHooks();
   CInstance* b = room_->Add(1);
   CInstance* a = room_->Add(0);
   CInstance* changing = room_->Add(2);
@@ -188,17 +190,26 @@ class PositionBuiltins : public EventTest {
       AddEvent(a, type, 0, 1);
       AddEvent(b, type, 0, 1);
     }
+    CollisionTest_UsePointMasks();
+    a.mask = b.mask = kPointMask;
     Load({a, b});
-    // Masks are squares of side 10 at the instance's position.
-    Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool) {
-      return x >= i->x && x < i->x + 10 && y >= i->y && y < i->y + 10;
-    };
+  }
+  void TearDown() override {
+    EventTest::TearDown();
+    CollisionTest_ReleasePointMasks();
+  }
+  // Its mask a square of side 10 from its position on.
+  CInstance* Square(float x, float y) {
+    CInstance* i = room_->Add(0, x, y);
+    i->image_xscale = i->image_yscale = 10;
+    i->ComputeBoundingBox(true);
+    return i;
   }
 };
 
 TEST_F(PositionBuiltins, ChangeAndDestroyActOnInstancesHoldingThePoint) {
-  CInstance* hit = room_->Add(0, 0, 0);
-  CInstance* miss = room_->Add(0, 50, 50);
+  CInstance* hit = Square(0, 0);
+  CInstance* miss = Square(50, 50);
   Call("position_change", {RValue(5.0), RValue(5.0), RValue(1), RValue(true)});
   EXPECT_EQ(hit->object_index, 1);
   EXPECT_EQ(miss->object_index, 0);

@@ -6,6 +6,9 @@
 #include "core/code/variable_names.h"
 #include "world/instance_ids.h"
 #include "instance_env.h"
+#include "rig_sprite.h"
+#include "draw/sprite_table.h"
+#include "skeleton/skeleton_instance.h"
 
 namespace {
 
@@ -274,74 +277,25 @@ TEST_F(Instances, IdTableFindsAndDeletesInstances) {
   EXPECT_EQ(Instance_NextId(), before + 1);
 }
 
-TEST_F(Instances, CirclePhysicsNeedsEvenScales) {
-  ObjectDef ball = Obj("ball");
-  ball.sprite = 3;
-  ball.physics.enabled = true;
-  ball.physics.shape = 0;
-  ball.physics.vertices = {{1, 2}, {8, 0}};
-  ASSERT_TRUE(LoadObjects({ball}));
-  StandIns().roomRunning = true;
-  StandIns().worldScale = 0.5f;
-  CInstance* i = Make(0);
-  i->image_xscale = 2;
-  i->image_yscale = 2.00001f;
-  i->CreatePhysicsFixture(Instance_CurrentRoom());
-  ASSERT_EQ(StandIns().bodies.size(), 1u);
-  EXPECT_EQ(StandIns().bodies[0].radius, 0.5f * 8 * 2);
-  EXPECT_EQ(StandIns().bodyOffsets[0], std::make_pair(-2.0f, -4.0f));
-  i->image_yscale = 2.5f;
-  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Instance_CurrentRoom()); }),
-            "Image scale for physics object using circle collision should not vary across axes: ball\n");
-  EXPECT_EQ(StandIns().bodies.size(), 1u);
-}
-
-TEST_F(Instances, MirroredPolygonKeepsItsWinding) {
-  ObjectDef box = Obj("box");
-  box.sprite = 3;
-  box.physics.enabled = true;
-  box.physics.shape = 1;
-  box.physics.vertices = {{0, 0}, {4, 0}, {4, 2}};
-  ASSERT_TRUE(LoadObjects({box}));
-  StandIns().roomRunning = true;
-  StandIns().worldScale = 1;
-  CInstance* i = Make(0);
-  i->image_xscale = -1;
-  i->CreatePhysicsFixture(Instance_CurrentRoom());
-  ASSERT_EQ(StandIns().bodyPoints.size(), 1u);
-  EXPECT_EQ(StandIns().bodyPoints[0], (std::vector<float>{-4, 2, -4, 0, 0, 0}));
-}
-
-// Skeleton sprites: the animation length comes from the skeleton instance.
-float g_animationFrames = 10;
-float g_frameFactor = 1;
-int g_skeletonsAlive = 0;
-
+// Skeleton sprites: the animation length comes from the skeleton instance
+// (the rig's walk is 1 s, its spin 2 s, at 30 frames a second).
 TEST_F(Instances, SkeletonAnimationKeepsItsRelativeProgress) {
-  g_animationFrames = 10;
-  g_frameFactor = 1;
-  g_skeletonsAlive = 0;
   TestSpriteInfo(6, SpriteInfo{1, SPRITE_KIND_SKELETON});
-  InstanceSkeletonHooks& sk = Instance_Hooks().skeletons;
-  sk.create = [](int32_t) {
-    ++g_skeletonsAlive;
-    return reinterpret_cast<CSkeletonInstance*>(0x3000);
-  };
-  sk.destroy = [](CSkeletonInstance*) { --g_skeletonsAlive; };
-  sk.animationFrameCount = [](CSkeletonInstance*, int32_t, int32_t) { return g_animationFrames; };
-  sk.scaleFrame = [](CSkeletonInstance*, float factor) { g_frameFactor *= factor; };
+  SetRigSprite(6);
   CInstance* i = Make(0);
   i->SetSpriteIndex(6);
-  ASSERT_EQ(g_skeletonsAlive, 1);
-  EXPECT_EQ(i->GetImageNumber(), 10);
+  ASSERT_NE(i->GetSkeletonInstance(), nullptr);
+  EXPECT_EQ(i->GetImageNumber(), 30);
   i->image_index = 5;
   EXPECT_EQ(i->GetImageIndex(), 5);
-  g_animationFrames = 20;
+  i->skeleton->SetAnimation("spin", true);
+  i->skeleton->lastFrame = 4;
   EXPECT_EQ(i->GetImageIndex(), 10);
-  EXPECT_EQ(g_frameFactor, 2);
+  EXPECT_EQ(i->skeleton->lastFrame, 8);
   i->SetSpriteIndex(3);  // not a skeleton sprite: the skeleton goes
-  EXPECT_EQ(g_skeletonsAlive, 0);
   EXPECT_EQ(i->skeleton, nullptr);
+  ResetRigSprite(6);
+  Sprite_FreeAll();
 }
 
 }  // namespace

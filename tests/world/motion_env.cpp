@@ -1,46 +1,32 @@
 #include "motion_env.h"
 
+#include "collision_env.h"
 #include "world/motion/path_table.h"
-
-namespace {
-
-// Instances collide as points: (x, y) meets a rectangle that holds it.
-bool Hits(float x, float y, bool solidOnly) {
-  ++MotionTest::PlaceTests();
-  for (const SolidRect& r : MotionTest::Rects()) {
-    if (solidOnly && !r.solid) continue;
-    if (x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::vector<SolidRect>& MotionTest::Rects() {
-  static std::vector<SolidRect> rects;
-  return rects;
-}
-
-int32_t& MotionTest::PlaceTests() {
-  static int32_t count = 0;
-  return count;
-}
 
 void MotionTest::SetUp() {
   EventTest::SetUp();
-  Rects().clear();
-  PlaceTests() = 0;
   Path_Init();
-  Motion_Install();
-  MotionHooks& h = Motion_Hooks();
-  h = MotionHooks{};
-  h.placeFree = [](CInstance*, float x, float y) { return !Hits(x, y, true); };
-  h.placeEmpty = [](CInstance*, float x, float y) { return !Hits(x, y, false); };
-  h.placeMeeting = [](CInstance*, float x, float y, int32_t) { return Hits(x, y, false); };
+  CollisionTest_UsePointMasks();
 }
 
 void MotionTest::TearDown() {
-  Motion_Hooks() = MotionHooks{};
   Path_FreeAll();
   EventTest::TearDown();
+  CollisionTest_ReleasePointMasks();
+}
+
+void MotionTest::Load(std::vector<std::optional<datafile::ObjectDef>> objects) {
+  for (std::optional<datafile::ObjectDef>& o : objects)
+    if (o) o->mask = kPointMask;
+  EventTest::Load(objects);
+}
+
+CInstance* MotionTest::Wall(const SolidRect& rect, int32_t object) {
+  CInstance* wall = room_->Add(object, rect.x1, rect.y1);
+  wall->image_xscale = rect.x2 - rect.x1 + 1;
+  wall->image_yscale = rect.y2 - rect.y1 + 1;
+  wall->SetFlag(INSTANCE_SOLID, rect.solid);
+  wall->ComputeBoundingBox(true);
+  wall->QueueCollisionUpdate();
+  return wall;
 }

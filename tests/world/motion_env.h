@@ -1,7 +1,10 @@
 #pragma once
 // Test set-up for motion, paths and motion planning: the event set-up with
-// the motion, path and planning builtins registered, and stand-in place
-// tests in which solid rectangles block points.
+// the motion, path and planning builtins registered, and the real place
+// tests over walls: the instances of the loaded objects collide as points
+// (a one-pixel box mask at their origin) and a wall is an instance whose box
+// covers a rectangle.
+#include <optional>
 #include <vector>
 
 #include "event_env.h"
@@ -13,11 +16,12 @@ struct SolidRect {
 };
 
 class MotionTest : public EventTest {
- public:
-  static std::vector<SolidRect>& Rects();
-  static int32_t& PlaceTests();
-
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // As EventTest's, every object masked by the one-pixel box.
+  void Load(std::vector<std::optional<datafile::ObjectDef>> objects);
+  // An instance of the object whose box is the rectangle, solid or not.
+  CInstance* Wall(const SolidRect& rect, int32_t object = 0);
 };

@@ -5,7 +5,7 @@
 
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
-#include "core/code/script_hooks.h"
+#include "world/instance_install.h"
 #include "core/code/script_interface.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
@@ -187,7 +187,7 @@ TEST_F(ObjectBuiltins, IteratorFindsAChangingInstanceThroughBothObjects) {
 
 TEST_F(ObjectBuiltins, WithStatementsVisitLiveInstancesOfAnObject) {
   ASSERT_TRUE(LoadObjects({Obj("a"), Obj("b", 0)}));
-  Object_InstallWithTargets();
+  Instance_InstallHooks();
   CInstance* i = Make(0);
   CInstance* j = Make(1);
   CInstance* dead = Make(1);

@@ -1,38 +1,21 @@
 #include "core/errors/debugger_notes.h"
 
-#include <utility>
+#include "core/errors/debugger_messages.h"
 
 namespace {
 
-struct Notes {
-  bool wanted = false;
-  std::vector<DebuggerNote> queue;
-};
-
-Notes& N() {
-  static Notes notes;
-  return notes;
-}
+bool g_wanted = false;
 
 }  // namespace
 
 void DebuggerNotes_SetWanted(bool wanted) {
-  N().wanted = wanted;
-  if (!wanted) N().queue.clear();
+  g_wanted = wanted;
 }
 
 bool DebuggerNotes_Wanted() {
-  return N().wanted;
+  return g_wanted;
 }
 
 void DebuggerNotes_Add(int32_t category, const char* text) {
-  Notes& n = N();
-  if (!n.wanted || n.queue.size() >= static_cast<size_t>(kDebuggerNoteLimit)) return;
-  n.queue.push_back({category, text != nullptr ? text : ""});
-}
-
-std::vector<DebuggerNote> DebuggerNotes_Take() {
-  std::vector<DebuggerNote> out;
-  out.swap(N().queue);
-  return out;
+  if (g_wanted) Debug_QueueText(category, text);
 }

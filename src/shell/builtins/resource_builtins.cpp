@@ -5,11 +5,12 @@
 #include "core/code/script.h"
 #include "draw/font.h"
 #include "draw/sprite_builtins.h"
-#include "effects/effects_manager.h"
+#include "world/effects/layer_effects.h"
 #include "world/object_builtins.h"
 #include "world/motion/path_builtins.h"
 #include "world/rooms/room_table.h"
 #include "sequence/sequence_builtins.h"
+#include "world/timelines/timeline.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/data/game_header.h"
 

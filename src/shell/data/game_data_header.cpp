@@ -9,6 +9,7 @@
 #include "core/code/variables.h"
 #include "core/vm/vm_exec.h"
 #include "gfx/state_cache.h"
+#include "input/gamepad_backend.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
 #include "io/save_area.h"
@@ -58,7 +59,9 @@ bool ReadStrings(std::span<const uint8_t> image, const Chunk& c, GameData& data)
   if (c.size < 4 || count > (c.size - 4) / 4) return Fail("The string table (STRG) runs past its chunk");
   data.stringCount = count;
   data.stringList = c.offset + 12;
-  VM_Hooks().gameString = GameData_String;
+  data.strings.assign(count, nullptr);
+  for (uint32_t i = 0; i < count; ++i) data.strings[i] = GameData_StringInImage(static_cast<int32_t>(i));
+  VM_SetGameStrings(data.strings.data(), static_cast<int32_t>(count));
   return true;
 }
 
@@ -99,6 +102,7 @@ void ShareHeader(const GameHeader& h) {
   Object_GameData().formatVersion = h.version;
   Object_GameData().headerVersion = h.majorVersion;
   Object_GameData().featureFlags = h.featureBits;
+  Gamepad_Options().featureFlags = h.featureBits;
   RunnerGlobals& g = Runner_Globals();
   g.gameId = h.gameId;
   g.projectName = h.gameName.c_str();

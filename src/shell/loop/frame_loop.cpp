@@ -10,13 +10,15 @@
 #include "core/memory/mutex.h"
 #include "core/memory/scratch_arena.h"
 #include "core/errors/debug_counters.h"
+#include "debug/debugger_link.h"
 #include "debug/profiler.h"
+#include "draw/texture_load_manager.h"
 #include "debug/timing_bars.h"
+#include "rollback/rollback_game.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
 #include "io/buffer_table.h"
 #include "input/io_state.h"
-#include "input/virtual_key_table.h"
 #include "world/activation.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
@@ -24,13 +26,17 @@
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/playback_clock.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
-#include "shell/loop/time_source.h"
+#include "shell/saves/saved_game.h"
+#include "shell/window/virtual_key_overlay.h"
+#include "shell/window/wallpaper_link.h"
+#include "world/run/time_source.h"
 #include "draw/font.h"
 #include "draw/surface.h"
 #include "draw/texture_load_manager.h"
@@ -41,13 +47,9 @@
 namespace {
 
 constexpr float kDefaultRate = 60;
-constexpr uint64_t kVisibleTestEvery = 60, kOccludedTestEvery = 10;
 constexpr int32_t kPacingSection = 20, kDrawRoomSection = 12;
 
-FrameHooks g_hooks;
-StepCallback g_stepCallback = nullptr;
-StepContext g_stepContext;
-int64_t g_frameNumber = 0, g_destroyFrame = 0;
+int64_t g_destroyFrame = 0;
 int64_t g_lastStepStart = 0, g_stepInterval = 0;
 int32_t g_drawnFrames = 0;
 bool g_drawEvents = true;
@@ -56,12 +58,6 @@ bool g_frameChangedRoom = false;
 
 bool PendingRoomChange() {
   return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
-}
-
-// The start-up fills every hook (the wiring test holds it to that); tests
-// that run part of a frame alone leave some unset, and those are skipped.
-void Hook(void (*hook)()) {
-  if (hook) hook();
 }
 
 // The rate the frame reports: the game clock's, else the room speed, else 60.
@@ -78,12 +74,11 @@ float RateInForce() {
 void Pace(int64_t elapsed) {
   ProfilerScope section(kProfileRunner, kPacingSection);
   TimingScope bar(kBarTimingWaitColour, "TimingWait");
-  FrameTiming& t = Frame_Timing();
   bool vsyncAllowed = true, realTime = false;
   int32_t rate = Frame_Rate(&vsyncAllowed, &realTime);
   g_Display.target_frame_rate = rate;
   int64_t wait = Frame_Wait(rate, elapsed, realTime);
-  if (!t.frameLimiting) return;
+  if (!Debug_State().framePacing) return;
   if (PlaybackClock_On()) {
     // No wait: the clock stands still inside a frame, so the deletions get
     // the frame's length and the present does not sync. The jobs submitted
@@ -103,23 +98,11 @@ void Pace(int64_t elapsed) {
   Timing_Sleep(wait, true);
 }
 
-// Wallpaper mode only: the window is tested every 60th frame while visible
-// and every 10th while hidden; hidden frames run no body.
-bool WallpaperHidden() {
-  if (!Runner_Options().wallpaper) return false;
-  FrameTiming& t = Frame_Timing();
-  ++t.wallpaperFrames;
-  uint64_t every = t.wallpaperOccluded ? kOccludedTestEvery : kVisibleTestEvery;
-  if (t.wallpaperFrames % every == 0)
-    t.wallpaperOccluded = g_hooks.wallpaperOccluded && g_hooks.wallpaperOccluded();
-  return t.wallpaperOccluded;
-}
-
 // The frame body; true when the game ended in it.
 bool FrameBody() {
   Audio_Tick();
   PlaybackClock_MixFrame();
-  if (!Frame_Timing().halted) {
+  if (!Debug_State().paused) {
     // Applies a pending window size while the countdown runs, resets the
     // display when it reaches 1.
     GR_Surface_DisplayCountdownStep();
@@ -131,13 +114,13 @@ bool FrameBody() {
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
   }
-  Hook(g_hooks.debuggerPoll);
+  Debug_Update();
   return false;
 }
 
 void DrawRoom() {
   ProfilerScope section(kProfileRunner, kDrawRoomSection);
-  Hook(g_hooks.drawRoom);
+  Room_DrawAll();
 }
 
 float FrameInside() {
@@ -153,8 +136,10 @@ float FrameInside() {
   Pace(t.lastTick - t.frameStart - overhead);
   if (!Runner_Running()) return kDefaultRate;
   t.frameStart = Timing_Time();
+  // A wallpaper's window would run no frame body while covered, but the
+  // platform cannot tell whether a desktop window is covered: every frame
+  // runs.
   Frame_CountFps(t.frameStart);
-  if (WallpaperHidden()) return kDefaultRate;
   // An extension's thread touches buffers only between frames; this lock
   // is taken before the frame's own.
   BufferLock buffers;
@@ -173,10 +158,6 @@ float FrameInside() {
 }
 
 }  // namespace
-
-FrameHooks& Frame_Hooks() {
-  return g_hooks;
-}
 
 // The frame between the profiler's frame marks; a frame that ends with a
 // room change is not counted.
@@ -203,7 +184,7 @@ void Run_PreStep() {
 
 void Run_IOStage() {
   TimingScope bar(kBarIOColour, "IO&Kestrel");
-  IO_Update();
+  IO_Update(GUI_WindowToGUIMatrix());
   Pause_Update();
 }
 
@@ -212,7 +193,7 @@ void Run_DrawStage() {
   CRoom* room = Room_Current();
   TextureLoadManager_Update();
   Instance_ApplySpriteChanges();
-  if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+  if (room) room->RemoveDeadInstances(false);
   if (g_drawEvents) {
     TimingScope bar(kBarDrawColour, "Draw");
     DrawRoom();
@@ -222,7 +203,7 @@ void Run_DrawStage() {
     TimingScope bar(kBarScrollColour, "Scroll");
     room->ScrollBackgrounds();
   }
-  if (g_hooks.videoUpdate) g_hooks.videoUpdate();
+  Video_Update();
   Run_ProcessPendingChanges();
   ++g_drawnFrames;
   Font_SetFrame(static_cast<uint32_t>(g_drawnFrames));
@@ -235,8 +216,8 @@ void Run_GCStage() {
 }
 
 void Run_StepAndDraw() {
-  if (g_stepCallback) {
-    g_stepCallback(&g_stepContext);
+  if (Rollback_StepTakesOver()) {
+    Rollback_Step();
     return;
   }
   // Closed on every way out, an error included.
@@ -250,9 +231,9 @@ void Run_StepAndDraw() {
     }
   } marks;
   Run_PreStep();
-  if (g_hooks.pendingLoad) g_hooks.pendingLoad();
+  Game_ProcessPendingLoad();
   Run_IOStage();
-  if (g_freezeOption && !g_hooks.windowActive()) return;
+  if (g_freezeOption && !Input_WindowActive()) return;
   Run_Update();
   Run_DrawStage();
   Run_GCStage();
@@ -260,15 +241,10 @@ void Run_StepAndDraw() {
 
 void Run_Update() {
   TimingScope bar(kBarUpdateColour, "Update");
-  Run_UpdatePass();
-}
-
-void Run_UpdateThunk() {
-  Run_Update();
-}
-
-bool Run_ProcessRoomChangeThunk() {
-  return Run_ProcessRoomChange();
+  // The live-wallpaper link, polled after the whole pass (it answers only
+  // where the runner runs as one).
+  if (!Run_UpdatePass()) return;
+  if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
 }
 
 int32_t& Run_DrawnFrames() {
@@ -291,32 +267,6 @@ void Run_MarkStepStart() {
   g_lastStepStart = Timing_Time();
 }
 
-void Run_SetStepCallback(StepCallback callback) {
-  g_stepCallback = callback;
-}
-
-StepContext* Run_GetStepContext() {
-  return &g_stepContext;
-}
-
-void Run_SetRollbackStarted(bool started) {
-  g_stepContext.rollbackStarted = started ? 1 : 0;
-  Runner_Globals().rollbackStarted = started;
-}
-
-bool Run_IsRollbackStarted() {
-  return g_stepContext.rollbackStarted != 0;
-}
-
-void Run_SetFrameNumber(int64_t frame) {
-  g_frameNumber = frame;
-  Runner_Globals().frameNumber = frame;
-}
-
-int64_t Run_GetFrameNumber() {
-  return g_frameNumber;
-}
-
 void Run_SetDestroyFrame(int64_t frame) {
   g_destroyFrame = frame;
 }
@@ -334,7 +284,7 @@ void Run_ClearPendingLists() {
 
 void Run_ApplyActivationChanges() {
   CRoom* room = Room_Current();
-  if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+  if (room) room->UpdateActiveLists();
   Activation_ClearPending();
 }
 

@@ -25,6 +25,7 @@
 #include "draw/texture_table.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
+#include "world/gestures/gestures.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
@@ -35,23 +36,24 @@
 #include "net/http_client.h"
 #include "net/socket_table.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 #include "sequence/anim_curve.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/frame_services.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
-#include "shell/saves/high_score.h"
+#include "io/high_score.h"
 #include "shell/window/main_window.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/runner_paths.h"
 #include "shell/saves/saved_game.h"
 #include "shell/data/tag_store.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "shell/window/wallpaper_config.h"
 #include "shell/window/wallpaper_link.h"
 #include "sequence/sequence.h"
@@ -134,6 +136,7 @@ void ShutdownSteps() {
 void Runner_StopFrame() {
   FrameServices_Stop();
   IO_Quit();
+  Gesture_FreeAll();
 }
 
 void Runner_Shutdown() {

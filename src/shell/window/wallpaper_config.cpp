@@ -289,5 +289,5 @@ void WallpaperConfig_RegisterBuiltins() {
 }
 
 void WallpaperConfig_RegisterVariables() {
-  Variable_BuiltIn_Register("wallpaper_config", GetWallpaperConfig, nullptr);
+  Variable_BuiltIn_Replace("wallpaper_config", GetWallpaperConfig, nullptr);
 }

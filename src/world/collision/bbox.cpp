@@ -8,6 +8,7 @@
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
+#include "world/collision/skeleton_collision.h"
 #include "world/instance.h"
 
 namespace {
@@ -221,11 +222,10 @@ void SetPointBox(CInstance* i) {
 void Collision_ComputeInstanceBox(CInstance* i, bool refresh) {
   const float old[4] = {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom};
   if (CSkeletonInstance* skeleton = i->GetCollisionSkeleton()) {
-    auto bounds = Collision_Hooks().skeletons.bounds;
     const SkeletonPose pose{skeleton,        i->GetCollisionFrame(), i->x,          i->y,
                             i->image_xscale, i->image_yscale,        i->image_angle};
     float box[4];
-    const bool ok = bounds && bounds(pose, box);
+    const bool ok = SkeletonCollision_Bounds(pose, box);
     i->SetFlag(INSTANCE_BBOX_DIRTY, false);
     i->SetFlag(INSTANCE_PRECISE, ok);
     if (!ok) {

@@ -10,6 +10,7 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
+#include "ds/ds_list.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_queries.h"
 #include "world/instance.h"
@@ -109,9 +110,7 @@ void Listed(RValue& result, const RValue* args, int32_t targetAt, int32_t listAt
   SetReal(result, 0);
   const int32_t listIndex = Arg_GetInt32(args, listAt);
   const bool ordered = Arg_GetBool(args, listAt + 1);
-  auto get = Collision_Hooks().lists.get;
-  void* dsList = get ? get(listIndex) : nullptr;
-  if (!get) Error_Report("Data structure with index does not exist.");
+  CDS_List* dsList = DsList_Get(listIndex);
   if (!dsList) return;
   CollisionHitList hits;
   TargetQuery q{refError,

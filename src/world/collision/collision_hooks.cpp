@@ -3,11 +3,6 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 
-CollisionHooks& Collision_Hooks() {
-  static CollisionHooks hooks;
-  return hooks;
-}
-
 bool Collision_GetSprite(int32_t sprite, CollisionSprite* out) {
   const CSprite* s = sprite >= 0 ? Sprite_Get(sprite) : nullptr;
   if (s == nullptr) return false;

@@ -171,10 +171,6 @@ void Collision_Install() {
   h.removeFromTree = RemoveHook;
   h.computeBoundingBox = ComputeBoxHook;
   h.keepsAllInstances = KeepsAllInstances;
-  Dispatch_Hooks().collisionEvents = Collision_PerformEvents;
-  Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool precise) {
-    return i->CollisionPoint(x, y, precise);
-  };
 }
 
 void Collision_DiscardTree() {

@@ -78,19 +78,16 @@ bool CInstance::CollisionSkeleton(CInstance* o, bool precise) {
   CollisionSprite os;
   if (!LoadSprite(o, &os)) return false;
   if (!precise) return true;
-  const CollisionSkeletonHooks& h = Collision_Hooks().skeletons;
   CSkeletonInstance* mine = s->GetCollisionSkeleton();
   if (!mine) return false;
   if (o->UsesSkeletonCollision()) {
     CSkeletonInstance* theirs = o->GetCollisionSkeleton();
-    return theirs && h.skeletons &&
-           h.skeletons(Collision_SkeletonPose(s, mine), Collision_SkeletonPose(o, theirs));
+    return theirs && SkeletonCollision_Skeletons(Collision_SkeletonPose(s, mine), Collision_SkeletonPose(o, theirs));
   }
   if (os.collisionKind != COLLISION_KIND_PRECISE) return true;
-  if (!h.mask) return false;
   float box[4];
   Collision_InstanceBox(o, box);
   PlacedMask placed = Collision_PlacedMask(o, Collision_SpriteIndex(o), box, false);
   placed.frame = static_cast<int32_t>(std::trunc(o->GetCollisionFrame()));
-  return h.mask(Collision_SkeletonPose(s, mine), placed);
+  return SkeletonCollision_Mask(Collision_SkeletonPose(s, mine), placed);
 }

@@ -9,6 +9,7 @@
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
 #include "core/code/variables.h"
+#include "ds/ds_list.h"
 #include "world/collision/bbox.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_index.h"
@@ -245,9 +246,8 @@ bool Command_PlaceFree(CInstance* self, float x, float y) {
   });
 }
 
-void Collision_CopyHits(const CollisionHitList& hits, void* dsList, float x, float y, bool ordered) {
-  auto add = Collision_Hooks().lists.add;
-  if (hits.empty() || !add) return;
+void Collision_CopyHits(const CollisionHitList& hits, CDS_List* list, float x, float y, bool ordered) {
+  if (hits.empty() || !list) return;
   struct Keyed {
     RValue value;
     float key;
@@ -274,7 +274,7 @@ void Collision_CopyHits(const CollisionHitList& hits, void* dsList, float x, flo
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   }
-  for (const Keyed& k : entries) add(dsList, &k.value);
+  for (const Keyed& k : entries) list->Add(&k.value);
 }
 
 double Collision_DistanceToPoint(CInstance* self, double x, double y) {

@@ -9,6 +9,7 @@
 
 #include "core/values/value.h"
 
+class CDS_List;
 class CInstance;
 
 // An instance hit, or a tilemap hit (instance null, handle set).
@@ -42,7 +43,7 @@ bool Collision_IsInstance(const CInstance* self);
 
 // Appends the hits to a ds_list, sorted by squared distance from (x, y)
 // when ordered.
-void Collision_CopyHits(const CollisionHitList& hits, void* dsList, float x, float y, bool ordered);
+void Collision_CopyHits(const CollisionHitList& hits, CDS_List* list, float x, float y, bool ordered);
 
 // Distances (double precision for the point, single for boxes).
 double Collision_DistanceToPoint(CInstance* self, double x, double y);

@@ -79,9 +79,9 @@ bool Collision_OverlapCoversPixelCentre(const float a[4], const float b[4]) {
 namespace {
 
 // The precise stage that ends every shape test: the skeleton's own test when
-// the instance collides by skeleton (no hook: no hit), else the sprite's mask
-// placed on the instance's box. `onPose` calls the hook it is given and
-// `onMask` the sprite's test with the shape's own arguments.
+// the instance collides by skeleton, else the sprite's mask placed on the
+// instance's box. `onPose` calls the skeleton test it is given and `onMask`
+// the sprite's test with the shape's own arguments.
 template <typename SkeletonTest, typename OnPose, typename OnMask>
 bool PreciseStage(CInstance* i, SkeletonTest skeletonTest, OnPose onPose, OnMask onMask) {
   if (CSkeletonInstance* sk = i->GetCollisionSkeleton())
@@ -129,7 +129,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.ContainsPoint(px, py); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
-      this, Collision_Hooks().skeletons.point, [&](auto test, const SkeletonPose& pose) { return test(pose, px, py); },
+      this, SkeletonCollision_Point, [&](auto test, const SkeletonPose& pose) { return test(pose, px, py); },
       [&](const PlacedMask& mask) { return Sprite_CollidePoint(mask, Nearest(px), Nearest(py)); });
 }
 
@@ -154,7 +154,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     for (float& v : rect) v = BBox_Nearest(v);
   }
   return PreciseStage(
-      this, Collision_Hooks().skeletons.rectangle,
+      this, SkeletonCollision_Rectangle,
       [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
       [&](const PlacedMask& mask) { return Sprite_CollideRectangle(mask, rect); });
 }
@@ -200,7 +200,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   if (!WantsPrecise(this, precise)) return true;
   const float rect[4] = {g, o, l, t};
   return PreciseStage(
-      this, Collision_Hooks().skeletons.ellipse,
+      this, SkeletonCollision_Ellipse,
       [&](auto test, const SkeletonPose& pose) { return test(pose, g, o, l, t); },
       [&](const PlacedMask& mask) { return Sprite_CollideEllipse(mask, rect); });
 }
@@ -227,7 +227,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.IntersectsLine(x1, y1, x2, y2); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
-      this, Collision_Hooks().skeletons.line,
+      this, SkeletonCollision_Line,
       [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
       [&](const PlacedMask& mask) { return Sprite_CollideLine(mask, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2)); });
 }

@@ -4,6 +4,7 @@
 // the helpers they share with the queries and the tilemap tests.
 #include "world/collision/bbox.h"
 #include "world/collision/collision_hooks.h"
+#include "world/collision/skeleton_collision.h"
 
 class CInstance;
 

@@ -18,6 +18,8 @@
 #include "world/motion/path_builtins.h"
 #include "world/variables/room_display.h"
 #include "world/room_hooks.h"
+#include "world/timelines/timeline.h"
+#include "core/errors/error_context.h"
 
 namespace {
 
@@ -55,10 +57,7 @@ void Events_Install() {
   runner.addPendingDepthChange = Run_AddPendingDepthChange;
   runner.asyncLoadMap = [] { return Event_AsyncLoad(); };
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
-  GlobalVariables_Install();
   Collision_Install();
-  Motion_Install();
-  ViewVariables_Install();
 }
 
 void Events_RegisterBuiltins() {

@@ -12,6 +12,7 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
+#include "world/sequence_link.h"
 
 namespace {
 
@@ -76,10 +77,6 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
   RunResolved(CurrentRunRecords(), self, other, event, objectIndex, type, number);
 }
 
-void DefaultUnhandled(const KKTQLException& error) {
-  UnhandledException_Handle(&error.value);
-}
-
 }  // namespace
 
 CurrentEventState& Event_Current() {
@@ -115,8 +112,7 @@ void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, 
 }
 
 void Dispatch_HandleUnhandled(const KKTQLException& error) {
-  auto handler = Dispatch_Hooks().unhandled;
-  (handler ? handler : DefaultUnhandled)(error);
+  UnhandledException_Handle(&error.value);
 }
 
 void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t number) {
@@ -274,7 +270,7 @@ void Run_MouseEvent(int32_t number) {
 
 void Run_AsyncEvent(int32_t number) {
   if (number < 60 || number > 80 || number == 65 || (number >= 76 && number <= 79)) return;
-  if (auto sequences = Dispatch_Hooks().sequencesAsync) sequences(number);
+  if (auto sequences = Sequence_Link().async) sequences(number);
   int64_t pass = Event_BeginPass();
   ForEachListedInstance(EV_OTHER, number, pass, [&](CObjectTQ*, CInstance* i) {
     PerformEventDirect(i, i, i->object_index, EV_OTHER, number);

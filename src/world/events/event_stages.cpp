@@ -4,17 +4,25 @@
 // room change ends the pass at once.
 #include "world/events/event_stages.h"
 
+#include "audio/audio.h"
 #include "core/errors/debug_counters.h"
+#include "net/network_poll.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
+#include "world/events/input_events.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/effects/layer_effects.h"
+#include "world/particles/particle_layers.h"
+#include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
+#include "world/rooms/room.h"
+#include "world/sequence_link.h"
+#include "world/collision/collision_index.h"
+#include "world/motion/motion.h"
 
 namespace {
-
-DispatchHooks g_hooks;
 
 // The profiler's runner sections of the stages.
 enum StageSection : int32_t {
@@ -41,7 +49,7 @@ bool AnyTimelineRunning() {
 
 // The sequences' step members run just before the instances' step event.
 void StepEvents(int32_t number) {
-  if (g_hooks.sequencesStep) g_hooks.sequencesStep(number);
+  if (auto step = Sequence_Link().step) step(number);
   Run_StepEvents(number);
 }
 
@@ -53,7 +61,7 @@ void StageTimelines() {
   if (AnyTimelineRunning()) Run_TimelineStep();
 }
 void StageKeyboard() {
-  Call(g_hooks.keyboardEvents);
+  Events_Keyboard();
 }
 void StageAlarms() {
   ProfilerScope section(kRunnerSection, kSectionAlarms);
@@ -61,26 +69,29 @@ void StageAlarms() {
 }
 void StageMouse() {
   ProfilerScope section(kRunnerSection, kSectionMouse);
-  Call(g_hooks.mouseEvents);
+  Events_Mouse();
 }
 void StageStep() {
-  Call(g_hooks.effectsStep);
-  Call(g_hooks.sequencesUpdate);
+  LayerEffects::StepCurrentRoom();
+  Call(Sequence_Link().update);
   ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_NORMAL);
 }
 bool RoomHasPhysics() {
-  return g_hooks.roomHasPhysics && g_hooks.roomHasPhysics();
+  return Physics_CurrentWorld() != nullptr;
 }
 // A room's physics world replaces the motion and collision stages.
 void StageMotion() {
   ProfilerScope section(kRunnerSection, kSectionMotion);
-  Call(RoomHasPhysics() ? g_hooks.physicsStep : g_hooks.motion);
+  if (RoomHasPhysics())
+    RoomPhysics_Stage();
+  else
+    Run_MotionStage();
 }
 void StageCollision() {
   if (RoomHasPhysics()) return;
   ProfilerScope section(kRunnerSection, kSectionCollision);
-  Call(g_hooks.collisionEvents);
+  Collision_PerformEvents();
 }
 void StageEndStep() {
   ProfilerScope section(kRunnerSection, kSectionStep);
@@ -91,14 +102,13 @@ void StageOther() {
   Run_OtherEvents();
 }
 void StageSockets() {
-  Call(g_hooks.networkSockets);
+  Network_Update();
 }
 void StageMessages() {
-  Call(g_hooks.messageEvents);
+  Call(Sequence_Link().messageEvents);
 }
 void StageParticles() {
-  Call(g_hooks.particles);
-  Call(g_hooks.wallpaperLink);
+  ParticleSystem_UpdateAll();
 }
 
 const UpdateStage kStages[] = {
@@ -130,14 +140,10 @@ void PrepareStep() {
     if (i->pathTimeline) i->pathTimeline->path_positionprevious = i->pathTimeline->path_position;
     i->AdvanceImageIndex();
   }
-  if (Room_Hooks().updateLayers) Room_Hooks().updateLayers(room);
+  if (room) room->UpdateLayers();
 }
 
 }  // namespace
-
-DispatchHooks& Dispatch_Hooks() {
-  return g_hooks;
-}
 
 const UpdateStage* Run_UpdateStages(int32_t* count) {
   *count = static_cast<int32_t>(sizeof(kStages) / sizeof(kStages[0]));
@@ -148,17 +154,18 @@ void Run_ProcessPendingChanges() {
   ProfilerScope section(kRunnerSection, kSectionPendingChanges);
   CRoom* room = Room_Current();
   if (Activation_PendingCount() > 0) {
-    if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+    if (room) room->UpdateActiveLists();
     Activation_ClearPending();
   }
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
-  Call(g_hooks.particleDepths);
-  Call(g_hooks.audioQueued);
+  ParticleSystem_ApplyPendingDepths();
+  // The audio work the stage's events queued.
+  Audio_ProcessQueued();
 }
 
-void Run_UpdatePass() {
-  if (!Room_Current()) return;
+bool Run_UpdatePass() {
+  if (!Room_Current()) return false;
   try {
     PrepareStep();
   } catch (const KKTQLException& error) {
@@ -175,8 +182,9 @@ void Run_UpdatePass() {
       Dispatch_HandleUnhandled(error);
     }
     CRoom* room = Room_Current();
-    if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+    if (room) room->RemoveDeadInstances(false);
     Run_ProcessPendingChanges();
-    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return false;
   }
+  return true;
 }

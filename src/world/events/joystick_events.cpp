@@ -1,23 +1,19 @@
 // The joystick stage: axis and button events of the two legacy joysticks,
 // as mouse-event numbers. It does no work at all for a game without
-// joystick events, and probes the devices only when asked to.
+// joystick events; input probes the devices only when asked to.
 #include "world/events/joystick_events.h"
 
+#include "input/gamepad_backend.h"
+#include "input/legacy_joysticks.h"
 #include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
 #include "world/object_lists.h"
-#include "platform/joystick.h"
 
 namespace {
 
-constexpr uint32_t kJoystick1 = 1u << 0;
-constexpr uint32_t kJoystick2 = 1u << 1;
-constexpr uint32_t kProbeNeeded = 1u << 16;
 constexpr uint32_t kLow = 20000;
 constexpr uint32_t kHigh = 44000;
 
 int32_t g_haveJoystickEvents = -1;  // decided once per run
-uint32_t g_presence = kProbeNeeded;
 
 bool AnyJoystickEvent() {
   int32_t total = 0;
@@ -29,14 +25,6 @@ bool AnyJoystickEvent() {
   add(31, 34);
   add(36, 43);
   return total > 0;
-}
-
-void Probe() {
-  g_presence &= ~kProbeNeeded;
-  for (int j = 0; j < 2; ++j) {
-    uint32_t bit = j == 0 ? kJoystick1 : kJoystick2;
-    g_presence = platform::Joystick_Probe(j) ? (g_presence | bit) : (g_presence & ~bit);
-  }
 }
 
 // Joystick 1 uses numbers 16..19 and 21..28; joystick 2 the same plus 15.
@@ -52,23 +40,17 @@ void Deliver(int j, const platform::JoystickState& s) {
 
 }  // namespace
 
-void Joystick_RequestProbe() {
-  g_presence |= kProbeNeeded;
-}
-
 void Joystick_ResetDecision() {
   g_haveJoystickEvents = -1;
-  g_presence = kProbeNeeded;
+  Joystick_ForgetPresence();
 }
 
 void Run_JoystickEvents() {
-  if (Runner_Globals().noDirectInput) return;
+  if (Gamepad_Options().noDirectInput) return;
   if (g_haveJoystickEvents < 0) g_haveJoystickEvents = AnyJoystickEvent() ? 1 : 0;
   if (g_haveJoystickEvents == 0) return;
-  if (g_presence & kProbeNeeded) Probe();
   for (int j = 0; j < 2; ++j) {
-    if (!(g_presence & (j == 0 ? kJoystick1 : kJoystick2))) continue;
     platform::JoystickState state;
-    if (platform::Joystick_Read(j, &state)) Deliver(j, state);
+    if (Joystick_ReadPresent(j, &state)) Deliver(j, state);
   }
 }

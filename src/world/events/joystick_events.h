@@ -1,7 +1,6 @@
 #pragma once
-// Control of the joystick stage's device probe.
+// Control of the joystick stage (the devices' presence is input's:
+// input/legacy_joysticks.h).
 
-// The next stage probes the joysticks again (a device was added or removed).
-void Joystick_RequestProbe();
-// Forgets the once-per-run decision and the presence word (a new game).
+// Forgets the once-per-run decision and the devices found (a new game).
 void Joystick_ResetDecision();

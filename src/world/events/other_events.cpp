@@ -11,6 +11,8 @@
 #include "world/object_lists.h"
 #include "world/variables/room_display.h"
 #include "world/room_hooks.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room.h"
 
 namespace {
 
@@ -84,8 +86,7 @@ constexpr Point kCornerSigns[4] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
 ViewArea CameraArea(const RoomView& view) {
   ViewArea area;
   float m[16];
-  auto camera = Room_Hooks().cameraInverseViewProjection;
-  if (!camera || !camera(view.cameraId, m)) return area;
+  if (!Camera_InverseViewProjection(view.cameraId, m)) return area;
   for (int k = 0; k < 4; ++k) {
     float ux = kCornerSigns[k].x, uy = kCornerSigns[k].y;
     area.corner[k] = {ux * m[0] + uy * m[4] + m[12], ux * m[1] + uy * m[5] + m[13]};
@@ -200,6 +201,5 @@ void Run_OtherEvents() {
   if (!room) return;
   OutsideRoomPass(*room);
   BoundaryPass(*room);
-  auto display = RoomDisplay_Hooks().display;
-  if (RoomDisplay* views = display ? display(Room_Current()) : nullptr) ViewPasses(*views);
+  ViewPasses(Room_Current()->display);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ds/random.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_queries.h"
 #include "world/events/event_dispatch.h"
@@ -11,34 +12,24 @@
 #include "world/instance.h"
 #include "world/room_hooks.h"
 
-MotionHooks& Motion_Hooks() {
-  static MotionHooks hooks;
-  return hooks;
-}
-
 bool Motion_PlaceFree(CInstance* self, float x, float y) {
-  auto test = Motion_Hooks().placeFree;
-  return test ? test(self, x, y) : Command_PlaceFree(self, x, y);
+  return Command_PlaceFree(self, x, y);
 }
 
 bool Motion_PlaceEmpty(CInstance* self, float x, float y) {
-  auto test = Motion_Hooks().placeEmpty;
-  return test ? test(self, x, y) : Command_PlaceEmpty(self, x, y, kTargetAll);
+  return Command_PlaceEmpty(self, x, y, kTargetAll);
 }
 
 bool Motion_PlaceMeeting(CInstance* self, float x, float y, int32_t target) {
-  auto test = Motion_Hooks().placeMeeting;
-  return test ? test(self, x, y, target) : Command_PlaceMeeting(self, target, x, y);
+  return Command_PlaceMeeting(self, target, x, y);
 }
 
 bool Motion_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2) {
-  auto test = Motion_Hooks().collisionRectangle;
-  return test ? test(self, x1, y1, x2, y2) : self->CollisionRectangle(x1, y1, x2, y2, true);
+  return self->CollisionRectangle(x1, y1, x2, y2, true);
 }
 
 bool Motion_IntegerBounds() {
-  auto integer = Motion_Hooks().integerBounds;
-  return integer ? integer() : g_IntegerCollisionBounds;
+  return g_IntegerCollisionBounds;
 }
 
 bool Motion_HasSpriteOrMask(CInstance* self) {
@@ -98,20 +89,6 @@ void Run_MotionStage() {
     if (!Event_Skip(i)) Motion_UpdateInstance(i, pass);
     i = next;
   }
-}
-
-void Motion_Install() {
-  Dispatch_Hooks().motion = Run_MotionStage;
-  MotionHooks& h = Motion_Hooks();
-  h.placeFree = Command_PlaceFree;
-  h.placeEmpty = [](CInstance* self, float x, float y) { return Command_PlaceEmpty(self, x, y, kTargetAll); };
-  h.placeMeeting = [](CInstance* self, float x, float y, int32_t target) {
-    return Command_PlaceMeeting(self, target, x, y);
-  };
-  h.collisionRectangle = [](CInstance* self, float x1, float y1, float x2, float y2) {
-    return self->CollisionRectangle(x1, y1, x2, y2, true);
-  };
-  h.integerBounds = [] { return g_IntegerCollisionBounds; };
 }
 
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed) {
@@ -225,20 +202,11 @@ float Wrap(float v, float size, float margin) {
   return v;
 }
 
-int32_t IRandom(int32_t n) {
-  if (auto r = Motion_Hooks().irandom) return r(n);
-  static uint32_t state = 0x2545F491u;
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return static_cast<int32_t>(state % static_cast<uint32_t>(std::abs(static_cast<int64_t>(n))));
-}
-
-// A value in min..max (max excluded); an empty range gives min itself
-// rather than asking the generator for a number modulo 0.
+// A value in min..max (max excluded), from the runtime's one generator; an
+// empty range gives min itself rather than asking for a number modulo 0.
 float RandomIn(int32_t min, int32_t max, int32_t snap) {
   int32_t span = max - min;
-  float v = static_cast<float>(min + (span != 0 ? IRandom(span) : 0));
+  float v = static_cast<float>(min + (span != 0 ? static_cast<int32_t>(Random_IRandom(span)) : 0));
   if (snap > 0) v = std::floor(v / static_cast<float>(snap)) * static_cast<float>(snap);
   return v;
 }

@@ -6,26 +6,6 @@
 
 class CInstance;
 
-// What motion asks of the collision queries and the random generator. A
-// null entry uses the collision queries of this module (and for the
-// generator, a small one of ours until the random builtins install theirs);
-// tests put stand-ins here.
-struct MotionHooks {
-  // No solid instance would overlap the instance placed at (x, y).
-  bool (*placeFree)(CInstance* self, float x, float y) = nullptr;
-  // No instance at all would overlap the instance placed at (x, y).
-  bool (*placeEmpty)(CInstance* self, float x, float y) = nullptr;
-  // Some instance that target names would overlap the instance at (x, y).
-  bool (*placeMeeting)(CInstance* self, float x, float y, int32_t target) = nullptr;
-  // The next 32-bit output of the generator modulo |n| (n != 0).
-  int32_t (*irandom)(int32_t n) = nullptr;
-  // Whether the instance is inside the rectangle, tested precisely.
-  bool (*collisionRectangle)(CInstance* self, float x1, float y1, float x2, float y2) = nullptr;
-  // Bounding boxes are whole pixels.
-  bool (*integerBounds)() = nullptr;
-};
-MotionHooks& Motion_Hooks();
-
 // The place tests: "free" (no solid instance), "empty" (no instance at
 // all), meeting an instance of target, and the precise rectangle test.
 bool Motion_PlaceFree(CInstance* self, float x, float y);
@@ -44,8 +24,6 @@ float Motion_Nearest(float v);
 void Motion_UpdateInstance(CInstance* instance, int64_t pass);
 // The frame's motion stage over the running room's active instances.
 void Run_MotionStage();
-// Puts the motion stage into the update pass.
-void Motion_Install();
 
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
 void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);

@@ -14,6 +14,7 @@
 #include "draw/sprite_table.h"
 #include "world/rooms/layer_args.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ void F_LayerSpriteGetId(RValue& result, CInstance*, CInstance*, int argc, RValue
 void SetSpriteIndex(CLayerSpriteElement* e, float index) {
   const CSprite* sprite = Sprite_Get(e->sprite);
   if (sprite && sprite->hasSequence) {
-    auto keyframe = Layer_Hooks().spriteFrameKeyframe;
+    auto keyframe = Sequence_Link().spriteFrameKeyframe;
     float key = 0, length = 0;
     const int32_t n = keyframe ? keyframe(e->sprite, -1, &key, &length) : 0;
     if (!keyframe)

@@ -12,6 +12,7 @@
 
 #include "core/values/hash.h"
 #include "core/objects/object_base.h"
+#include "core/values/operators.h"
 #include "core/values/value.h"
 
 class CInstance;
@@ -385,45 +386,7 @@ CRoom* Layer_GetTargetRoom();
 void Layer_EnsureScriptInstance();
 void Layer_DestroyScriptInstance();
 
-// What layers need of subsystems that land later. Left null: sequence
-// elements stay unprepared with the debug text, particle elements get no
-// running system, no effect is held, tilemaps do not animate.
-struct LayerHooks {
-  // A new sequence instance for the element (its sequence, head and speed
-  // set, its create event run); -1 when none can be made.
-  int32_t (*createSequenceInstance)(CRoom* room, CLayerSequenceElement* element) = nullptr;
-  // Clean up and destroy a sequence instance.
-  void (*destroySequenceInstance)(int32_t instanceId) = nullptr;
-  // The running system index of an instantiated particle system asset.
-  int32_t (*instantiateParticleSystem)(int32_t asset, int32_t layerId,
-                                       CLayerParticleElement* element) = nullptr;
-  // Whether a value holds an effect instance.
-  bool (*holdsEffect)(const RValue* value) = nullptr;
-  // A tileset's frame length in microseconds and animation frame count;
-  // false when no tileset has that index.
-  bool (*tilesetAnimation)(int32_t tileset, int64_t* frameMicroseconds, int32_t* frameCount) = nullptr;
-  // A sprite driven by a sequence: advances the element's head and sets its
-  // image index; false when the sprite is not sequence-driven.
-  bool (*advanceSequenceSprite)(CLayerSpriteElement* element, double fps) = nullptr;
-  // Playback speed of a sprite and whether it counts per second.
-  bool (*spritePlayback)(int32_t sprite, float* speed, bool* perSecond) = nullptr;
-  // The keyframes of a sprite's own frame sequence whose first track is a
-  // sprite-frames track: their count (0 when the sprite has no such
-  // sequence) and, for 0 <= k < count, the key and length of keyframe k in
-  // key order.
-  int32_t (*spriteFrameKeyframe)(int32_t sprite, int32_t k, float* key, float* length) = nullptr;
-  // A room's sequence list as read (the sequence module places it, now or
-  // once the sequences are read).
-  void (*roomSequenceList)(CRoom* room, std::vector<int32_t> indices) = nullptr;
-};
-LayerHooks& Layer_Hooks();
-
 // 0 for a missing sprite; 1 for a skeleton sprite without skeleton data,
 // else its default animation's length; otherwise the sprite's frame count.
 int32_t Sprite_GetFrameCount(int32_t sprite);
 
-// a when b <= 0 or a already lies in [0, b), else a wrapped into [0, b).
-inline float FmodPositive(float a, float b) {
-  if (b <= 0 || (a >= 0 && a < b)) return a;
-  return std::fmod(std::fmod(a, b) + b, b);
-}

@@ -8,10 +8,14 @@
 #include "core/errors/console.h"
 #include "core/values/conversions.h"
 #include "core/memory/memory_manager.h"
-#include "world/image_reader.h"
+#include "io/image_reader.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
+#include "effects/effects_manager.h"
+#include "particles/particle_assets.h"
+#include "world/particles/particle_layers.h"
 
 namespace {
 
@@ -433,7 +437,7 @@ void CRoom::BuildLayers(CRoom* source) {
     l->effectRequested = from->effectRequested;
     l->SetEffect(&from->effect);
     l->shader = from->shader;
-    if (Layer_Hooks().holdsEffect && Layer_Hooks().holdsEffect(&l->effect)) AddEffectLayer(l->id);
+    if (EffectsManager::IsEffectValue(&l->effect)) AddEffectLayer(l->id);
     if (from->effectInfo) {
       l->effectInfo = new LayerEffectInfo();
       l->effectInfo->Copy(*from->effectInfo);
@@ -531,19 +535,15 @@ void CRoom::PrepareLayerElement(CLayer* layer, CLayerElement* element) {
     }
     case kElementParticleSystem: {
       auto* p = static_cast<CLayerParticleElement*>(element);
-      auto make = Layer_Hooks().instantiateParticleSystem;
-      if (p->asset != -1 && p->systemIndex == -1) {
-        if (make)
-          p->systemIndex = make(p->asset, layer->id, p);
-        else
-          DebugConsole->Output("Particle systems are not available: layer element %d has no system\n", p->id);
-      }
+      // A room's own particle elements end with the room.
+      if (p->asset != -1 && p->systemIndex == -1)
+        p->systemIndex = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(p->asset), layer->id, false, p);
       p->prepared = true;
       return;
     }
     case kElementSequence: {
       auto* s = static_cast<CLayerSequenceElement*>(element);
-      auto make = Layer_Hooks().createSequenceInstance;
+      auto make = Sequence_Link().createElementInstance;
       int32_t instance = make ? make(this, s) : -1;
       if (instance < 0) {
         DebugConsole->Output("Couldn't create new sequence instance for layer element\n");
@@ -586,7 +586,7 @@ void CRoom::ReleaseLayerElement(CLayerElement* element) {
     case kElementSequence: {
       auto* s = static_cast<CLayerSequenceElement*>(element);
       RemoveSequenceElement(s->id);
-      if (auto destroy = Layer_Hooks().destroySequenceInstance) destroy(s->instanceId);
+      if (auto destroy = Sequence_Link().destroyElementInstance) destroy(s->instanceId);
       break;
     }
     default:

@@ -9,12 +9,16 @@
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "skeleton/skeleton_instance.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room_table.h"
 #include "world/rooms/tilemap.h"
+#include "world/skeleton/skeleton_poses.h"
 
 namespace {
 
@@ -424,19 +428,12 @@ void Layer_DestroyScriptInstance() {
   g.scriptInstance = nullptr;
 }
 
-LayerHooks& Layer_Hooks() {
-  static LayerHooks hooks;
-  return hooks;
-}
-
 int32_t Sprite_GetFrameCount(int32_t sprite) {
   SpriteInfo info;
   if (!Sprite_GetInfo(sprite, &info)) return 0;
   if (info.kind != SPRITE_KIND_SKELETON) return info.frameCount;
-  const InstanceSkeletonHooks& s = Instance_Hooks().skeletons;
-  CSkeletonInstance* skeleton = s.create ? s.create(sprite) : nullptr;
-  if (!skeleton) return 1;
-  float frames = s.animationFrameCount ? s.animationFrameCount(skeleton, sprite, 0) : 1;
-  if (s.destroy) s.destroy(skeleton);
-  return static_cast<int32_t>(frames);
+  const CSprite* s = Sprite_Get(sprite);
+  if (!s || s->type != SPRITE_TYPE_SKELETON || !s->skeleton) return 1;
+  const CSkeletonInstance probe(s->skeleton);
+  return static_cast<int32_t>(probe.GetTrackFrameCount(Skeleton_RateOf(s), 0));
 }

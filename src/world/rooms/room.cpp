@@ -11,7 +11,7 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
-#include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
 #include "world/rooms/room_table.h"
 
 namespace {
@@ -146,7 +146,7 @@ void CRoom::Destroy() {
   creationCode = nullptr;
   sharesCreationCode = false;
   Clear();
-  delete physicsWorld;
+  RoomPhysics_DeleteWorld(physicsWorld);
   physicsWorld = nullptr;
   name.clear();
   ownsEntry = false;

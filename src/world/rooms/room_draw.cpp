@@ -35,9 +35,13 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/effects/layer_effects.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
+#include "world/events/event_stages.h"
 
 namespace {
 
@@ -76,20 +80,11 @@ struct DrawState {
   float maximiseScaleX = 1, maximiseScaleY = 1, maximiseOffsetX = kNoOffset, maximiseOffsetY = kNoOffset;
   CachedCamera cache[kCameraCacheSize];
   int64_t drawnFrames = 0;
-  // Kinds of draws skipped for want of their subsystem, reported once each.
-  uint32_t skippedReported = 0;
   // The game's values of kAppSurfaceStates while the copy holds them off.
   int32_t appStates[std::size(kAppSurfaceStates)] = {};
   bool appStatesHeld = false;
 };
 DrawState g_draw;
-RoomDrawHooks g_hooks;
-
-void Skipped(uint32_t bit, const char* what) {
-  if (g_draw.skippedReported & bit) return;
-  g_draw.skippedReported |= bit;
-  DebugConsole->Output("Room drawing: %s skipped (not available yet)\n", what);
-}
 
 // The profiler's runner sections of room drawing.
 constexpr int32_t kRunnerSection = 6, kSectionLayers = 13, kSectionSprite = 15, kSectionSpriteSimple = 16;
@@ -332,7 +327,7 @@ bool PerformDrawEvent(const ViewRect& view, int32_t type, int32_t number, bool c
 }
 
 void PendingChanges() {
-  if (g_hooks.pendingChanges) g_hooks.pendingChanges();
+  Run_ProcessPendingChanges();
 }
 
 // The legacy following of one view.
@@ -400,10 +395,6 @@ void ApplyGUIView() {
 
 }  // namespace
 
-RoomDrawHooks& RoomDraw_Hooks() {
-  return g_hooks;
-}
-
 const ViewRect& Room_GetViewRect() {
   return g_draw.view;
 }
@@ -411,6 +402,10 @@ const ViewRect& Room_GetViewRect() {
 void Room_SetViewRect(const ViewRect& view) {
   g_draw.view = view;
   if (auto invalidate = RoomDisplay_Hooks().invalidateViewState) invalidate();
+}
+
+int64_t Room_DrawnFrames() {
+  return g_draw.drawnFrames;
 }
 
 int32_t Room_GetCurrentView() {
@@ -469,9 +464,8 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 
 void Layer_CallEffectHook(int32_t layerId, const RValue* effect, const char* method, int32_t type,
                           int32_t number) {
-  if (!g_hooks.callEffect) return Skipped(8, "layer effects");
   LayerEventScope scope(layerId, type, number);
-  g_hooks.callEffect(effect, method, layerId);
+  LayerEffects::CallEffect(effect, method, layerId);
 }
 
 void Layer_SetShader(int32_t shader) {
@@ -574,16 +568,13 @@ void Room_DrawLayers(const ViewRect& view) {
           Tilemap_Draw(view, l, static_cast<CLayerTilemapElement*>(e), 0, 0, GR_GetDepth());
           break;
         case kElementParticleSystem:
-          if (g_hooks.drawParticleSystem)
-            g_hooks.drawParticleSystem(static_cast<CLayerParticleElement*>(e));
-          else
-            Skipped(64, "particle systems");
+          ParticleSystem_DrawElement(static_cast<CLayerParticleElement*>(e));
           break;
         case kElementTile:
           DrawTile(view, l, static_cast<CLayerTileElement*>(e));
           break;
         case kElementSequence:
-          if (g_hooks.drawSequence) g_hooks.drawSequence(l, static_cast<CLayerSequenceElement*>(e));
+          if (auto draw = Sequence_Link().drawElement) draw(l, static_cast<CLayerSequenceElement*>(e));
           break;
         default:
           break;

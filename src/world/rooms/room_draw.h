@@ -80,21 +80,8 @@ bool Room_DrawingThroughAppSurface();
 void Room_SetAppSurfaceView();
 // The camera of the view being drawn, -1 outside the views.
 int32_t Room_DrawingViewCamera();
-
-// What the room renderer needs of subsystems that land later. Each one
-// left null is skipped with a debug-console line (once per kind).
-struct RoomDrawHooks {
-  // Calls the named method of a layer's effect object with the layer id.
-  void (*callEffect)(const RValue* effect, const char* method, int32_t layerId) = nullptr;
-  // A particle-system element: its system drawn through the element's
-  // placement.
-  void (*drawParticleSystem)(const CLayerParticleElement* element) = nullptr;
-  // A sequence element's tracks, as its last update evaluated them.
-  void (*drawSequence)(const CLayer* layer, CLayerSequenceElement* element) = nullptr;
-  // The frame loop's pending changes after each draw event.
-  void (*pendingChanges)() = nullptr;
-};
-RoomDrawHooks& RoomDraw_Hooks();
+// How many times Room_DrawAll has drawn a room.
+int64_t Room_DrawnFrames();
 
 // Forgets the display state between games.
 void Room_ResetDrawState();

@@ -8,10 +8,12 @@
 #include <tuple>
 
 #include "core/code/code.h"
+#include "core/code/variables.h"
 #include "core/gc/collector.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "draw/background.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
@@ -21,8 +23,13 @@
 #include "world/instance_lifecycle.h"
 #include "world/object.h"
 #include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
+#include "draw/background.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 
 namespace {
 
@@ -202,7 +209,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
   }
   Camera_CopyRoomViews(this);
   if (source->physicsWorld) {
-    delete physicsWorld;
+    RoomPhysics_DeleteWorld(physicsWorld);
     physicsWorld = new CPhysicsWorld(*source->physicsWorld);
   }
   BuildLayers(source);
@@ -282,10 +289,11 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
 namespace {
 
 // A managed instance may not be made while a rollback session waits for
-// its start event.
+// its start event (or holds the managed objects read-only).
 bool RollbackRefuses(const CInstance* i) {
-  auto setUp = Room_RollbackHooks().sessionSetUp;
-  return i->Has(INSTANCE_MANAGED) && setUp && setUp() && !Runner_Globals().rollbackStarted;
+  const RunnerGlobals& g = Runner_Globals();
+  const bool waiting = g.rollbackSessionMade && (!g.rollbackStartSent || g_RollbackManagedLock > 0);
+  return i->Has(INSTANCE_MANAGED) && waiting && !g.rollbackStarted;
 }
 
 void ReportRefused() {
@@ -458,10 +466,9 @@ void CRoom::UpdateActiveLists() {
 }
 
 void CRoom::RemoveDeadInstances(bool afterRollbackStep) {
-  int64_t limit = Runner_Globals().frameNumber + 1;
-  auto confirmed = Room_RollbackHooks().lastConfirmedFrame;
-  int64_t frame = 0;
-  if (!afterRollbackStep && confirmed && confirmed(&frame)) limit = frame;
+  const RunnerGlobals& g = Runner_Globals();
+  int64_t limit = g.frameNumber + 1;
+  if (!afterRollbackStep && g.rollbackRoomsFollow) limit = g.rollbackConfirmedFrame;
   if (g_InstancesDeferred > 0) {
     for (CInstance* i = active.head; i;) {
       CInstance* next = i->roomNext;
@@ -566,7 +573,7 @@ void CRoom::ScrollBackgrounds() {
 
 void CRoom::UpdateLayers() {
   if (!Room_UsesLayers()) return;
-  const LayerHooks& hooks = Layer_Hooks();
+  const auto advanceSprite = Sequence_Link().advanceLayerSprite;
   for (CLayer* l = layers.first; l; l = l->next) {
     double fps = GameClock_GetFPS(&Runner_Globals().clock);
     l->x += l->hspeed;
@@ -582,19 +589,19 @@ void CRoom::UpdateLayers() {
         d->imageIndex = WrapIndex(d->imageIndex, Sprite_GetFrameCount(d->sprite));
       } else if (e->kind == kElementSprite) {
         auto* s = static_cast<CLayerSpriteElement*>(e);
-        if (hooks.advanceSequenceSprite && hooks.advanceSequenceSprite(s, fps)) continue;
-        float speed = 0;
-        bool perSecond = false;
-        if (fps != 0 && hooks.spritePlayback && hooks.spritePlayback(s->sprite, &speed, &perSecond)) {
-          s->imageIndex += static_cast<float>(speed / (perSecond ? fps : 1.0) * s->imageSpeed);
+        if (advanceSprite && advanceSprite(s, fps)) continue;
+        const CSprite* sprite = Sprite_Exists(s->sprite) ? Sprite_Get(s->sprite) : nullptr;
+        if (fps != 0 && sprite) {
+          const bool perSecond = sprite->playbackSpeedType != 1;
+          s->imageIndex += static_cast<float>(sprite->playbackSpeed / (perSecond ? fps : 1.0) * s->imageSpeed);
           s->imageIndex = WrapIndex(s->imageIndex, Sprite_GetFrameCount(s->sprite));
         }
       } else if (e->kind == kElementTilemap) {
         auto* t = static_cast<CLayerTilemapElement*>(e);
-        int64_t frameMicros = 0;
-        int32_t frames = 0;
-        if (hooks.tilesetAnimation && hooks.tilesetAnimation(t->tileset, &frameMicros, &frames) &&
-            frameMicros > 0 && fps != 0 && frames > 0) {
+        const CBackground* set = Background_Get(t->tileset);
+        const int64_t frameMicros = set ? set->frameLength : 0;
+        const int32_t frames = set ? set->frameCount : 0;
+        if (frameMicros > 0 && fps != 0 && frames > 0) {
           t->frame += static_cast<float>(1000000.0 / static_cast<double>(frameMicros) / fps);
           t->frame = std::fmod(t->frame, static_cast<float>(frames));
         }

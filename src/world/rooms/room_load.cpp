@@ -9,10 +9,11 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "draw/background.h"
-#include "world/image_reader.h"
+#include "io/image_reader.h"
 #include "physics/physics_world.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 
 namespace {
 
@@ -215,8 +216,8 @@ bool CRoom::LoadFromData(std::span<uint8_t> image, size_t at, const RoomLoadSett
       return e.Fail("a room's sequence list runs past the file");
     std::vector<int32_t> indices;
     for (int32_t k = 0; k < count; ++k) indices.push_back(r.I32(list + 4 + 4 * static_cast<size_t>(k)));
-    if (Layer_Hooks().roomSequenceList)
-      Layer_Hooks().roomSequenceList(room, std::move(indices));
+    if (auto list = Sequence_Link().roomList)
+      list(room, std::move(indices));
     else
       DebugConsole->Output("ROOM: room %s carries a sequence list; sequences are not read yet\n",
                            room->name.c_str());

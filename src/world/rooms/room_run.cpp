@@ -1,28 +1,24 @@
-// Starting and ending a running room, and the room operations the instance
-// model reaches through its hooks.
+// Starting and ending a running room, and the running room's lists and
+// settings as the rest of the world reads them.
 #include "core/errors/console.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_hooks.h"
+#include "world/room_hooks.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 
-namespace {
-
-CInstance* CreateAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object) {
-  return room->CreateInstanceAtDepth(x, y, depth, object);
+RoomSettings* Room_Settings(CRoom* room) {
+  return room ? &room->settings : nullptr;
 }
 
-CInstance* CreateOnLayer(CRoom* room, float x, float y, int32_t layerId, int32_t object) {
-  return room->CreateInstanceOnLayer(x, y, room->FindLayerByID(layerId), object);
+CInstance* Room_FirstActive(CRoom* room) {
+  return room ? room->active.head : nullptr;
 }
 
-int32_t LayerByName(CRoom* room, const char* name) {
-  CLayer* layer = room->FindLayerByName(name);
-  return layer ? layer->id : -1;
+CInstance* Room_FirstDeactivated(CRoom* room) {
+  return room ? room->deactivated.head : nullptr;
 }
-
-}  // namespace
 
 CRoom* Room_StartRunning(int32_t index) {
   CRoom* source = Room_Get(index);
@@ -60,19 +56,6 @@ void Room_EndRunning() {
 }
 
 void Room_InstallRunningHooks() {
-  RoomHooks& h = Room_Hooks();
-  h.firstActive = [](CRoom* room) { return room->active.head; };
-  h.firstDeactivated = [](CRoom* room) { return room->deactivated.head; };
-  h.activeCount = [](CRoom* room) { return room->active.count; };
-  h.createAtDepth = CreateAtDepth;
-  h.createOnLayer = CreateOnLayer;
-  h.layerExists = [](CRoom* room, int32_t id) { return room->FindLayerByID(id) != nullptr; };
-  h.layerByName = LayerByName;
-  h.addCopiedInstance = [](CRoom* room, CInstance* i) { room->AddInstance(i); };
-  h.updateActiveLists = [](CRoom* room) { room->UpdateActiveLists(); };
-  h.moveToDepthLayer = [](CRoom* room, CInstance* i) { room->UpdateInstanceDepth(i); };
-  h.removeDeadInstances = [](CRoom* room) { room->RemoveDeadInstances(false); };
-  h.updateLayers = [](CRoom* room) { room->UpdateLayers(); };
   InstanceRunnerHooks& r = Instance_Hooks().runner;
   r.layerVisible = [](CRoom* room, int32_t id) {
     CLayer* layer = room->FindLayerByID(id);

@@ -6,9 +6,9 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
-#include "world/image_reader.h"
+#include "io/image_reader.h"
 #include "world/instance_ids.h"
-#include "physics/physics_world.h"
+#include "world/room_hooks.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_draw.h"
 
@@ -60,40 +60,6 @@ void SetName(int32_t index, const char* name) {
 bool Damaged(std::string* error, const char* why) {
   *error = why;
   return false;
-}
-
-// Scans of the room order: the position examined last decides, and the scan
-// stops at the first position that holds the room.
-int32_t OrderNext(int32_t room) {
-  const std::vector<int32_t>& order = Table().order;
-  int32_t n = static_cast<int32_t>(order.size());
-  if (n < 2) return -1;
-  int32_t k = n - 2;
-  for (; k > 0 && order[k] != room; --k) {
-  }
-  return order[k + 1];
-}
-
-int32_t OrderPrevious(int32_t room) {
-  const std::vector<int32_t>& order = Table().order;
-  int32_t n = static_cast<int32_t>(order.size());
-  if (n < 2) return -1;
-  int32_t k = 1;
-  for (; k < n - 1 && order[k] != room; ++k) {
-  }
-  return order[k - 1];
-}
-
-int32_t OrderFirst() {
-  return Table().order.empty() ? -1 : Table().order.front();
-}
-
-int32_t OrderLast() {
-  return Table().order.empty() ? -1 : Table().order.back();
-}
-
-bool Exists(int32_t index) {
-  return Room_Get(index) != nullptr;
 }
 
 }  // namespace
@@ -151,7 +117,7 @@ int32_t Room_CountExisting() {
 }
 
 const char* Room_GetName(int32_t index) {
-  return Exists(index) && Table().named[index] ? Table().names[index].c_str() : "<undefined>";
+  return Room_Exists(index) && Table().named[index] ? Table().names[index].c_str() : "<undefined>";
 }
 
 int32_t Room_Find(const char* name) {
@@ -266,22 +232,53 @@ bool IsInGameData(const void* pointer) {
 }
 
 void Room_Install() {
-  RoomHooks& h = Room_Hooks();
-  h.current = Room_GetCurrent;
-  h.settings = [](CRoom* room) { return &room->settings; };
-  h.count = Room_Count;
-  h.exists = Exists;
-  h.first = OrderFirst;
-  h.last = OrderLast;
-  h.next = OrderNext;
-  h.previous = OrderPrevious;
-  h.cameraInverseViewProjection = Camera_InverseViewProjection;
   Room_InstallRunningHooks();
-  Error_Context().roomName = Room_GetName;
-  RoomDisplay_Hooks().display = [](CRoom* room) { return &room->display; };
   RoomDisplay_Hooks().currentView = Room_GetCurrentView;
-  Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
-  Physics_Hooks().giveWorld = [](CRoom* room, CPhysicsWorld* world) { room->physicsWorld = world; };
+
+}
+
+// ---- The running room and the room order (world/room_hooks.h) ----
+
+CRoom* Room_Current() {
+  return Table().current;
+}
+
+int32_t Room_IndexCount() {
+  return Room_Count();
+}
+
+// Scans of the room order: the position examined last decides, and the scan
+// stops at the first position that holds the room.
+int32_t Room_Next(int32_t room) {
+  const std::vector<int32_t>& order = Table().order;
+  int32_t n = static_cast<int32_t>(order.size());
+  if (n < 2) return -1;
+  int32_t k = n - 2;
+  for (; k > 0 && order[k] != room; --k) {
+  }
+  return order[k + 1];
+}
+
+int32_t Room_Previous(int32_t room) {
+  const std::vector<int32_t>& order = Table().order;
+  int32_t n = static_cast<int32_t>(order.size());
+  if (n < 2) return -1;
+  int32_t k = 1;
+  for (; k < n - 1 && order[k] != room; ++k) {
+  }
+  return order[k - 1];
+}
+
+int32_t Room_First() {
+  return Table().order.empty() ? -1 : Table().order.front();
+}
+
+int32_t Room_Last() {
+  return Table().order.empty() ? -1 : Table().order.back();
+}
+
+bool Room_Exists(int32_t index) {
+  return Room_Get(index) != nullptr;
 }
 
 std::vector<CInstance*>& Room_CarriedInstances() {
@@ -289,7 +286,3 @@ std::vector<CInstance*>& Room_CarriedInstances() {
   return carried;
 }
 
-RoomRollbackHooks& Room_RollbackHooks() {
-  static RoomRollbackHooks hooks;
-  return hooks;
-}

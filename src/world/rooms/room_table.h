@@ -1,9 +1,8 @@
 #pragma once
 // The room table: the templates read from the game data (an index may be an
 // empty slot), their names, the room order, the running copies and the id
-// counters. Room_Exists, Room_First, Room_Last, Room_Next and
-// Room_Previous are the instance module's short-hands (instance/room_hooks.h),
-// which Room_Install points at this table.
+// counters. Room_Current, Room_Exists, Room_First, Room_Last, Room_Next and
+// Room_Previous (world/room_hooks.h) read this table.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -66,17 +65,6 @@ bool Room_UsesLayers();
 // (the room change fills it).
 std::vector<CInstance*>& Room_CarriedInstances();
 
-// What rooms need of the rollback session. Unset (in unit tests) there is
-// no session.
-struct RoomRollbackHooks {
-  // A session is made and waits for its start.
-  bool (*sessionSetUp)() = nullptr;
-  // The last frame the session confirmed; false until a rollback game is
-  // made or joined.
-  bool (*lastConfirmedFrame)(int64_t* frame) = nullptr;
-};
-RoomRollbackHooks& Room_RollbackHooks();
-
 // True when the pointer lies inside the loaded game data image.
 bool IsInGameData(const void* pointer);
 
@@ -88,7 +76,7 @@ CRoom* Room_StartRunning(int32_t index);
 // Room end: the current room's layers are released and its cameras end; a
 // room that is not persistent is destroyed. No room is current after it.
 void Room_EndRunning();
-// The running room's operations behind the instance model's room hooks.
+// The running room's layer operations behind the instance model's hooks.
 void Room_InstallRunningHooks();
 
 // Registers the room builtins of the resource table: 18, or 14 for games

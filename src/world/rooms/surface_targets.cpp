@@ -5,6 +5,7 @@
 #include "core/values/value.h"
 #include "draw/graphics_builtins.h"
 #include "draw/surface.h"
+#include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"

@@ -629,16 +629,6 @@ bool Tilemap_FindForCollision(int32_t id, TilemapView* out) {
   return true;
 }
 
-void Tilemap_InstallAnimation() {
-  Layer_Hooks().tilesetAnimation = [](int32_t tileset, int64_t* frameMicroseconds, int32_t* frameCount) {
-    const CBackground* set = Background_Get(tileset);
-    if (!set) return false;
-    *frameMicroseconds = set->frameLength;
-    *frameCount = set->frameCount;
-    return true;
-  };
-}
-
 void Layer_AddTilemapBuiltins() {
   Layer_AddBuiltins(kTilemapBuiltins);
 }

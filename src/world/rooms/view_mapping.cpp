@@ -273,6 +273,12 @@ void F_WindowViewsMouseGetX(RValue& result, CInstance*, CInstance*, int, Args) {
 void F_WindowViewsMouseGetY(RValue& result, CInstance*, CInstance*, int, Args) {
   RValue_AssignReal(&result, GR_Window_DeviceMouseRoomY(0));
 }
+void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int, Args args) {
+  RValue_AssignReal(&result, GR_Window_DeviceMouseRoomX(Arg_GetInt32(args, 0)));
+}
+void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int, Args args) {
+  RValue_AssignReal(&result, GR_Window_DeviceMouseRoomY(Arg_GetInt32(args, 0)));
+}
 
 // x, y go through the view being drawn to back-buffer pixels, each rounded
 // first; the pixel of render target 0 as its format's value, 0 on failure.
@@ -308,10 +314,21 @@ const MappedBuiltin kMappedBuiltins[] = {
     {"draw_getpixel", F_DrawGetPixel, 2},
     {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
 };
+const MappedBuiltin kDeviceMouseBuiltins[] = {
+    {"Kestrel_MouseX", F_DeviceMouseX, 1},
+    {"Kestrel_MouseY", F_DeviceMouseY, 1},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+};
 
 }  // namespace
 
 // They take their places in the graphics table.
 void ViewMapping_RegisterBuiltins() {
   for (const MappedBuiltin& b : kMappedBuiltins) Graphics_TakeBuiltin(b.name, b.function, b.argumentCount);
+}
+
+// And in the input's Kestrel and device_mouse_ families.
+void ViewMapping_RegisterDeviceMouseBuiltins() {
+  for (const MappedBuiltin& b : kDeviceMouseBuiltins) Graphics_TakeBuiltin(b.name, b.function, b.argumentCount);
 }

@@ -34,3 +34,6 @@ void GR_Window_LockMouse(bool lock);
 // The window-mouse builtins that map through views, and draw_getpixel(_ext)
 // (through the view being drawn), in their places of the graphics table.
 void ViewMapping_RegisterBuiltins();
+// Kestrel_MouseX/Y and device_mouse_x/y (the mouse devices in room
+// coordinates) in their places of the input's families.
+void ViewMapping_RegisterDeviceMouseBuiltins();

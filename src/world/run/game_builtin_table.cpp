@@ -45,30 +45,14 @@ void F_GameEnd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) {
   Game_Restart();
 }
-// Until saved games are built, each of the four says so rather than doing
+// The saved games and the game change are the shell's, which replaces these
+// bodies; without it (the world's own tests) each says so rather than doing
 // nothing in silence.
-void SavedGamesMissing() {
+void F_SavedGamesMissing(RValue&, CInstance*, CInstance*, int, RValue*) {
   DebugConsole->Output("Saved games are not available\n");
 }
-void F_GameSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto save = Game_Hooks().save) return save(Arg_GetString(args, 0));
-  SavedGamesMissing();
-}
-void F_GameLoad(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto load = Game_Hooks().load) return load(Arg_GetString(args, 0));
-  SavedGamesMissing();
-}
-void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto save = Game_Hooks().saveBuffer) return (void)save(Arg_GetInt32(args, 0));
-  SavedGamesMissing();
-}
-void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto load = Game_Hooks().loadBuffer) return (void)load(Arg_GetInt32(args, 0));
-  SavedGamesMissing();
-}
-void F_GameChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  const char* directory = Arg_GetString(args, 0);
-  Runner_StartGameChange("", Arg_GetString(args, 1), directory);
+void F_GameChangeMissing(RValue&, CInstance*, CInstance*, int, RValue*) {
+  DebugConsole->Output("Game change is not available\n");
 }
 void F_SchedulerGet(RValue& result, CInstance*, CInstance*, int, RValue*) {
   SetReal(result, Timer_GetSchedulerResolution());
@@ -94,11 +78,11 @@ void GameBuiltins_Register() {
   Code_Function_Add("room_previous", F_RoomPrevious, 1);
   Code_Function_Add("game_end", F_GameEnd, -1);
   Code_Function_Add("game_restart", F_GameRestart, 0);
-  Code_Function_Add("game_save", F_GameSave, 1);
-  Code_Function_Add("game_load", F_GameLoad, 1);
-  Code_Function_Add("game_save_buffer", F_GameSaveBuffer, 1);
-  Code_Function_Add("game_load_buffer", F_GameLoadBuffer, 1);
-  Code_Function_Add("game_change", F_GameChange, 2);
+  Code_Function_Add("game_save", F_SavedGamesMissing, 1);
+  Code_Function_Add("game_load", F_SavedGamesMissing, 1);
+  Code_Function_Add("game_save_buffer", F_SavedGamesMissing, 1);
+  Code_Function_Add("game_load_buffer", F_SavedGamesMissing, 1);
+  Code_Function_Add("game_change", F_GameChangeMissing, 2);
   Code_Function_Add("scheduler_resolution_get", F_SchedulerGet, 0);
   Code_Function_Add("scheduler_resolution_set", F_SchedulerSet, 1);
   Code_Function_Add("sleep", F_Sleep, 1);

@@ -7,15 +7,15 @@
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_messages.h"
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
+#include "input/io_state.h"
 #include "world/variables/global_variables.h"
 #include "world/room_hooks.h"
 
 namespace {
-
-GameHooks g_hooks;
 
 RunnerGlobals& G() {
   return Runner_Globals();
@@ -36,10 +36,6 @@ void RunEndScripts() {
 }
 
 }  // namespace
-
-GameHooks& Game_Hooks() {
-  return g_hooks;
-}
 
 void Room_Goto(int32_t room, int32_t) {
   if (Ending()) {
@@ -87,8 +83,7 @@ void Game_End() {
 
 void Game_Restart() {
   G().pendingRoom = ROOM_PENDING_RESTART;
-  if (G().headerVersion > 1 && (G().generalInfo & 1u) == 0 && g_hooks.debuggerMessage)
-    g_hooks.debuggerMessage("Game restarted", 2);
+  if (G().headerVersion > 1 && (G().generalInfo & 1u) == 0) Debug_QueueText(2, "Game restarted");
 }
 
 static void EndGameWithCode(int32_t argc, int32_t code) {
@@ -104,10 +99,9 @@ void Fast_game_end(int32_t argc, RValue** args) {
 
 // 0: no key held; 1: any key held; 2..255 that key; anything larger false.
 bool Fast_keyboard_check(uint32_t key) {
-  auto held = g_hooks.keyCheck;
   if (key > 255) return false;
-  if (key >= 2) return held && held(static_cast<int32_t>(key));
+  if (key >= 2) return IO_KeyCheck(static_cast<int32_t>(key));
   bool any = false;
-  for (int32_t k = 0; k < 256 && held && !any; ++k) any = held(k);
+  for (int32_t k = 0; k < 256 && !any; ++k) any = IO_KeyCheck(k);
   return key == 0 ? !any : any;
 }

@@ -12,7 +12,6 @@
 namespace {
 
 RunnerGlobals g_runner;
-GlobalVariableHooks g_hooks;
 char* g_workingDirectory = nullptr;
 
 bool GetMinusOne(CInstance*, int32_t, RValue* out) {
@@ -29,45 +28,6 @@ bool GetZero(CInstance*, int32_t, RValue* out) {
 
 }  // namespace
 
-const char* const kBackgroundAndViewNames[] = {"background_color",
-                                               "background_showcolor",
-                                               "background_colour",
-                                               "background_showcolour",
-                                               "background_visible",
-                                               "background_foreground",
-                                               "background_index",
-                                               "background_x",
-                                               "background_y",
-                                               "background_width",
-                                               "background_height",
-                                               "background_htiled",
-                                               "background_vtiled",
-                                               "background_xscale",
-                                               "background_yscale",
-                                               "background_hspeed",
-                                               "background_vspeed",
-                                               "background_blend",
-                                               "background_alpha",
-                                               "view_enabled",
-                                               "view_current",
-                                               "view_visible",
-                                               "view_xview",
-                                               "view_yview",
-                                               "view_wview",
-                                               "view_hview",
-                                               "view_xport",
-                                               "view_yport",
-                                               "view_wport",
-                                               "view_hport",
-                                               "view_angle",
-                                               "view_hborder",
-                                               "view_vborder",
-                                               "view_hspeed",
-                                               "view_vspeed",
-                                               "view_object",
-                                               "view_surface_id",
-                                               "view_camera",
-                                               nullptr};
 const char* const kSystemNames[] = {"os_type",       "os_device",      "os_version", "os_browser",
                                     "browser_width", "browser_height", nullptr};
 const char* const kRollbackNames[] = {"rollback_current_frame", "rollback_confirmed_frame",
@@ -84,10 +44,6 @@ void GlobalVariables_RegisterPlaceholders(const char* const* names) {
 
 RunnerGlobals& Runner_Globals() {
   return g_runner;
-}
-
-GlobalVariableHooks& GlobalVariable_Hooks() {
-  return g_hooks;
 }
 
 void Runner_InitGlobals() {

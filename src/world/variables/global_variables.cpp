@@ -4,6 +4,7 @@
 // running event and the last error. Input, graphics and audio values come
 // through the hooks of their subsystems; unset hooks read 0.
 #include "world/variables/global_variables.h"
+#include "world/variables/room_display.h"
 
 #include <cmath>
 #include <utility>
@@ -148,26 +149,9 @@ void GlobalVariables_RegisterArguments() {
 void Variable_BuiltIn_RegisterGlobals() {
   GlobalVariables_RegisterArguments();
   GlobalVariables_RegisterRoom();
-  GlobalVariableHooks& hooks = GlobalVariable_Hooks();
-  if (hooks.registerBackgroundsAndViews)
-    hooks.registerBackgroundsAndViews();
-  else
-    GlobalVariables_RegisterPlaceholders(kBackgroundAndViewNames);
+  ViewVariables_Register();
   GlobalVariables_RegisterState();
-  if (hooks.registerSystemNames)
-    hooks.registerSystemNames();
-  else
-    GlobalVariables_RegisterPlaceholders(kSystemNames);
-  if (hooks.registerRollbackNames)
-    hooks.registerRollbackNames();
-  else
-    GlobalVariables_RegisterPlaceholders(kRollbackNames);
-  if (hooks.registerWallpaperNames)
-    hooks.registerWallpaperNames();
-  else
-    GlobalVariables_RegisterPlaceholders(kWallpaperNames);
-}
-
-void GlobalVariables_Install() {
-  Variable_BuiltIn_Groups().registerGlobals = Variable_BuiltIn_RegisterGlobals;
+  GlobalVariables_RegisterPlaceholders(kSystemNames);
+  GlobalVariables_RegisterPlaceholders(kRollbackNames);
+  GlobalVariables_RegisterPlaceholders(kWallpaperNames);
 }

@@ -68,7 +68,13 @@ struct RunnerGlobals {
   bool rollbackStarted = false;
   int32_t rollbackLock = 0;  // non-zero: managed objects may not change
   const char* rollbackReason = "No error";
-  bool noDirectInput = false;       // "-nodirectinput"
+  // What rooms read of a rollback session, which the rollback module keeps:
+  // one is made, and whether its start event went out; and once a game is
+  // made or joined, dead instances are kept back to the confirmed frame.
+  bool rollbackSessionMade = false;
+  bool rollbackStartSent = false;
+  bool rollbackRoomsFollow = false;
+  int64_t rollbackConfirmedFrame = -1;
   bool debuggerRestarting = false;  // game_end does nothing meanwhile
 };
 RunnerGlobals& Runner_Globals();
@@ -81,44 +87,16 @@ int32_t Instance_IdAt(int32_t n);
 
 // The builtin global variables, in their registration order.
 void Variable_BuiltIn_RegisterGlobals();
-// Makes Variable_BuiltIn_Init register the global group.
-void GlobalVariables_Install();
 
-// Values of other subsystems read and written by global variables; an unset
-// hook reads 0 and ignores writes. The registrations that other subsystems
-// add to the group run at their place in the order; until they exist, their
-// names are registered read-only, reading -1, so every later index holds.
-struct GlobalVariableHooks {
-  double (*mouseX)() = nullptr;
-  double (*mouseY)() = nullptr;
-  int32_t (*mouseButton)() = nullptr;
-  void (*setMouseButton)(int32_t button) = nullptr;
-  int32_t (*mouseLastButton)() = nullptr;
-  void (*setMouseLastButton)(int32_t button) = nullptr;
-  int32_t (*keyboardKey)() = nullptr;
-  void (*setKeyboardKey)(int32_t key) = nullptr;
-  int32_t (*lastKey)() = nullptr;
-  void (*setLastKey)(int32_t key) = nullptr;
-  int32_t (*lastChar)() = nullptr;
-  void (*setLastChar)(int32_t c) = nullptr;
-  const char* (*keyboardString)() = nullptr;
-  void (*setKeyboardString)(const char* text) = nullptr;
-  int32_t (*applicationSurface)() = nullptr;
-  KKObjectBase* (*mainAudioBus)() = nullptr;
-  const char* (*savePrefix)() = nullptr;
-  void (*registerBackgroundsAndViews)() = nullptr;
-  void (*registerSystemNames)() = nullptr;
-  void (*registerRollbackNames)() = nullptr;
-  void (*registerWallpaperNames)() = nullptr;
-};
-GlobalVariableHooks& GlobalVariable_Hooks();
-
-// Registration groups, in order (the group function calls them).
+// Registration groups, in order (the group function calls them). The
+// variables of the modules above the world (the system's, rollback's and the
+// wallpaper's names) are registered at their places read-only, reading -1,
+// so every later index holds; those modules give them their accessors after
+// the registry is made (Variable_BuiltIn_Replace).
 void GlobalVariables_RegisterArguments();
 void GlobalVariables_RegisterRoom();
 void GlobalVariables_RegisterState();
 void GlobalVariables_RegisterPlaceholders(const char* const* names);
-extern const char* const kBackgroundAndViewNames[];
 extern const char* const kSystemNames[];
 extern const char* const kRollbackNames[];
 extern const char* const kWallpaperNames[];

@@ -8,6 +8,7 @@
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "io/save_area.h"
 #include "world/events/event_dispatch.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variable_values.h"
@@ -181,9 +182,8 @@ bool GetProjectName(CInstance*, int32_t, RValue* out) {
   return true;
 }
 bool GetSaveId(CInstance*, int32_t, RValue* out) {
-  auto prefix = GlobalVariable_Hooks().savePrefix;
   RValue_Free(out);
-  RValue_SetDirectoryString(out, prefix ? prefix() : "");
+  RValue_SetDirectoryString(out, LoadSave_Roots().saveArea.c_str());
   return true;
 }
 bool GetWorkingDirectory(CInstance*, int32_t, RValue* out) {

@@ -3,12 +3,17 @@
 #include <cmath>
 #include <ctime>
 
+#include "audio/spatial.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_variables.h"
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
 #include "core/values/utf8.h"
+#include "draw/surface.h"
+#include "gfx/window.h"
+#include "world/rooms/view_mapping.h"
+#include "input/io_state.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variable_values.h"
 #include "world/variables/global_variables.h"
@@ -21,49 +26,41 @@ namespace {
 using globvar::Rounded;
 using globvar::SetReal;
 
-GlobalVariableHooks& Hooks() {
-  return GlobalVariable_Hooks();
-}
-
 // ---- Input -----------------------------------------------------------------
 
-template <typename T>
-double Read(T (*hook)()) {
-  return hook ? static_cast<double>(hook()) : 0.0;
-}
-
+// The mouse in room coordinates, through the views.
 bool GetMouseX(CInstance*, int32_t, RValue* out) {
-  return SetReal(out, Read(Hooks().mouseX));
+  return SetReal(out, GR_Window_DeviceMouseRoomX(0));
 }
 bool GetMouseY(CInstance*, int32_t, RValue* out) {
-  return SetReal(out, Read(Hooks().mouseY));
+  return SetReal(out, GR_Window_DeviceMouseRoomY(0));
 }
 bool GetMouseButton(CInstance*, int32_t, RValue* out) {
-  return SetReal(out, Read(Hooks().mouseButton));
+  return SetReal(out, IO_GetMouseButton());
 }
 bool SetMouseButton(CInstance*, int32_t, RValue* v) {
-  if (auto set = Hooks().setMouseButton) set(Rounded(v));
+  IO_SetMouseButton(Rounded(v));
   return true;
 }
 bool GetMouseLastButton(CInstance*, int32_t, RValue* out) {
-  return SetReal(out, Read(Hooks().mouseLastButton));
+  return SetReal(out, IO_GetMouseLastButton());
 }
 bool SetMouseLastButton(CInstance*, int32_t, RValue* v) {
-  if (auto set = Hooks().setMouseLastButton) set(Rounded(v));
+  IO_SetMouseLastButton(Rounded(v));
   return true;
 }
 bool GetKeyboardKey(CInstance*, int32_t, RValue* out) {
-  return SetReal(out, Read(Hooks().keyboardKey));
+  return SetReal(out, IO_GetKeyboardKey());
 }
 bool SetKeyboardKey(CInstance*, int32_t, RValue* v) {
-  if (auto set = Hooks().setKeyboardKey) set(Rounded(v));
+  IO_SetKeyboardKey(Rounded(v));
   return true;
 }
 bool GetLastKey(CInstance*, int32_t, RValue* out) {
-  return SetReal(out, Read(Hooks().lastKey));
+  return SetReal(out, IO_GetLastKey());
 }
 bool SetLastKey(CInstance*, int32_t, RValue* v) {
-  if (auto set = Hooks().setLastKey) set(Rounded(v));
+  IO_SetLastKey(Rounded(v));
   return true;
 }
 
@@ -71,7 +68,7 @@ bool GetLastChar(CInstance*, int32_t, RValue* out) {
   // Character 0 is the empty text.
   char text[5];
   char* end = text;
-  UTF8_EncodeChar(end, static_cast<uint32_t>(Read(Hooks().lastChar)));
+  UTF8_EncodeChar(end, static_cast<uint32_t>(IO_GetLastChar()));
   *end = '\0';
   RValue_Free(out);
   RValue_SetString(out, text);
@@ -81,17 +78,16 @@ bool GetLastChar(CInstance*, int32_t, RValue* out) {
 // for the empty string).
 bool SetLastChar(CInstance*, int32_t, RValue* v) {
   if (v->Kind() != VALUE_STRING) return true;
-  if (auto set = Hooks().setLastChar) set(static_cast<signed char>(v->Text()[0]));
+  IO_SetLastChar(static_cast<signed char>(v->Text()[0]));
   return true;
 }
 bool GetKeyboardString(CInstance*, int32_t, RValue* out) {
-  auto get = Hooks().keyboardString;
   RValue_Free(out);
-  RValue_SetString(out, get ? get() : "");
+  RValue_SetString(out, IO_GetKeyboardString());
   return true;
 }
 bool SetKeyboardString(CInstance*, int32_t, RValue* v) {
-  if (auto set = Hooks().setKeyboardString) set(v->Kind() == VALUE_STRING ? v->Text() : "");
+  IO_SetKeyboardString(v->Kind() == VALUE_STRING ? v->Text() : "");
   return true;
 }
 bool GetCursorSprite(CInstance*, int32_t, RValue* out) {
@@ -157,12 +153,10 @@ bool SetErrorLast(CInstance*, int32_t, RValue* v) {
 
 // ---- Values of other subsystems --------------------------------------------
 
-constexpr uint32_t kSurfaceNotMade = 0xFEEEDEAD;
 int32_t g_fontTexturePageSize = 1024;
 
 bool GetApplicationSurface(CInstance*, int32_t, RValue* out) {
-  auto get = Hooks().applicationSurface;
-  return SetReal(out, get ? get() : static_cast<int32_t>(kSurfaceNotMade));
+  return SetReal(out, GR_Surface_ApplicationId());
 }
 bool GetFontPageSize(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
@@ -174,8 +168,7 @@ bool SetFontPageSize(CInstance*, int32_t, RValue* v) {
   return true;
 }
 bool GetAudioBusMain(CInstance*, int32_t, RValue* out) {
-  auto get = Hooks().mainAudioBus;
-  KKObjectBase* bus = get ? get() : nullptr;
+  KKObjectBase* bus = AudioBus_GetMain();
   RValue_Free(out);
   if (bus)
     RValue_SetObject(out, bus);

@@ -24,12 +24,3 @@ int32_t InstanceVariables_Find(const char* name);
 
 // Registers the group through Variable_BuiltIn_Register, in order.
 void Variable_BuiltIn_RegisterInstance();
-
-// The physics subsystem's accessors for the 28 `phy_` names, by their
-// position in that group (0 `phy_rotation` ... 27 `phy_col_normal_y`). An
-// accessor left null answers for an instance without a physics body.
-struct PhysicsVariableAccessors {
-  BuiltinVariableGetter getters[28] = {};
-  BuiltinVariableSetter setters[13] = {};
-};
-PhysicsVariableAccessors& InstanceVariables_Physics();

@@ -3,6 +3,7 @@
 #include "core/code/builtin_args.h"
 #include "core/objects/object_base.h"
 #include "gfx/display.h"
+#include "world/events/event_data.h"
 #include "world/instance.h"
 #include "world/variables/instance_variable_groups.h"
 
@@ -19,7 +20,7 @@ bool GetAsyncLoad(CInstance*, int32_t, RValue* out) {
   return true;
 }
 bool GetEventData(CInstance*, int32_t, RValue* out) {
-  Ref(out, REF_DS_MAP, Runner().eventDataMap ? Runner().eventDataMap() : -1);
+  Ref(out, REF_DS_MAP, Event_DataMap());
   return true;
 }
 bool GetDisplayAA(CInstance*, int32_t, RValue* out) {

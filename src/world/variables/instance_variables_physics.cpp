@@ -1,14 +1,16 @@
 // Builtin instance variables: the 28 `phy_` names. The requirements every
 // accessor checks first (a physics body, a running room, the room's physics
-// world) are kept here; what a body reads and writes is the physics
-// subsystem's, through InstanceVariables_Physics().
+// world) are kept here; what a body reads and writes is in
+// world/physics/physics_variables.cpp.
 #include <array>
 #include <utility>
 
 #include "core/errors/error.h"
 #include "world/instance.h"
-#include "world/variables/instance_variable_groups.h"
 #include "world/object.h"
+#include "world/physics/physics_variables.h"
+#include "world/physics/room_physics.h"
+#include "world/variables/instance_variable_groups.h"
 
 using namespace instvar;
 
@@ -72,9 +74,7 @@ constexpr Need NeedOf(int k) {
 }
 
 bool RoomHasWorld(CRoom* room) {
-  float scale = 0;
-  auto worldScale = Instance_Hooks().physics.worldScale;
-  return room && worldScale && worldScale(room, &scale);
+  return Physics_WorldOf(room) != nullptr;
 }
 
 bool Undefined(RValue* out) {
@@ -99,9 +99,7 @@ bool Get(CInstance* i, int32_t index, RValue* out) {
                : need == Need::kScaled ? (i->physicsObject && RoomHasWorld(room))
                                        : RoomHasWorld(room);
   if (!ready) return Undefined(out);
-  if (BuiltinVariableGetter g = InstanceVariables_Physics().getters[K]) return g(i, index, out);
-  if (need == Need::kWorld) Real(out, 0);  // no contact names a body that does not exist
-  return true;
+  return kPhysicsBodyGetters[K](i, index, out);
 }
 
 bool ReportNoBody(CInstance* i) {
@@ -123,13 +121,12 @@ bool Set(CInstance* i, int32_t index, RValue* v) {
     }
   }
   if (!i->physicsObject) return ReportNoBody(i);
-  if (BuiltinVariableSetter s = InstanceVariables_Physics().setters[K]) return s(i, index, v);
-  return true;
+  return kPhysicsBodySetters[K](i, index, v);
 }
 
 template <int K>
 constexpr InstanceVariableEntry Entry() {
-  if constexpr (K < 13) {
+  if constexpr (K < kPhysicsSettableCount) {
     return {kNames[K], Get<K>, Set<K>};
   } else {
     return {kNames[K], Get<K>, nullptr};
@@ -144,11 +141,6 @@ constexpr auto MakeEntries(std::integer_sequence<int, K...>) {
 constexpr auto kEntries = MakeEntries(std::make_integer_sequence<int, kPhysicsVariableCount>{});
 
 }  // namespace
-
-PhysicsVariableAccessors& InstanceVariables_Physics() {
-  static PhysicsVariableAccessors accessors;
-  return accessors;
-}
 
 const InstanceVariableEntry kPhysicsVariables[kPhysicsVariableCount] = {
     kEntries[0],  kEntries[1],  kEntries[2],  kEntries[3],  kEntries[4],  kEntries[5],  kEntries[6],

@@ -1,7 +1,7 @@
 #pragma once
 // The running room's legacy backgrounds and views as the builtin background
-// and view variables see them. The rooms module owns the records and
-// installs the hooks; while they are null no room runs.
+// and view variables see them (each room holds its RoomDisplay), and what
+// they need of the drawing below; a hook left null is skipped.
 #include <cstdint>
 
 struct CRoom;
@@ -41,8 +41,7 @@ struct RoomDisplay {
 };
 
 struct RoomDisplayHooks {
-  // The room's records; null for no room.
-  RoomDisplay* (*display)(CRoom* room) = nullptr;
+
   // Marks the view and camera state for rebuilding before the next drawing.
   void (*invalidateViewState)() = nullptr;
   // The index of the view being drawn.
@@ -51,6 +50,5 @@ struct RoomDisplayHooks {
 RoomDisplayHooks& RoomDisplay_Hooks();
 
 // Registers the 38 background and view names into the global group (after
-// room_persistent) and installs that registration.
+// room_persistent).
 void ViewVariables_Register();
-void ViewVariables_Install();

@@ -9,6 +9,9 @@
 #include "world/instance_hooks.h"
 #include "world/variables/instance_variable_conversions.h"
 #include "world/variables/room_display.h"
+#include "world/room_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
 
 using namespace instvar;
 
@@ -20,9 +23,8 @@ RoomDisplayHooks& RoomDisplay_Hooks() {
 namespace {
 
 RoomDisplay* Display() {
-  CRoom* room = Instance_CurrentRoom();
-  auto display = RoomDisplay_Hooks().display;
-  return room && display ? display(room) : nullptr;
+  CRoom* room = Room_Current();
+  return room ? &room->display : nullptr;
 }
 
 int32_t Record(int32_t index) {
@@ -112,8 +114,7 @@ bool SetView(CInstance*, int32_t index, RValue* v) {
 }
 
 bool GetViewCurrent(CInstance*, int32_t, RValue* out) {
-  auto current = RoomDisplay_Hooks().currentView;
-  Real(out, Display() && current ? current() : -1);
+  Real(out, Display() ? Room_GetCurrentView() : -1);
   return true;
 }
 
@@ -184,8 +185,4 @@ const Entry kEntries[] = {
 
 void ViewVariables_Register() {
   for (const Entry& e : kEntries) Variable_BuiltIn_Register(e.name, e.get, e.set);
-}
-
-void ViewVariables_Install() {
-  GlobalVariable_Hooks().registerBackgroundsAndViews = ViewVariables_Register;
 }

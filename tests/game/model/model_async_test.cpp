@@ -9,6 +9,7 @@
 
 #include "core/code/builtin_variables.h"
 #include "ds/ds_map.h"
+#include "world/sequence_link.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "io/async_save_load.h"
@@ -37,13 +38,13 @@ class ModelAsync : public ModelTest {
     saved_ = LoadSave_Roots();
     LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder_.string() + "/";
     g_updates.clear();
-    Dispatch_Hooks().sequencesAsync = [](int32_t number) {
+    Sequence_Link().async = [](int32_t number) {
       if (number == 72) g_updates.push_back(CallGlobalMethod("pmf_async_update", {}));
     };
     Messages();
   }
   void TearDown() override {
-    Dispatch_Hooks().sequencesAsync = nullptr;
+    Sequence_Link().async = nullptr;
     Run_AsyncEvents();  // nothing left for the next test
     AsyncSaveLoad_Reset();
     LoadSave_Roots() = saved_;

@@ -22,7 +22,6 @@
 #include "core/code/builtin_variables.h"
 #include "core/code/code_descriptor.h"
 #include "core/code/instance_model.h"
-#include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
@@ -174,8 +173,6 @@ class PlayerTest : public ModelTest {
     Collision_Install();
     Collision_ResetTree();
     Path_Init();
-    Motion_Install();
-    Motion_Hooks() = MotionHooks{};
     LoadGameObjects();
     SetRoomSize(960, 720);
     SetGlobals();
@@ -192,8 +189,6 @@ class PlayerTest : public ModelTest {
     Collision_DiscardTree();
     Collision_UpdateList().Clear();
     Collision_CheckList().Clear();
-    Collision_Hooks() = CollisionHooks{};
-    Motion_Hooks() = MotionHooks{};
     Path_FreeAll();
     MPGrid_FreeAll();
     Sprite_FreeAll();
@@ -204,11 +199,8 @@ class PlayerTest : public ModelTest {
     Instance_ModelHooks() = InstanceModelHooks{};
     // Free keeps the names; an empty registration clears them too, so that
     // later tests find no builtin variable of these.
-    Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
     Variable_BuiltIn_Init();
     Variable_BuiltIn_Free();
-    Script_WithTargetHooks() = WithTargetHooks{};
-    Room_Hooks() = RoomHooks{};
     RunnerGlobals& g = Runner_Globals();
     g.captionScore = RValue();
     g.captionLives = RValue();

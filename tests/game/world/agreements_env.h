@@ -15,7 +15,7 @@
 #include "world/events/event_stages.h"
 #include "world/instance_ids.h"
 #include "player/player_env.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 namespace agreements_env {
 

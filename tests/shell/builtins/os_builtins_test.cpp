@@ -361,8 +361,8 @@ TEST_F(OsBuiltinsTest, InfoMapHoldsTheAdapterAndMachineEntries) {
 }
 
 TEST_F(OsBuiltinsTest, OsVariables) {
-  OS_InstallVariables();
   Variable_BuiltIn_Init();
+  OS_InstallVariables();
   g_Display.window_width = 800, g_Display.window_height = 600;
   struct Var {
     const char* name;
@@ -377,7 +377,6 @@ TEST_F(OsBuiltinsTest, OsVariables) {
     EXPECT_EQ(out.real, v.value) << v.name;
     EXPECT_FALSE(Variable_BuiltIn_Entry(index)->canSet) << v.name;
   }
-  GlobalVariable_Hooks().registerSystemNames = nullptr;
   Variable_BuiltIn_Init();
 }
 

@@ -1,12 +1,9 @@
 // What the frame's services reach: outside a frame the room renderer draws
-// no view, the pacing budget goes to the deferred deletions, and the audio
-// builtins reach the debug overlay.
+// no view, and the pacing budget goes to the deferred deletions.
 #include "shell/loop/frame_services.h"
 
 #include <gtest/gtest.h>
 
-#include "audio/audio.h"
-#include "debug/debug_overlay.h"
 #include "world/rooms/room_draw.h"
 #include "shell/loop/frame_loop.h"
 
@@ -19,18 +16,6 @@ TEST(FrameServices, OutsideAFrameNoViewIsDrawnAndTheBudgetGoesToTheDeletions) {
   // The frame's pacing budget goes to the deferred deletions first: with
   // nothing waiting to be deleted the wait keeps (about) its whole budget.
   EXPECT_GT(Run_DeleteDeferred(1000000), 900000);
-}
-
-TEST(FrameServices, AudioDebuggingReplacesTheOverlaysWindowMask) {
-  FrameServices_Install();
-  const uint32_t saved = DebugOverlayFlags;
-  DebugOverlayFlags = 0x40000002u;
-  Audio_SetDebugWindows(0x40000010u);
-  EXPECT_EQ(DebugOverlayFlags, 0x40000010u);
-  Audio_SetDebugWindows(0);
-  EXPECT_EQ(DebugOverlayFlags, 0u);
-  DebugOverlayFlags = saved;
-  Audio_Hooks().setDebugWindowMask = nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
 #include "core/code/variables.h"
+#include "ds/ds_list.h"
 #include "world/collision/collision_queries.h"
 
 namespace {
@@ -167,29 +168,32 @@ TEST_F(CollisionBuiltins, PlaceQueriesNeedAnInstanceAsSelf) {
   g_RollbackGameActive = true;
   EXPECT_EQ(ErrorOf([&] { CallBuiltin("place_free", {R(0), R(0)}); }), "current self is not an instance");
   g_RollbackGameActive = false;
-  CollisionStandIns().lists[3];
+  const int32_t list = DsList_Create();
   EXPECT_EQ(ErrorOf([&] {
               RValue tilemap;
               RValue_ConstructRefTyped(&tilemap, REF_BACKGROUND, 5);
-              CallBuiltin("instance_place_list", {R(0), R(0), tilemap, R(3), Bool(false)});
+              CallBuiltin("instance_place_list", {R(0), R(0), tilemap, R(list), Bool(false)});
             }),
             "");  // no instance to place: nothing hits
+  EXPECT_EQ(DsList_Get(list)->Size(), 0);
+  DsList_Destroy(list);
 }
 
 TEST_F(CollisionBuiltins, ListsCollectEveryHitSortedOnRequest) {
   CInstance* far = Place(0, 200, 100);
   CInstance* near = Place(1, 100, 100);
-  CollisionStandIns().lists[7];
+  const int32_t index = DsList_Create();
   const RValue count = CallBuiltin("collision_line_list", {R(0), R(100), R(300), R(100), R(-3), Bool(false),
-                                                           Bool(false), R(7), Bool(true)});
+                                                           Bool(false), R(index), Bool(true)});
   EXPECT_EQ(count.real, 2);
-  const std::vector<RValue>& list = CollisionStandIns().lists[7];
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(IdOf(list[0]), near->id);
-  EXPECT_EQ(IdOf(list[1]), far->id);
+  CDS_List* list = DsList_Get(index);
+  ASSERT_EQ(list->Size(), 2);
+  EXPECT_EQ(IdOf(*list->GetItem(0)), near->id);
+  EXPECT_EQ(IdOf(*list->GetItem(1)), far->id);
+  DsList_Destroy(index);
   EXPECT_EQ(ErrorOf([&] {
               CallBuiltin("collision_point_list",
-                          {R(0), R(0), R(-3), Bool(false), Bool(false), R(99), Bool(false)});
+                          {R(0), R(0), R(-3), Bool(false), Bool(false), R(index), Bool(false)});
             }),
             "Data structure with index does not exist.");
 }

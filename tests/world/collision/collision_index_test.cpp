@@ -102,6 +102,7 @@ TEST_F(CollisionIndex, DestroyedInstancesLeaveTreeAndLists) {
   LoadCollisionObjects({{0, 1}});
   CInstance* a = Place(0, 100, 100);
   CollisionStandIns().active.clear();
+  CollisionStandIn_LinkRoom();
   Free(a);
   EXPECT_EQ(Entries(), 0);
   EXPECT_EQ(Collision_CheckList().head, nullptr);
@@ -158,6 +159,7 @@ TEST_F(CollisionIndex, SweepsOfMoreThan250DropTheTreeAndRebuildOnce) {
   ASSERT_TRUE(Collision_BeginSweep(251));
   EXPECT_EQ(g_CollisionTree, nullptr);
   CollisionStandIns().active = {kept};
+  CollisionStandIn_LinkRoom();
   for (CInstance* i : doomed) Free(i);  // removals find no tree
   Collision_EndSweep(true);
   EXPECT_EQ(Entries(), 1);

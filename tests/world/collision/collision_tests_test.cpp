@@ -2,6 +2,7 @@
 #include "collision_env.h"
 
 #include "core/errors/debug_counters.h"
+#include "core/vm/vm_debug_hooks.h"
 
 #include <array>
 #include <string>
@@ -12,23 +13,23 @@ namespace {
 // Counts the instance-against-instance mask tests: they run in the
 // profiler's precise-collision section (6, 3).
 struct PreciseSections {
-  PreciseSections() : saved(Profiler_Hooks()), enabled(Profiler_Enabled()) {
+  PreciseSections() : saved(VM_DebugHooks()), enabled(Profiler_Enabled()) {
     Count() = 0;
-    Profiler_Hooks().push = [](int32_t kind, int32_t id) {
+    VM_DebugHooks().profilerPush = [](int32_t kind, int32_t id) {
       if (kind == 6 && id == 3) ++Count();
     };
-    Profiler_Hooks().pop = [] {};
+    VM_DebugHooks().profilerPop = [] {};
     Profiler_Enabled() = true;
   }
   ~PreciseSections() {
     Profiler_Enabled() = enabled;
-    Profiler_Hooks() = saved;
+    VM_DebugHooks() = saved;
   }
   static int& Count() {
     static int count = 0;
     return count;
   }
-  ProfilerHooks saved;
+  VMDebugHooks saved;
   bool enabled;
 };
 

@@ -28,11 +28,10 @@ class TilemapCollision : public CollisionTest {
   void SetUp() override {
     CollisionTest::SetUp();
     LoadCollisionObjects();
-    // The map is a real tilemap element of a real room.
+    // The map is a real tilemap element of the running room.
     Layer_InitPools();
-    room_ = new CRoom();
-    room_->Construct();
-    Room_SetCurrent(room_);
+    room_ = Room_GetCurrent();
+    ASSERT_NE(room_, nullptr);
     g_map = Layer_AllocTilemapElement();
     ASSERT_TRUE(Tilemap_AllocCells(g_map, 4, 2));
     g_map->tileset = 0;
@@ -58,9 +57,6 @@ class TilemapCollision : public CollisionTest {
   }
   void TearDown() override {
     Background_Clear();
-    Room_SetCurrent(nullptr);
-    room_->Destroy();
-    delete room_;
     g_map = nullptr;
     CollisionTest::TearDown();
   }

@@ -2,17 +2,33 @@
 // creation stamps, alarms, and the order of the update pass.
 #include "world/events/event_dispatch.h"
 
+#include <algorithm>
+
 #include "core/code/code.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
 #include "core/events/async_queue.h"
+#include "collision_env.h"
+#include "input/io_state.h"
 #include "event_env.h"
+#include "support/unhandled_errors.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/events/joystick_events.h"
+#include "input/legacy_joysticks.h"
 #include "world/object_builtins.h"
+#include "world/timelines/timeline.h"
+#include "world/run/time_source.h"
+#include "builtin_set.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/code/code_descriptor.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
+#include "world/rooms/room.h"
 
 namespace {
 
@@ -187,11 +203,9 @@ TEST_F(EventDispatch, UncaughtErrorInPerformEventGoesToTheHandler) {
   Load({a});
   CInstance* i = room_->Add(0);
   On(0, EV_STEP, 0, [](CInstance*) { Error_Report("boom"); });
-  static int handled = 0;
-  handled = 0;
-  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  UnhandledErrors handled;
   Perform_Event(i, i, EV_STEP, 0);
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(handled.Count(), 1);
   EXPECT_EQ(Event_Current().depth, 0);
 }
 
@@ -232,7 +246,7 @@ TEST_F(EventDispatch, StepWalkGivesEveryEventItsStateAndRestoresTheOuterOne) {
     seen.push_back(Event_Current());
     if (seen.size() == 2) Error_Report("boom");
   });
-  Dispatch_Hooks().unhandled = [](const KKTQLException&) { handlerSaw.push_back(Event_Current()); };
+  UnhandledErrors handled([](const RValue&) { handlerSaw.push_back(Event_Current()); });
   const CurrentEventState outer{EV_OTHER, 7, 5, 3};
   Event_Current() = outer;
   Run_StepEvents(EV_STEP_NORMAL);
@@ -343,61 +357,138 @@ TEST_F(EventDispatch, AlarmSetAgainInItsEventCountsFromTheNextPass) {
   EXPECT_EQ(IdsOf(EV_ALARM, 0).size(), 2u);
 }
 
-// The stage order, seen through the stages' own events and the hooks of the
-// stages other subsystems own.
+// The stage order, seen through the stages' own events (the keyboard's "no
+// key", the mouse wheel's; the motion stage's through a moving instance, the
+// collision stage's through a collision event, the time sources' through a
+// source's callback) and the hooks of the stages other subsystems own.
 std::vector<std::string>* g_order = nullptr;
+CInstance* g_mover = nullptr;
 
-TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
-  ObjectDef a = Obj("a");
-  AddEvent(a, EV_STEP, EV_STEP_BEGIN, 1);
-  AddEvent(a, EV_STEP, EV_STEP_NORMAL, 2);
-  AddEvent(a, EV_STEP, EV_STEP_END, 3);
-  AddEvent(a, EV_ALARM, 0, 4);
-  Load({a});
-  CInstance* i = room_->Add(0);
+void Seen(const char* stage) {
+  if (g_mover && g_mover->x != 0 && std::find(g_order->begin(), g_order->end(), "motion") == g_order->end())
+    g_order->push_back("motion");
+  g_order->push_back(stage);
+}
+
+RValue& TimeSourceFired(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  Seen("time sources");
+  return result;
+}
+
+class UpdatePass : public EventDispatch {
+ protected:
+  void SetUp() override {
+    EventDispatch::SetUp();
+    static BuiltinSet builtins{TimeSource_RegisterBuiltins};
+    builtins.Ensure();
+    CollisionTest_UsePointMasks();
+  }
+  void TearDown() override {
+    TimeSource_Clear();
+    g_order = nullptr;
+    g_mover = nullptr;
+    EventDispatch::TearDown();
+    CollisionTest_ReleasePointMasks();
+  }
+  // Objects "a" with the step, alarm and collision (with "a") events, and
+  // "mover" (also the keyboard's "no key" and the wheel-up mouse events);
+  // every instance a point. The mover moves one pixel a step.
+  void LoadStageObjects() {
+    ObjectDef a = Obj("a"), mover = Obj("mover");
+    AddEvent(a, EV_STEP, EV_STEP_BEGIN, 1);
+    AddEvent(a, EV_STEP, EV_STEP_NORMAL, 2);
+    AddEvent(a, EV_STEP, EV_STEP_END, 3);
+    AddEvent(a, EV_ALARM, 0, 4);
+    AddEvent(a, EV_COLLISION, 0, 5);
+    AddEvent(a, EV_KEYBOARD, 0, 6);
+    AddEvent(a, EV_MOUSE, 60, 7);
+    a.mask = mover.mask = kPointMask;
+    Load({a, mover});
+    g_mover = room_->Add(1);
+    g_mover->SetHSpeed(1);
+  }
+  // A source under the game root whose callback says it ran, every frame.
+  void StartTimeSource() {
+    RValue callback, args;
+    Method_CreateValue(&callback, TimeSourceFired, nullptr);
+    RValue_NewArray(&args, 0);
+    const RValue source = Call("time_source_create", {RValue(kTimeSourceGameRoot), RValue(1.0),
+                                                      RValue(TS_UNITS_FRAMES), callback, args, RValue(10.0)});
+    Call("time_source_start", {source});
+  }
+};
+
+TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
+  LoadStageObjects();
+  CInstance* i = room_->Add(0, 50, 50);
+  room_->Add(0, 50, 50);  // the same pixel: the two collide
   i->SetAlarm(0, 1);
+  IO_Clear();
+  IO_Update(nullptr);  // the first update seeds the pending side from the frame's
+  IO_OnWheelUp();
+  IO_Update(nullptr);
   std::vector<std::string> order;
   g_order = &order;
-  DispatchHooks& h = Dispatch_Hooks();
-  h.timeSourceTick = [] { g_order->push_back("time sources"); };
-  h.keyboardEvents = [] { g_order->push_back("keyboard"); };
-  h.mouseEvents = [] { g_order->push_back("mouse"); };
-  h.motion = [] { g_order->push_back("motion"); };
+  StartTimeSource();
+  On(0, EV_KEYBOARD, 0, [i](CInstance* self) {
+    if (self == i) Seen("keyboard");
+  });
+  On(0, EV_MOUSE, 60, [i](CInstance* self) {
+    if (self == i) Seen("mouse");
+  });
   // The asynchronous stage delivers a finished request.
   auto* request = new HTTP_REQ_CONTEXT;
   request->state = 7;
   request->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t*) {
-    g_order->push_back("async");
+    Seen("async");
     return 0;
   };
   Async_AddRequest(request);
-  h.collisionEvents = [] { g_order->push_back("collision"); };
   for (int32_t n : {EV_STEP_BEGIN, EV_STEP_NORMAL, EV_STEP_END})
-    On(0, EV_STEP, n, [n](CInstance*) { g_order->push_back("step" + std::to_string(n)); });
-  On(0, EV_ALARM, 0, [](CInstance*) { g_order->push_back("alarm"); });
+    On(0, EV_STEP, n, [n, i](CInstance* self) {
+      if (self == i) Seen(("step" + std::to_string(n)).c_str());
+    });
+  On(0, EV_ALARM, 0, [](CInstance*) { Seen("alarm"); });
+  On(0, EV_COLLISION, 0, [i](CInstance* self) {
+    if (self == i) Seen("collision");
+  });
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "alarm", "keyboard", "mouse", "step0",
                                              "motion", "async", "collision", "step2"}));
   order.clear();
+  g_mover = nullptr;
   On(0, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Runner_Globals().pendingRoom = 2; });
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "keyboard", "mouse"}));
-  g_order = nullptr;
+  IO_Clear();
 }
 
-TEST_F(EventDispatch, PhysicsWorldReplacesMotionAndCollision) {
-  Load({Obj("a")});
-  room_->Add(0);
+// The room's world steps in the motion stage (a dynamic body falls and
+// takes its instance along); motion and collision do not run.
+TEST_F(UpdatePass, PhysicsWorldReplacesMotionAndCollision) {
+  LoadStageObjects();
+  CInstance* i = room_->Add(0, 100, 100);
+  room_->Add(0, 100, 100);  // the same pixel: without the world the two collide
+  room_->room->physicsWorld = new CPhysicsWorld(0.1f);
+  CPhysicsFixture* box = CPhysicsFixture::Create();
+  box->SetBox(0.5f, 0.5f);
+  box->kit.density = 1;
+  ASSERT_GE(RoomPhysics_Bind(room_->room->physicsWorld, box, i, 0, 0, false), 0);
+  CPhysicsFixture::Delete(box->id);
   std::vector<std::string> order;
   g_order = &order;
-  DispatchHooks& h = Dispatch_Hooks();
-  h.roomHasPhysics = [] { return true; };
-  h.physicsStep = [] { g_order->push_back("physics"); };
-  h.motion = [] { g_order->push_back("motion"); };
-  h.collisionEvents = [] { g_order->push_back("collision"); };
+  On(0, EV_COLLISION, 0, [](CInstance*) { g_order->push_back("collision"); });
+  room_->settings.speed = 60;
+  const int32_t version = Object_GameData().headerVersion;
+  Object_GameData().headerVersion = 1;  // the frame speed is the room speed
   Run_UpdatePass();
-  EXPECT_EQ(order, std::vector<std::string>{"physics"});
-  g_order = nullptr;
+  Object_GameData().headerVersion = version;
+  EXPECT_EQ(order, std::vector<std::string>{});
+  EXPECT_EQ(g_mover->x, 0);  // no motion stage
+  EXPECT_GT(i->y, 100);
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
+  room_->room->physicsWorld = nullptr;
+  EXPECT_EQ(i->physicsObject, nullptr);
 }
 
 TEST_F(EventDispatch, DestroyedInstancesAreFreedAfterTheirStage) {
@@ -418,37 +509,36 @@ namespace {
 
 using datafile::ObjectDef;
 
-// A timeline with moments at times 0, 2 and 5 run through the hooks.
-std::vector<float> g_moments = {0, 2, 5};
+// A timeline of the table with moments at times 0, 2 and 5; each moment's
+// code logs its moment and the event context it ran in.
 std::vector<std::pair<int32_t, float>>* g_ran = nullptr;
+
+RValue& LogMoment(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  EXPECT_EQ(Event_Current().type, EV_TIMELINE_MOMENT);
+  EXPECT_EQ(Event_Current().object, 0);
+  const float time = static_cast<float>(Event_Current().number);
+  const int32_t moment = time == 0 ? 0 : time == 2 ? 1 : 2;
+  g_ran->push_back({moment, time});
+  return result;
+}
 
 class TimelineStage : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    TimelineHooks& h = Timeline_Hooks();
-    h.momentCount = [](int32_t tl) { return tl == 0 ? static_cast<int32_t>(g_moments.size()) : 0; };
-    h.momentTime = [](int32_t, int32_t m) { return g_moments[static_cast<size_t>(m)]; };
-    h.findAtOrAfter = [](int32_t, float t) {
-      int32_t m = 0;
-      while (m < static_cast<int32_t>(g_moments.size()) && g_moments[static_cast<size_t>(m)] < t) ++m;
-      return m;
-    };
-    h.findAtOrBefore = [](int32_t, float t) {
-      int32_t m = static_cast<int32_t>(g_moments.size()) - 1;
-      while (m >= 0 && g_moments[static_cast<size_t>(m)] > t) --m;
-      return m;
-    };
-    h.runMoment = [](int32_t tl, int32_t m, CInstance*, CInstance*) {
-      EXPECT_EQ(Event_Current().type, EV_TIMELINE_MOMENT);
-      EXPECT_EQ(Event_Current().object, tl);
-      g_ran->push_back({m, static_cast<float>(Event_Current().number)});
-      return true;
-    };
+    TimeLine_Init();
+    ASSERT_EQ(TimeLine_Add(), 0);
+    static const CompiledScriptEntry entry{"test_moment", LogMoment, nullptr};
+    for (int32_t time : {0, 2, 5}) {
+      auto event = std::make_unique<CEvent>();
+      event->code = new CCode(-1, 0);
+      event->code->entry = &entry;
+      TimeLine_Find(0)->AppendMoment(time, std::move(event));
+    }
     Load({Obj("a")});
   }
   void TearDown() override {
-    Timeline_Hooks() = TimelineHooks{};
+    TimeLine_FreeAll();
     EventTest::TearDown();
   }
 };

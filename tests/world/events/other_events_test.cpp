@@ -4,12 +4,15 @@
 
 #include "core/objects/method_value.h"
 #include "event_env.h"
+#include "support/unhandled_errors.h"
 #include "core/values/conversions.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "world/events/async_requests.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
 
 namespace {
 
@@ -94,26 +97,22 @@ TEST_F(OtherEvents, LegacyViewsTreatTinyAndNegativeAnglesAsUnrotated) {
 }
 
 TEST_F(OtherEvents, ViewsWithCamerasUseTheInverseViewProjection) {
+  // A camera over x 0..200 and y 0..100: its inverse view-projection maps
+  // clip space -1..1 onto that rectangle.
+  CCamera* camera = Camera_Manager().CreateCamera();
+  ASSERT_NE(camera, nullptr);
+  camera->viewWidth = 200;
+  camera->viewHeight = 100;
+  camera->BuildOrthoView(100, 50);
   room_->display.viewsEnabled = true;
   room_->display.views[0].visible = true;
-  room_->display.views[0].cameraId = 3;
-  // Clip space -1..1 maps to x 0..200 and y 0..100, clip +y at the view's
-  // bottom as a view camera's projection has it.
-  Room_Hooks().cameraInverseViewProjection = [](int32_t id, float m[16]) {
-    if (id != 3) return false;
-    for (int k = 0; k < 16; ++k) m[k] = 0;
-    m[0] = 100;
-    m[5] = 50;
-    m[12] = 100;
-    m[13] = 50;
-    m[15] = 1;
-    return true;
-  };
+  room_->display.views[0].cameraId = camera->GetID();
   CInstance* in = room_->Add(0, 150, 50);
   CInstance* out = room_->Add(0, 250, 50);
   Run_OtherEvents();
   EXPECT_EQ(IdsOf(EV_OTHER, EV_OTHER_OUTSIDE_VIEW0), std::vector<int32_t>{out->id});
   (void)in;
+  Camera_Manager().RemoveCamera(camera->GetID());
 }
 
 // Queued calls run oldest first in the asynchronous stage, with the global
@@ -162,14 +161,12 @@ TEST_F(OtherEvents, ErrorsLeavingAStageGoToTheHandlerAndThePassGoesOn) {
   RValue method;
   Method_CreateValue(&method, Throwing, nullptr);
   QueueMethodCall(&method, nullptr);
-  static int handled = 0;
-  handled = 0;
-  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  UnhandledErrors handled;
   room_->Add(0);
   Run_UpdatePass();
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(handled.Count(), 1);
   Run_UpdatePass();  // the failed call was not kept
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(handled.Count(), 1);
 }
 
 }  // namespace

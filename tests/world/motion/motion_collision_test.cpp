@@ -16,7 +16,6 @@ class MotionCollision : public CollisionTest {
     CollisionTest::SetUp();
     RegisterCollisionBuiltinsOnce();
     if (Code_Function_FindBuiltin("move_and_collide") < 0) MotionBuiltins_Register();
-    Motion_Hooks() = MotionHooks{};
     LoadCollisionObjects();
   }
   static int32_t Length(const RValue& v) { return v.Kind() == VALUE_ARRAY ? v.array->length : -1; }

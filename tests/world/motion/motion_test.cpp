@@ -1,6 +1,7 @@
 // The motion update and the motion and move builtins.
 #include <cmath>
 
+#include "ds/random.h"
 #include "world/events/event_stages.h"
 #include "motion_env.h"
 
@@ -111,7 +112,7 @@ TEST_F(Motion, ContactWalksUpToTheObstacleOrTheLimit) {
   CInstance* free = room_->Add(0, 0, 0);
   Call("move_contact_solid", {RValue(0.0), RValue(0.0)}, free);
   EXPECT_FLOAT_EQ(free->x, 1000);
-  Rects().push_back({50, -10, 60, 10});
+  Wall({50, -10, 60, 10});
   CInstance* walker = room_->Add(0, 0, 0);
   Call("move_contact_solid", {RValue(0.0), RValue(-1.0)}, walker);
   EXPECT_FLOAT_EQ(walker->x, 49);
@@ -124,7 +125,7 @@ TEST_F(Motion, ContactWalksUpToTheObstacleOrTheLimit) {
 }
 
 TEST_F(Motion, OutsideStepsUntilClearAndContactIgnoresNonSolidsUnlessAll) {
-  Rects().push_back({50, -10, 60, 10, false});
+  Wall({50, -10, 60, 10, false});
   CInstance* inside = room_->Add(0, 55, 0);
   Call("move_outside_solid", {RValue(0.0), RValue(0.0)}, inside);
   EXPECT_FLOAT_EQ(inside->x, 55);  // not solid: already outside every solid
@@ -136,7 +137,7 @@ TEST_F(Motion, OutsideStepsUntilClearAndContactIgnoresNonSolidsUnlessAll) {
 }
 
 TEST_F(Motion, SimpleBounceReversesTheBlockedComponents) {
-  Rects().push_back({10, -100, 20, 100});  // a wall to the right
+  Wall({10, -100, 20, 100});  // a wall to the right
   CInstance* i = room_->Add(0, 8, 0);
   i->SetHSpeed(3);
   i->SetVSpeed(1);
@@ -158,7 +159,7 @@ TEST_F(Motion, AdvancedBounceTurnsAwayAndKeepsAFreeCourse) {
   free->SetSpeed(4);
   Call("move_bounce_solid", {RValue(true)}, free);
   EXPECT_FLOAT_EQ(free->direction, 30);
-  Rects().push_back({3, -100, 50, 100});  // a wall ahead: probes within 40 degrees of 0 reach it
+  Wall({3, -100, 50, 100});  // a wall ahead: probes within 40 degrees of 0 reach it
   CInstance* i = room_->Add(0, 0, 0);
   i->SetDirection(0);
   i->SetSpeed(4);
@@ -168,26 +169,51 @@ TEST_F(Motion, AdvancedBounceTurnsAwayAndKeepsAFreeCourse) {
   EXPECT_FLOAT_EQ(i->direction, 180);
 }
 
+// move_random draws from the runtime's one generator: x then y, in the room.
 TEST_F(Motion, RandomPlacesOnAFreeSnappedPointAndAnEmptyRangeUsesItsOneValue) {
-  Motion_Hooks().irandom = [](int32_t n) {
-    EXPECT_NE(n, 0);
-    return 37 % n;
-  };
+  room_->settings.width = 640;
+  room_->settings.height = 480;
+  Random_SetSeed(12345);
+  RandomState seeded;
+  Random_SaveState(&seeded);
+  const uint32_t drawnX = Random_IRandom(640), drawnY = Random_IRandom(480);
+  Random_RestoreState(&seeded);
   CInstance* i = room_->Add(0, 1, 1);
+  i->mask_index = -1;  // without a sprite or mask the range is the whole room
   Call("move_random", {RValue(10.0), RValue(0.0)}, i);
-  EXPECT_FLOAT_EQ(i->x, 30);
-  EXPECT_FLOAT_EQ(i->y, 37);
+  EXPECT_FLOAT_EQ(i->x, static_cast<float>(drawnX / 10 * 10));
+  EXPECT_FLOAT_EQ(i->y, static_cast<float>(drawnY));
+  RandomState after;
+  Random_SaveState(&after);
+  Random_RestoreState(&seeded);
+  Random_IRandom(640);
+  Random_IRandom(480);
+  RandomState twoDraws;
+  Random_SaveState(&twoDraws);
+  EXPECT_EQ(after.index, twoDraws.index);
   room_->settings.width = 0;
   room_->settings.height = 0;
   Call("move_random", {RValue(0.0), RValue(0.0)}, i);
   EXPECT_FLOAT_EQ(i->x, 0);
   EXPECT_FLOAT_EQ(i->y, 0);
-  // No free place within 100 tries: the instance stays.
-  Rects().push_back({-1, -1, 1, 1});
+  // No free place within 100 tries (two draws each): the instance stays.
+  room_->settings.width = 10;
+  room_->settings.height = 10;
+  Wall({-1, -1, 11, 11});
+  i->mask_index = kPointMask;  // a mask again, which meets the wall everywhere
   i->SetPosition(5, 5);
+  Random_SaveState(&seeded);
   Call("move_random", {RValue(0.0), RValue(0.0)}, i);
   EXPECT_FLOAT_EQ(i->x, 5);
-  EXPECT_EQ(PlaceTests(), 2 + 100);
+  EXPECT_FLOAT_EQ(i->y, 5);
+  Random_SaveState(&after);
+  Random_RestoreState(&seeded);
+  for (int k = 0; k < 100; ++k) {
+    Random_IRandom(10);
+    Random_IRandom(10);
+  }
+  Random_SaveState(&twoDraws);
+  EXPECT_EQ(after.index, twoDraws.index);
 }
 
 TEST_F(Motion, MoversNeedAnInstance) {

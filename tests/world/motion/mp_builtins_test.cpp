@@ -2,6 +2,8 @@
 #include "core/objects/method_value.h"
 #include "world/motion/motion_grid.h"
 #include "world/motion/motion_planner.h"
+#include "ds/ds_grid.h"
+#include "ds/ds_registry.h"
 #include "world/motion/mp_grid_ds.h"
 #include "world/motion/path_table.h"
 #include "motion_env.h"
@@ -96,7 +98,7 @@ TEST_F(MPBuiltins, AddInstancesBlocksTheCellsUnderLiveBoxes) {
 
 TEST_F(MPBuiltins, LinearStepReportsTheGoalEvenWhenItIsOccupied) {
   CInstance* i = room_->Add(0, 0, 0);
-  Rects().push_back({2, -1, 4, 1});
+  Wall({2, -1, 4, 1});
   EXPECT_EQ(Num("mp_linear_step", {RValue(3.0), RValue(0.0), RValue(5.0), RValue(true)}, i), 1);
   EXPECT_FLOAT_EQ(i->x, 0);
   EXPECT_EQ(Num("mp_linear_step", {RValue(0.0), RValue(10.0), RValue(4.0), RValue(true)}, i), 0);
@@ -125,14 +127,17 @@ TEST_F(MPBuiltins, PathPlannersRestoreTheInstance) {
 
 TEST_F(MPBuiltins, PotentialStepSteersAroundAnObstacleOfTheObject) {
   CInstance* i = room_->Add(0, 0, 0);
-  Rects().push_back({3, -2, 30, 2});  // ahead within the look-ahead of 3 steps
+  Wall({3, -2, 30, 2}, 1);  // ahead within the look-ahead of 3 steps
   EXPECT_EQ(Num("mp_potential_step_object", {RValue(100.0), RValue(0.0), RValue(2.0), RValue(1)}, i), 0);
-  EXPECT_FLOAT_EQ(i->direction, 340);  // clockwise is tried first
+  // Clockwise is tried first: at -20 degrees the point's pixel three steps
+  // ahead (y 2.05) still covers the wall's last row, at -30 it is clear.
+  EXPECT_FLOAT_EQ(i->direction, 330);
   EXPECT_GT(i->y, 0.5f);
-  // Blocked everywhere within the largest turn: it turns on the spot.
-  Rects().push_back({-30, -30, 30, 30});
+  // Blocked everywhere within the largest turn: it turns on the spot, by
+  // the largest turn.
+  Wall({-30, -30, 30, 30});
   Call("mp_potential_step", {RValue(100.0), RValue(0.0), RValue(2.0), RValue(false)}, i);
-  EXPECT_FLOAT_EQ(i->direction, 10);
+  EXPECT_FLOAT_EQ(i->direction, 0);
   Call("mp_potential_settings", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(false)});
   EXPECT_EQ(MP_GetPotentialSettings().maxrot, 1);
   Call("mp_potential_settings", {RValue(30.0), RValue(10.0), RValue(3.0), RValue(true)});
@@ -142,44 +147,40 @@ TEST_F(MPBuiltins, PotentialStepSteersAroundAnObstacleOfTheObject) {
 
 namespace {
 
-// A ds_grid stand-in: grid 5 is 3 x 2.
-struct DsGridStandIn {
-  RValue cells[3][2];
-};
-DsGridStandIn g_ds;
-
+// The ds_grids are the real ones: ds_ is a 3 x 2 grid of the table.
 class MPGridDs : public MPBuiltins {
  protected:
   void SetUp() override {
     MPBuiltins::SetUp();
-    g_ds = DsGridStandIn{};
-    DsGridAccess& a = MPGrid_DsGridAccess();
-    a.exists = [](int32_t id) { return id == 5; };
-    a.width = [](int32_t) { return 3; };
-    a.height = [](int32_t) { return 2; };
-    a.get = [](int32_t, int32_t x, int32_t y) -> const RValue* { return &g_ds.cells[x][y]; };
-    a.setReal = [](int32_t, int32_t x, int32_t y, double d) { g_ds.cells[x][y] = RValue(d); };
+    MPGrid_RegisterDsBuiltin();
+    ds_ = DsGrid_New(3, 2);
   }
   void TearDown() override {
-    MPGrid_DsGridAccess() = DsGridAccess{};
-    g_ds = DsGridStandIn{};
+    DS_FreeAll();
     MPBuiltins::TearDown();
   }
   int32_t Grid(int h, int v) {
     return static_cast<int32_t>(
         Num("mp_grid_create", {RValue(0), RValue(0), RValue(h), RValue(v), RValue(8), RValue(8)}));
   }
+  CDS_Grid& Ds() const { return *DsTable_Grids().At(ds_); }
+  void SetCell(int32_t h, int32_t v, double value) const {
+    RValue r(value);
+    Ds().Set(h, v, &r);
+  }
+
+  int32_t ds_ = -1;
 };
 
 TEST_F(MPGridDs, CopiesBothWaysWhenTheSizesAgree) {
   int32_t g = Grid(3, 2);
   Call("mp_grid_add_cell", {RValue(g), RValue(2), RValue(1)});
-  Call("mp_grid_to_ds_grid", {RValue(g), RValue(5)});
-  EXPECT_EQ(g_ds.cells[2][1].real, -1);
-  EXPECT_EQ(g_ds.cells[0][0].real, 0);
-  g_ds.cells[0][1] = RValue(7.0);
-  g_ds.cells[2][1] = RValue(0.0);
-  MPGrid_FromDsGrid(g, 5, nullptr, nullptr, nullptr);
+  Call("mp_grid_to_ds_grid", {RValue(g), RValue(ds_)});
+  EXPECT_EQ(Ds().Get(2, 1)->real, -1);
+  EXPECT_EQ(Ds().Get(0, 0)->real, 0);
+  SetCell(0, 1, 7);
+  SetCell(2, 1, 0);
+  EXPECT_EQ(ErrorOf([&] { Call("ds_grid_to_mp_grid", {RValue(ds_), RValue(g)}); }), "");
   EXPECT_EQ(MPGrid_Get(g)->GetCell(0, 1), -1);
   EXPECT_EQ(MPGrid_Get(g)->GetCell(2, 1), 0);
 }
@@ -197,12 +198,12 @@ RValue& BlockOdd(CInstance*, CInstance*, RValue& result, int argc, RValue** args
 TEST_F(MPGridDs, CallbackDecidesEachCell) {
   int32_t g = Grid(3, 2);
   for (int h = 0; h < 3; ++h)
-    for (int v = 0; v < 2; ++v) g_ds.cells[h][v] = RValue(static_cast<double>(h + 3 * v));
+    for (int v = 0; v < 2; ++v) SetCell(h, v, h + 3 * v);
   std::vector<std::vector<double>> seen;
   g_seen = &seen;
   RValue method;
   Method_CreateValue(&method, BlockOdd, nullptr);
-  MPGrid_FromDsGrid(g, 5, &method, nullptr, nullptr);
+  MPGrid_FromDsGrid(g, ds_, &method, nullptr, nullptr);
   g_seen = nullptr;
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen[1], (std::vector<double>{1, 1, 0}));  // value, h, v: h runs inside
@@ -215,16 +216,18 @@ TEST_F(MPGridDs, CallbackDecidesEachCell) {
 TEST_F(MPGridDs, Messages) {
   int32_t g = Grid(3, 3);
   EXPECT_EQ(ErrorOf([&] {
-              Call("mp_grid_to_ds_grid", {RValue(g), RValue(6)});
+              Call("mp_grid_to_ds_grid", {RValue(g), RValue(ds_ + 1)});
             }),
             "Invalid source or destination grid");
   EXPECT_EQ(ErrorOf([&] {
-              Call("mp_grid_to_ds_grid", {RValue(g), RValue(5)});
+              Call("mp_grid_to_ds_grid", {RValue(g), RValue(ds_)});
             }),
             "Error, grid sizes do not match (mp_grid_to_ds_grid) ");
-  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g + 1, 5, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(ErrorOf([&] { Call("ds_grid_to_mp_grid", {RValue(ds_), RValue(g + 1)}); }),
             "ds_grid_to_mp_grid :: Invalid source or destination grid");
-  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, 5, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, ds_ + 1, nullptr, nullptr, nullptr); }),
+            "ds_grid_to_mp_grid :: Invalid source or destination grid");
+  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, ds_, nullptr, nullptr, nullptr); }),
             "ds_grid_to_mp_grid :: Error, grid sizes do not match");
 }
 

@@ -349,11 +349,11 @@ TEST_F(RoomTest, ViewEventsReadAnUpToDateInverse) {
   c->viewX = 300;
   c->viewDirty = true;
   float m[16];
-  ASSERT_TRUE(Room_Hooks().cameraInverseViewProjection(c->GetID(), m));
+  ASSERT_TRUE(Camera_InverseViewProjection(c->GetID(), m));
   EXPECT_FALSE(c->IsViewDirty());
   EXPECT_FLOAT_EQ(m[12], 400.0f);  // clip (0, 0) is the rectangle's centre
   EXPECT_FLOAT_EQ(m[13], 50.0f);
-  EXPECT_FALSE(Room_Hooks().cameraInverseViewProjection(4242, m));
+  EXPECT_FALSE(Camera_InverseViewProjection(4242, m));
 }
 
 }  // namespace

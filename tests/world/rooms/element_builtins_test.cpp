@@ -10,6 +10,7 @@
 #include "core/objects/array.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
+#include "world/sequence_link.h"
 #include "world/instance_hooks.h"
 #include "room_env.h"
 
@@ -279,7 +280,7 @@ TEST_F(ElementBuiltinsTest, SpriteIndexDrivesTheHeadOfAFrameSequence) {
   EXPECT_NE(lines.find("layer_sprite_index()"), std::string::npos);
   EXPECT_EQ(Num("layer_sprite_get_index", {N(played)}), 7.5);
 
-  Layer_Hooks().spriteFrameKeyframe = FourKeyframes;
+  Sequence_Link().spriteFrameKeyframe = FourKeyframes;
   struct Case {
     int32_t element;
     double value;

@@ -12,7 +12,10 @@
 
 #include "core/code/code.h"
 #include "core/code/script_interface.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
 #include "draw/sprite.h"
+#include "effects/effects_manager.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "world/rooms/surface_targets.h"
@@ -65,12 +68,10 @@ class RoomDrawTest : public RoomTest {
     room_->settings.height = 1000;
     Room_SetCurrent(room_);
     layer_ = room_->CreateLayer(0, "main");
-    RoomDraw_Hooks() = RoomDrawHooks{};
   }
   void TearDown() override {
     Sprite_ResetTable();
     if (started_) renderer_.Down();
-    RoomDraw_Hooks() = RoomDrawHooks{};
     Room_SetCurrent(nullptr);
     room_->Destroy();
     delete room_;
@@ -370,15 +371,29 @@ TEST_F(RoomDrawTest, DrawEventsRunInsteadOfTheSpriteAndPreDrawClearsFirst) {
   GR_Window_SetColour(0);
 }
 
+int g_effectCalls = 0;
+RValue& CountEffectCall(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  ++g_effectCalls;
+  return result;
+}
+
 // The only object with the event has no instance that can run it: no layer
 // is visited, so the layer's effect gets no begin or end call.
 TEST_F(RoomDrawTest, AnEventWithNoLiveInstanceVisitsNoLayer) {
   LoadDrawingObject();
-  static int effectCalls = 0;
+  int& effectCalls = g_effectCalls;
   effectCalls = 0;
-  RoomDraw_Hooks().callEffect = [](const RValue*, const char*, int32_t) { ++effectCalls; };
+  // An FX object whose host counts its "layer_begin" and "layer_end".
+  RValue hostValue;
+  KKObjectBase* host = Struct_New(&hostValue);
+  for (const char* method : {"layer_begin", "layer_end"}) {
+    RValue counter;
+    Method_Create(&counter, CountEffectCall, nullptr);
+    Effect_SetMember(host, method, &counter);
+  }
+  EffectInfo info;
+  RValue_SetObject(&layer_->effect, new EffectInstance(host, &info, 0));
   layer_->effectEnabled = true;
-  layer_->effect = RValue(1.0);
   struct Case {
     const char* what;
     int32_t instances;

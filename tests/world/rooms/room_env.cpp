@@ -1,11 +1,13 @@
 #include "room_env.h"
 
+#include "core/code/instance_model.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
 #include "core/gc/keep_alive.h"
 #include "core/code/script_interface.h"
 #include "gfx/transform.h"
+#include "world/sequence_link.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
@@ -43,7 +45,7 @@ void RegisterOnce() {
   Camera_InitFunctions();
   Room_InitFunctions(true);
   InitLayerFunctions();
-  Variable_BuiltIn_Groups().registerGlobals = ViewVariables_Register;
+  Instance_ModelHooks().registerGlobalVariables = ViewVariables_Register;
   Variable_BuiltIn_Init();
 }
 
@@ -101,7 +103,6 @@ std::vector<int32_t>& RoomTest::CleanedUp() {
 
 void RoomTest::SetUp() {
   CleanedUp().clear();
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Runner_Globals().majorVersion = 2;
   Code_SetCodeEntries(kCodeEntries);
@@ -195,7 +196,7 @@ void CurrentRoomTest::TearDown() {
   delete room_;
   Layer_DestroyScriptInstance();
   Layer_Globals().targetRoom = -1;
-  Layer_Hooks().spriteFrameKeyframe = nullptr;
+  Sequence_Link().spriteFrameKeyframe = nullptr;
   RoomTest::TearDown();
 }
 

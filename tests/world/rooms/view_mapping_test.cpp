@@ -182,6 +182,22 @@ TEST_F(ViewMapping, MouseBuiltinsReadTheInputAndTheLockTellsBoth) {
   IO_State().lockWarmupFrames = 0;
 }
 
+// The mouse devices in room coordinates take their places in the input's
+// families and read their device argument as the input's builtins do.
+TEST_F(ViewMapping, DeviceMouseBuiltinsMapThroughTheViews) {
+  ViewMapping_RegisterDeviceMouseBuiltins();
+  using builtincall::Call;
+  using builtincall::Reals;
+  IO_State().deviceX[1] = 100;
+  IO_State().deviceY[1] = 90;
+  for (const char* name : {"device_mouse_x", "Kestrel_MouseX"})
+    EXPECT_EQ(Call(name, Reals({1})).real, GR_Window_DeviceMouseRoomX(1)) << name;
+  for (const char* name : {"device_mouse_y", "Kestrel_MouseY"})
+    EXPECT_EQ(Call(name, Reals({1})).real, GR_Window_DeviceMouseRoomY(1)) << name;
+  EXPECT_NE(builtincall::ErrorOf("device_mouse_x", {RValue("x")}).find("KKGI32"), std::string::npos);
+  IO_State().deviceX[1] = IO_State().deviceY[1] = 0;
+}
+
 // draw_getpixel reads render target 0 back through the view being drawn
 // (without one, at the target's own pixels).
 class PixelReadBack : public gfxtest::TextureTest {

@@ -1,5 +1,5 @@
-// Room changes, game end and restart, sleeping, game change and the key
-// fast path.
+// Room changes, game end and restart, sleeping, the shell's builtins'
+// places and the key fast path.
 #include "world/run/game_builtins.h"
 
 #include <sys/wait.h>
@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "input/io_state.h"
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_messages.h"
 #include "core/errors/process_end.h"
 #include "event_env.h"
+#include "input/io_state.h"
 #include "world/variables/global_variables.h"
 #include "platform/clock.h"
 
@@ -32,7 +35,6 @@ class GameBuiltins : public EventTest {
   }
   void TearDown() override {
     Console_SetOutputCallback(nullptr);
-    Game_Hooks() = GameHooks{};
     EventTest::TearDown();
   }
   std::string console_;
@@ -103,13 +105,13 @@ TEST_F(GameBuiltins, GameEndWritesItsLineWithTheExitCodeOnce) {
 }
 
 TEST_F(GameBuiltins, GameRestartAndTransitions) {
-  static std::string message;
-  Game_Hooks().debuggerMessage = [](const char* text, int32_t category) {
-    message = std::string(text) + "/" + std::to_string(category);
-  };
+  Debug_TakeMessages(nullptr);
   Call("game_restart", {});
   EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
-  EXPECT_EQ(message, "Game restarted/2");
+  const std::vector<DebugMessage> notes = Debug_TakeMessages(nullptr);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].category, 2);
+  EXPECT_EQ(notes[0].text, "Game restarted");
   EXPECT_EQ(Call("transition_exists", {RValue(1)}).real, -1);
 }
 
@@ -136,92 +138,34 @@ TEST_F(GameBuiltins, SchedulerResolutionIsRememberedAndLogged) {
   EXPECT_NE(console_.find("Unsetting previous scheduler resolution of 2\n"), std::string::npos);
 }
 
-// The script's text reaches the child as the data path and the game's own
-// words after the mark: never as runner options of the child's.
-TEST(GameChangeArguments, OnlyTheDataPathIsARunnerOption) {
-  using Words = std::vector<std::string>;
-  struct Case {
-    const char* parameters;
-    Words arguments;
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"-game next.win", {"-game", "next.win"}},
-      {"-game \"my game/next.win\" level 3", {"-game", "my game/next.win", "--", "level", "3"}},
-      {"-output /home/p/.bashrc -game a.win -record /etc/x -profiledump f 1",
-       {"-game", "a.win", "--", "-output", "/home/p/.bashrc", "-record", "/etc/x", "-profiledump", "f", "1"}},
-      {"-debugoutput log -minidumpdir /tmp/d", {"--", "-debugoutput", "log", "-minidumpdir", "/tmp/d"}},
-      {"-game a.win -game b.win", {"-game", "a.win", "--", "-game", "b.win"}},
-      {"-game", {"--", "-game"}},
-      {"-- -output x", {"--", "--", "-output", "x"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(GameChange_ChildArguments(c.parameters), c.arguments) << c.parameters;
-}
-
-TEST_F(GameBuiltins, GameChangeStartsTheChildWithArgumentsWithoutAShell) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("kk_game_change_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  // A stand-in for the runner: writes each argument on a line and ends with 7.
-  const fs::path child = dir / "child.sh";
-  std::ofstream(child) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\npwd > where.txt\nexit 7\n";
-  fs::permissions(child, fs::perms::owner_all);
-  static std::vector<bool> letThrough;
-  letThrough.clear();
-  Game_Hooks().letBlockThrough = [](bool inherit) {
-    letThrough.push_back(inherit);
-    return true;
-  };
-  Runner_ClearEndRequest();
-  // A shell would run the second command and create the file.
-  std::string marker = (dir / "injected").string();
-  std::string params = "-game \"a b.win\" ; touch " + marker;
-  ASSERT_TRUE(Runner_StartGameChange(child.c_str(), params.c_str(), dir.string().c_str()));
-  // The child's code is asked of the frame loop, not exited with here.
-  EXPECT_TRUE(Runner_EndRequested());
-  EXPECT_EQ(Runner_RequestedExitCode(), 7);
-  Runner_ClearEndRequest();
-  EXPECT_FALSE(fs::exists(marker));
-  std::ifstream args(dir / "args.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(args, line);) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"-game", "a b.win", "--", ";", "touch", marker}));
-  // The block went through for that one start only.
-  EXPECT_EQ(letThrough, (std::vector<bool>{true, false}));
-  // The child runs in the given directory.
-  std::ifstream where(dir / "where.txt");
-  std::string line;
-  std::getline(where, line);
-  EXPECT_EQ(fs::canonical(line), fs::canonical(dir));
-  EXPECT_FALSE(Runner_StartGameChange("/no/such/runner", "", nullptr));
-  EXPECT_EQ(letThrough, (std::vector<bool>{true, false, true, false}));
-  fs::remove_all(dir);
-}
-
-// With nothing installed to build them, saves and loads say so once each.
-TEST_F(GameBuiltins, SavedGamesSayTheyAreNotAvailable) {
+// Without the shell's bodies, saves, loads and the game change say so once
+// each.
+TEST_F(GameBuiltins, SavedGamesAndTheGameChangeSayTheyAreNotAvailable) {
   Call("game_save", {RValue("slot")});
   Call("game_load", {RValue("slot")});
   Call("game_save_buffer", {RValue(0)});
   Call("game_load_buffer", {RValue(0)});
+  Call("game_change", {RValue(""), RValue("-game next.win")});
   size_t lines = 0;
   for (size_t at = console_.find("Saved games are not available\n"); at != std::string::npos;
        at = console_.find("Saved games are not available\n", at + 1))
     ++lines;
   EXPECT_EQ(lines, 4u) << console_;
+  EXPECT_NE(console_.find("Game change is not available\n"), std::string::npos);
 }
 
+// The compiled scripts' key check reads the input module's frame state.
 TEST_F(GameBuiltins, KeyboardFastPath) {
-  static bool held[256] = {};
-  Game_Hooks().keyCheck = [](int32_t key) { return held[key]; };
+  IO_ClearKeyboardState();
   EXPECT_TRUE(Fast_keyboard_check(0));
   EXPECT_FALSE(Fast_keyboard_check(1));
-  held[65] = true;
+  IO_State().keyDown[65] = 1;
   EXPECT_FALSE(Fast_keyboard_check(0));
   EXPECT_TRUE(Fast_keyboard_check(1));
   EXPECT_TRUE(Fast_keyboard_check(65));
+  EXPECT_FALSE(Fast_keyboard_check(66));
   EXPECT_FALSE(Fast_keyboard_check(300));
-  held[65] = false;
+  IO_ClearKeyboardState();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/code/code.h"
 #include "core/errors/console.h"
 #include "event_env.h"
+#include "input/io_state.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ class GlobalVariables : public EventTest {
   }
   void TearDown() override {
     Script_CurrentArguments() = ScriptArgumentBlock{};
-    GlobalVariable_Hooks() = GlobalVariableHooks{};
     EventTest::TearDown();
   }
 
@@ -158,26 +158,28 @@ TEST_F(GlobalVariables, TransitionKindStaysZeroAndLogs) {
   EXPECT_EQ(Get("transition_steps").real, 0);
 }
 
+// The input variables read and write the input module's frame state.
 TEST_F(GlobalVariables, InputSettersPassRoundedValuesAndFirstBytes) {
-  static int32_t key = 7, lastChar = 0;
-  GlobalVariableHooks& h = GlobalVariable_Hooks();
-  h.keyboardKey = [] { return key; };
-  h.setKeyboardKey = [](int32_t k) {
-    if (k >= 0 && k <= 255) key = k;
-  };
-  h.lastChar = [] { return lastChar; };
-  h.setLastChar = [](int32_t c) { lastChar = c; };
-  Set("keyboard_key", RValue(300.0));
+  IOState& io = IO_State();
+  io.currentKey = 7;
+  Set("keyboard_key", RValue(300.0));  // no key has that code
   EXPECT_EQ(Get("keyboard_key").real, 7);
+  Set("keyboard_key", RValue(65.4));
+  EXPECT_EQ(io.currentKey, 65);
   Set("keyboard_lastchar", RValue("\xC3\xA9t\xC3\xA9"));  // only the first byte, sign-extended
-  EXPECT_EQ(lastChar, static_cast<signed char>('\xC3'));
-  lastChar = 0xE9;
+  EXPECT_EQ(io.lastChar, static_cast<signed char>('\xC3'));
+  io.lastChar = 0xE9;
   EXPECT_STREQ(Get("keyboard_lastchar").Text(), "\xC3\xA9");
-  lastChar = 0;
+  io.lastChar = 0;
   EXPECT_STREQ(Get("keyboard_lastchar").Text(), "");
-  lastChar = 5;
+  io.lastChar = 5;
   Set("keyboard_lastchar", RValue(""));  // the empty string's first byte is its terminator
-  EXPECT_EQ(lastChar, 0);
+  EXPECT_EQ(io.lastChar, 0);
+  Set("mouse_button", RValue(2.0));
+  EXPECT_EQ(Get("mouse_button").real, 2);
+  Set("keyboard_string", RValue("h\xC3\xA9"));
+  EXPECT_STREQ(Get("keyboard_string").Text(), "h\xC3\xA9");
+  IO_Clear();
 }
 
 TEST_F(GlobalVariables, ConstantsAndDirectories) {

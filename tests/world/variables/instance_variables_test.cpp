@@ -260,14 +260,6 @@ TEST_F(InstanceVariables, PhysicsNamesWithoutABody) {
       ErrorOf([&] { Set("phy_rotation", 90); }),
       "Can not set the physics property for object \"o\", as physics have not been enabled for this object.");
   EXPECT_EQ(ErrorOf([&] { Set("phy_position_x", 1); }), "");  // no room: nothing happens
-  StandIns().roomRunning = true;
-  EXPECT_EQ(ErrorOf([&] { Set("phy_position_x", 1); }),
-            "Can not set any physics properties as physics has not been in this room.");
-  StandIns().worldScale = 0.1f;
-  EXPECT_EQ(Real("phy_collision_points"), 0);
-  RValue out;
-  EXPECT_EQ(ErrorOf([&] { Entry("phy_collision_x").getter(self_, kNoIndex, &out); }),
-            "Invalid index passed to phy_collision_x -2147483648");
 }
 
 TEST_F(InstanceVariables, BoundingBoxIsRefreshedBeforeReading) {

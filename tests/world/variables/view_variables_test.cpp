@@ -1,4 +1,4 @@
-// The builtin background and view variables over a stand-in room display.
+// The builtin background and view variables over the test room's display.
 #include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "event_env.h"
@@ -11,14 +11,10 @@ class ViewVariables : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    ViewVariables_Install();
     Variable_BuiltIn_Init();
-    display_ = RoomDisplay{};
     invalidations_ = 0;
     RoomDisplayHooks& h = RoomDisplay_Hooks();
-    h.display = [](CRoom*) { return &display_; };
     h.invalidateViewState = [] { ++invalidations_; };
-    h.currentView = [] { return 3; };
     // Background 4 is 64 x 32.
     backgrounds_ = TestBackgrounds({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {64, 32}});
   }
@@ -41,10 +37,8 @@ class ViewVariables : public EventTest {
   }
 
   std::vector<uint8_t> backgrounds_;
-  static RoomDisplay display_;
   static int invalidations_;
 };
-RoomDisplay ViewVariables::display_;
 int ViewVariables::invalidations_ = 0;
 
 TEST_F(ViewVariables, RegisteredInOrderAfterRoomPersistent) {
@@ -57,13 +51,13 @@ TEST_F(ViewVariables, RegisteredInOrderAfterRoomPersistent) {
 
 TEST_F(ViewVariables, IndicesOutsideTheRecordsReachRecordZero) {
   Set("view_xport", 12.6, -1);
-  EXPECT_EQ(display_.views[0].xport, 13);
-  display_.views[0].xport = 40;
+  EXPECT_EQ(room_->display.views[0].xport, 13);
+  room_->display.views[0].xport = 40;
   EXPECT_EQ(Get("view_xport", 9), 40);
   EXPECT_EQ(Get("view_xport"), 40);
   Set("background_x", 2.5, 7);
-  EXPECT_EQ(display_.backgrounds[7].x, 2.5f);
-  EXPECT_EQ(Get("view_current"), 3);
+  EXPECT_EQ(room_->display.backgrounds[7].x, 2.5f);
+  EXPECT_EQ(Get("view_current"), 0);  // no view is being drawn
 }
 
 TEST_F(ViewVariables, ColoursFlagsAndSizes) {
@@ -72,10 +66,10 @@ TEST_F(ViewVariables, ColoursFlagsAndSizes) {
   Set("background_colour", 16711680);
   EXPECT_EQ(Get("background_color"), 16711680);
   Set("background_visible", 0.5, 2);
-  EXPECT_FALSE(display_.backgrounds[2].visible);
+  EXPECT_FALSE(room_->display.backgrounds[2].visible);
   Set("background_visible", 1.5, 2);
   EXPECT_EQ(Get("background_visible", 2), 1);
-  display_.backgrounds[1].index = 4;
+  room_->display.backgrounds[1].index = 4;
   EXPECT_EQ(Get("background_width", 1), 64);
   EXPECT_EQ(Get("background_height", 1), 32);
   EXPECT_EQ(Get("background_width", 2), 0);  // index -1 names no background
@@ -91,7 +85,7 @@ TEST_F(ViewVariables, OnlyViewGeometrySettersMarkTheViewState) {
   EXPECT_EQ(invalidations_, 1);
   Set("view_angle", 45, 1);
   EXPECT_EQ(invalidations_, 2);
-  EXPECT_EQ(display_.views[1].hborder, 8);
+  EXPECT_EQ(room_->display.views[1].hborder, 8);
   EXPECT_EQ(Get("view_camera", 1), 2);
 }
 
@@ -105,8 +99,8 @@ TEST_F(ViewVariables, WithoutARoom) {
   EXPECT_EQ(Get("background_width"), 0);
   Set("view_xview", 10);
   Set("background_x", 10);
-  EXPECT_EQ(display_.views[0].xview, 0);
-  EXPECT_EQ(display_.backgrounds[0].x, 0);
+  EXPECT_EQ(room_->display.views[0].xview, 0);
+  EXPECT_EQ(room_->display.backgrounds[0].x, 0);
   EXPECT_EQ(invalidations_, 1);  // the refreshing setter still marks
 }
 
