@@ -19,8 +19,6 @@
 namespace {
 
 constexpr int32_t kNoSelfId = -16;
-// Ids from here up name instances, below it objects.
-constexpr int32_t kObjectIndexLimit = 100000;
 constexpr int32_t kBuiltinIndexMask = 0xFFFFFF;
 constexpr int32_t kAssetRefBit = 0x1000000;
 
@@ -31,25 +29,15 @@ void BindSelf(CScriptRef* m, KKObjectBase* self) {
   GC_WriteBarrier(m, self);
 }
 
-bool AnyInstance(KKObjectBase*) {
-  return true;
-}
-
-// The first instance the id selects in the instance model's order, whatever
-// its flags: -1 self, -2 other, -3 the running room's first active
-// instance, -5 the global object, an object index the first of its own and
-// its descendants' instances (then of the pending object changes and
-// activations), any other id the instance with that id. Without the
-// model's walks there is none.
+// The first instance the id selects, whatever its flags, in the order the
+// with-statement walks it: -1 self, -2 other, -5 the global object, any
+// other id as the instance model selects it (none without the model).
 KKObjectBase* FirstSelected(int32_t id, KKObjectBase* self, KKObjectBase* other) {
   if (id == -1) return self;
   if (id == -2) return other;
   if (id == -5) return Object_GlobalObject();
-  const InstanceModelHooks& h = Instance_ModelHooks();
-  if (id >= kObjectIndexLimit) return h.findInstance ? h.findInstance(id) : nullptr;
-  if (id == -3) return h.roomRunning && h.roomRunning() && h.firstInRoom ? h.firstInRoom(AnyInstance) : nullptr;
-  if (id < 0 || !h.objectExists || !h.objectExists(id) || !h.firstOfObject) return nullptr;
-  return h.firstOfObject(id, AnyInstance);
+  auto select = Instance_ModelHooks().selectFirst;
+  return select ? select(id, self, other) : nullptr;
 }
 
 // Step 1 of method: the self a context names. False (after the report)

@@ -14,6 +14,7 @@
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"
@@ -117,7 +118,7 @@ void Unzip_QueueSaves(void* data) {
   r->pendingSaves = n;
   for (int32_t i = 0; i < n; ++i) {
     const UnzipFile& f = r->files[i];
-    if (Zip_AsyncQueue().queueSave(f.buffer, f.path, Unzip_OnFileSaved, r) < 0) {
+    if (Zip_QueueSave(f.buffer, f.path, Unzip_OnFileSaved, r) < 0) {
       DebugConsole->Output("Couldn't write file: %s\n", f.path);
       Zip_LowerBufferCount(f.buffer);
       SaveDone(r, true);
@@ -367,23 +368,16 @@ int32_t Unzip_ToFolder(const char* archivePath, const char* folder) {
 }
 
 int32_t Unzip_StartAsync(const char* archivePath, const char* folder) {
-  ZipAsyncQueue& queue = Zip_AsyncQueue();
-  if (queue.groupActive && queue.groupActive()) {
+  if (Buffer_AsyncGroupActive()) {
     Error_ReportText(
         "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
-    return -1;
-  }
-  if (!queue.queueLoad || !queue.queueSave) {
-    DebugConsole->Output(
-        "zip_unzip_async(): asynchronous file requests are not available; %s was not unzipped\n",
-        archivePath);
     return -1;
   }
   auto* r = new UnzipRequest();
   r->archivePath = String_Dup(archivePath);
   r->folder = String_Dup(folder);
   r->archiveBuffer = Buffer_Create(0, buffer_grow, 1);
-  const int32_t id = queue.queueLoad(r->archiveBuffer, archivePath, Unzip_OnZipLoaded, r);
+  const int32_t id = Zip_QueueLoad(r->archiveBuffer, archivePath, Unzip_OnZipLoaded, r);
   if (id < 0) {
     Buffer_Delete(r->archiveBuffer);
     r->archiveBuffer = -1;

@@ -1,4 +1,4 @@
-// What the zip pipelines share: the request hooks, the outcome event, the
+// What the zip pipelines share: the requests, the outcome event, the
 // async reference counts they hold on buffers, and the saved-file report.
 #include "io/zip_async.h"
 
@@ -41,31 +41,21 @@ int32_t ZipRequest_Complete(HTTP_REQ_CONTEXT* request, void*, int32_t*) {
   return -1;
 }
 
+}  // namespace
+
 // Whole files, outside any group and with no group folder.
-int32_t ZipRequest_QueueLoad(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
+int32_t Zip_QueueLoad(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
   auto* owner = new ZipRequestUser{done, user};
   const int32_t id = AsyncSaveLoad_QueueLoad(buffer, name, 0, -1, ZipRequest_Complete, owner, false, "");
   if (id < 0) delete owner;
   return id;
 }
 
-int32_t ZipRequest_QueueSave(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
+int32_t Zip_QueueSave(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
   auto* owner = new ZipRequestUser{done, user};
   const int32_t id = AsyncSaveLoad_QueueSave(buffer, name, 0, -1, ZipRequest_Complete, owner, false, "");
   if (id < 0) delete owner;
   return id;
-}
-
-void ZipRequest_PostEvent(int32_t id, int32_t status) {
-  Async_QueueFields({AsyncField_Real("id", id), AsyncField_Real("status", status)}, kAsyncSaveLoadEvent);
-}
-
-}  // namespace
-
-ZipAsyncQueue& Zip_AsyncQueue() {
-  static ZipAsyncQueue queue{ZipRequest_QueueLoad, ZipRequest_QueueSave, Buffer_AsyncGroupActive,
-                             ZipRequest_PostEvent};
-  return queue;
 }
 
 int64_t& Zip_EntrySizeLimit() {
@@ -79,7 +69,7 @@ int64_t& Zip_UnzipBatchBytes() {
 }
 
 void Zip_PostEvent(int32_t id, int32_t status) {
-  if (auto post = Zip_AsyncQueue().postEvent) post(id, status);
+  Async_QueueFields({AsyncField_Real("id", id), AsyncField_Real("status", status)}, kAsyncSaveLoadEvent);
 }
 
 void Zip_RaiseBufferCount(int32_t buffer) {

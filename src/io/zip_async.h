@@ -1,8 +1,7 @@
 #pragma once
 // The asynchronous file requests that zip_save and zip_unzip_async ride on:
-// by default the buffer save/load requests, carried out in the main
-// thread's request poll. Tests put their own queue in; with a hook cleared
-// the pipelines refuse to start and say so on the debug console.
+// the buffer save/load requests, carried out in the main thread's request
+// poll, each with the pipeline's own completion.
 #include <cstdint>
 
 // One file of a finished request.
@@ -20,24 +19,17 @@ struct ZipAsyncOutcome {
 };
 using ZipAsyncCompletion = void (*)(const ZipAsyncOutcome& outcome, void* user);
 
-struct ZipAsyncQueue {
-  // Queues a load of the whole file (offset 0, size -1) into the buffer,
-  // outside any group and with no group folder; raises the buffer's async
-  // reference count as every queued load does (the completion does not lower
-  // it). The request id, or -1.
-  int32_t (*queueLoad)(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) = nullptr;
-  // Queues a save of the buffer's used bytes (copied at the call) to the
-  // file, outside any group and with no group folder. The request id, or -1.
-  int32_t (*queueSave)(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) = nullptr;
-  // True while a buffer_async_group_begin block is open.
-  bool (*groupActive)() = nullptr;
-  // Posts the outcome: by default the asynchronous save/load event (72)
-  // with the map {"id", "status"}.
-  void (*postEvent)(int32_t id, int32_t status) = nullptr;
-};
-ZipAsyncQueue& Zip_AsyncQueue();
+// Queues a load of the whole file (offset 0, size -1) into the buffer,
+// outside any group and with no group folder; raises the buffer's async
+// reference count as every queued load does (the completion does not lower
+// it). The request id, or -1.
+int32_t Zip_QueueLoad(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user);
+// Queues a save of the buffer's used bytes (copied at the call) to the file,
+// outside any group and with no group folder. The request id, or -1.
+int32_t Zip_QueueSave(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user);
 
-// The pipelines' outcome, through the queue's postEvent.
+// The pipelines' outcome: the asynchronous save/load event (72) with the
+// map {"id", "status"}.
 void Zip_PostEvent(int32_t id, int32_t status);
 
 // Entries stating more than this many bytes are not extracted (1 GiB).

@@ -14,6 +14,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/buffers/value_buffer.h"
+#include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
 #include "io/zip_archive.h"
@@ -82,7 +83,7 @@ void ZipSave_OnWritten(const ZipAsyncOutcome& outcome, void* user) {
 
 void ZipSave_Write(void* data) {
   auto* zip = static_cast<KKZipFile*>(data);
-  if (Zip_AsyncQueue().queueSave(zip->archiveBuffer, zip->outputPath, ZipSave_OnWritten, zip) < 0) {
+  if (Zip_QueueSave(zip->archiveBuffer, zip->outputPath, ZipSave_OnWritten, zip) < 0) {
     DebugConsole->Output("Couldn't write file: %s\n", zip->outputPath);
     zip->status = -1;
     Zip_LowerBufferCount(zip->archiveBuffer);
@@ -205,8 +206,7 @@ void F_ZipAddFile(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 
 void F_ZipSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   result = RValue(-1.0);
-  ZipAsyncQueue& queue = Zip_AsyncQueue();
-  if (queue.groupActive && queue.groupActive()) {
+  if (Buffer_AsyncGroupActive()) {
     return Error_ReportText(
         "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
   }
@@ -217,11 +217,6 @@ void F_ZipSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (zip->saving) {
     return Error_ReportText(
         "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
-  }
-  if (!queue.queueLoad || !queue.queueSave) {
-    DebugConsole->Output("zip_save(): asynchronous file requests are not available; %s was not saved\n",
-                         Arg_GetString(args, 1));
-    return;
   }
   zip->requestOption = 0;
   // Every save starts sound: an earlier failure is not carried over.
@@ -253,7 +248,7 @@ void F_ZipSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   for (int32_t i = 0; i < count; ++i) {
     KKZipFile::Entry& e = zip->entries[static_cast<size_t>(i)];
     e.buffer = Buffer_Create(0, buffer_grow, 1);
-    const int32_t id = queue.queueLoad(e.buffer, e.path, ZipSave_OnFileLoaded, zip);
+    const int32_t id = Zip_QueueLoad(e.buffer, e.path, ZipSave_OnFileLoaded, zip);
     if (id < 0) {
       --zip->pendingLoads;
       Buffer_Delete(e.buffer);

@@ -10,6 +10,7 @@
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/object_lists.h"
 #include "world/variables/instance_variables.h"
 #include "world/object.h"
 #include "world/variables/global_variables.h"
@@ -126,6 +127,12 @@ KKObjectBase* InstanceModel_FirstOfObject(int32_t objectIndex, InstanceModelHook
   return nullptr;
 }
 
+KKObjectBase* InstanceModel_SelectFirst(int32_t id, KKObjectBase* self, KKObjectBase* other) {
+  InstanceIterator it;
+  InstanceIterator_Begin(&it, id, self, other, false);
+  return InstanceIterator_Current(&it);
+}
+
 void Instance_InstallHooks() {
   InstanceModelHooks& h = Instance_ModelHooks();
   h.instanceFlags = InstanceModel_Flags;
@@ -142,6 +149,7 @@ void Instance_InstallHooks() {
   h.pendingActivations = InstanceModel_PendingActivations;
   h.firstInRoom = InstanceModel_FirstInRoom;
   h.firstOfObject = InstanceModel_FirstOfObject;
+  h.selectFirst = InstanceModel_SelectFirst;
   h.currentEvent = InstanceModel_CurrentEvent;
   h.roomName = Room_GetName;
   h.registerInstanceVariables = Variable_BuiltIn_RegisterInstance;

@@ -25,6 +25,7 @@ uint32_t InstanceModel_ObjectFlags(int32_t index);
 void InstanceModel_ObjectInstances(int32_t objectIndex, std::vector<KKObjectBase*>* out);
 void InstanceModel_PendingObjectChanges(int32_t objectIndex, std::vector<KKObjectBase*>* out);
 void InstanceModel_PendingActivations(int32_t objectIndex, std::vector<KKObjectBase*>* out);
+KKObjectBase* InstanceModel_SelectFirst(int32_t id, KKObjectBase* self, KKObjectBase* other);
 KKObjectBase* InstanceModel_FirstInRoom(InstanceModelHooks::InstanceMatch match);
 KKObjectBase* InstanceModel_FirstOfObject(int32_t objectIndex, InstanceModelHooks::InstanceMatch match);
 void InstanceModel_CurrentEvent(ErrorContext* context);

@@ -20,6 +20,22 @@
 #include "io/io_builtins.h"
 #include "tests/core/error_env.h"
 
+// A builtin's numeric result (name says which builtin gave another kind).
+inline double NumberOf(const char* name, const RValue& r) {
+  switch (r.Kind()) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      return r.real;
+    case VALUE_INT32:
+      return r.i32;
+    case VALUE_INT64:
+      return static_cast<double>(r.i64);
+    default:
+      ADD_FAILURE() << name << " gave kind " << r.Kind();
+      return 0;
+  }
+}
+
 class BuiltinEnv : public FileEnv {
  protected:
   void SetUp() override {
@@ -49,19 +65,7 @@ class BuiltinEnv : public FileEnv {
     return result;
   }
   static double Number(const char* name, std::initializer_list<RValue> args = {}) {
-    const RValue r = Call(name, args);
-    switch (r.Kind()) {
-      case VALUE_REAL:
-      case VALUE_BOOL:
-        return r.real;
-      case VALUE_INT32:
-        return r.i32;
-      case VALUE_INT64:
-        return static_cast<double>(r.i64);
-      default:
-        ADD_FAILURE() << name << " gave kind " << r.Kind();
-        return 0;
-    }
+    return NumberOf(name, Call(name, args));
   }
   static std::string Text(const char* name, std::initializer_list<RValue> args = {}) {
     return Call(name, args).Text();

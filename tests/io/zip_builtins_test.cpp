@@ -1,9 +1,9 @@
 // zip_unzip, zip_unzip_async, zip_create, zip_add_file and zip_save over
-// the file tree of the builtin tests. The asynchronous file requests are a
-// small stand-in queue here, carried out when the test polls it as the
-// frame's request poll would, so that each pipeline's steps and failures can
-// be driven one by one; jobs run on the real job threads. The pipelines over
-// the real requests and events are in zip_requests_test.cpp.
+// the file tree of the file tests. The asynchronous pipelines run on the
+// real buffer save/load requests: the test runs the frame's asynchronous
+// stage (the request poll) and the main-thread jobs as a frame would, and
+// reads each outcome from the save/load event (72) an instance hears; the
+// archive work runs on the real job threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +12,13 @@
 #include <map>
 #include <thread>
 
-#include "builtin_env.h"
+#include "core/events/async_queue.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
 #include "core/buffers/value_buffer.h"
+#include "builtin_env.h"
+#include "file_event_env.h"
 #include "io/load_save.h"
 #include "io/zip_archive.h"
 #include "io/zip_file.h"
@@ -23,66 +26,6 @@
 #include "zip_fixture.h"
 
 namespace {
-
-struct QueuedRequest {
-  bool save;
-  int32_t id;
-  int32_t buffer;
-  std::string name;
-  std::string bytes;  // a save's copy
-  ZipAsyncCompletion done;
-  void* user;
-};
-
-std::vector<QueuedRequest> g_queued;
-int32_t g_nextId = 100;
-// The bytes of saves queued and not yet carried out, and their peak.
-size_t g_savesHeld = 0, g_savesPeak = 0;
-bool g_groupOpen = false;
-bool g_refuseSaves = false;
-
-int32_t QueueLoad(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
-  IBuffer* b = Buffer_Get(buffer);
-  if (!b) return -1;
-  ++b->asyncRefCount;
-  g_queued.push_back({false, g_nextId, buffer, name, "", done, user});
-  return g_nextId++;
-}
-
-int32_t QueueSave(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
-  IBuffer* b = Buffer_Get(buffer);
-  if (!b || g_refuseSaves) return -1;
-  g_queued.push_back(
-      {true, g_nextId, buffer, name, std::string(reinterpret_cast<char*>(b->data), b->usedSize), done, user});
-  g_savesHeld += static_cast<size_t>(b->usedSize);
-  g_savesPeak = std::max(g_savesPeak, g_savesHeld);
-  return g_nextId++;
-}
-
-// Carries out every queued request, in order, and calls its completion.
-void Poll() {
-  std::vector<QueuedRequest> now;
-  now.swap(g_queued);
-  for (QueuedRequest& q : now) {
-    bool ok;
-    if (q.save) {
-      ok = LoadSave_WriteFile(q.name.c_str(), q.bytes.data(), static_cast<int32_t>(q.bytes.size()));
-      g_savesHeld -= q.bytes.size();
-    } else {
-      int32_t size = 0;
-      uint8_t* data = LoadSave_SaveFileExists(q.name.c_str())
-                          ? LoadSave_ReadSaveFile(q.name.c_str(), &size)
-                          : LoadSave_ReadBundleFile(q.name.c_str(), &size);
-      ok = data != nullptr;
-      if (IBuffer* b = Buffer_Get(q.buffer); b && data) {
-        Buffer_CopyMemory(b, data, size, 0, -1, 0, true, false, false);
-      }
-      KK_FREE(data);
-    }
-    const ZipAsyncFile file{q.name.c_str(), q.buffer};
-    q.done(ZipAsyncOutcome{q.id, ok, &file, 1}, q.user);
-  }
-}
 
 // The job threads are joined before the process ends.
 class JobThreads : public ::testing::Environment {
@@ -94,56 +37,70 @@ class JobThreads : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const g_jobThreads =
     ::testing::AddGlobalTestEnvironment(new JobThreads);
 
-// The posted outcomes, as the event's map {"id", "status"}.
-std::vector<std::map<std::string, double>> g_maps;
+// The bytes of the save requests queued and not yet carried out.
+size_t PendingSaveBytes() {
+  ScopedLock http(Async_HttpMutex());
+  size_t bytes = 0;
+  for (HTTP_REQ_CONTEXT* r = Async_FirstRequest(); r; r = r->next) {
+    auto* request = dynamic_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(r);
+    if (!request || !request->isSave || request->state == 7) continue;
+    for (AsyncSaveLoadEntry* e = request->entries; e; e = e->next) bytes += static_cast<size_t>(e->size);
+  }
+  return bytes;
+}
 
-class ZipBuiltins : public BuiltinEnv {
+class ZipBuiltins : public FileEventTest {
  protected:
   void SetUp() override {
-    BuiltinEnv::SetUp();
+    FileEventTest::SetUp();
     if (!g_pJobManager) JobManager_Startup(4);
-    savedQueue_ = Zip_AsyncQueue();
-    ZipAsyncQueue& queue = Zip_AsyncQueue();
-    queue.queueLoad = QueueLoad;
-    queue.queueSave = QueueSave;
-    queue.groupActive = [] { return g_groupOpen; };
-    queue.postEvent = [](int32_t id, int32_t status) { g_maps.push_back({{"id", id}, {"status", status}}); };
-    g_maps.clear();
-    g_groupOpen = g_refuseSaves = false;
   }
   void TearDown() override {
-    g_queued.clear();
-    Zip_AsyncQueue() = savedQueue_;
     Zip_EntrySizeLimit() = int64_t{1} << 30;
     Zip_UnzipBatchBytes() = int64_t{64} << 20;
     LoadSave_FreeSpaceOverride() = -1;
-    g_savesHeld = g_savesPeak = 0;
-    BuiltinEnv::TearDown();
+    FileEventTest::TearDown();
   }
 
-  ZipAsyncQueue savedQueue_;
+  // The posted outcome, the event's whole async_load map.
+  void OnFileEvent(CDS_Map* map) override {
+    std::map<std::string, double> seen;
+    for (DsMapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) seen[e->key.Text()] = e->value.real;
+    maps_.push_back(seen);
+  }
 
-  // Polls requests and main-thread jobs until `events` events were posted
-  // (or a generous wait for the job threads has passed).
-  static void RunUntilEvents(size_t events) {
-    for (int i = 0; i < 2000 && g_maps.size() < events; ++i) {
-      Poll();
+  // Frames' asynchronous stages and main-thread jobs until `events` events
+  // ran (or a generous wait for the job threads has passed), with the peak
+  // of the saves held between stages.
+  void RunUntilEvents(size_t events) {
+    const auto frame = [this] {
+      savesPeak_ = std::max(savesPeak_, PendingSaveBytes());
+      Run_AsyncEvents();
       g_pJobManager->RunMainThreadJobs(1000000);
-      if (g_maps.size() < events) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    for (int i = 0; i < 2000 && maps_.size() < events; ++i) {
+      frame();
+      if (maps_.size() < events) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Anything still queued would be a second event.
+    // Anything still under way would be a second event.
     for (int i = 0; i < 20; ++i) {
-      Poll();
-      g_pJobManager->RunMainThreadJobs(1000000);
+      frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+  }
+
+  double Number(const char* name, std::initializer_list<RValue> args = {}) {
+    return NumberOf(name, Call(name, args));
+  }
+  std::string CallError(const char* name, std::initializer_list<RValue> args) {
+    return ErrorOf([&] { Call(name, args); });
   }
 
   void PutArchive(const std::string& path, const std::vector<ZipFixtureEntry>& entries) {
     fs::create_directories(fs::path(path).parent_path());
     Put(path, ZipFixture::Build(entries).bytes);
   }
-  static double Unzip(const char* archive, const char* folder) {
+  double Unzip(const char* archive, const char* folder) {
     return Number("zip_unzip", {RValue(archive), RValue(folder)});
   }
   // Every file below the save area, relative to it, with its size.
@@ -154,6 +111,9 @@ class ZipBuiltins : public BuiltinEnv {
     }
     return files;
   }
+
+  std::vector<std::map<std::string, double>> maps_;
+  size_t savesPeak_ = 0;
 };
 
 TEST_F(ZipBuiltins, UnzipExtractsFilesIntoFoldersOfTheSaveArea) {
@@ -193,12 +153,12 @@ TEST_F(ZipBuiltins, EveryEntryGivesItsOwnData) {
                                    {"FOLDER/x.txt", "x", 0}});
   for (bool async : {false, true}) {
     fs::remove_all(save_ + "out");
-    g_maps.clear();
+    maps_.clear();
     if (async) {
       Number("zip_unzip_async", {RValue("cases.zip"), RValue("out")});
       RunUntilEvents(1);
-      ASSERT_EQ(g_maps.size(), 1u);
-      EXPECT_EQ(g_maps[0]["status"], 0);
+      ASSERT_EQ(maps_.size(), 1u);
+      EXPECT_EQ(maps_[0]["status"], 0);
     } else {
       EXPECT_EQ(Unzip("cases.zip", "out"), 6);
     }
@@ -300,7 +260,7 @@ TEST_F(ZipBuiltins, CreateAndAddFileCheckTheirArguments) {
   EXPECT_EQ(CallError("zip_save", {RValue(2), RValue("o.zip")}),
             "zip_save() - first argument should be zip file object");
   EXPECT_EQ(CallError("zip_save", {zip, RValue(2)}), "zip_save() - second argument should be output path");
-  g_groupOpen = true;
+  Call("buffer_async_group_begin", {RValue("g")});
   EXPECT_EQ(CallError("zip_save", {zip, RValue("o.zip")}),
             "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
   EXPECT_EQ(
@@ -330,7 +290,7 @@ std::string PythonListing(const std::string& path) {
 TEST_F(ZipBuiltins, SaveWritesAnArchiveThatPythonReads) {
   Put(save_ + "one.txt", "first file");
   Put(game_ + "two.txt", "second file");
-  const RValue zip = Call("zip_create");
+  const RValue zip = Call("zip_create", {});
   EXPECT_EQ(Number("zip_add_file", {zip, RValue("dir/one.txt"), RValue("one.txt")}), 0);
   EXPECT_EQ(Number("zip_add_file", {zip, RValue("two.txt"), RValue("two.txt")}), 0);
   EXPECT_EQ(Number("zip_add_file", {zip, RValue("two.txt"), RValue("one.txt")}),
@@ -343,8 +303,8 @@ TEST_F(ZipBuiltins, SaveWritesAnArchiveThatPythonReads) {
             "zip_add_file() - can't add new file as specified zip file is currently being saved");
   EXPECT_TRUE(ObjectContainer_Contains(zip.obj));
   RunUntilEvents(1);
-  ASSERT_EQ(g_maps.size(), 1u);
-  EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", 0}}));
+  ASSERT_EQ(maps_.size(), 1u);
+  EXPECT_EQ(maps_[0], (std::map<std::string, double>{{"id", id}, {"status", 0}}));
   EXPECT_FALSE(ObjectContainer_Contains(zip.obj));
   EXPECT_EQ(PythonListing(save_ + "out/made.zip"),
             "dir/one.txt 8 0 20 0 0 0 True first file\n"
@@ -367,8 +327,8 @@ TEST_F(ZipBuiltins, SaveWithAMissingFileReportsFailureAndALaterSaveStartsAfresh)
   Clear();
   const double id = Number("zip_save", {zip, RValue("bad.zip")});
   RunUntilEvents(1);
-  ASSERT_EQ(g_maps.size(), 1u);
-  EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", -1}}));
+  ASSERT_EQ(maps_.size(), 1u);
+  EXPECT_EQ(maps_[0], (std::map<std::string, double>{{"id", id}, {"status", -1}}));
   EXPECT_FALSE(fs::exists(save_ + "bad.zip"));
   EXPECT_NE(Shown().find("Couldn't load file: gone.txt to add to zip: bad.zip\n"), std::string::npos)
       << Shown();
@@ -376,18 +336,24 @@ TEST_F(ZipBuiltins, SaveWithAMissingFileReportsFailureAndALaterSaveStartsAfresh)
   Put(save_ + "gone.txt", "back again");
   const double second = Number("zip_save", {zip, RValue("good.zip")});
   RunUntilEvents(2);
-  ASSERT_EQ(g_maps.size(), 2u);
-  EXPECT_EQ(g_maps[1], (std::map<std::string, double>{{"id", second}, {"status", 0}}));
+  ASSERT_EQ(maps_.size(), 2u);
+  EXPECT_EQ(maps_[1], (std::map<std::string, double>{{"id", second}, {"status", 0}}));
   EXPECT_EQ(PythonListing(save_ + "good.zip"),
             "here.txt 8 0 20 0 0 0 True here\ngone.txt 8 0 20 0 0 0 True back again\n0 None\n");
 
-  // A save the queue refuses to write reports failure too.
-  g_refuseSaves = true;
-  Number("zip_save", {zip, RValue("refused.zip")});
+  // An archive that cannot be written (a file stands where its folder must
+  // go) reports failure too, and lets go of the archive's buffer.
+  Put(save_ + "blocked", "a file");
+  Clear();
+  const double third = Number("zip_save", {zip, RValue("blocked/refused.zip")});
   RunUntilEvents(3);
-  ASSERT_EQ(g_maps.size(), 3u);
-  EXPECT_EQ(g_maps[2]["status"], -1);
-  EXPECT_FALSE(fs::exists(save_ + "refused.zip"));
+  ASSERT_EQ(maps_.size(), 3u);
+  EXPECT_EQ(maps_[2], (std::map<std::string, double>{{"id", third}, {"status", -1}}));
+  EXPECT_FALSE(fs::exists(save_ + "blocked/refused.zip"));
+  EXPECT_NE(Shown().find("Couldn't write file: blocked/refused.zip\n"), std::string::npos) << Shown();
+  const IBuffer* archive = Buffer_Get(static_cast<KKZipFile*>(zip.obj)->archiveBuffer);
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archive->asyncRefCount, 0);
 }
 
 TEST_F(ZipBuiltins, UnzipAsyncPostsOneEventAfterEveryFileIsWritten) {
@@ -396,8 +362,8 @@ TEST_F(ZipBuiltins, UnzipAsyncPostsOneEventAfterEveryFileIsWritten) {
   const double id = Number("zip_unzip_async", {RValue("three.zip"), RValue("dest")});
   EXPECT_GE(id, 0);
   RunUntilEvents(1);
-  ASSERT_EQ(g_maps.size(), 1u);
-  EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", 0}}));
+  ASSERT_EQ(maps_.size(), 1u);
+  EXPECT_EQ(maps_[0], (std::map<std::string, double>{{"id", id}, {"status", 0}}));
   EXPECT_EQ(Read(save_ + "dest/a.txt"), "aaa");
   EXPECT_EQ(Read(save_ + "dest/sub/b.txt"), "bbbb");
   EXPECT_EQ(Read(save_ + "dest/c.txt"), "c");
@@ -414,10 +380,13 @@ TEST_F(ZipBuiltins, UnzipAsyncHoldsOneBatchOfFilesAtATime) {
   Zip_UnzipBatchBytes() = 1 << 19;
   const double id = Number("zip_unzip_async", {RValue("many.zip"), RValue("out")});
   RunUntilEvents(1);
-  ASSERT_EQ(g_maps.size(), 1u);
-  EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", 0}}));
+  ASSERT_EQ(maps_.size(), 1u);
+  EXPECT_EQ(maps_[0], (std::map<std::string, double>{{"id", id}, {"status", 0}}));
   for (int i = 0; i < 12; ++i) EXPECT_EQ(Read(save_ + "out/f" + std::to_string(i)), entries[i].data) << i;
-  EXPECT_LE(g_savesPeak, size_t{1} << 19);
+  // Every save was seen queued (at least one entry's worth at once), and
+  // never more than a batch at a time.
+  EXPECT_GE(savesPeak_, size_t{1} << 18);
+  EXPECT_LE(savesPeak_, size_t{1} << 19);
   int32_t highest = 0, length = 0;
   EXPECT_EQ(Buffer_GetStats(&highest, &length), 0);
 }
@@ -433,8 +402,8 @@ TEST_F(ZipBuiltins, UnzipPastTheFreeSpaceWritesNothing) {
   Clear();
   Number("zip_unzip_async", {RValue("big.zip"), RValue("async")});
   RunUntilEvents(1);
-  ASSERT_EQ(g_maps.size(), 1u);
-  EXPECT_EQ(g_maps[0]["status"], -1);
+  ASSERT_EQ(maps_.size(), 1u);
+  EXPECT_EQ(maps_[0]["status"], -1);
   EXPECT_NE(Shown().find(line), std::string::npos) << Shown();
   EXPECT_FALSE(fs::exists(save_ + "sync"));
   EXPECT_FALSE(fs::exists(save_ + "async"));
@@ -463,14 +432,14 @@ TEST_F(ZipBuiltins, UnzipAsyncFailuresStillPostTheirEvent) {
        {"in.txt"}},
   };
   for (const Case& c : cases) {
-    g_maps.clear();
+    maps_.clear();
     fs::remove_all(save_ + "d");
     if (!c.bytes.empty()) Put(save_ + "case.zip", c.bytes);
     const double id =
         Number("zip_unzip_async", {RValue(c.bytes.empty() ? "nothing.zip" : "case.zip"), RValue("d")});
     RunUntilEvents(1);
-    ASSERT_EQ(g_maps.size(), 1u) << c.what;
-    EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", c.status}})) << c.what;
+    ASSERT_EQ(maps_.size(), 1u) << c.what;
+    EXPECT_EQ(maps_[0], (std::map<std::string, double>{{"id", id}, {"status", c.status}})) << c.what;
     std::vector<std::string> written;
     if (fs::exists(save_ + "d")) {
       for (const auto& e : fs::recursive_directory_iterator(save_ + "d")) {

@@ -224,6 +224,7 @@ TEST(RunnerWiring, TheScriptRuntimesWaysUpHoldTheirProviders) {
   EXPECT_EQ(world.pendingActivations, &InstanceModel_PendingActivations);
   EXPECT_EQ(world.firstInRoom, &InstanceModel_FirstInRoom);
   EXPECT_EQ(world.firstOfObject, &InstanceModel_FirstOfObject);
+  EXPECT_EQ(world.selectFirst, &InstanceModel_SelectFirst);
   EXPECT_EQ(world.currentEvent, &InstanceModel_CurrentEvent);
   EXPECT_EQ(world.roomName, &Room_GetName);
   EXPECT_EQ(world.registerInstanceVariables, &Variable_BuiltIn_RegisterInstance);

@@ -89,6 +89,28 @@ TEST_F(FirstLiveOfObject, SkipsWhatIsNotLiveAndFollowsTheListOrder) {
   EXPECT_EQ(First(0), d);
 }
 
+// method()'s context by id starts where the with-statement's walk starts:
+// an instance waiting on the (de)activation list counts there only while it
+// is still in the room's deactivated list.
+TEST_F(FirstLiveOfObject, AContextByIdIsWhereTheWithWalkStarts) {
+  auto select = Instance_ModelHooks().selectFirst;
+  ASSERT_NE(select, nullptr);
+  CInstance* a = Make(1);
+  CInstance* self = Make(2);
+  a->objectRecord->RemoveInstance(a);  // as a deactivated instance is
+  g_activations = {a};
+  EXPECT_EQ(select(0, nullptr, nullptr), nullptr);
+  a->SetFlag(INSTANCE_IN_DEACTIVATED_LIST, true);
+  EXPECT_EQ(select(0, nullptr, nullptr), a);
+  EXPECT_EQ(select(-1, self, a), self);
+  EXPECT_EQ(select(-2, self, a), a);
+  EXPECT_EQ(select(-5, self, a), Object_GlobalObject());
+  EXPECT_EQ(select(7, self, a), nullptr);  // no such object
+  g_activations.clear();
+  a->SetFlag(INSTANCE_IN_DEACTIVATED_LIST, false);
+  a->objectRecord->AddInstance(a);
+}
+
 // What the instance model lends the value layer and the error texts: an
 // instance held as an object value converts to its id, an error names the
 // object by its index, and the event that runs and the current room are

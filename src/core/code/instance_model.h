@@ -57,6 +57,11 @@ struct InstanceModelHooks {
   using InstanceMatch = bool (*)(KKObjectBase* instance);
   KKObjectBase* (*firstInRoom)(InstanceMatch match) = nullptr;
   KKObjectBase* (*firstOfObject)(int32_t objectIndex, InstanceMatch match) = nullptr;
+  // The first instance an instance-selection id names, whatever its flags,
+  // where the with-statement's walk over that id starts (-1 self, -2 other,
+  // -3 the room's first active instance, -5 the global object, an object
+  // index, an instance id); null when it names none.
+  KKObjectBase* (*selectFirst)(int32_t id, KKObjectBase* self, KKObjectBase* other) = nullptr;
   // The event that runs: fills the error context's event type, number,
   // object and action and the current room.
   void (*currentEvent)(ErrorContext* ctx) = nullptr;

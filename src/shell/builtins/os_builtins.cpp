@@ -79,8 +79,6 @@ bool SpawnXdgOpen(const char* url) {
   return true;
 }
 
-bool (*g_launch)(const char*) = SpawnXdgOpen;
-
 }  // namespace
 
 bool OS_ParseLocale(const char* value, std::string* language, std::string* region) {
@@ -158,10 +156,6 @@ std::string OS_NormaliseUrl(const char* url) {
   return out;
 }
 
-void OS_SetUrlLauncher(bool (*launch)(const char*)) {
-  g_launch = launch != nullptr ? launch : SpawnXdgOpen;
-}
-
 char* OS_GetMachineId() {
   return String_Dup(platform::MachineId().c_str());
 }
@@ -169,7 +163,7 @@ char* OS_GetMachineId() {
 int OpenURL(const char* url) {
   const std::string normalised = OS_NormaliseUrl(url);
   // The opener would take a leading '-' as one of its own options.
-  if (normalised.empty() || normalised[0] == '-' || !g_launch(normalised.c_str())) {
+  if (normalised.empty() || normalised[0] == '-' || !SpawnXdgOpen(normalised.c_str())) {
     DebugConsole->Output("OpenURL: ShellExecute failed.");
     return 1;
   }

@@ -31,10 +31,9 @@ float Display_GetDpiY();
 // The URL with backslashes turned to slashes and runs of slashes made single,
 // except the two right after a colon.
 std::string OS_NormaliseUrl(const char* url);
-// Starts the browser on a normalised URL: 0 started, 1 not. Tests replace the
-// launcher (null restores xdg-open).
+// Starts the browser on a normalised URL through the desktop's opener
+// ("xdg-open", found on PATH): 0 started, 1 not.
 int OpenURL(const char* url);
-void OS_SetUrlLauncher(bool (*launch)(const char* url));
 
 // The stub bodies: real 0, real -1, and real 0 with a console message.
 void Stub_Zero(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -47,10 +47,6 @@ void CheckSettingsFile(const std::string& path) {
   StartupConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
   if (!Exists(ini)) return;
   StartupConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
-  if (!OptionsIni_Reader().open) {
-    DebugConsole->Output("options.ini: no ini reader yet, its keys are not applied\n");
-    return;
-  }
   if (!OptionsIni_ApplyFile(ini.c_str())) DebugConsole->Output("options.ini: %s could not be read\n", ini.c_str());
 }
 

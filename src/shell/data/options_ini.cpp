@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/memory/memory_manager.h"
 #include "core/vm/vm_exec.h"
+#include "io/ini_file.h"
+#include "io/load_save.h"
 #include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 
@@ -23,35 +26,44 @@ int32_t TrueFalse(const std::string& text) {
   return Decimal(text) != 0 ? 1 : 0;
 }
 
-void ReadPreGraphicsInit(const OptionsIniLookup& ini, OptionsIniSettings* s) {
+// The key's text in the section, or def when either is absent.
+std::string Read(const IniFile& ini, const char* section, const char* key, const char* def) {
+  const IniKey* k = ini.Find(section, key);
+  return k ? k->value : def;
+}
+
+void ReadPreGraphicsInit(const IniFile& ini, OptionsIniSettings* s) {
   s->preGraphicsInit.clear();
-  if (!ini.sections) return;
-  for (const std::string& section : ini.sections(ini.context)) {
-    std::string file = ini.Read(section.c_str(), "PreGraphicsInitFile", "");
+  std::vector<std::string> sections;
+  for (const IniSection* section = ini.Sections(); section; section = section->next)
+    sections.emplace_back(section->name);
+  // The file's list is newest first.
+  for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
+    std::string file = Read(ini, section->c_str(), "PreGraphicsInitFile", "");
     if (file.empty()) continue;
-    s->preGraphicsInit.push_back({section, file, ini.Read(section.c_str(), "PreGraphicsInitArg", "")});
+    s->preGraphicsInit.push_back({*section, file, Read(ini, section->c_str(), "PreGraphicsInitArg", "")});
   }
 }
 
-void ReadWindows(const OptionsIniLookup& ini, OptionsIniSettings* s) {
+void ReadWindows(const IniFile& ini, OptionsIniSettings* s) {
   const RunnerOptions& o = Runner_Options();
-  if (!o.multiVb && !o.noVb) s->vertexBufferMethod = Decimal(ini.Read("Windows", "VertexBufferMethod", "0"));
-  if (!o.manualVsync) s->alternateSyncMethod = Decimal(ini.Read("Windows", "AlternateSyncMethod", "0"));
+  if (!o.multiVb && !o.noVb) s->vertexBufferMethod = Decimal(Read(ini, "Windows", "VertexBufferMethod", "0"));
+  if (!o.manualVsync) s->alternateSyncMethod = Decimal(Read(ini, "Windows", "AlternateSyncMethod", "0"));
   if (o.sleepMarginGiven) return;
-  std::string margin = ini.Read("Windows", "SleepMargin", "");
+  std::string margin = Read(ini, "Windows", "SleepMargin", "");
   if (!margin.empty()) Timing_SleepMargin() = std::max(0, Decimal(margin));
 }
 
-void ReadDefault(const OptionsIniLookup& ini, OptionsIniSettings* s) {
+void ReadDefault(const IniFile& ini, OptionsIniSettings* s) {
   static const char* const kOrientKeys[] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait",
                                             "OrientPortraitFlipped"};
-  for (int i = 0; i < 4; ++i) s->orient[i] = TrueFalse(ini.Read("DEFAULT", kOrientKeys[i], "0"));
+  for (int i = 0; i < 4; ++i) s->orient[i] = TrueFalse(Read(ini, "DEFAULT", kOrientKeys[i], "0"));
   RunnerOptions& o = Runner_Options();
-  if (Decimal(ini.Read("DEFAULT", "Debug", "0")) != 0) {
+  if (Decimal(Read(ini, "DEFAULT", "Debug", "0")) != 0) {
     o.debugOverlayOpen = kDebugOverlayWindows;  // open windows only; -debug also shows them
     o.debugPhysicsAsserts = true;
   }
-  if (Decimal(ini.Read("DEFAULT", "Trace", "0")) != 0) {
+  if (Decimal(Read(ini, "DEFAULT", "Trace", "0")) != 0) {
     o.trace = true;
     VM_SetTrace(true);
   }
@@ -59,17 +71,14 @@ void ReadDefault(const OptionsIniLookup& ini, OptionsIniSettings* s) {
 
 }  // namespace
 
-OptionsIniReader& OptionsIni_Reader() {
-  static OptionsIniReader reader = OptionsIni_FileReader();
-  return reader;
-}
-
 bool OptionsIni_ApplyFile(const char* path) {
-  OptionsIniReader& reader = OptionsIni_Reader();
-  OptionsIniLookup ini;
-  if (!reader.open || !reader.open(path, &ini)) return false;
+  int32_t size = 0;
+  uint8_t* bytes = LoadSave_ReadFile(path, &size);
+  if (!bytes) return false;
+  IniFile ini;
+  ini.InitFromBytes(reinterpret_cast<const char*>(bytes), size);
+  KK_FREE(bytes);
   OptionsIni_Apply(ini);
-  if (reader.close) reader.close(&ini);
   return true;
 }
 
@@ -78,8 +87,7 @@ OptionsIniSettings& OptionsIni_Settings() {
   return settings;
 }
 
-void OptionsIni_Apply(const OptionsIniLookup& ini) {
-  if (!ini.read) return;
+void OptionsIni_Apply(const IniFile& ini) {
   OptionsIniSettings& s = OptionsIni_Settings();
   ReadPreGraphicsInit(ini, &s);
   ReadWindows(ini, &s);

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/console_capture.h"
@@ -23,9 +30,44 @@
 
 namespace {
 
-struct Launched {
-  static inline std::vector<std::string> urls;
-  static inline bool succeed = true;
+// The desktop's opener as the runner finds it on PATH: a script of the
+// test's own that writes each argument it is given on a line of its log.
+class Opener {
+ public:
+  Opener() {
+    char pattern[] = "/tmp/kk_opener_XXXXXX";
+    folder_ = mkdtemp(pattern) ? pattern : "";
+    log_ = folder_ + "/opened.log";
+    const std::string script = folder_ + "/xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << log_
+                          << ".part'\nmv '" << log_ << ".part' '" << log_ << "'\n";
+    chmod(script.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    Found(true);
+  }
+  ~Opener() {
+    setenv("PATH", savedPath_.c_str(), 1);
+    std::filesystem::remove_all(folder_);
+  }
+  // The opener on PATH, or no opener anywhere on it.
+  void Found(bool found) {
+    setenv("PATH", (found ? folder_ + ":" + savedPath_ : folder_ + "/none").c_str(), 1);
+  }
+  // The arguments of the opener's next run (it runs beside the runner), one
+  // a line; empty when it did not run within the wait.
+  std::vector<std::string> NextRun(int waitMilliseconds = 5000) {
+    std::vector<std::string> args;
+    for (int i = 0; i < waitMilliseconds / 10 && !std::filesystem::exists(log_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    std::filesystem::remove(log_);
+    return args;
+  }
+
+ private:
+  std::string folder_, log_, savedPath_;
 };
 
 class OsBuiltinsTest : public EventTest {
@@ -40,15 +82,8 @@ class OsBuiltinsTest : public EventTest {
       Win8Builtins_Register();
       end_ = g_BuiltinCount;
     }
-    Launched::urls.clear();
-    Launched::succeed = true;
-    OS_SetUrlLauncher([](const char* url) {
-      Launched::urls.push_back(url);
-      return Launched::succeed;
-    });
   }
   void TearDown() override {
-    OS_SetUrlLauncher(nullptr);
     Room_SetGUISize({});
     g_Display = DisplayState{};
     EventTest::TearDown();
@@ -169,12 +204,13 @@ TEST_F(OsBuiltinsTest, UrlNormalisationAndOpening) {
                  Case{"a//b:c", "a/b:c"}})
     EXPECT_EQ(OS_NormaliseUrl(c.in), c.out) << c.in;
 
+  Opener opener;
   EXPECT_EQ(Call("url_open", {RValue("http:///example.com//a")}).real, 0);
-  ASSERT_EQ(Launched::urls.size(), 1u);
-  EXPECT_EQ(Launched::urls[0], "http://example.com/a") << "the URL reaches the launcher as one argument";
-  Launched::succeed = false;
-  EXPECT_EQ(Call("Kestrel_OpenURL_full", {RValue("https://x.org/a b\"c"), RValue(1.0), RValue(2.0)}).real, 1);
-  EXPECT_EQ(Launched::urls.back(), "https://x.org/a b\"c") << "quotes and spaces add no arguments";
+  EXPECT_EQ(opener.NextRun(), std::vector<std::string>{"http://example.com/a"})
+      << "the URL reaches the opener as one argument";
+  EXPECT_EQ(Call("Kestrel_OpenURL_full", {RValue("https://x.org/a b\"c"), RValue(1.0), RValue(2.0)}).real, 0);
+  EXPECT_EQ(opener.NextRun(), std::vector<std::string>{"https://x.org/a b\"c"})
+      << "quotes and spaces add no arguments";
 
   EXPECT_EQ(UrlError({}), "Illegal argument count");
   EXPECT_EQ(UrlError({RValue(3.0)}), "Illegal argument type");
@@ -186,7 +222,10 @@ TEST_F(OsBuiltinsTest, UrlNormalisationAndOpening) {
     EXPECT_EQ(UrlError({RValue(unsupported)}), "Requested URI protocol is not supported.") << unsupported;
   // Nothing that the opener would read as one of its options reaches it.
   for (const char* option : {"--manual:x", "-x:y"}) UrlError({RValue(option)});
-  EXPECT_EQ(Launched::urls.size(), 2u);
+  // Without an opener the builtin says it could not open the URL.
+  opener.Found(false);
+  EXPECT_EQ(Call("Kestrel_OpenURL_full", {RValue("https://x.org/"), RValue(1.0), RValue(2.0)}).real, 1);
+  EXPECT_TRUE(opener.NextRun(1000).empty()) << "no option-like URL started the opener";
 }
 
 TEST_F(OsBuiltinsTest, GuiSizeRules) {

@@ -17,30 +17,22 @@
 #include "shell/data/game_data.h"
 #include "shell/data/game_options.h"
 #include "shell/data/options_ini.h"
+#include "io/ini_file.h"
 #include "shell/loop/runner.h"
 
 namespace {
 
-// A parsed file: sections in order, each a map of keys.
-using IniFile = std::vector<std::pair<std::string, std::map<std::string, std::string>>>;
+// A file's contents: sections in order, each a map of keys.
+using IniText = std::vector<std::pair<std::string, std::map<std::string, std::string>>>;
 
-OptionsIniLookup LookupOver(IniFile* file) {
-  OptionsIniLookup ini;
-  ini.context = file;
-  ini.sections = [](void* context) {
-    std::vector<std::string> names;
-    for (const auto& [name, keys] : *static_cast<IniFile*>(context)) names.push_back(name);
-    return names;
-  };
-  ini.read = [](void* context, const char* section, const char* key, const char* def) -> std::string {
-    for (const auto& [name, keys] : *static_cast<IniFile*>(context)) {
-      if (name != section) continue;
-      auto it = keys.find(key);
-      if (it != keys.end()) return it->second;
-    }
-    return def;
-  };
-  return ini;
+// The file as the ini reader reads it from its text.
+std::string TextOf(const IniText& file) {
+  std::string text;
+  for (const auto& [name, keys] : file) {
+    text += "[" + name + "]\n";
+    for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
+  }
+  return text;
 }
 
 class OptionsIni : public ::testing::Test {
@@ -54,7 +46,12 @@ class OptionsIni : public ::testing::Test {
     Timer_SetSchedulerResolution(0);
     Timing_SleepMargin() = 10;
   }
-  static void Apply(IniFile file) { OptionsIni_Apply(LookupOver(&file)); }
+  static void Apply(const IniText& file) {
+    const std::string text = TextOf(file);
+    IniFile ini;
+    ini.InitFromBytes(text.c_str(), static_cast<int32_t>(text.size()));
+    OptionsIni_Apply(ini);
+  }
 };
 
 TEST_F(OptionsIni, OrientationKeys) {
@@ -173,37 +170,22 @@ TEST_F(OptionsIni, SchedulerPeriodLowersAndRestoresTheMargin) {
 }
 
 
-// The file beside the game goes through the installed ini reader; without
-// one there, the options keep their defaults.
-std::string g_opened;
-IniFile g_fileBesideGame = {{"Windows", {{"VertexBufferMethod", "2"}}}};
-
+// The file beside the game is read at load; without one there, the options
+// keep their defaults.
 TEST_F(OptionsIni, TheFileBesideTheGameTakesEffectAtLoad) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(::testing::TempDir()) / ("options_ini_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "data.win") << "FORM";
-  const OptionsIniReader installed = OptionsIni_Reader();
-  g_opened.clear();  // an earlier round's path
-  OptionsIni_Reader().open = [](const char* path, OptionsIniLookup* out) {
-    g_opened = path;
-    *out = LookupOver(&g_fileBesideGame);
-    return true;
-  };
-  OptionsIni_Reader().close = [](OptionsIniLookup*) {};
-
   Runner_Options().gameFile = (dir / "data.win").string();
   ASSERT_TRUE(RunnerLoadGame());
-  EXPECT_TRUE(g_opened.empty());  // no options.ini yet
   EXPECT_EQ(OptionsIni_Settings().vertexBufferMethod, 0);
 
   std::ofstream(dir / "options.ini") << "[Windows]\nVertexBufferMethod=2\n";
   Runner_Options().gameFile = (dir / "data.win").string();
   ASSERT_TRUE(RunnerLoadGame());
-  EXPECT_EQ(fs::path(g_opened), dir / "options.ini");
   EXPECT_EQ(OptionsIni_Settings().vertexBufferMethod, 2);
 
-  OptionsIni_Reader() = installed;
   GameData_Free();
   fs::remove_all(dir);
 }
@@ -212,12 +194,11 @@ TEST_F(OptionsIni, TheFileBesideTheGameTakesEffectAtLoad) {
 
 namespace {
 
-// The file itself, read by the runner's ini reader that is installed by default.
+// The file itself, as the ini reader reads it.
 TEST_F(OptionsIni, TheFileIsReadByTheIniReader) {
   char pattern[] = "/tmp/kk_options_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string path = std::string(pattern) + "/options.ini";
-  OptionsIni_Reader() = OptionsIni_FileReader();
   std::ofstream(path, std::ios::binary) << "; settings\r\n[Windows]\r\nPreGraphicsInitFile=libpre.so\r\n"
                                            "[Other]\r\nPreGraphicsInitFile = \"libother.so\" ; c\r\n"
                                            "[DEFAULT]\r\nOrientPortrait=True\r\n";
