@@ -142,23 +142,6 @@ class StartedRunner : public ::testing::Environment {
 
 const ::testing::Environment* const g_started = ::testing::AddGlobalTestEnvironment(new StartedRunner);
 
-// Hooks the start-up leaves empty on purpose, each with why.
-struct LeftEmpty {
-  const char* table;
-  size_t offset;
-  const char* why;
-};
-const LeftEmpty kLeftEmpty[] = {
-    {"room display", offsetof(RoomDisplayHooks, invalidateViewState),
-     "nothing keeps view state between draws: every view is set up again when drawn"},
-};
-
-bool IsLeftEmpty(const std::string& table, size_t offset) {
-  for (const LeftEmpty& e : kLeftEmpty)
-    if (table == e.table && offset == e.offset) return true;
-  return false;
-}
-
 // The sound system runs unless switched off; either way scripts get the
 // main bus and new buses, and a frame's update pass hands the mixer what
 // its events queued (nothing without a system).
@@ -195,12 +178,7 @@ TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {
   for (const HookTable& t : HookRegistry_Tables()) {
     const auto* slots = static_cast<const Pointer*>(t.table);
     for (size_t i = 0; i < t.size / sizeof(Pointer); ++i) {
-      const size_t offset = i * sizeof(Pointer);
-      if (IsLeftEmpty(t.name, offset)) {
-        EXPECT_EQ(slots[i], nullptr) << t.name << " hook at byte " << offset << " is listed as empty but is filled";
-      } else {
-        EXPECT_NE(slots[i], nullptr) << t.name << " hook " << i << " (byte " << offset << ") is empty";
-      }
+      EXPECT_NE(slots[i], nullptr) << t.name << " hook " << i << " (byte " << i * sizeof(Pointer) << ") is empty";
     }
   }
 }

@@ -48,7 +48,6 @@ const std::vector<HookTable>& HookRegistry_Tables() {
 }
 
 void HookRegistry_RegisterRunnerTables() {
-  HookRegistry_Use("room display", RoomDisplay_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());
   HookRegistry_Use("sequence link", Sequence_Link());
   HookRegistry_Use("rollback frame stages", Rollback_FrameStages());

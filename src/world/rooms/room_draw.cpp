@@ -67,6 +67,8 @@ constexpr int kAppSurfaceStates[] = {kRS_CullMode,        kRS_ZTestEnable,    kR
 struct DrawState {
   ViewRect view;
   int32_t currentView = 0;
+  // Moves on whenever the view or camera state is marked for rebuilding.
+  uint64_t viewStateStamp = 0;
   float portScaleX = 1, portScaleY = 1;
   bool appEnabled = true, appInUse = false, appAutoDraw = true;
   // From the application surface's set to its draw on the window; the
@@ -401,7 +403,15 @@ const ViewRect& Room_GetViewRect() {
 
 void Room_SetViewRect(const ViewRect& view) {
   g_draw.view = view;
-  if (auto invalidate = RoomDisplay_Hooks().invalidateViewState) invalidate();
+  GR_InvalidateViewState();
+}
+
+void GR_InvalidateViewState() {
+  ++g_draw.viewStateStamp;
+}
+
+uint64_t Room_ViewStateStamp() {
+  return g_draw.viewStateStamp;
 }
 
 int64_t Room_DrawnFrames() {

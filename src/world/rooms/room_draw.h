@@ -73,6 +73,11 @@ void Room_SetAppSurfaceAutoDraw(bool on);
 const ViewRect& Room_GetViewRect();
 void Room_SetViewRect(const ViewRect& view);
 int32_t Room_GetCurrentView();
+// Marks the view and camera state for rebuilding before the next drawing:
+// the stamp moves on. Every view is set up again when drawn, so nothing
+// else is kept to rebuild.
+void GR_InvalidateViewState();
+uint64_t Room_ViewStateStamp();
 // Between the application surface's set and its draw on the window; the
 // surface stack's reset sets that surface's view up again when it empties
 // then (viewport and view over the window's back buffer).

@@ -233,8 +233,6 @@ bool IsInGameData(const void* pointer) {
 
 void Room_Install() {
   Room_InstallRunningHooks();
-  RoomDisplay_Hooks().currentView = Room_GetCurrentView;
-
 }
 
 // ---- The running room and the room order (world/room_hooks.h) ----

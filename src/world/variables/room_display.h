@@ -40,14 +40,6 @@ struct RoomDisplay {
   RoomView views[kRoomViewCount];
 };
 
-struct RoomDisplayHooks {
-
-  // Marks the view and camera state for rebuilding before the next drawing.
-  void (*invalidateViewState)() = nullptr;
-  // The index of the view being drawn.
-  int32_t (*currentView)() = nullptr;
-};
-RoomDisplayHooks& RoomDisplay_Hooks();
 
 // Registers the 38 background and view names into the global group (after
 // room_persistent).

@@ -15,11 +15,6 @@
 
 using namespace instvar;
 
-RoomDisplayHooks& RoomDisplay_Hooks() {
-  static RoomDisplayHooks hooks;
-  return hooks;
-}
-
 namespace {
 
 RoomDisplay* Display() {
@@ -32,7 +27,7 @@ int32_t Record(int32_t index) {
 }
 
 void Invalidate() {
-  if (auto invalidate = RoomDisplay_Hooks().invalidateViewState) invalidate();
+  GR_InvalidateViewState();
 }
 
 template <typename T>

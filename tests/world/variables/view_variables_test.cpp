@@ -4,6 +4,7 @@
 #include "event_env.h"
 #include "tests/support/test_backgrounds.h"
 #include "world/variables/room_display.h"
+#include "world/rooms/room_draw.h"
 
 namespace {
 
@@ -12,15 +13,12 @@ class ViewVariables : public EventTest {
   void SetUp() override {
     EventTest::SetUp();
     Variable_BuiltIn_Init();
-    invalidations_ = 0;
-    RoomDisplayHooks& h = RoomDisplay_Hooks();
-    h.invalidateViewState = [] { ++invalidations_; };
+    stamp_ = Room_ViewStateStamp();
     // Background 4 is 64 x 32.
     backgrounds_ = TestBackgrounds({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {64, 32}});
   }
   void TearDown() override {
     Background_Clear();
-    RoomDisplay_Hooks() = RoomDisplayHooks{};
     Variable_BuiltIn_Free();
     EventTest::TearDown();
   }
@@ -37,9 +35,10 @@ class ViewVariables : public EventTest {
   }
 
   std::vector<uint8_t> backgrounds_;
-  static int invalidations_;
+  // How often the view state was marked since the test began.
+  uint64_t Invalidations() const { return Room_ViewStateStamp() - stamp_; }
+  uint64_t stamp_ = 0;
 };
-int ViewVariables::invalidations_ = 0;
 
 TEST_F(ViewVariables, RegisteredInOrderAfterRoomPersistent) {
   int32_t at = Variable_BuiltIn_Find("room_persistent");
@@ -79,12 +78,12 @@ TEST_F(ViewVariables, ColoursFlagsAndSizes) {
 
 TEST_F(ViewVariables, OnlyViewGeometrySettersMarkTheViewState) {
   Set("view_wview", 320, 1);
-  EXPECT_EQ(invalidations_, 1);
+  EXPECT_EQ(Invalidations(), 1);
   Set("view_hborder", 8, 1);
   Set("view_camera", 2, 1);
-  EXPECT_EQ(invalidations_, 1);
+  EXPECT_EQ(Invalidations(), 1);
   Set("view_angle", 45, 1);
-  EXPECT_EQ(invalidations_, 2);
+  EXPECT_EQ(Invalidations(), 2);
   EXPECT_EQ(room_->display.views[1].hborder, 8);
   EXPECT_EQ(Get("view_camera", 1), 2);
 }
@@ -101,7 +100,7 @@ TEST_F(ViewVariables, WithoutARoom) {
   Set("background_x", 10);
   EXPECT_EQ(room_->display.views[0].xview, 0);
   EXPECT_EQ(room_->display.backgrounds[0].x, 0);
-  EXPECT_EQ(invalidations_, 1);  // the refreshing setter still marks
+  EXPECT_EQ(Invalidations(), 1);  // the refreshing setter still marks
 }
 
 }  // namespace
