@@ -73,6 +73,8 @@
 #include "core/objects/method_value.h"
 #include "world/run/time_source.h"
 #include "world/skeleton/skeleton_draws.h"
+#include "skeleton/skeleton.h"
+#include "skeleton/skeleton_async.h"
 #include "skeleton/skeleton_sprite.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -257,6 +259,23 @@ TEST(RunnerWiring, TheTablesAboveTheWorldHoldTheirProviders) {
   EXPECT_EQ(console.assetRef, &Asset_FindRef);
   EXPECT_EQ(console.stringCount, &GameData_StringCount);
   EXPECT_EQ(console.stringAt, &GameData_String);
+}
+
+// The drawing's one way up to skeleton sprites (the sprite chunk, the
+// texture loads, a sprite's draw and destruction reach them), each slot the
+// skeleton module's own function.
+TEST(RunnerWiring, TheSpritesWayToSkeletonSpritesHoldsItsProviders) {
+  const SpriteSkeletonHooks& s = Sprite_SkeletonHooks();
+  EXPECT_EQ(s.loadBlock, &SkeletonSprite_LoadBlock);
+  EXPECT_EQ(s.loadFile, &SkeletonSprite_LoadFile);
+  EXPECT_EQ(s.destroy, &SkeletonSprite_Destroy);
+  EXPECT_EQ(s.loadFileAsync, &SkeletonLoad_Start);
+  EXPECT_EQ(s.readPages, &SkeletonLoad_ReadPages);
+  EXPECT_EQ(s.decodePages, &SkeletonLoad_DecodePages);
+  EXPECT_EQ(s.finishRequest, &SkeletonLoad_Finish);
+  EXPECT_EQ(s.draw, &SkeletonDraw_Sprite);
+  EXPECT_EQ(s.describe, &SkeletonSprite_Describe);
+  EXPECT_EQ(s.pageTextures, &SkeletonSprite_PageTextures);
 }
 
 double BuiltinVariable(const char* name) {
