@@ -177,11 +177,11 @@ int ThreadRoutine(Thread* thread) {
   }
 }
 
-void CaptureSink(const char* text) {
+}  // namespace
+
+void Debug_ConsoleText(const char* text) {
   if (g_state.captureOutput) Debug_CaptureOutput(text);
 }
-
-}  // namespace
 
 void Debug_ErrorHalt(const char* text) {
   g_state.pendingError = text ? text : "";
@@ -455,8 +455,7 @@ void Debug_InstallHooks() {
   vm.update = Debug_Update;
   vm.connected = Debug_IsConnected;
   vm.errorHalt = Debug_ErrorHalt;
-  Console_SetDebuggerSink(CaptureSink);
-
+  vm.consoleText = Debug_ConsoleText;
 }
 
 bool Debug_NotesWanted() {

@@ -134,8 +134,10 @@ std::string Debug_TakeCapturedOutput();
 // What the script runtime calls through its debugger table
 // (VM_DebugHooks): an error's halt with its text; a breakpoint's halt; the
 // step test before each instruction while a step is requested; the poll of
-// a long script; and whether the start-up waits for the IDE.
+// a long script; whether the start-up waits for the IDE; and each console
+// line, captured while the debugger asks for the output.
 void Debug_ErrorHalt(const char* text);
+void Debug_ConsoleText(const char* text);
 void Debug_BreakpointHalt(VMExecContext* ctx);
 void Debug_StepAt(VMExecContext* ctx);
 void Debug_PollFromByteCode(VMExecContext* ctx);

@@ -227,6 +227,7 @@ TEST(RunnerWiring, TheScriptRuntimesWaysUpHoldTheirProviders) {
   EXPECT_EQ(debug.update, &Debug_Update);
   EXPECT_EQ(debug.connected, &Debug_IsConnected);
   EXPECT_EQ(debug.errorHalt, &Debug_ErrorHalt);
+  EXPECT_EQ(debug.consoleText, &Debug_ConsoleText);
 }
 
 // The upward tables above the world, each slot the function the start-up

@@ -8,6 +8,7 @@
 
 #include "core/values/counted_string.h"
 #include "core/memory/runtime_memory.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "platform/console.h"
 #include "platform/message_box.h"
 
@@ -25,7 +26,6 @@ struct ConsoleSettings {
   bool debugStringOutput = false;
   bool startupWrites = false;
   ConsoleTextSink outputCallback = nullptr;
-  ConsoleTextSink debuggerSink = nullptr;
 };
 constinit ConsoleSettings g_settings;
 
@@ -93,9 +93,6 @@ void Console_SetDebugStringOutput(bool on) {
 void Console_SetOutputCallback(ConsoleTextSink sink) {
   g_settings.outputCallback = sink;
 }
-void Console_SetDebuggerSink(ConsoleTextSink sink) {
-  g_settings.debuggerSink = sink;
-}
 
 void Console_EnableStartupOutput(bool on) {
   static TConsole startupWriter(true);
@@ -117,7 +114,7 @@ void TConsole::Output(const char* format, ...) {
 }
 
 void TConsole::Write(const char* text) {
-  if (g_settings.debuggerSink) g_settings.debuggerSink(text);
+  if (auto capture = VM_DebugHooks().consoleText) capture(text);
   if (g_settings.outputCallback) g_settings.outputCallback(text);
   if (g_settings.debugStringOutput) platform::Console_DebugOutput(text);
   AppendToFile(debug_ ? g_settings.debugOutputFile : g_settings.outputFile, text);

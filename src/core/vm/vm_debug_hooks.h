@@ -28,6 +28,9 @@ struct VMDebugHooks {
   // text, instead of opening the dialog.
   bool (*connected)() = nullptr;
   void (*errorHalt)(const char* text) = nullptr;
+  // Every line the consoles write, for the debugger to capture while it
+  // asks for the output.
+  void (*consoleText)(const char* text) = nullptr;
 };
 
 extern constinit VMDebugHooks g_vmDebugHooks;
