@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "core/memory/scratch_arena.h"
+#include "core/time/timing.h"
+#include "platform/clock.h"
+#include "shell/builtins/os_builtins.h"
 #include "core/code/builtin_variables.h"
 #include "core/errors/debugger_notes.h"
 #include "core/code/host_hooks.h"
@@ -277,6 +280,20 @@ TEST(RunnerWiring, TheSpritesWayToSkeletonSpritesHoldsItsProviders) {
   EXPECT_EQ(s.draw, &SkeletonDraw_Sprite);
   EXPECT_EQ(s.describe, &SkeletonSprite_Describe);
   EXPECT_EQ(s.pageTextures, &SkeletonSprite_PageTextures);
+}
+
+// The single pointers that remain, as the start-up leaves them: the core's
+// clocks read the platform's (the step playback puts its own clock there),
+// its waits sleep on the platform and pump the window's messages, the
+// cloud back end is the one that does nothing here, and no test drives the
+// dialogs' frames.
+TEST(RunnerWiring, TheClocksAndTheBackEndsHoldTheirProviders) {
+  EXPECT_EQ(Timing_ClockHook(), nullptr);
+  EXPECT_EQ(Date_ClockHook(), nullptr);
+  EXPECT_EQ(Timing_SleepHook(), &platform::Clock_SleepMicroseconds);
+  EXPECT_EQ(Timing_PumpHook(), &ProcessMessages);
+  EXPECT_NE(OS_CloudHook(), nullptr);
+  EXPECT_EQ(DialogWindow_FrameHook(), nullptr);
 }
 
 double BuiltinVariable(const char* name) {
