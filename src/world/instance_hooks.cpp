@@ -9,8 +9,3 @@ bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out) {
   auto get = Instance_Hooks().sprites.get;
   return get && get(sprite, out);
 }
-
-CRoom* Instance_CurrentRoom() {
-  auto room = Instance_Hooks().runner.room;
-  return room ? room() : nullptr;
-}

@@ -8,8 +8,11 @@
 #include "core/code/instance_model.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
+#include "world/activation.h"
+#include "world/collision/collision_index.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
+#include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
 #include "shell/writer/data_writer.h"
 
@@ -20,8 +23,6 @@ StandInLog& StandIns() {
 
 namespace {
 
-CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
-
 void InstallStandIns() {
   InstanceHooks& h = Instance_Hooks();
   h = InstanceHooks{};
@@ -30,13 +31,6 @@ void InstallStandIns() {
     if (it == StandIns().sprites.end()) return false;
     *out = it->second;
     return true;
-  };
-  h.collision.queueUpdate = [](CInstance* i) { StandIns().collisionQueue.push_back(i); };
-  h.collision.removeFromTree = [](CInstance* i) { StandIns().removedFromTree.push_back(i); };
-  h.runner.room = [] { return StandIns().roomRunning ? kRoom : nullptr; };
-  h.runner.addPendingDepthChange = [](CInstance* i) {
-    auto& list = StandIns().depthChanges;
-    if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
   };
 }
 
@@ -80,6 +74,12 @@ void InstanceTest::SetUp() {
   ObjectContainer_Create();
   StandIns() = StandInLog{};
   InstallStandIns();
+  // What an earlier test left on the real lists, and its room.
+  Room_SetCurrent(nullptr);
+  Activation_ClearPending();
+  Collision_UpdateList().Clear();
+  Collision_CheckList().Clear();
+  g_CollisionAllInstances = false;
   Object_GameData() = ObjectGameData{};
   Object_Init();
   // A running game's globals: a room change or game end an earlier test
@@ -91,6 +91,10 @@ void InstanceTest::SetUp() {
 void InstanceTest::TearDown() {
   for (CInstance* i : made_) delete i;
   made_.clear();
+  Collision_DiscardTree();
+  Collision_UpdateList().Clear();
+  Collision_CheckList().Clear();
+  Activation_ClearPending();
   RunnerGlobals& g = Runner_Globals();
   g.captionScore = RValue();
   g.captionLives = RValue();

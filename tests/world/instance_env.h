@@ -1,9 +1,9 @@
 #pragma once
-// Test set-up for instances and objects: stand-ins for the subsystems above
-// them (sprites, the collision tree, the room's pending depth list)
-// installed through the instance hooks, object tables built from
-// OBJT chunks written with the data-file writer, and the error reporter in
-// the state of a running game.
+// Test set-up for instances and objects: a stand-in for the sprites
+// installed through the instance hooks (the collision tree, the pending
+// lists and the rooms are the real ones: no room runs until a test makes
+// one), object tables built from OBJT chunks written with the data-file
+// writer, and the error reporter in the state of a running game.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,10 +21,6 @@
 // What the stand-ins saw.
 struct StandInLog {
   std::map<int32_t, SpriteInfo> sprites;
-  std::vector<CInstance*> collisionQueue;
-  std::vector<CInstance*> removedFromTree;
-  std::vector<CInstance*> depthChanges;
-  bool roomRunning = false;
 };
 StandInLog& StandIns();
 

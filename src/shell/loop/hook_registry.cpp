@@ -64,7 +64,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("texture page", TexturePage_Hooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
-  HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());

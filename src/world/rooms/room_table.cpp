@@ -233,7 +233,6 @@ bool IsInGameData(const void* pointer) {
 }
 
 void Room_Install() {
-  Room_InstallRunningHooks();
   RoomDisplay_Hooks().currentView = Room_GetCurrentView;
   Transform_SetRoomSizeHook([](int* width, int* height) {
     CRoom* room = Room_GetCurrent();

@@ -171,7 +171,6 @@ class PlayerTest : public ModelTest {
     MakeMaskSprites();
     Sprite_InstallCollisionHooks();
     g_IntegerCollisionBounds = false;
-    Collision_Install();
     Collision_ResetTree();
     Path_Init();
     Motion_Hooks() = MotionHooks{};

@@ -108,7 +108,6 @@ void RoomTest::SetUp() {
   Code_SetCodeEntries(kCodeEntries);
   LoadOneObject();
   Room_Install();
-  Instance_Hooks().runner.room = Room_Current;
   RegisterOnce();
   Camera_Manager().Clear();
   Camera_Manager().MarkLoadedCameras();
