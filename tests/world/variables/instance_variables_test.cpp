@@ -11,8 +11,10 @@
 #include "core/code/variables.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
 #include "world/instance_ids.h"
 #include "world/instance_install.h"
+#include "world/variables/global_variables.h"
 #include "instance_env.h"
 #include "support/test_room.h"
 
@@ -273,6 +275,14 @@ TEST_F(InstanceVariables, FrameValuesIgnoreTheInstance) {
   EXPECT_EQ(async.i32, -1);
   EXPECT_EQ(Real("webgl_enabled"), 1);
   EXPECT_EQ(Get("sequence_instance").Kind(), VALUE_UNDEFINED);
+  // The asynchronous stage's map and the frame's time step, as they are.
+  Event_AsyncLoad() = 7;
+  Runner_Globals().deltaTime = 16667;
+  EXPECT_EQ(Get("async_load").i32, 7);
+  EXPECT_EQ(Real("delta_time"), 16667);
+  Event_AsyncLoad() = -1;
+  Runner_Globals().deltaTime = 0;
+  EXPECT_EQ(Real("delta_time"), 0);
 }
 
 TEST_F(InstanceVariables, PhysicsNamesWithoutABody) {
