@@ -31,9 +31,6 @@ std::vector<CInstance*> SetUpRoom() {
   bench::LoadOneObject("obj_player", 0);
   Object_Get(0)->flags |= OBJECT_MANAGED;
   bench::InstallRoom();
-  // The rollback walk goes through the instance module's own room hooks.
-  Instance_Hooks().runner.room = Room_Current;
-  Instance_Hooks().runner.firstActive = Room_FirstActive;
   std::vector<CInstance*> instances;
   for (int k = 0; k < kInstances; ++k) {
     auto* i = new CInstance(static_cast<float>(k), 0, Instance_NextId(), 0, true);

@@ -32,7 +32,7 @@
 #include "gfx/render_state.h"
 #include "draw/texture_table.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/room_hooks.h"

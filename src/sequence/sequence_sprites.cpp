@@ -5,7 +5,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/sequence_link.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/layer.h"

@@ -8,7 +8,7 @@
 
 #include "core/errors/console.h"
 #include "world/events/event_data.h"
-#include "world/instance_hooks.h"
+#include "world/events/event_dispatch.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
@@ -354,8 +354,7 @@ RValue& GetElementID(CInstance* self, CInstance*, RValue& result, int argc, RVal
 }
 
 int32_t AsyncLoadMap() {
-  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  return runner.asyncLoadMap ? runner.asyncLoadMap() : -1;
+  return Event_AsyncLoad();
 }
 
 template <int32_t (*Map)()>

@@ -7,8 +7,12 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
+#include "world/activation.h"
+#include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
+#include "world/room_hooks.h"
 
 namespace {
 
@@ -40,7 +44,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
     : KKObjectBase(Object_InstanceVariableCountHint(), VALUE_UNSET) {
   LinkToSelf(treeLink, this);
   LinkToSelf(updateLink, this);
-  if (auto counter = Instance_Hooks().runner.eventPassCounter) creationPassStamp = counter();
+  creationPassStamp = Event_PassCounter();
   for (int32_t& a : alarm) a = -1;
   SetObjectIndex(objectIndex, addToLists);
   x = xstart = xprevious = newX;
@@ -69,7 +73,8 @@ CInstance::~CInstance() {
 // physics body, the path record, the collision tree, its object's lists
 // (the old object's while a change is pending), the skeletons.
 void CInstance::CleanUp() {
-  if (auto remove = Instance_Hooks().runner.removeFromPendingLists) remove(this);
+  Activation_RemovePending(this);
+  Run_RemovePendingDepthChange(this);
   Instance_RemoveFromPendingObjectChanges(this);
   DestroyPhysicsBody();
   delete pathTimeline;
@@ -113,7 +118,8 @@ bool CInstance::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
 }
 
 void CInstance::Unlink() {
-  if (auto remove = Instance_Hooks().runner.removeFromPendingLists) remove(this);
+  Activation_RemovePending(this);
+  Run_RemovePendingDepthChange(this);
   Instance_RemoveFromPendingObjectChanges(this);
   RemoveFromCollision();
   if (CObjectTQ* lists = pendingOldObject ? pendingOldObject : objectRecord) lists->RemoveInstance(this);
@@ -130,9 +136,7 @@ void CInstance::ApplyObjectFlags(const CObjectTQ* object) {
     MarkBoundsDirty();
   } else {
     instanceFlags &= ~INSTANCE_SOLID;
-    auto keepsAll = Instance_Hooks().collision.keepsAllInstances;
-    bool keptAll = keepsAll && keepsAll();
-    if (!keptAll && !(object->flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)))
+    if (!g_CollisionAllInstances && !(object->flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)))
       RemoveFromCollision();
   }
   SetFlag(INSTANCE_VISIBLE, object->Visible());
@@ -175,10 +179,10 @@ bool CInstance::ChangeObject(int32_t objectIndex) {
   ApplyObjectFlags(object);
   SetSpriteIndex(object->sprite);
   if (oldHeader) {
-    if (auto add = Instance_Hooks().runner.addPendingDepthChange) add(this);
+    Run_AddPendingDepthChange(this);
   }
   DestroyPhysicsBody();
-  if (object->physicsEnabled) CreatePhysicsFixture(Instance_CurrentRoom());
+  if (object->physicsEnabled) CreatePhysicsFixture(Room_Current());
   MarkBoundsDirty();
   return true;
 }

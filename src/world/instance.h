@@ -7,7 +7,7 @@
 
 #include "core/objects/object_base.h"
 #include "world/instance_flags.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 
 struct CObjectTQ;
 struct CCode;

@@ -2,7 +2,7 @@
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/sequence_link.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
 #include "core/errors/error_context.h"
+#include "world/activation.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
@@ -42,7 +43,7 @@ KKObjectBase* InstanceModel_Find(int32_t id) {
 }
 
 bool InstanceModel_RoomRunning() {
-  return Instance_CurrentRoom() != nullptr;
+  return Room_Current() != nullptr;
 }
 
 const char* InstanceModel_ObjectName(int32_t index) {
@@ -65,10 +66,7 @@ void InstanceModel_CurrentEvent(ErrorContext* c) {
 }
 
 void InstanceModel_RoomInstances(std::vector<KKObjectBase*>* out) {
-  CRoom* room = Instance_CurrentRoom();
-  auto first = Instance_Hooks().runner.firstActive;
-  if (!room || !first) return;
-  for (CInstance* i = first(room); i; i = i->roomNext) out->push_back(i);
+  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext) out->push_back(i);
 }
 
 void InstanceModel_ObjectInstances(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
@@ -87,19 +85,14 @@ void InstanceModel_PendingObjectChanges(int32_t objectIndex, std::vector<KKObjec
 }
 
 void InstanceModel_PendingActivations(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
-  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  int32_t n = runner.activationCount ? runner.activationCount() : 0;
-  for (int32_t k = 0; k < n; ++k) {
-    CInstance* i = runner.activationAt(k);
+  for (int32_t k = 0, n = Activation_PendingCount(); k < n; ++k) {
+    CInstance* i = Activation_PendingAt(k);
     if (i && Instance_IsOfObject(i, objectIndex)) out->push_back(i);
   }
 }
 
 KKObjectBase* InstanceModel_FirstInRoom(InstanceModelHooks::InstanceMatch match) {
-  CRoom* room = Instance_CurrentRoom();
-  auto first = Instance_Hooks().runner.firstActive;
-  if (!room || !first) return nullptr;
-  for (CInstance* i = first(room); i; i = i->roomNext) {
+  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext) {
     if (match(i)) return i;
   }
   return nullptr;
@@ -118,10 +111,8 @@ KKObjectBase* InstanceModel_FirstOfObject(int32_t objectIndex, InstanceModelHook
     CInstance* i = pending.items[k];
     if (Instance_IsOfObject(i, objectIndex) && match(i)) return i;
   }
-  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  int32_t n = runner.activationCount ? runner.activationCount() : 0;
-  for (int32_t k = 0; k < n; ++k) {
-    CInstance* i = runner.activationAt(k);
+  for (int32_t k = 0, n = Activation_PendingCount(); k < n; ++k) {
+    CInstance* i = Activation_PendingAt(k);
     if (i && Instance_IsOfObject(i, objectIndex) && match(i)) return i;
   }
   return nullptr;

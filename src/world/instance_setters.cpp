@@ -6,6 +6,7 @@
 #include "world/instance.h"
 #include "world/sequence_link.h"
 #include "core/errors/debug_counters.h"
+#include "world/collision/bbox.h"
 #include "world/object.h"
 
 namespace {
@@ -22,17 +23,9 @@ void CInstance::MarkBoundsDirty() {
   QueueCollisionUpdate();
 }
 
-void CInstance::QueueCollisionUpdate() {
-  if (auto queue = Instance_Hooks().collision.queueUpdate) queue(this);
-}
-
-void CInstance::RemoveFromCollision() {
-  if (auto remove = Instance_Hooks().collision.removeFromTree) remove(this);
-}
-
 void CInstance::ComputeBoundingBox(bool force) {
   ProfilerScope section(6, 2);  // the profiler's "Compute_BoundingBox"
-  if (auto compute = Instance_Hooks().collision.computeBoundingBox) compute(this, force);
+  Collision_ComputeInstanceBox(this, force);
 }
 
 void CInstance::SetPosition(float newX, float newY) {

@@ -1,20 +1,14 @@
 // Walking the instances that an instance-selection id names.
+#include "world/activation.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
+#include "world/room_hooks.h"
 
 namespace {
 
 constexpr int32_t kStateRoom = -2, kStateSingle = -1, kStateObject = 0, kStatePendingChange = 1,
                   kStateActivation = 2, kStateDeactivated = 3, kStateEmpty = 4;
-
-const InstanceRunnerHooks& Runner() {
-  return Instance_Hooks().runner;
-}
-
-int32_t ActivationCount() {
-  return Runner().activationCount ? Runner().activationCount() : 0;
-}
 
 CInstance* FirstMatchFrom(CInstance* i, int32_t id) {
   while (i && !Instance_IsOfObject(i, id)) i = i->roomNext;
@@ -30,8 +24,8 @@ CInstance* PendingChangeMatch(InstanceIterator* it) {
 }
 
 CInstance* ActivationMatch(InstanceIterator* it) {
-  for (int32_t n = ActivationCount(); it->position < n; ++it->position) {
-    CInstance* i = Runner().activationAt(it->position);
+  for (int32_t n = Activation_PendingCount(); it->position < n; ++it->position) {
+    CInstance* i = Activation_PendingAt(it->position);
     if (i && Instance_IsOfObject(i, it->id) && i->Has(INSTANCE_IN_DEACTIVATED_LIST)) return i;
   }
   return nullptr;
@@ -56,8 +50,7 @@ void InstanceIterator_Begin(InstanceIterator* it, int32_t id, KKObjectBase* self
     it->single = id == -1 ? self : (id == -2 ? other : Object_GlobalObject());
   } else if (id == -3) {
     it->state = kStateRoom;
-    CRoom* room = Instance_CurrentRoom();
-    if (room && Runner().firstActive) it->roomInstance = Runner().firstActive(room);
+    it->roomInstance = Room_FirstActive(Room_Current());
   } else if (id < 100000) {
     it->state = kStateObject;
     it->object = Object_Get(id);
@@ -89,10 +82,8 @@ KKObjectBase* InstanceIterator_Current(InstanceIterator* it) {
       if (CInstance* i = ActivationMatch(it)) return i;
       it->position = 0;
       it->state = kStateDeactivated;
-      CRoom* room = Instance_CurrentRoom();
-      it->deactivated = (it->includeDeactivated && room && Runner().firstDeactivated)
-                            ? FirstMatchFrom(Runner().firstDeactivated(room), it->id)
-                            : nullptr;
+      it->deactivated =
+          it->includeDeactivated ? FirstMatchFrom(Room_FirstDeactivated(Room_Current()), it->id) : nullptr;
       return it->deactivated;
     }
     case kStateDeactivated:
@@ -121,7 +112,7 @@ void InstanceIterator_Next(InstanceIterator* it) {
     case kStatePendingChange:
     case kStateActivation: {
       int32_t n =
-          it->state == kStatePendingChange ? Instance_PendingObjectChanges().count : ActivationCount();
+          it->state == kStatePendingChange ? Instance_PendingObjectChanges().count : Activation_PendingCount();
       if (it->position < n) {
         ++it->position;
       } else {

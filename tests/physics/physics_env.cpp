@@ -15,7 +15,6 @@ void PhysicsTest::SetUp() {
   static const bool registered = (Physics_RegisterBuiltins(), true);
   (void)registered;
   Physics_ResetGlobals();
-  Instance_Hooks().runner.room = Room_Current;
   Object_GameData().headerVersion = 1;  // frame speed = room speed
   Path_Init();
 }

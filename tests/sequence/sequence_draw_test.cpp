@@ -417,7 +417,6 @@ class SequenceDrawInstances : public SequenceDraw {
  protected:
   void SetUp() override {
     SequenceDraw::SetUp();
-    Room_InstallRunningHooks();
     datafile::ObjectDef drawn = Obj("o_drawn");
     AddEvent(drawn, 8, 0, 0);
     Load({Obj("o_plain"), drawn});

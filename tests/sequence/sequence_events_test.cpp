@@ -13,7 +13,7 @@
 #include "draw/sprite_table.h"
 #include "ds/ds_map.h"
 #include "world/events/event_data.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/layer.h"
 #include "sequence/sequence_builtins.h"

@@ -44,7 +44,6 @@ class SequenceInstances : public SequenceLayerTest {
  protected:
   void SetUp() override {
     SequenceLayerTest::SetUp();
-    Room_InstallRunningHooks();
     Load({Obj("o_actor"), Obj("o_stand_in")});
   }
   static std::vector<CInstance*> Driven(CSequenceInstance* i) {

@@ -20,7 +20,6 @@ std::vector<CInstance*> Listed(const RoomInstanceList& list) {
 }  // namespace
 
 TestRoom::TestRoom() : room(NewRoom()), settings(room->settings), display(room->display) {
-  Room_Install();
   for (int k = 0; k < 3; ++k) Room_Add();
   const int32_t order[] = {0, 1, 2};
   Room_SetOrder(order);

@@ -63,7 +63,7 @@
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "world/events/input_events.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/variables/room_display.h"
 #include "world/variables/global_variables.h"
 #include "io/buffer_table.h"

@@ -107,11 +107,9 @@ TEST_F(Activation, PendingListGrowsAndDropsFreedInstances) {
 TEST_F(Activation, DepthChangesReachTheRoomOnceAfterTheStage) {
   CInstance* i = room_->Add(0);
   CInstance* j = room_->Add(0);
-  auto add = Instance_Hooks().runner.addPendingDepthChange;
-  ASSERT_NE(add, nullptr);
-  add(i);
-  add(i);
-  add(j);
+  Run_AddPendingDepthChange(i);
+  Run_AddPendingDepthChange(i);
+  Run_AddPendingDepthChange(j);
   EXPECT_EQ(Run_PendingDepthChangeCount(), 2);
   room_->Forget(j);
   delete j;  // a freed instance leaves every pending list

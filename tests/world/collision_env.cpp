@@ -34,7 +34,6 @@ void CollisionTest::SetUp() {
   CollisionTest_MakeSprite(kAnimatedPreciseSprite, Square(COLLISION_KIND_PRECISE, 2));
   g_IntegerCollisionBounds = false;
   g_CollisionAllInstances = false;
-  Collision_Install();
   Collision_ResetTree();
 }
 

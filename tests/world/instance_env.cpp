@@ -9,33 +9,13 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "tests/support/test_sprites.h"
+#include "world/activation.h"
+#include "world/collision/collision_index.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
+#include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
 #include "shell/writer/data_writer.h"
-
-StandInLog& StandIns() {
-  static StandInLog log;
-  return log;
-}
-
-namespace {
-
-CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
-
-void InstallStandIns() {
-  InstanceHooks& h = Instance_Hooks();
-  h = InstanceHooks{};
-  h.collision.queueUpdate = [](CInstance* i) { StandIns().collisionQueue.push_back(i); };
-  h.collision.removeFromTree = [](CInstance* i) { StandIns().removedFromTree.push_back(i); };
-  h.runner.room = [] { return StandIns().roomRunning ? kRoom : nullptr; };
-  h.runner.addPendingDepthChange = [](CInstance* i) {
-    auto& list = StandIns().depthChanges;
-    if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
-  };
-}
-
-}  // namespace
 
 void TestSpriteInfo(int32_t index, const SpriteInfo& info) {
   CSprite* s = TestSprite(index, info.frameCount, static_cast<int32_t>(info.width),
@@ -83,9 +63,13 @@ void AddEvent(datafile::ObjectDef& o, int32_t type, int32_t number, int32_t code
 
 void InstanceTest::SetUp() {
   ObjectContainer_Create();
-  StandIns() = StandInLog{};
-  InstallStandIns();
   Sprite_ResetTable();
+  // What an earlier test left on the real lists, and its room.
+  Room_SetCurrent(nullptr);
+  Activation_ClearPending();
+  Collision_UpdateList().Clear();
+  Collision_CheckList().Clear();
+  g_CollisionAllInstances = false;
   Object_GameData() = ObjectGameData{};
   Object_Init();
   // A running game's globals: a room change or game end an earlier test
@@ -97,6 +81,10 @@ void InstanceTest::SetUp() {
 void InstanceTest::TearDown() {
   for (CInstance* i : made_) delete i;
   made_.clear();
+  Collision_DiscardTree();
+  Collision_UpdateList().Clear();
+  Collision_CheckList().Clear();
+  Activation_ClearPending();
   RunnerGlobals& g = Runner_Globals();
   g.captionScore = RValue();
   g.captionLives = RValue();
@@ -105,7 +93,6 @@ void InstanceTest::TearDown() {
   Object_FreeEventLists();
   Object_FreeAll();
   Sprite_ResetTable();
-  Instance_Hooks() = InstanceHooks{};
   Instance_ModelHooks() = InstanceModelHooks{};
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// Test set-up for instances and objects: real sprites, and stand-ins for the
-// subsystems above them (the collision tree, the room's pending depth list)
-// installed through the instance hooks, object tables built from
-// OBJT chunks written with the data-file writer, and the error reporter in
-// the state of a running game.
+// Test set-up for instances and objects: real sprites, the real collision
+// tree, pending lists and rooms (no room runs until a test makes one),
+// object tables built from OBJT chunks written with the data-file writer,
+// and the error reporter in the state of a running game.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,15 +16,6 @@
 #include "world/instance.h"
 #include "world/object.h"
 #include "shell/writer/object_chunk.h"
-
-// What the stand-ins saw.
-struct StandInLog {
-  std::vector<CInstance*> collisionQueue;
-  std::vector<CInstance*> removedFromTree;
-  std::vector<CInstance*> depthChanges;
-  bool roomRunning = false;
-};
-StandInLog& StandIns();
 
 // A real sprite in the sprite table at that index with the fields of `info`
 // (the sequence fields aside), as instances read it back.

@@ -2,14 +2,15 @@
 // in the same order of lists, as gathering the lists whole and searching.
 #include "world/instance_install.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "core/code/instance_model.h"
 #include "core/errors/error_context.h"
 #include "core/values/js_conversions.h"
+#include "world/activation.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
@@ -17,7 +18,11 @@
 
 namespace {
 
-std::vector<CInstance*> g_activations;
+// The pending (de)activation list becomes these, in order.
+void PendingActivations(std::initializer_list<CInstance*> instances) {
+  Activation_ClearPending();
+  for (CInstance* i : instances) Activation_AppendPending(i);
+}
 
 class FirstLiveOfObject : public InstanceTest {
  protected:
@@ -25,9 +30,6 @@ class FirstLiveOfObject : public InstanceTest {
     InstanceTest::SetUp();
     ASSERT_TRUE(LoadObjects({Obj("parent"), Obj("child", 0), Obj("other")}));
     Instance_InstallHooks();
-    g_activations.clear();
-    Instance_Hooks().runner.activationCount = [] { return static_cast<int32_t>(g_activations.size()); };
-    Instance_Hooks().runner.activationAt = [](int32_t i) { return g_activations[static_cast<size_t>(i)]; };
   }
 
   // The answer of the first-match hook, checked against the gathering walk.
@@ -65,12 +67,11 @@ TEST_F(FirstLiveOfObject, SkipsWhatIsNotLiveAndFollowsTheListOrder) {
     b->SetFlag(g.flags, true);
     EXPECT_EQ(First(0), nullptr);
     // The pending lists come after allInstances, change list first.
-    g_activations.push_back(a);
-    g_activations.push_back(c);
+    PendingActivations({a, c});
     EXPECT_EQ(First(0), nullptr);  // a is still out of play
     a->SetFlag(g.flags, false);
     EXPECT_EQ(First(0), a);
-    g_activations.clear();
+    PendingActivations({});
     b->SetFlag(g.flags, false);
   }
 
@@ -81,7 +82,7 @@ TEST_F(FirstLiveOfObject, SkipsWhatIsNotLiveAndFollowsTheListOrder) {
   ASSERT_TRUE(d->ChangeObject(0));
   ASSERT_EQ(Instance_PendingObjectChanges().count, 2);
   Instance_PendingObjectChanges().count = 1;
-  g_activations = {d};
+  PendingActivations({d});
   a->SetFlag(INSTANCE_FLAG_DELETED, true);
   b->SetFlag(INSTANCE_FLAG_DELETED, true);
   EXPECT_EQ(First(0), c);
@@ -98,7 +99,7 @@ TEST_F(FirstLiveOfObject, AContextByIdIsWhereTheWithWalkStarts) {
   CInstance* a = Make(1);
   CInstance* self = Make(2);
   a->objectRecord->RemoveInstance(a);  // as a deactivated instance is
-  g_activations = {a};
+  PendingActivations({a});
   EXPECT_EQ(select(0, nullptr, nullptr), nullptr);
   a->SetFlag(INSTANCE_IN_DEACTIVATED_LIST, true);
   EXPECT_EQ(select(0, nullptr, nullptr), a);
@@ -106,7 +107,7 @@ TEST_F(FirstLiveOfObject, AContextByIdIsWhereTheWithWalkStarts) {
   EXPECT_EQ(select(-2, self, a), a);
   EXPECT_EQ(select(-5, self, a), Object_GlobalObject());
   EXPECT_EQ(select(7, self, a), nullptr);  // no such object
-  g_activations.clear();
+  PendingActivations({});
   a->SetFlag(INSTANCE_IN_DEACTIVATED_LIST, false);
   a->objectRecord->AddInstance(a);
 }

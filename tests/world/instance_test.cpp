@@ -4,6 +4,8 @@
 
 #include "core/objects/member_map.h"
 #include "core/code/variable_names.h"
+#include "world/activation.h"
+#include "world/collision/collision_index.h"
 #include "world/instance_ids.h"
 #include "instance_env.h"
 #include "rig_sprite.h"
@@ -65,17 +67,23 @@ TEST_F(Instances, ObjectMinusOneGivesObjectZeroWithoutARecord) {
   EXPECT_FALSE(Object_Get(0)->instances.Contains(i));
 }
 
+// A rock is solid, so a refresh puts it on the collision tree's update list.
 TEST_F(Instances, ScaleSetterRefreshesOnlyOnChange) {
   CInstance* i = Make(0);
+  CollisionInstanceList& updates = Collision_UpdateList();
   i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
-  StandIns().collisionQueue.clear();
+  updates.Remove(i);
   i->SetImageXScale(1.0f);
   EXPECT_FALSE(i->Has(INSTANCE_BBOX_DIRTY));
-  EXPECT_TRUE(StandIns().collisionQueue.empty());
-  i->SetImageXScale(std::numeric_limits<float>::quiet_NaN());
-  i->SetImageXScale(std::numeric_limits<float>::quiet_NaN());
-  EXPECT_TRUE(i->Has(INSTANCE_BBOX_DIRTY));
-  EXPECT_EQ(StandIns().collisionQueue.size(), 2u);
+  EXPECT_FALSE(updates.Contains(i));
+  for (int k = 0; k < 2; ++k) {  // NaN differs from itself: each set refreshes
+    SCOPED_TRACE(k);
+    i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    updates.Remove(i);
+    i->SetImageXScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(i->Has(INSTANCE_BBOX_DIRTY));
+    EXPECT_TRUE(updates.Contains(i));
+  }
 }
 
 TEST_F(Instances, PlainDrawBitFollowsScaleAngleBlendAndAlpha) {
@@ -239,15 +247,29 @@ TEST_F(Instances, OldHeaderChangeTakesTheDepthAndQueuesADepthChange) {
   CInstance* i = Make(0);
   i->ChangeObject(1);
   EXPECT_EQ(i->depth, -7.0f);
-  EXPECT_EQ(StandIns().depthChanges, std::vector<CInstance*>{i});
+  // Listed once, and the one listed is i.
+  i->ChangeObject(0);
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 1);
+  Run_RemovePendingDepthChange(i);
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
 }
 
 TEST_F(Instances, FreedInstanceLeavesEveryList) {
+  Object_GameData().headerVersion = 1;  // the change queues a depth change
   CInstance* i = Make(0);
+  CInstance* rock = Make(0);  // solid: on the collision tree's update list
   i->ChangeObject(1);
+  i->Deactivate();
+  ASSERT_TRUE(Collision_UpdateList().Contains(rock));
+  ASSERT_EQ(Run_PendingDepthChangeCount(), 1);
+  ASSERT_EQ(Activation_PendingCount(), 1);
   Free(i);
+  Free(rock);
   EXPECT_EQ(Object_Get(0)->allInstances.count, 0);
   EXPECT_EQ(Instance_PendingObjectChanges().count, 0);
+  EXPECT_EQ(Collision_UpdateList().head, nullptr);
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
+  EXPECT_EQ(Activation_PendingCount(), 0);
 }
 
 TEST_F(Instances, InstancesOutlivingTheTableForgetTheirObjects) {

@@ -2,14 +2,17 @@
 #include "world/object_builtins.h"
 
 #include <initializer_list>
+#include <memory>
 
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "world/instance_install.h"
 #include "core/code/script_interface.h"
 #include "world/instance_ids.h"
+#include "world/activation.h"
 #include "world/object_lists.h"
 #include "instance_env.h"
+#include "support/test_room.h"
 
 namespace {
 
@@ -203,25 +206,31 @@ TEST_F(ObjectBuiltins, WithStatementsVisitLiveInstancesOfAnObject) {
 
 namespace {
 
-// The room's pending activation list and deactivated list, as the runner
-// keeps them.
-std::vector<CInstance*> g_activations;
-CInstance* g_firstDeactivated = nullptr;
-
+// The pending activation list and the running room's deactivated list.
 class IteratorLists : public InstanceTest {
  protected:
   void SetUp() override {
     InstanceTest::SetUp();
-    StandIns().roomRunning = true;
-    InstanceRunnerHooks& r = Instance_Hooks().runner;
-    r.activationCount = [] { return static_cast<int32_t>(g_activations.size()); };
-    r.activationAt = [](int32_t i) { return g_activations[static_cast<size_t>(i)]; };
-    r.firstDeactivated = [](CRoom*) { return g_firstDeactivated; };
+    room_ = std::make_unique<TestRoom>();
   }
   void TearDown() override {
-    g_activations.clear();
-    g_firstDeactivated = nullptr;
+    Activation_ClearPending();
+    // The instances are the test's: the room lets go of them first.
+    room_->room->deactivated = RoomInstanceList{};
+    room_.reset();
     InstanceTest::TearDown();
+  }
+  // The room's deactivated list becomes these, in order.
+  void Deactivated(const std::vector<CInstance*>& instances) {
+    RoomInstanceList& list = room_->room->deactivated;
+    list = RoomInstanceList{};
+    for (CInstance* i : instances) {
+      i->roomPrev = list.tail;
+      i->roomNext = nullptr;
+      (list.tail ? list.tail->roomNext : list.head) = i;
+      list.tail = i;
+      ++list.count;
+    }
   }
   static std::vector<KKObjectBase*> Walk(int32_t id, bool includeDeactivated) {
     std::vector<KKObjectBase*> seen;
@@ -232,6 +241,8 @@ class IteratorLists : public InstanceTest {
     }
     return seen;
   }
+
+  std::unique_ptr<TestRoom> room_;
 };
 
 TEST_F(IteratorLists, ActivatedAndDeactivatedInstancesFollowTheLists) {
@@ -245,12 +256,12 @@ TEST_F(IteratorLists, ActivatedAndDeactivatedInstancesFollowTheLists) {
   other->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
   CInstance* sleeping = new CInstance(0, 0, Instance_NextId(), 0, false);
   made_.push_back(sleeping);
-  g_activations = {other, waking};
-  g_firstDeactivated = other;
-  other->roomNext = sleeping;
+  Activation_AppendPending(other);
+  Activation_AppendPending(waking);
+  Deactivated({other, sleeping});
   EXPECT_EQ(Walk(0, false), (std::vector<KKObjectBase*>{live, waking}));
   EXPECT_EQ(Walk(0, true), (std::vector<KKObjectBase*>{live, waking, sleeping}));
-  g_activations.clear();
+  Activation_ClearPending();
   EXPECT_EQ(Walk(0, true), (std::vector<KKObjectBase*>{live, sleeping}));
   EXPECT_EQ(Walk(-1, true), std::vector<KKObjectBase*>{});
 }

@@ -11,7 +11,7 @@
 #include "gfx/display.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/motion/motion.h"
 #include "world/room_hooks.h"
 #include "world/variables/global_variables.h"
@@ -53,9 +53,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
   HookRegistry_Use("debug console", DebugConsole_Links());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());
-  InstanceHooks& instance = Instance_Hooks();
-  HookRegistry_Use("instance collision", instance.collision);
-  HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("host", Host_Hooks());
   HookRegistry_Use("vm debug", VM_DebugHooks());
 }

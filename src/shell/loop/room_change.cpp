@@ -31,7 +31,7 @@
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
@@ -211,7 +211,7 @@ void EnterRoom(CRoom* room, CInstance* i, CLayer* layer) {
     i->objectRecord->AddInstance(i);
   }
   i->SetFlag(INSTANCE_BBOX_DIRTY, true);
-  if (auto queue = Instance_Hooks().collision.queueUpdate) queue(i);
+  i->QueueCollisionUpdate();
   if (CLayerInstanceElement* element = room->instanceMap.Get(i->id)) room->RemoveLayerElement(element->id, false, false);
   RebindPhysics(room, i);
   i->roomPrev = nullptr;

@@ -32,7 +32,7 @@
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/variables/global_variables.h"
 #include "world/motion/path_table.h"
 #include "io/file_system.h"
@@ -116,8 +116,7 @@ struct AssemblyStep {
 // the builtin variables, which they register.
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
-    {"instances, events, global variables, collision, motion, views", Events_Install},
-    {"rooms", Room_Install},
+    {"the script runtime's view of the instances", Events_Install},
     {"skeleton sprites", SkeletonSprites_Install},
     {"the runner's own answers", LinkRunner},
     {"rollback", Rollback_LinkRunner},

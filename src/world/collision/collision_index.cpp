@@ -62,14 +62,6 @@ void InsertForQuery(CInstance* i, bool needSprite) {
   InsertEntry(i);
 }
 
-bool KeepsAllInstances() {
-  return g_CollisionAllInstances;
-}
-
-void ComputeBoxHook(CInstance* i, bool refresh) {
-  Collision_ComputeInstanceBox(i, refresh);
-}
-
 }  // namespace
 
 bool CollisionInstanceList::Contains(const CInstance* i) const {
@@ -145,32 +137,20 @@ void CInstance::UpdateTreeEntry(const float oldBox[4]) {
   InsertEntry(this);
 }
 
-namespace {
-
-void QueueUpdateHook(CInstance* i) {
-  if (!i->objectRecord) return;
-  if (!(i->objectRecord->flags & kTrackedFlags) && !i->Has(INSTANCE_SOLID)) return;
-  Collision_UpdateList().AddToHead(i);
-  i->QueueCollisionCheck();
+void CInstance::QueueCollisionUpdate() {
+  if (!objectRecord) return;
+  if (!(objectRecord->flags & kTrackedFlags) && !Has(INSTANCE_SOLID)) return;
+  Collision_UpdateList().AddToHead(this);
+  QueueCollisionCheck();
 }
 
-void RemoveHook(CInstance* i) {
-  if (g_CollisionTree && i->Has(INSTANCE_IN_TREE)) {
-    RemoveEntry(i, Collision_EntryBox(i));
-    i->SetFlag(INSTANCE_IN_TREE, false);
+void CInstance::RemoveFromCollision() {
+  if (g_CollisionTree && Has(INSTANCE_IN_TREE)) {
+    RemoveEntry(this, Collision_EntryBox(this));
+    SetFlag(INSTANCE_IN_TREE, false);
   }
-  Collision_UpdateList().Remove(i);
-  Collision_CheckList().Remove(i);
-}
-
-}  // namespace
-
-void Collision_Install() {
-  InstanceCollisionHooks& h = Instance_Hooks().collision;
-  h.queueUpdate = QueueUpdateHook;
-  h.removeFromTree = RemoveHook;
-  h.computeBoundingBox = ComputeBoxHook;
-  h.keepsAllInstances = KeepsAllInstances;
+  Collision_UpdateList().Remove(this);
+  Collision_CheckList().Remove(this);
 }
 
 void Collision_DiscardTree() {

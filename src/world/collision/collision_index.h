@@ -37,10 +37,6 @@ struct CollisionInstanceList {
 CollisionInstanceList& Collision_UpdateList();
 CollisionInstanceList& Collision_CheckList();
 
-// Installs the collision operations into the instance hooks and the
-// collision stage into the update pass.
-void Collision_Install();
-
 void Collision_ResetTree();
 void Collision_DiscardTree();
 void Collision_EnsureTree();

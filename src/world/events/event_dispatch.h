@@ -97,9 +97,8 @@ inline void Fast_event_inherited(CInstance* self, CInstance* other) {
   Event_Inherited(self, other);
 }
 
-// Start-up: wires the instance model into the script runtime, dispatch,
-// activation and the room hooks into the instance model, and both groups
-// into the builtin variable registry. Call before Variable_BuiltIn_Init.
+// Start-up: wires the instance model into the script runtime
+// (Instance_InstallHooks). Call before Variable_BuiltIn_Init.
 void Events_Install();
 // Registers the instance, room and game builtins (the event builtins are
 // the assorted group's).

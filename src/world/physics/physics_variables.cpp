@@ -28,7 +28,7 @@ b2Body* Body(CInstance* i) {
 }
 
 float Scale() {
-  return Physics_WorldOf(Instance_CurrentRoom())->Scale();
+  return Physics_WorldOf(Room_Current())->Scale();
 }
 
 // The speed reference: the game clock's rate for newer game data, else the
@@ -65,7 +65,7 @@ bool GetSpeed(CInstance* i, int32_t, RValue* out) {
 }
 
 bool GetCollisionPoints(CInstance* i, int32_t, RValue* out) {
-  Real(out, Physics_WorldOf(Instance_CurrentRoom())->GetCollisionPointCount(i->physicsObject));
+  Real(out, Physics_WorldOf(Room_Current())->GetCollisionPointCount(i->physicsObject));
   return true;
 }
 
@@ -73,7 +73,7 @@ bool GetCollisionPoints(CInstance* i, int32_t, RValue* out) {
 // result stays unset.
 template <bool Normal, bool Y>
 bool GetContact(CInstance* i, int32_t index, RValue* out) {
-  CPhysicsWorld* world = Physics_WorldOf(Instance_CurrentRoom());
+  CPhysicsWorld* world = Physics_WorldOf(Room_Current());
   float x = 0, y = 0;
   const CPhysicsObject* o = i->physicsObject;
   bool found =

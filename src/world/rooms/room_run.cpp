@@ -3,7 +3,6 @@
 #include "core/errors/console.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
 #include "world/room_hooks.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
@@ -53,17 +52,4 @@ void Room_EndRunning() {
     delete room;
   }
   Room_SetCurrent(nullptr);
-}
-
-void Room_InstallRunningHooks() {
-  InstanceRunnerHooks& r = Instance_Hooks().runner;
-  r.layerVisible = [](CRoom* room, int32_t id) {
-    CLayer* layer = room->FindLayerByID(id);
-    return layer && !layer->automatic;
-  };
-  r.hasLayer = [](CRoom* room, int32_t id) { return room->FindLayerByID(id) != nullptr; };
-  r.removeFromLayer = [](CRoom* room, CInstance* i) { room->RemoveInstanceFromLayer(i); };
-  r.addToLayer = [](CRoom* room, int32_t id, CInstance* i) {
-    room->AddInstanceToLayer(room->FindLayerByID(id), i);
-  };
 }

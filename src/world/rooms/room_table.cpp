@@ -231,10 +231,6 @@ bool IsInGameData(const void* pointer) {
   return t.imageStart && p >= t.imageStart && p < t.imageStart + t.imageSize;
 }
 
-void Room_Install() {
-  Room_InstallRunningHooks();
-}
-
 // ---- The running room and the room order (world/room_hooks.h) ----
 
 CRoom* Room_Current() {

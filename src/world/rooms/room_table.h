@@ -76,14 +76,8 @@ CRoom* Room_StartRunning(int32_t index);
 // Room end: the current room's layers are released and its cameras end; a
 // room that is not persistent is destroyed. No room is current after it.
 void Room_EndRunning();
-// The running room's layer operations behind the instance model's hooks.
-void Room_InstallRunningHooks();
 
 // Registers the room builtins of the resource table: 18, or 14 for games
 // of the older format (no viewport or camera builtins).
 void Room_InitFunctions(bool newFormat);
 
-// Installs the room order, the current room, the room records of the
-// builtin background and view variables, and the physics world of a room
-// into the hooks of the modules below.
-void Room_Install();

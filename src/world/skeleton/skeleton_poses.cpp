@@ -11,7 +11,7 @@
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/room_hooks.h"
 #include "world/variables/global_variables.h"
 

@@ -4,19 +4,20 @@
 #include "core/objects/object_base.h"
 #include "gfx/display.h"
 #include "world/events/event_data.h"
+#include "world/events/event_dispatch.h"
 #include "world/instance.h"
+#include "world/room_hooks.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/variables/global_variables.h"
 #include "world/variables/instance_variable_groups.h"
 
 using namespace instvar;
 
 namespace {
 
-const InstanceRunnerHooks& Runner() {
-  return Instance_Hooks().runner;
-}
-
 bool GetAsyncLoad(CInstance*, int32_t, RValue* out) {
-  Ref(out, REF_DS_MAP, Runner().asyncLoadMap ? Runner().asyncLoadMap() : -1);
+  Ref(out, REF_DS_MAP, Event_AsyncLoad());
   return true;
 }
 bool GetEventData(CInstance*, int32_t, RValue* out) {
@@ -28,7 +29,7 @@ bool GetDisplayAA(CInstance*, int32_t, RValue* out) {
   return true;
 }
 bool GetDeltaTime(CInstance*, int32_t, RValue* out) {
-  Real(out, Runner().deltaTime ? static_cast<double>(Runner().deltaTime()) : 0.0);
+  Real(out, static_cast<double>(Runner_Globals().deltaTime));
   return true;
 }
 bool GetWebGLEnabled(CInstance*, int32_t, RValue* out) {
@@ -38,20 +39,18 @@ bool GetWebGLEnabled(CInstance*, int32_t, RValue* out) {
 
 // Dynamic layers made for a depth are not reported.
 bool GetLayer(CInstance* i, int32_t, RValue* out) {
-  CRoom* room = Instance_CurrentRoom();
-  bool shown =
-      i->Has(INSTANCE_ON_LAYER) && room && Runner().layerVisible && Runner().layerVisible(room, i->layer);
+  CRoom* room = Room_Current();
+  const CLayer* layer = i->Has(INSTANCE_ON_LAYER) && room ? room->FindLayerByID(i->layer) : nullptr;
+  bool shown = layer && !layer->automatic;
   Real(out, shown ? i->layer : -1);
   return true;
 }
 bool SetLayer(CInstance* i, int32_t, RValue* v) {
   int32_t layerId = Truncated(v);
-  CRoom* room = Instance_CurrentRoom();
-  if (room && Runner().removeFromLayer) Runner().removeFromLayer(room, i);
+  CRoom* room = Room_Current();
+  if (room) room->RemoveInstanceFromLayer(i);
   i->layer = layerId;
-  if (room && Runner().hasLayer && Runner().hasLayer(room, layerId) && Runner().addToLayer) {
-    Runner().addToLayer(room, layerId, i);
-  }
+  if (CLayer* layer = room ? room->FindLayerByID(layerId) : nullptr) room->AddInstanceToLayer(layer, i);
   return true;
 }
 

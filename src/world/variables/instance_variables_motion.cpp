@@ -2,6 +2,8 @@
 // the bounding box.
 #include <cstring>
 
+#include "world/activation.h"
+#include "world/collision/collision_index.h"
 #include "world/instance.h"
 #include "world/variables/instance_variable_groups.h"
 #include "world/object.h"
@@ -73,9 +75,8 @@ bool SetSolid(CInstance* i, int32_t, RValue* v) {
     return true;
   }
   i->instanceFlags &= ~INSTANCE_SOLID;
-  auto keepsAll = Instance_Hooks().collision.keepsAllInstances;
   bool kept =
-      (keepsAll && keepsAll()) ||
+      g_CollisionAllInstances ||
       (i->objectRecord && (i->objectRecord->flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)));
   if (!kept) i->RemoveFromCollision();
   return true;
@@ -85,7 +86,7 @@ bool SetDepth(CInstance* i, int32_t, RValue* v) {
   float d = Single(v);
   if (d == i->depth) return true;
   i->depth = d;
-  if (auto add = Instance_Hooks().runner.addPendingDepthChange) add(i);
+  Run_AddPendingDepthChange(i);
   return true;
 }
 

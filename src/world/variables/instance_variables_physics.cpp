@@ -10,6 +10,7 @@
 #include "world/object.h"
 #include "world/physics/physics_variables.h"
 #include "world/physics/room_physics.h"
+#include "world/room_hooks.h"
 #include "world/variables/instance_variable_groups.h"
 
 using namespace instvar;
@@ -86,7 +87,7 @@ bool Undefined(RValue* out) {
 // undefined. Only a negative contact index fails.
 template <int K>
 bool Get(CInstance* i, int32_t index, RValue* out) {
-  CRoom* room = Instance_CurrentRoom();
+  CRoom* room = Room_Current();
   Need need = NeedOf(K);
   if (need == Need::kContact) {
     if (!room) return Undefined(out);
@@ -113,7 +114,7 @@ bool ReportNoBody(CInstance* i) {
 template <int K>
 bool Set(CInstance* i, int32_t index, RValue* v) {
   if (NeedOf(K) == Need::kScaled) {
-    CRoom* room = Instance_CurrentRoom();
+    CRoom* room = Room_Current();
     if (!room) return true;
     if (!RoomHasWorld(room)) {
       Error_Report("Can not set any physics properties as physics has not been in this room.");

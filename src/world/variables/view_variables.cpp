@@ -6,7 +6,7 @@
 #include "core/code/builtin_variables.h"
 #include "draw/background.h"
 #include "world/variables/global_variables.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/variables/instance_variable_conversions.h"
 #include "world/variables/room_display.h"
 #include "world/room_hooks.h"

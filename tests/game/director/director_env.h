@@ -154,7 +154,6 @@ class DirectorTest : public InstanceTest {
       Audio_Shutdown();
     }
     Instance_ModelHooks() = InstanceModelHooks{};
-    Instance_Hooks() = InstanceHooks{};
     standIns_.Restore();
     InstanceTest::TearDown();
     // The tests after this one resolve names as they would have without it

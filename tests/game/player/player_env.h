@@ -170,7 +170,6 @@ class PlayerTest : public ModelTest {
     Sprite_ResetTable();
     MakeMaskSprites();
     g_IntegerCollisionBounds = false;
-    Collision_Install();
     Collision_ResetTree();
     Path_Init();
     LoadGameObjects();
@@ -195,7 +194,6 @@ class PlayerTest : public ModelTest {
     Instance_PendingObjectChanges().count = 0;
     Object_FreeEventLists();
     Object_FreeAll();
-    Instance_Hooks() = InstanceHooks{};
     Instance_ModelHooks() = InstanceModelHooks{};
     // Free keeps the names; an empty registration clears them too, so that
     // later tests find no builtin variable of these.

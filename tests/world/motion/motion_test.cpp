@@ -144,8 +144,9 @@ TEST_F(Motion, SimpleBounceReversesTheBlockedComponents) {
   Call("move_bounce_solid", {RValue(false)}, i);
   EXPECT_FLOAT_EQ(i->hspeed, -3);
   EXPECT_FLOAT_EQ(i->vspeed, 1);
-  // Started inside, the instance goes back to where the frame began.
-  CInstance* stuck = room_->Add(0, 12, 0);
+  // Started inside, the instance goes back to where the frame began (below
+  // the first one, which move_bounce_all would count as in the way).
+  CInstance* stuck = room_->Add(0, 12, 50);
   stuck->xprevious = 5;
   stuck->SetHSpeed(3);
   Call("move_bounce_all", {RValue(false)}, stuck);

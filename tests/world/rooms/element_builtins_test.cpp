@@ -11,7 +11,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "world/sequence_link.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "room_env.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/buffers/value_buffer.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/instance_ids.h"
 #include "room_env.h"
 

@@ -11,7 +11,7 @@
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
@@ -107,8 +107,6 @@ void RoomTest::SetUp() {
   Runner_Globals().majorVersion = 2;
   Code_SetCodeEntries(kCodeEntries);
   LoadOneObject();
-  Room_Install();
-  Instance_Hooks().runner.room = Room_Current;
   RegisterOnce();
   Camera_Manager().Clear();
   Camera_Manager().MarkLoadedCameras();
@@ -126,7 +124,6 @@ void RoomTest::TearDown() {
   Code_RegistryFree();
   Code_SetCodeEntries({});
   Object_FreeAll();
-  Instance_Hooks() = InstanceHooks{};
   Runner_Globals().majorVersion = 2;
 }
 

@@ -9,9 +9,14 @@
 #include "core/code/instance_model.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variables.h"
+#include "world/activation.h"
+#include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
 #include "world/instance_ids.h"
 #include "world/instance_install.h"
+#include "world/variables/global_variables.h"
 #include "instance_env.h"
+#include "support/test_room.h"
 
 namespace {
 
@@ -184,28 +189,35 @@ TEST_F(InstanceVariables, PathAndTimelineDefaultsBeforeAndAfterTheRecord) {
 TEST_F(InstanceVariables, DepthChangesAreListedOnce) {
   self_->depth = 5;
   Set("depth", 5);
-  EXPECT_TRUE(StandIns().depthChanges.empty());
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
   Set("depth", 6);
   Set("depth", 7);
-  EXPECT_EQ(StandIns().depthChanges, std::vector<CInstance*>{self_});
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 1);
   EXPECT_EQ(Real("depth"), 7);
+  Run_RemovePendingDepthChange(self_);  // the one listed is self
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
 }
 
+// In the running room: a layer of the room takes the instance; a layer made
+// for a depth, and a layer the room does not have, read -1.
 TEST_F(InstanceVariables, LayerWithoutSuchALayerReadsMinusOne) {
-  StandIns().roomRunning = true;
-  Instance_Hooks().runner.hasLayer = [](CRoom*, int32_t id) { return id == 3; };
-  Instance_Hooks().runner.layerVisible = [](CRoom*, int32_t id) { return id == 3; };
-  Instance_Hooks().runner.addToLayer = [](CRoom*, int32_t id, CInstance* i) {
-    i->layer = id;
-    i->instanceFlags |= INSTANCE_ON_LAYER;
-  };
-  Instance_Hooks().runner.removeFromLayer = [](CRoom*, CInstance* i) {
-    i->instanceFlags &= ~INSTANCE_ON_LAYER;
-  };
-  Set("layer", 3.9);
-  EXPECT_EQ(Real("layer"), 3);
-  Set("layer", 8);
-  EXPECT_EQ(self_->layer, 8);
+  TestRoom room;
+  CLayer* named = room.room->CreateLayer(40, "named");
+  CLayer* forDepth = room.room->CreateDepthLayer(60);
+  const int32_t missing = forDepth->id + 1000;
+  ASSERT_EQ(room.room->FindLayerByID(missing), nullptr);
+  Set("layer", named->id + 0.9);
+  EXPECT_EQ(Real("layer"), named->id);
+  EXPECT_TRUE(self_->Has(INSTANCE_ON_LAYER));
+  EXPECT_EQ(self_->depth, 40);
+  EXPECT_EQ(named->elements.count, 1);
+  Set("layer", forDepth->id);
+  EXPECT_EQ(named->elements.count, 0);
+  EXPECT_EQ(self_->layer, forDepth->id);
+  EXPECT_EQ(Real("layer"), -1);
+  Set("layer", missing);
+  EXPECT_EQ(self_->layer, missing);
+  EXPECT_FALSE(self_->Has(INSTANCE_ON_LAYER));
   EXPECT_EQ(Real("layer"), -1);
 }
 
@@ -234,15 +246,26 @@ TEST_F(InstanceVariables, SpriteMeasuresOfMissingSpritesAreZero) {
   EXPECT_EQ(Real("image_number"), 1);
 }
 
+// A solid instance's box changes wait on the collision tree's update list;
+// leaving the tree takes it off.
 TEST_F(InstanceVariables, SolidFalseLeavesTheTreeUnlessKept) {
+  CollisionInstanceList& updates = Collision_UpdateList();
   Set("solid", 1);
   EXPECT_TRUE(self_->Has(INSTANCE_SOLID | INSTANCE_BBOX_DIRTY));
+  EXPECT_TRUE(updates.Contains(self_));
   Set("solid", 0);
-  EXPECT_EQ(StandIns().removedFromTree.back(), self_);
-  StandIns().removedFromTree.clear();
+  EXPECT_FALSE(self_->Has(INSTANCE_SOLID));
+  EXPECT_FALSE(updates.Contains(self_));
+  // Kept: the tree keeps every instance, or the object's instances.
+  g_CollisionAllInstances = true;
+  Set("solid", 1);
+  Set("solid", 0);
+  EXPECT_TRUE(updates.Contains(self_));
+  g_CollisionAllInstances = false;
   Object_Get(0)->flags |= OBJECT_COLLISION_EVENTS;
+  Set("solid", 1);
   Set("solid", 0);
-  EXPECT_TRUE(StandIns().removedFromTree.empty());
+  EXPECT_TRUE(updates.Contains(self_));
 }
 
 TEST_F(InstanceVariables, FrameValuesIgnoreTheInstance) {
@@ -252,6 +275,14 @@ TEST_F(InstanceVariables, FrameValuesIgnoreTheInstance) {
   EXPECT_EQ(async.i32, -1);
   EXPECT_EQ(Real("webgl_enabled"), 1);
   EXPECT_EQ(Get("sequence_instance").Kind(), VALUE_UNDEFINED);
+  // The asynchronous stage's map and the frame's time step, as they are.
+  Event_AsyncLoad() = 7;
+  Runner_Globals().deltaTime = 16667;
+  EXPECT_EQ(Get("async_load").i32, 7);
+  EXPECT_EQ(Real("delta_time"), 16667);
+  Event_AsyncLoad() = -1;
+  Runner_Globals().deltaTime = 0;
+  EXPECT_EQ(Real("delta_time"), 0);
 }
 
 TEST_F(InstanceVariables, PhysicsNamesWithoutABody) {
@@ -262,15 +293,18 @@ TEST_F(InstanceVariables, PhysicsNamesWithoutABody) {
   EXPECT_EQ(ErrorOf([&] { Set("phy_position_x", 1); }), "");  // no room: nothing happens
 }
 
+// Without a sprite the box is the instance's point (10, 20); a stale box
+// is computed again when read.
 TEST_F(InstanceVariables, BoundingBoxIsRefreshedBeforeReading) {
-  Instance_Hooks().collision.computeBoundingBox = [](CInstance* i, bool) {
-    i->bbox_left = 1;
-    i->bbox_right = 9;
-    i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
-  };
+  self_->bbox_left = 1;
+  self_->bbox_right = 9;
   self_->instanceFlags |= INSTANCE_BBOX_DIRTY;
-  EXPECT_EQ(Real("bbox_right"), 9);
+  EXPECT_EQ(Real("bbox_right"), 10);
   EXPECT_FALSE(self_->Has(INSTANCE_BBOX_DIRTY));
+  EXPECT_EQ(Real("bbox_left"), 10);
+  EXPECT_EQ(Real("bbox_bottom"), 20);
+  self_->bbox_right = 9;  // not dirty: read as it is
+  EXPECT_EQ(Real("bbox_right"), 9);
 }
 
 }  // namespace

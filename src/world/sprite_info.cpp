@@ -1,12 +1,7 @@
-#include "world/instance_hooks.h"
+#include "world/sprite_info.h"
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-
-InstanceHooks& Instance_Hooks() {
-  static InstanceHooks hooks;
-  return hooks;
-}
 
 bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out) {
   const CSprite* s = Sprite_Get(sprite);
@@ -21,9 +16,4 @@ bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out) {
   out->playbackSpeed = s->playbackSpeed;
   out->speedPerSecond = s->playbackSpeedType != 1;
   return true;
-}
-
-CRoom* Instance_CurrentRoom() {
-  auto room = Instance_Hooks().runner.room;
-  return room ? room() : nullptr;
 }
