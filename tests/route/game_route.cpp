@@ -11,6 +11,9 @@ namespace {
 constexpr int kTurnRate = 18;
 constexpr int kLookScale = 20;
 constexpr int kGuiCentreX = kWindowWidth / 2;
+// The computer's two tabs: the offer on the left half, the agreements in
+// force on the right, their hit band from y 112 to 144.
+constexpr int kTabOfferX = kWindowWidth / 4, kTabAgreementsX = kWindowWidth - kWindowWidth / 4, kTabY = 128;
 
 }  // namespace
 
@@ -133,9 +136,12 @@ namespace {
 // south; 0 degrees is east, 90 north).
 void FirstRooms(Walk& w) {
   // Contract 1: the trigger in front of the seat, then the waiting room's
-  // computer, the offer accepted, the computer closed.
+  // computer, the offer accepted, the list of agreements in force looked
+  // at on its tab, the offer's tab brought back to the front, the computer
+  // closed.
   w.Turn(-180).Run(40).Turn(-90).Run(76).Stand().Use(2);
-  w.Click(kGuiCentreX, 578).Click(kGuiCentreX, 76).Wait(2);
+  w.Click(kGuiCentreX, 578).Click(kTabAgreementsX, kTabY, 6).Click(kTabOfferX, kTabY);
+  w.Click(kGuiCentreX, 76).Wait(2);
   // Door 7 and door 13 (open with contract 1).
   w.Turn(180).Run(76).Turn(-90).Run(42).Stand().Use(50);
   w.Run(90).Stand().Use(50);
@@ -172,21 +178,24 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   w.Run(27).Turn(90).Run(40).Turn(-90).Stand().Use(95);
   // The doll: a shot while it hangs (the hit counts when it climbs down,
   // with the gun still in hand).
-  w.Wheel(-1).Run(37).Mark("aim at the hanging doll").Shoot(5, 50);
+  w.Wheel(-1).Run(37).Mark("aim at the hanging doll");
+  // The fight is timed from here: the doll's clock starts with the gun.
+  const int64_t aim = w.At();
+  w.Shoot(5, 50);
   // Out of the clinic corner's camera east (the doll climbs down and takes
   // the stored hit), then north, level with where it lands, facing west:
   // it comes back along that line after the hit throws it back.
   w.Turn(-137.5).Run(27).Turn(90).Run(57).Turn(90);
   // The crowbar once the gun's hit has counted; aim, so that the look is
   // held on the doll when it stops in front.
-  w.WaitUntil(10158).Wheel(-1).Mark("the crowbar raised").PressFromHere(kRightButton, 340);
+  w.WaitUntil(aim + 273).Wheel(-1).Mark("the crowbar raised").PressFromHere(kRightButton, 340);
   // Each time it stops, a few steps in and a swing: the first lands just
   // as its attack begins and cancels it, the second before the next.
-  w.WaitUntil(10260).Run(7).Use(0);
-  w.WaitUntil(10384).Run(9).Use(0).Mark("the doll's last blow");
+  w.WaitUntil(aim + 375).Run(7).Use(0);
+  w.WaitUntil(aim + 499).Run(9).Use(0).Mark("the doll's last blow");
   // The look made exact again (it ends on 359 when it passes below 0),
   // then south through the clinic door to the corridor.
-  w.WaitUntil(10520).Turn(-184).Turn(-89).Turn(90).Run(27).Turn(-90).Run(156);
+  w.WaitUntil(aim + 635).Turn(-184).Turn(-89).Turn(90).Run(27).Turn(-90).Run(156);
   // Contract 2, brought by the doll's death, signed at the waiting room's
   // computer (an optional offer: its own accept button).
   w.Turn(-90).Run(211).Turn(90).Run(88).Turn(90).Run(77).Stand().Use(2);
@@ -206,9 +215,12 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   // Past the toy's ambush, the gun still in hand, facing the way the toy
   // comes up the studio; two shots as it nears (the first hurts it, the
   // second after its hurt kills it).
-  w.Mark("the toy").Turn(-180).Run(78).Turn(-90).Run(117).Turn(270);
-  w.PressFromHere(kRightButton, 14372 - w.At());
-  w.WaitUntil(14170).Use(47).Use(47).WaitUntil(14375);
+  w.Mark("the toy");
+  // The toy's clock starts with the ambush trigger, on this walk.
+  const int64_t toy = w.At();
+  w.Turn(-180).Run(78).Turn(-90).Run(117).Turn(270);
+  w.PressFromHere(kRightButton, toy + 619 - w.At());
+  w.WaitUntil(toy + 417).Use(47).Use(47).WaitUntil(toy + 622);
   // The look made exact (past 360 it ends on 1), then north through door
   // 14, the common room and the waiting room, the west strip and the yard
   // to the keeper's floor, facing it.
