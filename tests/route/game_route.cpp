@@ -227,9 +227,9 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   w.Turn(72).Mouse(-kWindowWidth / 2, 0, 1).Turn(89).Run(292).Turn(90).Run(267);
   w.Turn(90).Run(209).Turn(-90).Run(184).Turn(90).Run(360).Turn(90).Run(366).Turn(-90).Run(200);
   // The keeper watched through the raised camera, the pitch brought level
-  // (each computer's closing click left it 28.4 lower), until it comes;
-  // then the camera lowered: it is called off when it arrives.
-  w.Mark("the keeper").Mouse(0, 242, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(470);
+  // from the -40 the player starts with, until it comes; then the camera
+  // lowered: it is called off when it arrives.
+  w.Mark("the keeper").Mouse(0, 100, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(470);
   // Back to the west strip's last-scare trigger; the moon framed once the
   // view is handed to it (the look clamped to its edges, nudged inside).
   w.Mark("the last scare").Turn(-180).Run(200).Turn(90).Run(366).Turn(-90).Run(54).Wait(130);
