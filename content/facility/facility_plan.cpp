@@ -127,14 +127,15 @@ RoomPlan Plan_Facility() {
   p.placed.push_back(Put("obj_window", 122, 330, 47));
 
   // The waiting room: the start, facing the camera that faces it; the first
-  // agreement at the door; a computer on a desk.
+  // agreement at the door; a computer on a desk, its screen to the south,
+  // its terminal over the desk (the mask reaches past the desk's front).
   p.startX = 200;
   p.startY = 330;
   p.placed.push_back(Put("obj_player_start", p.startX, p.startY));
   p.placed.push_back(Zone("obj_tr_contract_1", {176, 272, 224, 300}));
   p.placed.push_back(Put("obj_table_small", 262, 300));
   p.placed.push_back(Put("obj_computer", 262, 300, 69));
-  p.placed.push_back(Put("obj_item_computer", 266, 300));
+  p.placed.push_back(Put("obj_item_computer", 262, 300));
   p.placed.push_back(Put("obj_sofa_double", 150, 300, -1, 270));
   p.placed.push_back(Put("obj_lamp", 140, 430));
 
@@ -199,7 +200,7 @@ RoomPlan Plan_Facility() {
 
   // The contract room behind the shutter.
   p.placed.push_back(Zone("obj_tr_contract_E", {560, 480, 640, 560}));
-  p.placed.push_back(Put("obj_item_computer", 630, 580));
+  p.placed.push_back(Put("obj_item_computer", 630, 584));
   p.placed.push_back(Put("obj_computer", 630, 584));
 
   // Outside: the keeper's yard with its watch zone, the keeper far down
