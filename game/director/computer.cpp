@@ -205,7 +205,8 @@ void Desktop(CInstance* self, double vw, double vh, double cx, double px, double
                    tql::CallBuiltinReal(builtin_array_length, {Get(self, global_text_agreement_voices)}) - 1)) {
     const double at = GetReal(self, global_i);
     const double top = kListTop + kListStep * at;
-    const RValue& line = tql::Element(Get(self, global_text_agreement_voices), static_cast<int32_t>(at));
+    const RValue voices = Get(self, global_text_agreement_voices);
+    const RValue line = tql::Element(voices, static_cast<int32_t>(at));
     if (line.Kind() == VALUE_STRING && top + kLineHeight <= vh - 32)
       Builtin(builtin_draw_text_ext, {RValue(44), RValue(top), line, RValue(kLineHeight), RValue(vw - 64)});
     director::Set(self, global_i, at + 1);

@@ -121,9 +121,9 @@ bool FrameCheck_Legible(const TextContrast& c) {
   return c.ratio >= 4.5 || c.delta >= 60;
 }
 
-double FrameCheck_CellSpread(const FrameImage& frame, FrameBox box, int columns, int rows) {
+double FrameCheck_CellEdges(const FrameImage& frame, FrameBox box, int columns, int rows, double step) {
   const FrameBox b = Cut(frame, box);
-  if (columns <= 0 || rows <= 0 || b.x1 - b.x0 < columns || b.y1 - b.y0 < rows) return 0;
+  if (columns <= 1 || rows <= 1 || b.x1 - b.x0 < columns || b.y1 - b.y0 < rows) return 0;
   std::vector<double> means;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
@@ -131,9 +131,20 @@ double FrameCheck_CellSpread(const FrameImage& frame, FrameBox box, int columns,
                           b.x0 + (b.x1 - b.x0) * (c + 1) / columns, b.y0 + (b.y1 - b.y0) * (r + 1) / rows};
       means.push_back(FrameCheck_MeanLuma(frame, cell));
     }
-  std::sort(means.begin(), means.end());
-  const size_t n = means.size();
-  return means[n * 9 / 10 < n ? n * 9 / 10 : n - 1] - means[n / 10];
+  int pairs = 0, edges = 0;
+  auto at = [&](int c, int r) { return means[static_cast<size_t>(r) * columns + c]; };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      if (c + 1 < columns) {
+        ++pairs;
+        edges += std::fabs(at(c, r) - at(c + 1, r)) >= step ? 1 : 0;
+      }
+      if (r + 1 < rows) {
+        ++pairs;
+        edges += std::fabs(at(c, r) - at(c, r + 1)) >= step ? 1 : 0;
+      }
+    }
+  return static_cast<double>(edges) / pairs;
 }
 
 FigureSeen FrameCheck_Figure(const FrameImage& frame, const std::vector<uint8_t>& alone, int margin) {

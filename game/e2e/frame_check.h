@@ -37,12 +37,12 @@ TextContrast FrameCheck_TextContrast(const FrameImage& frame, FrameBox box);
 // (red on grey is readable at a luminance contrast near 1).
 bool FrameCheck_Legible(const TextContrast& c);
 
-// How much the box changes across it: the box cut into columns x rows
-// cells, the mean luma of each, and the spread from the tenth to the
-// ninetieth percentile of those means. The filter's grain averages out
-// within a cell; a lit floor's gradient alone stays small, a scene with
-// walls, props or figures in it does not.
-double FrameCheck_CellSpread(const FrameImage& frame, FrameBox box, int columns, int rows);
+// How much the box shows: the box cut into columns x rows cells, the mean
+// luma of each, and the share (0..1) of neighbouring cells (side by side
+// or one above the other) whose means differ by `step` or more. The
+// filter's grain averages out within a cell and a lit floor's gradient
+// stays below the step; walls, props and figures make edges.
+double FrameCheck_CellEdges(const FrameImage& frame, FrameBox box, int columns, int rows, double step);
 
 // A figure drawn alone into a frame-sized target (alpha 0 where it is not)
 // against the frame as presented: where it lies, how much of it the frame

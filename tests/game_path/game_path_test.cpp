@@ -194,10 +194,10 @@ void ExpectComputerRead(const GameRun& g) {
 }
 
 // What a player must see at the story's moments, on the presented frame.
-// The tour's first camera shows a scene: its cells' mean lumas spread this
-// far (a bare floor, lit and vignetted, spreads about 33; the rooms of the
-// tour 69 to 128).
-constexpr double kSceneSpreadLeast = 50;
+// The tour's first camera shows a scene: of its 16 x 12 cells, this share
+// of neighbours differ by 12 in luma or more (a bare floor, lit and
+// vignetted, gives 0.003; the rooms of the tour 0.22 to 0.27).
+constexpr double kSceneEdgesLeast = 0.04;
 // A figure's top lies this many rows inside the frame at least.
 constexpr int kTopInsideLeast = 2;
 // The keeper at its watch: most of its pixels stand out from the yard about
@@ -213,9 +213,9 @@ constexpr double kMoonStandingShare = 0.6;
 void ExpectTourOpensOnAScene(const GameRun& g) {
   const PresentedFrame f = PresentedFrame_Of(g, "tour_0");
   if (f.image.width == 0) return;
-  const double spread = FrameCheck_CellSpread(f.image, PresentedFrame_PlayArea(f.image), 8, 6);
-  std::printf("presented tour_0: cell spread %.1f\n", spread);
-  EXPECT_GE(spread, kSceneSpreadLeast) << "the tour's first camera shows a bare surface";
+  const double edges = FrameCheck_CellEdges(f.image, PresentedFrame_PlayArea(f.image), 16, 12, 12);
+  std::printf("presented tour_0: cell edges %.3f\n", edges);
+  EXPECT_GE(edges, kSceneEdgesLeast) << "the tour's first camera shows a bare surface";
 }
 
 // The agreements in force listed inside their window: below the last line
@@ -235,14 +235,17 @@ void ExpectAgreementsInsideTheirWindow(const GameRun& g) {
   EXPECT_LT(below, 0.0001) << "something drawn below the window";
 }
 
-// The figures a milestone shows with their tops inside the frame.
+// The figures a milestone shows with their tops inside the frame, through
+// the camera given (any, for -1).
 void ExpectTopsInside(const GameRun& g, const std::string& milestone, int camera,
                       std::initializer_list<const char*> figures) {
   for (const char* what : figures) {
     const PresentedFigure f = PresentedFrame_Figure(g, milestone, what);
     std::printf("presented %s %s: %s\n", milestone.c_str(), what, PresentedFrame_Said(f).c_str());
     ASSERT_TRUE(f.found) << milestone << ": no " << what;
-    EXPECT_EQ(f.camera, camera) << milestone;
+    if (camera >= 0) {
+      EXPECT_EQ(f.camera, camera) << milestone;
+    }
     EXPECT_GT(f.seen.expected, 0) << milestone << ": the " << what << " out of view";
     EXPECT_GE(f.seen.box.y0, kTopInsideLeast) << milestone << ": the " << what << "'s top cut off";
   }
@@ -265,10 +268,14 @@ void ExpectTheMoonInView(const GameRun& g) {
   EXPECT_GE(f.seen.standing, kMoonStandingShare * f.seen.expected) << "the moon is lost in the night";
 }
 
-// The moments of the story seen as a player must see them.
+// The moments of the story seen as a player must see them. Camera 11
+// looks down steeply over the gun (its room piece aims it 38 degrees down,
+// with a field 50 high from 48 up): it holds the head of the one taking the
+// gun close under it, and the fight, which no such view holds whole, is
+// shown by the camera that follows the player there.
 void ExpectStorySeen(const GameRun& g) {
   ExpectTopsInside(g, "gun", 11, {"player"});
-  ExpectTopsInside(g, "doll_down", 11, {"player", "doll"});
+  ExpectTopsInside(g, "doll_down", -1, {"player", "doll"});
   ExpectTheKeeperPlain(g);
   ExpectTheMoonInView(g);
 }
