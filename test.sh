@@ -33,13 +33,18 @@ phase "the release build and its memory tests"
 # and plays beside the sanitizer build, the tests and the fuzzing, which
 # fill the processors its frames leave idle. Mesa's rasteriser gets a
 # thread per processor, up to eight: more only take turns on the same
-# processors. It runs in a session of its own, so that a run stopped early
+# processors. Each run has a session of its own, so that a run stopped early
 # ends it and the runners it started.
 route_threads=$((jobs < 8 ? jobs : 8))
 LP_NUM_THREADS=$route_threads setsid -w build/release-test/tests/test_game_path \
   > build/release-test/game_path.log 2>&1 &
 game_path=$!
-trap 'kill -- -"$game_path" 2>/dev/null || true' EXIT
+# The same route with sound switched off ("-noaudio"), beside it: the same
+# milestones, saves and screens, and nothing mixed.
+KK_ROUTE_NOAUDIO=1 LP_NUM_THREADS=$route_threads setsid -w build/release-test/tests/test_game_path \
+  > build/release-test/game_path_noaudio.log 2>&1 &
+game_path_noaudio=$!
+trap 'kill -- -"$game_path" -"$game_path_noaudio" 2>/dev/null || true' EXIT
 
 # With clang, the one sanitizer build holds the libFuzzer targets too (its
 # code instrumented for them), so the engine is compiled twice in all: here
@@ -76,11 +81,18 @@ fi
 phase fuzzing
 status=0
 wait "$game_path" || status=$?
+silent=0
+wait "$game_path_noaudio" || silent=$?
 trap - EXIT
 if [ "$status" != 0 ]; then
   cat build/release-test/game_path.log
   exit 1
 fi
+if [ "$silent" != 0 ]; then
+  cat build/release-test/game_path_noaudio.log
+  exit 1
+fi
 grep -v '^probe: ' build/release-test/game_path.log | tail -n 4
-phase "the game's route"
+grep -v '^probe: ' build/release-test/game_path_noaudio.log | tail -n 4
+phase "the game's route, with sound and without"
 exit "$fuzz"

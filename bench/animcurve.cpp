@@ -21,7 +21,6 @@ const bool kManagerStarted = (MemoryManager_Init(), true);
 constexpr int32_t kCalls = 1000000;
 
 CAnimCurveChannel* SmoothChannel() {
-  ObjectModel_InstallValueHooks();
   auto* c = new CAnimCurveChannel();
   c->type = ANIMCURVE_SMOOTH;
   std::vector<CCurvePoint*> points;

@@ -1,16 +1,18 @@
 #pragma once
 // Set-up the instance benchmarks share: one object loaded from an OBJT chunk
-// written by the data-file writer, and a room whose active list is a chain of
-// instances handed to the room hooks. Each bench/*.cpp is its own executable,
+// written by the data-file writer, and a real current room whose active list
+// is a chain of instances. Each bench/*.cpp is its own executable,
 // so everything here is inline.
 #include <optional>
 #include <vector>
 
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "instance/room_hooks.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/room_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/object_chunk.h"
 
@@ -19,7 +21,6 @@ namespace bench {
 // A fresh object table holding one object with one event (type, number 0).
 // The event lists are left to the caller, which first fits the event's code.
 inline void LoadOneObject(const char* name, int32_t eventType) {
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   datafile::ObjectDef def;
   def.name = name;
@@ -34,19 +35,31 @@ inline void LoadOneObject(const char* name, int32_t eventType) {
   Object_LoadAll(image, chunk ? chunk->data : 0, chunk ? chunk->size : 0);
 }
 
-inline CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
-inline CInstance* g_firstActive = nullptr;
+// The benchmarks' room, made once.
+inline CRoom* Room() {
+  static CRoom* room = [] {
+    auto* r = new CRoom();
+    r->Construct();
+    return r;
+  }();
+  return room;
+}
 
-// The room hooks answer with kRoom and the chain built by LinkRoom.
+// The room is the current one.
 inline void InstallRoom() {
-  Room_Hooks().current = [] { return kRoom; };
-  Room_Hooks().firstActive = [](CRoom*) { return g_firstActive; };
+  Room_SetCurrent(Room());
 }
 
 // Chains the instances in order as the room's active list.
 inline void LinkRoom(const std::vector<CInstance*>& instances) {
-  for (size_t k = 1; k < instances.size(); ++k) instances[k - 1]->roomNext = instances[k];
-  g_firstActive = instances.empty() ? nullptr : instances.front();
+  for (size_t k = 1; k < instances.size(); ++k) {
+    instances[k - 1]->roomNext = instances[k];
+    instances[k]->roomPrev = instances[k - 1];
+  }
+  RoomInstanceList& active = Room()->active;
+  active.head = instances.empty() ? nullptr : instances.front();
+  active.tail = instances.empty() ? nullptr : instances.back();
+  active.count = static_cast<int32_t>(instances.size());
 }
 
 }  // namespace bench

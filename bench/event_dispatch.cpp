@@ -7,7 +7,7 @@
 // the cost of the instances' own storage (objects apart on the heap, user
 // variables in their member maps); a fourth calls it through its entry
 // pointer, as a walk must, without any dispatch work.
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +19,11 @@
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/room_hooks.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/room_hooks.h"
 
 namespace {
 

@@ -132,13 +132,13 @@ class Facility : public MonsterTest {
     TheWalk().beginStep = beginStep->code->entry == &kEmptyEntry ? nullptr : beginStep->code->Function();
     TheWalk().hold = [this] { Walk(frame_); };
     beginStep->code->entry = &kWalkingEntry;
-    Dispatch_Hooks().unhandled = [](const KKTQLException& e) {
-      if (FirstError().empty()) {
-        const RValue* message = ThrownMember(e, "message");
-        FirstError() = message && message->Kind() == VALUE_STRING ? message->Text() : "?";
-      }
-      ++Unhandled();
-    };
+    // The walk's errors are counted afresh, the first one's message kept.
+    unhandled_.emplace([](const RValue& thrown) {
+      if (!FirstError().empty()) return;
+      KKObjectBase* error = RValue_GetObject(&thrown);
+      const RValue* message = error ? KKObjectBase_FindVarRefByName(error, "message") : nullptr;
+      FirstError() = message && message->Kind() == VALUE_STRING ? message->Text() : "?";
+    });
     return true;
   }
   void Stop() {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "shell/loop/frame_loop.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "debug/timing_bars.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

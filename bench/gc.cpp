@@ -43,7 +43,6 @@ void BuildHeap(bool duringLoading, bool threaded = true) {
   // collector thread frees are handed out again only there.
   static bool started = (MemoryManager_Init(), Thread_MarkMainThread(), true);
   (void)started;
-  ObjectModel_InstallValueHooks();
   GC_Init();
   GC_SetLoading(true);
   ObjectContainer_Create();

@@ -18,6 +18,7 @@
 
 #include "core/code/builtin_table.h"
 #include "core/code/internal_builtins.h"
+#include "core/code/script.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
@@ -517,7 +518,6 @@ void BenchSqrt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 VMProgram& Program() {
   static VMProgram* program = [] {
     Thread_MarkMainThread();
-    ObjectModel_InstallValueHooks();
     GC_Init();
     ObjectContainer_Create();
     GC_SetLoading(false);
@@ -531,26 +531,11 @@ VMProgram& Program() {
 }
 
 // The counter of the method-call program: its methods are method values
-// bound to it, whose byte code the hook below finds (the runner finds it
-// through the method's script; a short list does here).
-struct BoundMethod {
-  KKObjectBase* method;
-  VMCode* code;
-};
-std::array<BoundMethod, 3>& BoundMethods() {
-  static std::array<BoundMethod, 3> methods;
-  return methods;
-}
-
-VMCode* BoundMethodCode(KKObjectBase* method) {
-  for (const BoundMethod& m : BoundMethods())
-    if (m.method == method) return m.code;
-  return nullptr;
-}
-
+// bound to it, each standing for its script, whose byte code the
+// interpreter finds through the script as in the runner.
 KKObjectBase* Counter() {
   static KKObjectBase* counter = [] {
-    VMProgram& program = Program();
+    Program();
     KKObjectBase* object = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     ObjectContainer_Add(object);
     RValue zero;
@@ -562,12 +547,9 @@ KKObjectBase* Counter() {
       RValue fn;
       Method_CreateValue(&fn, nullptr, object);
       auto* method = static_cast<CScriptRef*>(fn.obj);
-      method->script = reinterpret_cast<CScript*>(method);  // marks it as byte code for the hook
-      BoundMethods()[i] = {method, program.Code(codes[i])};
+      method->script = Script_Get(Script_FindIndex(codes[i]));
       KKObjectBase_AddValue(object, names[i], &fn, 0);
     }
-    VM_Hooks().methodCode = BoundMethodCode;
-    VM_CodeLookupChanged();
     return object;
   }();
   return counter;

@@ -21,7 +21,6 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/code/script.h"
-#include "core/code/script_hooks.h"
 #include "core/objects/struct_pool.h"
 #include "core/buffers/value_buffer.h"
 #include "game/game_code_env.h"
@@ -64,7 +63,6 @@ struct Library {
   GameCodeImage code;
   int32_t part = -1;
   Library() {
-    ObjectModel_InstallValueHooks();
     GC_Init();
     GC_SetLoading(true);
     ObjectContainer_Create();
@@ -72,7 +70,6 @@ struct Library {
     Object_GlobalObject() = Struct_New(&holder);
     GC_SetLoading(false);
     GameCode_RegisterBuiltins();
-    Script_InstallHooks();
     if (!GameCode_Load(code, {})) std::abort();
     Call(tql_Script__mbuff_init, {});
     const auto bytes = static_cast<int32_t>(Mesh().size() * sizeof(float));

@@ -1,7 +1,9 @@
 // Hostile floods against the runner's network stage: a packet server's
 // client sending a million empty packets, a UDP socket flooded for ten
 // seconds, and a WebSocket client whose server sends 2 GB of one-byte
-// frames. Each frame is the sockets stage and the asynchronous stage (the
+// frames; then many peers at once: 60 logged-in packet clients and 60
+// WebSocket clients flooding one server for ten seconds each, and a
+// reliable-UDP sender that comes from a fresh port with every datagram. Each frame is the sockets stage and the asynchronous stage (the
 // queued maps and buffers made and freed; no object listens). Figures: the
 // longest frame and the growth of the resident memory over the run. The
 // bound the runner keeps: every frame under 50 ms, growth under 64 MiB.
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,11 +22,12 @@
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
 #include "ds/ds_map.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_dispatch.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_dispatch.h"
 #include "io/buffer_table.h"
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
+#include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -62,9 +66,18 @@ SocketAddress Loopback(int port) {
 
 struct Run {
   double longestMs = 0;
+  double longestCpuMs = 0;  // the frame's own processor time: what preemption on a busy host leaves out
+  double totalMs = 0;
+  int64_t over50 = 0;
   double startMiB = 0, peakMiB = 0;
   int64_t frames = 0;
 };
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Frames until done() holds (checked between frames), measuring each.
 template <typename Done>
@@ -73,10 +86,14 @@ Run Frames(Done done) {
   r.startMiB = r.peakMiB = ResidentMiB();
   while (!done()) {
     const auto start = Clock::now();
+    const double cpu = ThreadCpuMs();
     Network_Update();
     Run_AsyncEvents();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     r.longestMs = std::max(r.longestMs, ms);
+    r.longestCpuMs = std::max(r.longestCpuMs, ThreadCpuMs() - cpu);
+    r.totalMs += ms;
+    if (ms >= 50) ++r.over50;
     r.peakMiB = std::max(r.peakMiB, ResidentMiB());
     ++r.frames;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -86,21 +103,16 @@ Run Frames(Done done) {
 
 void Report(benchmark::State& state, const Run& r) {
   state.counters["longest_frame_ms"] = r.longestMs;
+  state.counters["longest_frame_cpu_ms"] = r.longestCpuMs;
+  state.counters["mean_frame_ms"] = r.frames ? r.totalMs / static_cast<double>(r.frames) : 0;
+  state.counters["frames_over_50ms"] = static_cast<double>(r.over50);
   state.counters["growth_MiB"] = r.peakMiB - r.startMiB;
   state.counters["frames"] = static_cast<double>(r.frames);
 }
 
 void Setup() {
   static const bool ready = [] {
-    ObjectModel_InstallValueHooks();
     Network_RegisterBuiltins();
-    // As the runner's start-up: each message's buffer goes with its event.
-    // Without it every buffer stayed, with a console line each.
-    Async_BufferHooks().deleteBuffer = Buffer_Delete;
-    // And each event's map with it (the map module's install fills the
-    // asynchronous stage's map hooks); without it every map stayed, 6 KB
-    // a message.
-    DsMap_Install();
     return true;
   }();
   (void)ready;
@@ -258,5 +270,161 @@ void BM_WebSocketClientTwoGigabytesOfTinyFrames(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WebSocketClientTwoGigabytesOfTinyFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- many peers at once ----
+
+constexpr int kPeers = 60;
+
+bool Readable(SocketHandle h, int ms) {
+  SocketPollEntry e;
+  e.handle = h;
+  e.wantRead = true;
+  return Socket_Poll(&e, 1, ms) > 0 && e.readable;
+}
+
+// Reads until the text has come, running frames meanwhile.
+bool FramesUntilRead(SocketHandle h, const std::string& until) {
+  std::string got;
+  for (int k = 0; k < 5000 && got.find(until) == std::string::npos; ++k) {
+    Network_Update();
+    Run_AsyncEvents();
+    char chunk[4096];
+    if (!Readable(h, 1)) continue;
+    const long n = Socket_Receive(h, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got.find(until) != std::string::npos;
+}
+
+// Peers connected to the server, each past its login (packet) or upgrade
+// (WebSocket).
+std::vector<SocketHandle> Connect(int port, bool webSocket) {
+  std::vector<SocketHandle> peers;
+  for (int k = 0; k < kPeers; ++k) {
+    SocketHandle h = Socket_Open(false, SocketKind::Stream);
+    Socket_Connect(h, Loopback(port));
+    if (webSocket) {
+      const std::string request =
+          "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+      Socket_Send(h, request.data(), request.size());
+      FramesUntilRead(h, "\r\n\r\n");
+    } else {
+      FramesUntilRead(h, std::string(kGreeting, kGreetingSize));
+      uint8_t block[16];
+      Wire_Write32(block, kClientSignature1);
+      Wire_Write32(block + 4, kClientSignature2);
+      Wire_Write32(block + 8, 16);
+      Wire_Write32(block + 12, 0);
+      Socket_Send(h, block, sizeof block);
+    }
+    peers.push_back(h);
+  }
+  return peers;
+}
+
+// Every peer sends the block as fast as the server lets it for ten
+// seconds; frames run all the while and a second after.
+Run FloodFromMany(const std::vector<SocketHandle>& peers, const std::string& block) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (SocketHandle h : peers) {
+    senders.emplace_back([h, &block, &stop] {
+      Socket_SetNonBlocking(h, true);
+      while (!stop) {
+        const long sent = Socket_Send(h, block.data(), block.size());
+        if (sent < 0) {
+          if (Socket_LastError() != SocketError::WouldBlock) return;
+          SocketPollEntry e;
+          e.handle = h;
+          e.wantWrite = true;
+          Socket_Poll(&e, 1, 5);
+        }
+      }
+    });
+  }
+  const auto flood = Clock::now() + std::chrono::seconds(10);
+  const auto end = flood + std::chrono::seconds(1);
+  const Run r = Frames([&] {
+    if (Clock::now() > flood) stop = true;
+    return Clock::now() > end;
+  });
+  stop = true;
+  for (std::thread& t : senders) t.join();
+  for (SocketHandle h : peers) Socket_Close(h);
+  return r;
+}
+
+void BM_SixtyPacketClientsFloodingEmptyPackets(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    const double server = CallBuiltin("network_create_server", {RValue(0), RValue(0), RValue(kPeers + 4)}).real;
+    const std::vector<SocketHandle> peers = Connect(ServerPort(server), false);
+    std::string packets;
+    uint8_t header[12];
+    Wire_WritePacketHeader(header, 0);
+    for (int k = 0; k < 1000; ++k) packets.append(reinterpret_cast<char*>(header), 12);
+    const Run r = FloodFromMany(peers, packets);
+    CallBuiltin("network_destroy", {RValue(server)});
+    Report(state, r);
+  }
+}
+BENCHMARK(BM_SixtyPacketClientsFloodingEmptyPackets)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Empty binary messages and pings, masked as a client's are.
+void BM_SixtyWebSocketClientsFloodingFramesAndPings(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    const double server = CallBuiltin("network_create_server_raw", {RValue(6), RValue(0), RValue(kPeers + 4)}).real;
+    const std::vector<SocketHandle> peers = Connect(ServerPort(server), true);
+    const uint8_t key[4] = {1, 2, 3, 4};
+    std::vector<uint8_t> frames;
+    for (int k = 0; k < 1000; ++k) WebSocket_AppendFrame(&frames, k % 2 ? kWsPing : kWsBinary, nullptr, 0, key);
+    const Run r = FloodFromMany(peers, std::string(frames.begin(), frames.end()));
+    CallBuiltin("network_destroy", {RValue(server)});
+    Report(state, r);
+  }
+}
+BENCHMARK(BM_SixtyWebSocketClientsFloodingFramesAndPings)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Reliable datagrams (good checksums, fresh ids), each from a socket of its
+// own, so from a new port every time, for ten seconds.
+void BM_ReliableUdpFromANewPortEveryDatagram(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    const double socket = CallBuiltin("network_create_socket_ext", {RValue(1), RValue(0)}).real;
+    CallBuiltin("network_set_config", {RValue(2), RValue(socket)});
+    SocketTableEntry* e = Socket_EntryInUse(static_cast<int32_t>(socket));
+    SocketAddress local;
+    Socket_LocalName(e->socket->handle, &local);
+    const SocketAddress to = Loopback(SocketAddress_Port(local));
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> sent{0};
+    std::thread sender([&] {
+      for (uint32_t id = 1; !stop; ++id) {
+        uint8_t d[16] = {};
+        d[4] = kRelyData;
+        Wire_Write32(d + 8, id);
+        Wire_Write32(d + 12, id);
+        Wire_Write32(d, Rely_Checksum(d, sizeof d));
+        SocketHandle h = Socket_Open(false, SocketKind::Datagram);
+        Socket_SendToSystem(h, to, d, sizeof d);
+        Socket_Close(h);
+        ++sent;
+        if (id % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    const Run r = Frames([&] { return Clock::now() > end; });
+    stop = true;
+    sender.join();
+    state.counters["datagrams"] = static_cast<double>(sent.load());
+    state.counters["peers"] = static_cast<double>(Rely_PeerCount());
+    CallBuiltin("network_destroy", {RValue(socket)});
+    Report(state, r);
+  }
+}
+BENCHMARK(BM_ReliableUdpFromANewPortEveryDatagram)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/memory/memory_manager.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
+#include "world/object.h"
+#include "world/object_lists.h"
 
 namespace {
 

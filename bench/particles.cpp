@@ -21,7 +21,8 @@
 #include "gfx/engine_images.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/variables/global_variables.h"
+#include "world/particles/particle_layers.h"
+#include "world/variables/global_variables.h"
 #include "platform/gpu/device.h"
 #include "vs_plain.h"
 
@@ -81,7 +82,7 @@ int32_t MakeSystem() {
   const int32_t colours[2] = {static_cast<int32_t>(kSet.colour0), static_cast<int32_t>(kSet.colour1)};
   ParticleType_SetColours(t, kColourTwo, colours, 2);
   ParticleType_SetAlpha3(t, kSet.alpha1, kSet.alpha2, kSet.alpha3);
-  const int32_t ps = ParticleSystem_Create(-1, true, nullptr);
+  const int32_t ps = ParticleSystem_Make();
   ParticleSystem_CreateParticles(ps, 400, 300, t, kParticles);
   return ps;
 }
@@ -94,7 +95,7 @@ void EndFrame() {
 }
 
 void EngineFrame(int32_t ps) {
-  ParticleSystem_Update(ps);
+  ParticleSystem_Step(ps, Runner_Globals().deltaTime);
   ParticleSystem_Draw(ps, 0xFFFFFF, 1);
   EndFrame();
 }

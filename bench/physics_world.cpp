@@ -14,14 +14,17 @@
 #include "core/code/code_descriptor.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/room_hooks.h"
-#include "instance/variables/global_variables.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/room_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/object_chunk.h"
 #include "vs_plain.h"
@@ -80,10 +83,10 @@ struct RunnerScene {
     for (int k = 0; k < kSide * kSide; ++k) {
       const b2Vec2 at = GridPlace(k);
       instances.push_back(new CInstance(at.x, at.y, 100001 + k, 0, true));
-      world.CreateBody(box, instances.back(), 0, 0, false);
+      RoomPhysics_Bind(&world, box, instances.back(), 0, 0, false);
     }
     instances.push_back(new CInstance(350, 700, 200000, 1, true));
-    world.CreateBody(floor, instances.back(), 0, 0, false);
+    RoomPhysics_Bind(&world, floor, instances.back(), 0, 0, false);
     CPhysicsFixture::Delete(box->id);
     CPhysicsFixture::Delete(floor->id);
   }
@@ -121,20 +124,20 @@ void SetUpRunner() {
   static bool done = false;
   if (done) return;
   done = true;
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Events_Install();
   Runner_InitGlobals();
   // Events run only in a running room; the world needs nothing else of it.
-  static char room;
-  Room_Hooks().current = [] { return reinterpret_cast<CRoom*>(&room); };
+  auto* room = new CRoom();
+  room->Construct();
+  Room_SetCurrent(room);
   LoadObjects();
 }
 
 void BM_PhysicsWorldUpdate(benchmark::State& state) {
   SetUpRunner();
   RunnerScene scene;
-  for (auto _ : state) scene.world.Update(60, false);
+  for (auto _ : state) RoomPhysics_Update(&scene.world, 60, false);
   state.counters["events_per_frame"] = static_cast<double>(g_events) / static_cast<double>(state.iterations());
   g_events = 0;
 }
@@ -154,7 +157,7 @@ void BM_PhysicsVsPlain(benchmark::State& state) {
     RunnerScene runner;
     BareScene bare;
     state.counters["vs_plain"] =
-        bench::MedianRatio([&] { runner.world.Update(60, false); }, [&] { bare.Frame(); }, [] {});
+        bench::MedianRatio([&] { RoomPhysics_Update(&runner.world, 60, false); }, [&] { bare.Frame(); }, [] {});
   }
 }
 BENCHMARK(BM_PhysicsVsPlain)->Unit(benchmark::kMillisecond)->Iterations(3);

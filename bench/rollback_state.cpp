@@ -13,7 +13,7 @@
 #include "core/buffers/value_buffer.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "instance/instance_ids.h"
+#include "world/instance_ids.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/array.h"
 #include "core/objects/struct_pool.h"
@@ -32,8 +32,8 @@ std::vector<CInstance*> SetUpRoom() {
   Object_Get(0)->flags |= OBJECT_MANAGED;
   bench::InstallRoom();
   // The rollback walk goes through the instance module's own room hooks.
-  Instance_Hooks().runner.room = [] { return bench::kRoom; };
-  Instance_Hooks().runner.firstActive = [](CRoom*) { return bench::g_firstActive; };
+  Instance_Hooks().runner.room = Room_Current;
+  Instance_Hooks().runner.firstActive = Room_FirstActive;
   std::vector<CInstance*> instances;
   for (int k = 0; k < kInstances; ++k) {
     auto* i = new CInstance(static_cast<float>(k), 0, Instance_NextId(), 0, true);

@@ -14,9 +14,9 @@
 #include "core/code/code.h"
 #include "core/code/variables.h"
 #include "core/memory/memory_manager.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance_ids.h"
-#include "instance/object_lists.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance_ids.h"
+#include "world/object_lists.h"
 #include "rollback/rollback_game.h"
 
 namespace {
@@ -56,18 +56,18 @@ void SetUp() {
   }
   bench::LinkRoom(instances);
 
-  RollbackRunnerHooks& h = Rollback_RunnerHooks();
-  h.installStep = [](bool) {};
+  RollbackFrameStages& h = Rollback_FrameStages();
   h.update = RunnerPass;
   h.beginStep = [] {};
   h.ioStage = [] {};
   h.drawStage = [] {};
   h.collectStage = [] {};
+  h.processRoomChange = [] { return false; };
   RValue args[2] = {RValue(1.0), RValue(false)};
   Rollback_CreateGame(nullptr, 2, args);
   // The benchmark's room has no layers: no player objects are made.
   Rollback_State().needPlayerObjects = false;
-  Rollback_Step(nullptr);  // running, and the start event
+  Rollback_Step();  // running, and the start event
 }
 
 using Clock = std::chrono::steady_clock;
@@ -78,7 +78,7 @@ void BM_RollbackFrameVersusRunnerPass(benchmark::State& state) {
   double rollbackSeconds = 0, runnerSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    Rollback_Step(nullptr);
+    Rollback_Step();
     auto t1 = Clock::now();
     RunnerPass();
     auto t2 = Clock::now();

@@ -1,6 +1,6 @@
 // The collision tree under a room-sized load: instances moving each step
 // (remove + insert) and the box queries the collision pass makes.
-#include "instance/collision/rtree.h"
+#include "world/collision/rtree.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,10 +26,10 @@
 #include "gfx/matrix.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "renderer_bench.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
@@ -77,7 +77,6 @@ struct Scene {
     sprite->originX = sprite->originY = kFrame / 2;
     sprite->ComputeCullRadius();
 
-    ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     Layer_InitPools();
     Sequence_InstallHooks();

@@ -13,9 +13,9 @@
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
 #include "gfx/matrix.h"
-#include "instance/variables/global_variables.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
@@ -33,7 +33,6 @@ struct Scene {
 };
 
 Scene* MakeScene() {
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Layer_InitPools();
   Sequence_InstallHooks();

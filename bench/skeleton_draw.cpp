@@ -24,6 +24,9 @@
 
 namespace {
 
+// The rate poses count frames at: the game clock's before a frame has run.
+constexpr double kGameFps = 30;
+
 constexpr int kInstances = 100, kBones = 20, kRegions = 20, kSize = 512;
 
 struct Scene {
@@ -42,7 +45,7 @@ struct Scene {
     std::vector<uint32_t> white(64 * 64, 0xFFFFFFFFu);
     const int id = GR_Texture_Create(64, 64, white.data(), white.size() * 4, kSurfaceRGBA8);
     const std::string atlas = rig_fixture::ChainAtlasText(), rig = rig_fixture::ChainRigJson(kBones, kRegions);
-    sprite.atlas = skelkit::ReadAtlas(atlas.data(), atlas.size(), "", nullptr, nullptr, nullptr);
+    sprite.atlas = SkeletonAtlas(skelkit::ReadAtlas(atlas.data(), atlas.size(), "", nullptr, nullptr).release());
     sprite.atlas->Pages()[0]->rendererObject = new AtlasPageTexture{nullptr, id, 1};
     sprite.json = std::make_unique<skelkit::SkeletonJson>(sprite.atlas.get());
     sprite.data = skelkit::ReadSkeletonJson(*sprite.json, rig.data(), rig.size());
@@ -68,7 +71,7 @@ struct Scene {
     for (int i = 0; i < kInstances; ++i) {
       CSkeletonInstance& k = *instances[size_t(i)];
       const float x = Place(i, 0), y = Place(i, 1), angle = float(i * 7 % 360);
-      k.UpdatePose(float(i), x, y, 1, 1, angle, nullptr, nullptr);
+      k.UpdatePose(float(i), x, y, 1, 1, angle, kGameFps);
       const double c = std::cos(-angle * 3.14159265358979 / 180), s = std::sin(-angle * 3.14159265358979 / 180);
       for (skelkit::Slot* slot : k.skeleton->drawOrder) {
         auto* region = static_cast<skelkit::RegionAttachment*>(slot->attachment);
@@ -90,7 +93,7 @@ struct Scene {
     for (int i = 0; i < kInstances; ++i) {
       CSkeletonInstance& k = *instances[size_t(i)];
       const float x = Place(i, 0), y = Place(i, 1), angle = float((i * 7 + frame) % 360);
-      k.UpdatePose(float(frame + i), x, y, 1, 1, angle, nullptr, nullptr);
+      k.UpdatePose(float(frame + i), x, y, 1, 1, angle, kGameFps);
       sprite.DrawSkeleton(*k.skeleton, 0xFFFFFF, 1, angle, x, y);
     }
     GR_Batch_Flush();

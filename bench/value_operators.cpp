@@ -32,7 +32,6 @@ void BM_LessNumbers(benchmark::State& state) {
 BENCHMARK(BM_LessNumbers);
 
 void BM_MemberReadById(benchmark::State& state) {
-  ObjectModel_InstallValueHooks();
   RValue holder;
   KKObjectBase* s = Struct_New(&holder);
   for (int i = 0; i < state.range(0); ++i) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/code/instance_model.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "core/memory/memory_manager.h"
@@ -18,7 +19,6 @@ namespace {
 const bool kManagerStarted = (MemoryManager_Init(), true);
 
 KKObjectBase* StructWithMembers(RValue* holder, int count) {
-  ObjectModel_InstallValueHooks();
   KKObjectBase* s = Struct_New(holder);
   for (int i = 0; i < count; ++i) s->AddReal(("bv_m" + std::to_string(i)).c_str(), i, 0);
   return s;
@@ -66,7 +66,7 @@ bool ReadConstant(CInstance*, int32_t, RValue* out) {
 }
 
 void BM_BuiltinVariableGet(benchmark::State& state) {
-  Variable_BuiltIn_Groups().registerInstance = [] {
+  Instance_ModelHooks().registerInstanceVariables = [] {
     Variable_BuiltIn_Register("bv_builtin", ReadConstant, nullptr);
   };
   Variable_BuiltIn_Init();

@@ -48,6 +48,7 @@ set(KK_BATCH_ALONE
   src/ds/csv.cpp
   src/ds/ds_grid_builtins.cpp
   src/ds/ds_map_builtins.cpp
+  src/ds/ds_sequence_builtins.cpp
   src/ds/string_builtins.cpp
   src/effects/effects_manager.cpp
   src/gfx/embedded_images.cpp
@@ -59,26 +60,30 @@ set(KK_BATCH_ALONE
   src/input/input_builtins.cpp
   src/input/io_frame.cpp
   src/input/io_writers.cpp
-  src/instance/collision/collision_tests.cpp
-  src/instance/motion/motion_planner.cpp
-  src/instance/motion/mp_builtins.cpp
-  src/instance/room_hooks.cpp
-  src/instance/run/game_builtins.cpp
-  src/instance/run/runner_state.cpp
+  src/world/collision/collision_tests.cpp
+  src/world/motion/motion_planner.cpp
+  src/world/motion/mp_builtins.cpp
+  src/world/motion/path_builtins.cpp
+  src/world/rooms/layer_pool.cpp
+  src/world/run/game_builtins.cpp
+  src/world/run/runner_state.cpp
+  src/world/variables/instance_variables.cpp
+  src/world/variables/view_variables.cpp
   src/net/http_client.cpp
   src/net/packet_framing.cpp
   src/particles/particle_effects.cpp
   src/particles/particle_system.cpp
   src/physics/physics_debug_draw.cpp
-  src/physics/physics_joint_builtins.cpp
+  src/world/physics/physics_joint_builtins.cpp
   src/physics/physics_joints.cpp
-  src/physics/physics_particle_builtins.cpp
+  src/world/physics/physics_particle_builtins.cpp
   src/rollback/rollback_diff.cpp
   src/rollback/rollback_players.cpp
   src/rollback/rollback_ref_checker.cpp
   src/rollback/session/sync.cpp
   src/shell/builtins/os_builtins.cpp
   src/shell/data/game_data_header.cpp
+  src/shell/data/game_options.cpp
   src/shell/data/language.cpp
   src/shell/extensions/extension_chunk.cpp
   src/shell/loop/frame_loop.cpp

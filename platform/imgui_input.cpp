@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include "platform/events.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ bool ImGuiInput_Pump() {
   bool open = true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    Events_Track(event);
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       open = false;
@@ -27,8 +29,9 @@ bool ImGuiInput_Pump() {
   return open;
 }
 
-bool ImGuiInput_Feed(const void* sdlEvent) {
-  const auto* event = static_cast<const SDL_Event*>(sdlEvent);
+bool ImGuiInput_Feed(const Event& queued) {
+  if (queued.kind == EventKind::Quit || queued.kind == EventKind::ThreadMessage) return false;
+  const auto* event = reinterpret_cast<const SDL_Event*>(queued.raw);
   ImGui_ImplSDL2_ProcessEvent(event);
   switch (event->type) {
     case SDL_TEXTINPUT:

@@ -6,17 +6,17 @@
 namespace platform {
 
 class Window;
+struct Event;
 
 bool ImGuiInput_Init(Window* window);
 void ImGuiInput_Shutdown();
 // Hands every pending window event to ImGui; false once the window was asked
 // to close (the dialog then counts as cancelled).
 bool ImGuiInput_Pump();
-// One event for a dialog drawn in the game's frames (sdlEvent: an SDL_Event):
-// true when the dialog takes it from the game (typing, key presses, the
-// mouse while over the dialog); key releases and other events stay the
-// game's too.
-bool ImGuiInput_Feed(const void* sdlEvent);
+// One event of the queue for a dialog drawn in the game's frames: true when
+// the dialog takes it from the game (typing, key presses, the mouse while
+// over the dialog); key releases and other events stay the game's too.
+bool ImGuiInput_Feed(const Event& event);
 // Display size, time step and mouse state for the next ImGui frame.
 void ImGuiInput_NewFrame();
 

@@ -306,6 +306,15 @@ long Socket_Send(SocketHandle h, const void* data, size_t length) {
   return sent < 0 ? Fail() : static_cast<long>(sent);
 }
 
+long Socket_SendNow(SocketHandle h, const void* data, size_t length) {
+  const ssize_t sent = send(h, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return sent < 0 ? Fail() : static_cast<long>(sent);
+}
+
+int Socket_ShutdownSend(SocketHandle h) {
+  return shutdown(h, SHUT_WR) != 0 ? Fail() : 0;
+}
+
 long Socket_Receive(SocketHandle h, void* buffer, size_t size) {
   const ssize_t got = recv(h, buffer, size, 0);
   return got < 0 ? Fail() : static_cast<long>(got);

@@ -101,6 +101,11 @@ bool Socket_LocalName(SocketHandle h, SocketAddress* local);
 // Bytes moved, or -1. Sends never raise SIGPIPE. A receive of 0 on a stream
 // is the peer's orderly close.
 long Socket_Send(SocketHandle h, const void* data, size_t length);
+// As Socket_Send, but never waits, whatever the handle's mode: the count
+// is what the system took now (a would-block failure when it took none).
+long Socket_SendNow(SocketHandle h, const void* data, size_t length);
+// Ends the sending direction: the peer reads an end after what was sent.
+int Socket_ShutdownSend(SocketHandle h);
 long Socket_Receive(SocketHandle h, void* buffer, size_t size);
 long Socket_SendTo(SocketHandle h, const SocketAddress& to, const void* data, size_t length);
 long Socket_ReceiveFrom(SocketHandle h, void* buffer, size_t size, SocketAddress* from);

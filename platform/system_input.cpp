@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/events.h"
 #include "platform/virtual_keys.h"
 
 namespace platform {
@@ -13,12 +14,8 @@ bool VideoRunning() {
   return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
-bool ScancodeDown(const Uint8* keys, int count, int32_t scancode) {
-  return scancode > 0 && scancode < count && keys[scancode] != 0;
-}
-
 bool MouseButtonDown(int32_t code) {
-  Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  Uint32 buttons = Events_ButtonsHeld();
   switch (code) {
     case VK_LBUTTON:
       return buttons & SDL_BUTTON_LMASK;
@@ -41,17 +38,15 @@ bool SystemInput_KeyDown(int32_t code) {
   if (!VideoRunning() || code <= 0 || code > 255) return false;
   if (code == VK_LBUTTON || code == VK_RBUTTON || (code >= VK_MBUTTON && code <= VK_XBUTTON2))
     return MouseButtonDown(code);
-  int count = 0;
-  const Uint8* keys = SDL_GetKeyboardState(&count);
   switch (code) {
     case VK_SHIFT:
-      return keys[SDL_SCANCODE_LSHIFT] || keys[SDL_SCANCODE_RSHIFT];
+      return Events_ScancodeHeld(SDL_SCANCODE_LSHIFT) || Events_ScancodeHeld(SDL_SCANCODE_RSHIFT);
     case VK_CONTROL:
-      return keys[SDL_SCANCODE_LCTRL] || keys[SDL_SCANCODE_RCTRL];
+      return Events_ScancodeHeld(SDL_SCANCODE_LCTRL) || Events_ScancodeHeld(SDL_SCANCODE_RCTRL);
     case VK_ALT:
-      return keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT];
+      return Events_ScancodeHeld(SDL_SCANCODE_LALT) || Events_ScancodeHeld(SDL_SCANCODE_RALT);
     default:
-      return ScancodeDown(keys, count, VirtualKey_ToScancode(code));
+      return Events_ScancodeHeld(VirtualKey_ToScancode(code));
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Direct questions to the system about the keyboard and the mouse, and
-// synthetic key events, over SDL2. Where SDL's video is not running (tests,
-// headless) the queries answer "nothing held" and the pushes do nothing.
+// synthetic key events, over SDL2. What is held is what the event queue
+// said (platform/events.h), a synthetic key included once taken off it.
+// Where SDL's video is not running (tests, headless) the queries answer
+// "nothing held" and the pushes do nothing.
 #include <cstdint>
 
 namespace platform {

@@ -47,6 +47,9 @@ def main():
             files = re.findall(r'#include "(.*)"', f.read())
         seen = collections.defaultdict(list)
         for path in files:
+            # A batch file left from an earlier layout names files gone since.
+            if not os.path.exists(os.path.join(ROOT, path)):
+                continue
             for name in local_names(path):
                 seen[name].append(path)
         for name, paths in sorted(seen.items()):

@@ -13,8 +13,8 @@
 
 #include "core/errors/console.h"
 #include "game/common/script_face.h"
-#include "instance/instance.h"
-#include "instance/instance_flags.h"
+#include "world/instance.h"
+#include "world/instance_flags.h"
 
 TQL_BUILTIN(game_end);
 TQL_BUILTIN(application_surface_enable);

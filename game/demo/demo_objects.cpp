@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "game/common/script_face.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 TQL_BUILTIN(draw_self);
 TQL_BUILTIN(draw_text);

@@ -5,7 +5,7 @@
 
 #include "core/errors/console.h"
 #include "game/common/script_face.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 TQL_BUILTIN(keyboard_key_press);
 TQL_BUILTIN(keyboard_key_release);

@@ -9,7 +9,7 @@
 #include "game/director/director_assets.h"
 #include "game/director/director_scripts.h"
 #include "game/startup/startup_scripts.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 TQL_BUILTIN(audio_sound_gain);
 TQL_BUILTIN(audio_play_sound);

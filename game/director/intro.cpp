@@ -10,7 +10,7 @@
 #include "game/director/director_access.h"
 #include "game/director/director_scripts.h"
 #include "game/startup/startup_scripts.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 TQL_BUILTIN(display_set_gui_size);
 TQL_BUILTIN(gpu_set_blendmode);

@@ -4,7 +4,7 @@
 #include "game/common/script_constants.h"
 #include "game/director/director_access.h"
 #include "game/director/director_scripts.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 TQL_BUILTIN(audio_is_playing);
 TQL_BUILTIN(audio_stop_sound);

@@ -25,8 +25,8 @@
 #include "game/common/script_instance.h"
 #include "game/common/script_struct.h"
 #include "game/startup/startup_scripts.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 #include "platform/clock.h"
 
 TQL_BUILTIN(instance_number);

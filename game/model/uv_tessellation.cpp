@@ -15,7 +15,7 @@
 #include "ds/math_builtins.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "instance/collision/geometry.h"
+#include "world/collision/geometry.h"
 
 using tql::Arg;
 

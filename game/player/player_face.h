@@ -13,8 +13,8 @@
 #include "game/common/script_instance.h"
 #include "game/common/script_struct.h"
 #include "game/player/player_scripts.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 
 TQL_BUILTIN(audio_play_sound_on);
 TQL_BUILTIN(audio_is_playing);

@@ -7,7 +7,7 @@
 #include "game/common/script_instance.h"
 #include "game/world/agreement_scripts.h"
 #include "game/world/world_face.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 TQL_BUILTIN(array_length);
 TQL_BUILTIN(audio_play_sound);

@@ -6,7 +6,7 @@
 
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_BUILTIN(array_length);
 

@@ -5,7 +5,7 @@
 // without one; the content keeps the crowbar inside its locker.
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_GLOBAL(t_1);
 TQL_GLOBAL(rot_x);

@@ -5,7 +5,7 @@
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
 #include "game/world/world_scripts.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_GLOBAL(isOpen);
 TQL_GLOBAL(isLocked);

@@ -4,7 +4,7 @@
 // None draws; their shapes are their masks in the game data.
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_BUILTIN(place_meeting);
 

@@ -4,7 +4,7 @@
 // camera 26 half a second later.
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_BUILTIN(call_later);
 

@@ -2,7 +2,7 @@
 // place by the gun's shelf and starts the doll's own move.
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_BUILTIN(string);
 

@@ -4,7 +4,7 @@
 #include "game/common/panel_solution.h"
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_BUILTIN(array_copy);
 TQL_BUILTIN(array_length);

@@ -8,7 +8,7 @@
 
 #include "game/common/script_constants.h"
 #include "game/common/script_instance.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 namespace world {
 

@@ -3,7 +3,7 @@
 // half second, and the desktop with the agreements.
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_BUILTIN(call_later);
 TQL_BUILTIN(window_set_cursor);

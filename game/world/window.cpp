@@ -2,7 +2,7 @@
 // room says so; its trigger breaks it.
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_GLOBAL(broken);
 TQL_GLOBAL(model);

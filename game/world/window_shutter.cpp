@@ -3,7 +3,7 @@
 // obj_door_shutter, the shutter door that never opens.
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 TQL_GLOBAL(open);
 TQL_GLOBAL(model);

@@ -14,8 +14,8 @@
 #include "game/common/script_instance.h"
 #include "game/common/script_struct.h"
 #include "game/startup/startup_scripts.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 
 TQL_BUILTIN(audio_play_sound_at);
 TQL_BUILTIN(audio_play_sound_on);

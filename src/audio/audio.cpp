@@ -15,8 +15,7 @@
 #include "audio/ogg_audio.h"
 #include "audio/sound_table.h"
 #include "core/errors/console.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_stages.h"
+#include "core/events/async_queue.h"
 #include "io/load_save.h"
 #include "platform/audio_device.h"
 
@@ -140,20 +139,15 @@ void StopSystem() {
   OggAudio().StopThread();
   OggAudio().Clear();
   g_audio.reset();
-  Spatial_Reset();
 }
 
 }  // namespace
 
-AudioHooks& Audio_Hooks() {
-  static AudioHooks hooks{Async_QueueEvent};
-  return hooks;
-}
-
 void Audio_Init(AudioOutput output) {
   StopSystem();
-  g_audio = std::make_unique<AudioState>();
   Spatial_Start();
+  if (output == AudioOutput::Off) return;
+  g_audio = std::make_unique<AudioState>();
   if (output == AudioOutput::Manual) return;
   const char* error = "";
   g_audio->device = platform::AudioDevice_Open(kMixRate, 2, Fill, &g_audio->mixer, &error);
@@ -179,23 +173,13 @@ void Audio_Prepare() {
 void Audio_PostStatusEvent() {
   if (!g_audio) return;
   constexpr int32_t kAsyncSystemEvent = 75;
-  AsyncMapHooks& maps = Async_MapHooks();
-  if (!maps.create || !maps.addString) {
-    DebugConsole->Output("Audio: no maps yet, the audio-system status event is skipped\n");
-    return;
-  }
-  int32_t map = maps.create();
-  maps.addString(map, "event_type", "audio_system_status");
-  maps.addString(map, "status", Audio_DeviceAvailable() ? "available" : "unavailable");
-  Audio_Hooks().queueAsyncEvent(map, kAsyncSystemEvent);
+  Async_QueueFields({AsyncField_Text("event_type", "audio_system_status"),
+                     AsyncField_Text("status", Audio_DeviceAvailable() ? "available" : "unavailable")},
+                    kAsyncSystemEvent);
 }
 
 void Audio_ProcessQueued() {
   if (g_audio) g_audio->mixer.Submit(&g_audio->pending);
-}
-
-void Audio_InstallHooks() {
-  Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
 }
 
 namespace {
@@ -274,6 +258,7 @@ void Audio_StopAll() {
 
 void Audio_Shutdown() {
   StopSystem();
+  Spatial_Reset();
   Sound_FreeAll();
 }
 
@@ -474,10 +459,6 @@ void Audio_Render(int16_t* out, int32_t frames) {
 
 void Audio_StreamPass() {
   OggAudio().Pass();
-}
-
-void Audio_SetDebugWindows(uint32_t mask) {
-  if (Audio_Hooks().setDebugWindowMask) Audio_Hooks().setDebugWindowMask(mask);
 }
 
 int32_t& Audio_DebugSyncGroup() {

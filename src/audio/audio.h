@@ -14,10 +14,13 @@ constexpr int32_t kFirstVoiceId = 400000;
 enum class AudioOutput {
   Device,  // an SDL device at 48 kHz stereo, else a thread mixing in real time
   Manual,  // no device and no threads: Audio_Render and Audio_StreamPass are called by hand
+  Off,     // sound switched off ("-noaudio"): no system, no voices
 };
 
-// Starts the system (callers skip it when audio is switched off); a system
-// already running is stopped first, keeping the sounds read so far.
+// Starts the system; a system already running is stopped first, keeping the
+// sounds read so far. Whatever the output, the bus table starts again with a
+// new main bus: scripts build their buses and effect chains with sound off
+// too, they only make no sound then.
 void Audio_Init(AudioOutput output = AudioOutput::Device);
 bool Audio_IsOn();
 // True when a real output device opened.
@@ -30,13 +33,12 @@ void Audio_PostStatusEvent();
 // voices that ended.
 void Audio_Tick();
 // Hands the work that events queued to the mixer; nothing while no system
-// runs (sound switched off, or before the start).
+// runs (sound switched off, or before the start). The world's update pass
+// calls it after each stage.
 void Audio_ProcessQueued();
-// The dispatch's audio stage, installed whether or not the system starts.
-void Audio_InstallHooks();
 // Stops every voice (game end and restart).
 void Audio_StopAll();
-// Joins the threads, closes the device, forgets every voice and sound.
+// Joins the threads, closes the device, forgets every voice, bus and sound.
 void Audio_Shutdown();
 
 // Voices, as the builtins and sequences use them. Play gives the voice id
@@ -96,23 +98,12 @@ void Audio_Render(int16_t* out, int32_t frames);
 // Manual output: one pass of the streaming work.
 void Audio_StreamPass();
 
-// Where the audio system posts its asynchronous events: the event queue,
-// unless a test stands in.
-struct AudioHooks {
-  void (*queueAsyncEvent)(int32_t map, int32_t event);
-  // The debug overlay's window mask, once the overlay installs it.
-  void (*setDebugWindowMask)(uint32_t mask) = nullptr;
-};
-AudioHooks& Audio_Hooks();
-
-// Sets the overlay's window mask (0x40000010 the audio window, 0x40000020
-// the sync-group window, 0 none).
-void Audio_SetDebugWindows(uint32_t mask);
-// The sync group that window shows (-1 none).
+// The sync group the debug overlay's sync-group window shows (-1 none).
 int32_t& Audio_DebugSyncGroup();
 
 // The "Sound.." builtin group, and the emitter, listener, bus and effect
-// builtins beside it.
+// builtins beside it (with the places of the debug overlay's audio_debug and
+// audio_sync_group_debug).
 void Audio_RegisterBuiltins();
 void Audio_RegisterSpatialBuiltins();
 // The video builtins: video does not play, so they answer as for no video.

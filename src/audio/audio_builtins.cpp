@@ -5,7 +5,6 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "instance/variables/global_variables.h"
 
 namespace {
 
@@ -68,5 +67,4 @@ void Audio_RegisterBuiltins() {
   Code_Function_Add("audio_resume_sound", F_AudioResumeSound, 1);
   Code_Function_Add("audio_sound_gain", F_AudioSoundGain, 3);
   Audio_RegisterSpatialBuiltins();
-  GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
 }

@@ -85,7 +85,8 @@ KKObjectBase* NewObject(int32_t kind) {
   return o;
 }
 
-// The audio system reads a bus every tick, so it stays while audio runs.
+// The audio system reads a bus every tick, so it stays until the table is
+// reset (shutdown), with sound off too.
 KKObjectBase* NewBus() {
   KKObjectBase* bus = NewObject(OBJECT_KIND_AUDIO_BUS);
   ObjectContainer_Add(bus);
@@ -275,8 +276,10 @@ KKObjectBase* AudioBus_GetMain() {
   return g_s.buses.empty() ? nullptr : g_s.buses[0].object;
 }
 
+// Entry 0 is the main bus whatever was made first.
 KKObjectBase* Audio_BusCreate() {
-  return Audio_IsOn() ? NewBus() : nullptr;
+  if (g_s.buses.empty()) NewBus();
+  return NewBus();
 }
 
 KKObjectBase* Audio_EffectCreate(int32_t type) {

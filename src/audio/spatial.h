@@ -51,8 +51,10 @@ double Audio_FalloffGain(int32_t model, double distance, const Falloff& f);
 // the falloff times an equal-power pan (left^2 + right^2 = gain^2).
 void Audio_PlaceGains(const SoundPlace& place, float* left, float* right);
 
-// Buses and effects, as script objects of kinds 26 and 27.
-KKObjectBase* AudioBus_GetMain();  // null with audio off
+// Buses and effects, as script objects of kinds 26 and 27, made with sound
+// off too (they are only not heard then). The main bus is made by
+// Audio_Init, null before it.
+KKObjectBase* AudioBus_GetMain();
 KKObjectBase* Audio_BusCreate();
 KKObjectBase* Audio_EffectCreate(int32_t type);
 // The bus's index, or -1 for an object that is not a bus.

@@ -1,5 +1,5 @@
-// The emitter, listener, falloff, bus and effect builtins, and the audio
-// debug windows.
+// The emitter, listener, falloff, bus and effect builtins, and the places
+// of the audio debug windows' builtins.
 #include "audio/audio.h"
 #include "audio/audio_builtins.h"
 #include "core/code/builtin_args.h"
@@ -99,16 +99,10 @@ void F_EffectCreate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   AssignObjectOrUndefined(&result, Audio_EffectCreate(Arg_GetInt32(args, 0)));
 }
 
-void F_AudioDebug(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (!Audio_IsOn()) return;
-  Audio_SetDebugWindows(Arg_GetBool(args, 0) ? 0x40000010u : 0u);
-}
-
-void F_SyncGroupDebug(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  int32_t group = Arg_GetInt32(args, 0);
-  Audio_DebugSyncGroup() = group;
-  Audio_SetDebugWindows(group == -1 ? 0u : 0x40000020u);
-}
+// The places of audio_debug and audio_sync_group_debug, which open the
+// debug overlay's windows: the overlay takes them when it registers its
+// builtins (Code_Function_Replace); until then they do nothing.
+void F_OverlaysPlace(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 }  // namespace
 
@@ -138,8 +132,8 @@ void Audio_RegisterSpatialBuiltins() {
       {"audio_falloff_set_model", F_FalloffSetModel, 1},
       {"audio_bus_create", F_BusCreate, 0},
       {"audio_effect_create", F_EffectCreate, 1},
-      {"audio_debug", F_AudioDebug, 1},
-      {"audio_sync_group_debug", F_SyncGroupDebug, 1},
+      {"audio_debug", F_OverlaysPlace, 1},
+      {"audio_sync_group_debug", F_OverlaysPlace, 1},
   };
   for (const Entry& e : entries) Code_Function_Add(e.name, e.f, e.argc);
 }

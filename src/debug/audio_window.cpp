@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/code/builtin_args.h"
 #include "debug/debug_overlay.h"
+#include "draw/graphics_builtins.h"
 
 namespace {
 
@@ -134,4 +136,24 @@ void TQAudioWindow::Draw() {
   }
   EndWindow();
   ImGui::End();
+}
+
+namespace {
+
+void F_AudioDebug(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  if (!Audio_IsOn()) return;
+  DebugOverlayFlags = Arg_GetBool(args, 0) ? kOverlayShown | kOverlayAudioWindow : 0u;
+}
+
+void F_SyncGroupDebug(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  const int32_t group = Arg_GetInt32(args, 0);
+  Audio_DebugSyncGroup() = group;
+  DebugOverlayFlags = group == -1 ? 0u : kOverlayShown | kOverlayAudioPanel;
+}
+
+}  // namespace
+
+void AudioWindow_RegisterBuiltins() {
+  Graphics_TakeBuiltin("audio_debug", F_AudioDebug, 1);
+  Graphics_TakeBuiltin("audio_sync_group_debug", F_SyncGroupDebug, 1);
 }

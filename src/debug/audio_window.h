@@ -36,3 +36,8 @@ void AudioWindow_ChannelPoints(TQAudioWindow* window, const MixCapture& mix, int
                                std::vector<PlotPoint>* out);
 // A voice's row colour (UI layout); 0 for a voice that gets no row.
 uint32_t AudioWindow_RowColour(int32_t state);
+
+// audio_debug and audio_sync_group_debug, which replace the overlay's whole
+// window mask with the audio window's or the sync-group panel's; they take
+// the places the sound builtins keep for them.
+void AudioWindow_RegisterBuiltins();

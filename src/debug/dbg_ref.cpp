@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/code/builtin_args.h"
-#include "core/code/script_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/errors/error.h"
@@ -49,14 +49,13 @@ bool CurrentIndex(const DbgRef& r, int32_t* index) {
 KKObjectBase* SelectOwner(int32_t selector, CInstance* self, CInstance* other) {
   if (selector == -1) return reinterpret_cast<KKObjectBase*>(self);
   if (selector == -2) return reinterpret_cast<KKObjectBase*>(other);
-  const WithTargetHooks& h = Script_WithTargetHooks();
   std::vector<KKObjectBase*> found;
   if (selector == -3) {
-    if (h.roomInstances) h.roomInstances(&found);
+    Instance_GatherLiveInRoom(&found);
   } else if (selector >= 100000) {
-    return h.instanceById ? h.instanceById(selector) : nullptr;
-  } else if (selector >= 0 && h.objectInstances) {
-    h.objectInstances(selector, &found);
+    return Instance_FindLive(selector);
+  } else if (selector >= 0) {
+    Instance_GatherLiveOfObject(selector, &found);
   }
   return found.empty() ? nullptr : found.front();
 }

@@ -20,7 +20,7 @@
 #include "ds/json.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 

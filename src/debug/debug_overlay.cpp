@@ -19,7 +19,7 @@
 #include "gfx/display.h"
 #include "gfx/texture.h"
 #include "input/io_state.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 uint32_t DebugOverlayFlags = 0;
 uint32_t DebugOverlayShownFlags = 0;
@@ -45,7 +45,10 @@ struct OverlayState {
   RendererData renderer;
   TQDebugWindowBase* windows = nullptr;
   int swapsAtFrameStart = 0;
-  DebugOverlayHooks hooks;
+  // The game's version numbers and name; unknown, the menu bar shows none.
+  bool versionKnown = false;
+  int32_t version[4] = {0, 0, 0, 0};
+  std::string gameName;
 };
 
 OverlayState& O() {
@@ -205,11 +208,10 @@ void MenuBar() {
   }
   ImGui::SameLine(ImGui::GetWindowWidth() - 400);
   ImGui::Text("Tessera v%d.%d.%d.%d", kRunnerVersion[0], kRunnerVersion[1], kRunnerVersion[2], kRunnerVersion[3]);
-  int32_t version[4] = {0, 0, 0, 0};
-  const char* gameName = nullptr;
-  if (O().hooks.gameVersion && O().hooks.gameVersion(version, &gameName)) {
+  const OverlayState& o = O();
+  if (o.versionKnown) {
     ImGui::SameLine();
-    ImGui::Text(" - v%d.%d.%d.%d %s", version[0], version[1], version[2], version[3], gameName ? gameName : "");
+    ImGui::Text(" - v%d.%d.%d.%d %s", o.version[0], o.version[1], o.version[2], o.version[3], o.gameName.c_str());
   }
   ImGui::EndMainMenuBar();
 }
@@ -243,8 +245,11 @@ void DrawTextPanels() {
 
 }  // namespace
 
-DebugOverlayHooks& DebugOverlay_Hooks() {
-  return O().hooks;
+void DebugOverlay_SetGameVersion(const int32_t version[4], const char* name) {
+  OverlayState& o = O();
+  o.versionKnown = version != nullptr;
+  for (int k = 0; k < 4; ++k) o.version[k] = version ? version[k] : 0;
+  o.gameName = name ? name : "";
 }
 
 void DebugOverlay_Init() {

@@ -21,14 +21,10 @@ constexpr uint32_t kOverlayAudioPanel = 0x20u;
 constexpr uint32_t kOverlayTextureGroupPanel = 0x80u;
 constexpr uint32_t kOverlayDebugViewWindow = 0x100u;
 
-// What the overlay asks of the shell above it; unset, the menu bar shows no
-// game version.
-struct DebugOverlayHooks {
-  // The game's version numbers (major, minor, revision, build) and name;
-  // false when the data file has no general-information header.
-  bool (*gameVersion)(int32_t version[4], const char** name) = nullptr;
-};
-DebugOverlayHooks& DebugOverlay_Hooks();
+// The game's version numbers (major, minor, revision, build) and name that
+// the menu bar shows, as the shell read them; null version: none (the data
+// file has no general-information header).
+void DebugOverlay_SetGameVersion(const int32_t version[4], const char* name);
 
 // Once the display and device exist; again after a device reset (the UI is
 // made only the first time).

@@ -1,26 +1,32 @@
 #include "debug/debugger_link.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
+#include "core/errors/process_end.h"
 #include "core/errors/error_context.h"
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
 #include "core/vm/vm_breakpoints.h"
 #include "core/vm/vm_debug_info.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_exec.h"
 #include "debug/debugger_packets.h"
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
-#include "input/dialogs.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
+#include "gfx/display.h"
+#include "gfx/window.h"
+#include "input/io_state.h"
+#include "platform/window.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/socket_table.h"
@@ -34,18 +40,8 @@ uint64_t Now() {
   return static_cast<uint64_t>(Timing_Time());
 }
 
-// The queue and the capture are filled from any thread that prints or
-// queues (the consoles' callers, the HTTP and job threads): each has a lock.
-std::mutex& QueueLock() {
-  static std::mutex m;
-  return m;
-}
-std::vector<DebugMessage>& Queue() {
-  static std::vector<DebugMessage> q;
-  return q;
-}
-bool g_queueOverflow = false;
-
+// The capture is filled from any thread that prints (the consoles' callers,
+// the HTTP and job threads): it has a lock.
 std::mutex& CaptureLock() {
   static std::mutex m;
   return m;
@@ -67,13 +63,36 @@ void PollServer() {
 }
 
 bool Quitting() {
-  return Debug_LinkHooks().quitting && Debug_LinkHooks().quitting();
+  return Runner_QuitReceived();
 }
 
 void SetHeld(bool held) {
   g_state.paused = held;
-  if (Debug_LinkHooks().setHeld) Debug_LinkHooks().setHeld(held);
 }
+
+// The host's message pump, the one the interpreter's long loops run: the
+// window stays alive while a script is held.
+void PumpMessages() {
+  if (auto pump = Host_Hooks().processMessages) pump();
+}
+
+// The first instance under the mouse pointer that is in play and whose
+// mask holds the point; -1 none.
+int32_t InstanceUnderMouse() {
+  CRoom* room = Room_Current();
+  if (!room) return -1;
+  const IOState& io = IO_State();
+  int32_t x = 0, y = 0;
+  GR_Window_ToRoomCoords(io.mouseX, io.mouseY, &x, &y);
+  for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
+    if (i->instanceFlags & (INSTANCE_OUT_OF_PLAY | INSTANCE_DESTROYED)) continue;
+    if (i->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) return i->id;
+  }
+  return -1;
+}
+
+DebugInfoView g_infoFile;
+
 
 // The clients a server still holds when it goes (a client that never logged
 // in): debugger clients belong to no socket-table entry, so the server's
@@ -104,13 +123,11 @@ void SendPing() {
 }
 
 void UpdateMouseInstance() {
-  DebugLinkHooks& h = Debug_LinkHooks();
-  if (!h.mouseButtonDown) return;
-  const bool down = h.mouseButtonDown();
+  const bool down = IO_State().currentButton[0] != 0;
   if (down == g_state.lastMouseDown) return;
   g_state.lastMouseDown = down;
   if (!down) return;
-  g_state.mouseInstance = h.instanceUnderMouse ? h.instanceUnderMouse() : -1;
+  g_state.mouseInstance = InstanceUnderMouse();
 }
 
 void SampleFrameRate() {
@@ -159,7 +176,13 @@ int ThreadRoutine(Thread* thread) {
   }
 }
 
-void ErrorHalt(const char* text) {
+void CaptureSink(const char* text) {
+  if (g_state.captureOutput) Debug_CaptureOutput(text);
+}
+
+}  // namespace
+
+void Debug_ErrorHalt(const char* text) {
   g_state.pendingError = text ? text : "";
   g_state.hasPendingError = true;
   ClearStep();
@@ -168,13 +191,13 @@ void ErrorHalt(const char* text) {
   g_state.hasPendingError = false;
 }
 
-void BreakpointHalt(VMExecContext*) {
+void Debug_BreakpointHalt(VMExecContext*) {
   if (g_state.server) Debug_HaltLoop();
 }
 
 // Before each instruction while a step is requested. Steps go by source
 // line, so code without a source text is run through.
-void StepHook(VMExecContext* ctx) {
+void Debug_StepAt(VMExecContext* ctx) {
   if (!ctx->code || !ctx->code->sourceText) return;
   const int32_t line = SourceLine(ctx->code->debugInfo, ctx->code->sourceText, ctx->currentPc);
   if (!Debug_StepReached(ctx->code, line, CallDepth())) return;
@@ -184,7 +207,7 @@ void StepHook(VMExecContext* ctx) {
 
 // From the debug loop every so many instructions: a long or endless script
 // serves the link twice a second, and a pause received then holds it there.
-void PollFromByteCode(VMExecContext*) {
+void Debug_PollFromByteCode(VMExecContext*) {
   if (!g_state.server || Quitting() || Now() - g_state.lastPollTime <= kDebugScriptPollInterval) return;
   Debug_Update();
   if (!g_state.paused) return;
@@ -192,16 +215,13 @@ void PollFromByteCode(VMExecContext*) {
   Debug_HaltLoop();
 }
 
-void CaptureSink(const char* text) {
-  if (g_state.captureOutput) Debug_CaptureOutput(text);
+bool Debug_WaitRequested() {
+  if (!g_state.server || !g_state.holdAtStart || Quitting()) return false;
+  if (g_state.waitForDebugger || !g_state.breakpointsReceived) return true;
+  g_state.holdAtStart = false;
+  return false;
 }
 
-}  // namespace
-
-DebugLinkHooks& Debug_LinkHooks() {
-  static DebugLinkHooks hooks;
-  return hooks;
-}
 
 DebugLinkState& Debug_State() {
   return g_state;
@@ -209,8 +229,23 @@ DebugLinkState& Debug_State() {
 
 bool Debug_StartServer(int32_t port, const char* ideAddress, int32_t idePort, bool ping, bool wait) {
   if (g_state.server) return true;
+  // The server's calls when the debugger's client logs in (the ping
+  // stops), goes away (every breakpoint cleared, the game resumed) and
+  // sends a packet.
+  static const kkServerDebugger kLink = {
+      [] {
+        DebuggerDestroyIPSocket();
+        Debug_SetConnected(true);
+      },
+      [] {
+        Debug_ClearAllBreakpoints();
+        Debug_SetPaused(false);
+        Debug_SetConnected(false);
+      },
+      ProcessDebugPacket,
+  };
   auto* server = new kkServer(false);
-  if (server->Start(eSocketType_tcp, port, 1, true) != 0) {
+  if (server->Start(eSocketType_tcp, port, 1, &kLink) != 0) {
     delete server;
     return false;
   }
@@ -250,11 +285,10 @@ void Debug_Shutdown() {
   VM_SteppingRequested() = false;
   VM_DebuggerAttached() = false;
   Debug_ForgetConditionStrings();
-  std::vector<DebugMessage>().swap(Queue());
+  Debug_TakeMessages(nullptr);
   Capture().clear();
   g_state = DebugLinkState{};
   Debug_KnownNameLimit() = kUserVariableBase;
-  if (Debug_LinkHooks().setHeld) Debug_LinkHooks().setHeld(false);
 }
 
 void Debug_Update() {
@@ -287,7 +321,7 @@ void Debug_SetConnected(bool connected) {
   OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
   if (connected) return;
   ClearStep();
-  if (Debug_LinkHooks().setFramePacing) Debug_LinkHooks().setFramePacing(true);
+  g_state.framePacing = true;
   Profiler_Get().SetEnabled(false);
 }
 
@@ -313,7 +347,8 @@ void Debug_SetPaused(bool paused) {
   Profiler_Get().SetPaused(paused);
   SetHeld(paused);
   ClearStepPosition();
-  if (!paused && Debug_LinkHooks().raiseWindow) Debug_LinkHooks().raiseWindow();
+  // Resumed, the window comes to the front unless it is full screen.
+  if (!paused && !GR_Window_GetFullscreen() && g_Display.window) g_Display.window->Raise();
 }
 
 int32_t Debug_HaltLoop() {
@@ -325,7 +360,7 @@ int32_t Debug_HaltLoop() {
   while (g_state.paused && g_state.server && !Quitting()) {
     UpdateMouseInstance();
     g_state.lastPollTime = Now();
-    if (Debug_LinkHooks().pumpMessages) Debug_LinkHooks().pumpMessages();
+    PumpMessages();
     PollServer();
     if (g_state.step.kind >= 0) {
       result = 1;
@@ -390,31 +425,6 @@ bool Debug_ThreadRunning() {
   return g_thread != nullptr;
 }
 
-void Debug_QueueMessage(int32_t category, const char* format, ...) {
-  std::lock_guard<std::mutex> lock(QueueLock());
-  std::vector<DebugMessage>& q = Queue();
-  // A full queue drops the message before it is formatted.
-  if (q.size() >= static_cast<size_t>(kDebugMessageLimit)) {
-    g_queueOverflow = true;
-    return;
-  }
-  char text[kDebugMessageTextSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  q.push_back({static_cast<uint16_t>(category), text});
-}
-
-std::vector<DebugMessage> Debug_TakeMessages(bool* overflowed) {
-  std::lock_guard<std::mutex> lock(QueueLock());
-  std::vector<DebugMessage> out;
-  out.swap(Queue());
-  if (overflowed) *overflowed = g_queueOverflow;
-  g_queueOverflow = false;
-  return out;
-}
-
 void Debug_CaptureOutput(const char* text) {
   if (!text) return;
   std::lock_guard<std::mutex> lock(CaptureLock());
@@ -432,40 +442,21 @@ std::string Debug_TakeCapturedOutput() {
 }
 
 void Debug_InstallHooks() {
-  NetworkDebuggerHooks& net = Network_DebuggerHooks();
-  net.handlePacket = ProcessDebugPacket;
-  net.clearAllBreakpoints = Debug_ClearAllBreakpoints;
-  net.setPaused = Debug_SetPaused;
-  net.setConnected = Debug_SetConnected;
-  net.destroyIPSocket = DebuggerDestroyIPSocket;
-  Debug_BreakpointHaltHook() = BreakpointHalt;
-  VM_StepHook() = StepHook;
-  VM_DebugPollHook() = PollFromByteCode;
-  VM_Hooks().debugString = Debug_ProgramString;
-  ErrorContext& errors = Error_Context();
-  errors.debuggerConnected = Debug_IsConnected;
-  errors.debuggerHalt = ErrorHalt;
-  CodeRunHooks& run = Code_RunHooks();
-  run.debuggerWaitRequested = [] {
-    if (!g_state.server || !g_state.holdAtStart || Quitting()) return false;
-    if (g_state.waitForDebugger || !g_state.breakpointsReceived) return true;
-    g_state.holdAtStart = false;
-    return false;
-  };
-  run.debuggerUpdate = Debug_Update;
+  // The script runtime's view of the debugger and the profiler.
+  VMDebugHooks& vm = VM_DebugHooks();
+  vm.profilerPush = Profiler_PushSection;
+  vm.profilerPop = Profiler_PopSection;
+  vm.breakpointHalt = Debug_BreakpointHalt;
+  vm.step = Debug_StepAt;
+  vm.poll = Debug_PollFromByteCode;
+  vm.programString = Debug_ProgramString;
+  vm.waitRequested = Debug_WaitRequested;
+  vm.update = Debug_Update;
+  vm.connected = Debug_IsConnected;
+  vm.errorHalt = Debug_ErrorHalt;
   Console_SetDebuggerSink(CaptureSink);
-  DialogDebuggerHooks& dialogs = Dialog_DebuggerHooks();
-  dialogs.connected = Debug_IsConnected;
-  dialogs.startThread = Debug_StartThread;
-  dialogs.stopThread = Debug_StopThread;
-  dialogs.queueModalMessage = [] {
-    if (Debug_NotesWanted()) Debug_QueueMessage(1, "Show modal dialog");
-  };
-  // Saves, loads and restarts (category 2) and texture flushes (4), whose
-  // callers ask the game's header first; the surfaces' creation, freeing and
-  // resizing (4), which ask only the data's format, so the header is asked
-  // here.
-  Game_Hooks().debuggerMessage = [](const char* text, int32_t category) { Debug_QueueText(category, text); };
+  // The surfaces' creation, freeing and resizing (4), which ask only the
+  // data's format, so the header is asked here.
   SurfaceHooks surfaces = GR_Surface_GetHooks();
   surfaces.debug_message = [](int category, const char* text) { Debug_QueueText(category, text); };
   surfaces.output_quiet = [] { return (Runner_Globals().generalInfo & 1u) != 0; };
@@ -477,6 +468,24 @@ bool Debug_NotesWanted() {
   return g.majorVersion > 1 && (g.generalInfo & 1u) == 0;
 }
 
-void Debug_QueueText(int32_t category, const char* text) {
-  Debug_QueueMessage(category, "%s", text ? text : "");
+
+void Debug_SetInfoFile(const DebugInfoView& view) {
+  g_infoFile = view;
+}
+
+const DebugInfoView& Debug_InfoFile() {
+  return g_infoFile;
+}
+
+// A reference to a text inside the file.
+const char* Debug_InstanceName(int32_t n) {
+  const DebugInfoView& f = g_infoFile;
+  if (n < 0 || static_cast<uint32_t>(n) >= f.instanceCount) return nullptr;
+  const size_t at = f.instances + 4 * static_cast<size_t>(n);
+  if (at + 4 > f.image.size()) return nullptr;
+  uint32_t offset = 0;
+  std::memcpy(&offset, f.image.data() + at, 4);
+  if (offset >= f.image.size()) return nullptr;
+  const auto* text = reinterpret_cast<const char*>(f.image.data() + offset);
+  return std::memchr(text, 0, f.image.size() - offset) ? text : nullptr;
 }

@@ -8,9 +8,13 @@
 // blocks the main loop, and the message queue and output capture drained by
 // the status packet. Nothing makes a server at start-up: until
 // Debug_StartServer runs, every operation here returns at once.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "core/errors/debugger_messages.h"
 
 class IBuffer;
 class kkServer;
@@ -18,28 +22,20 @@ class kkSocket;
 struct VMCode;
 struct VMExecContext;
 
-// What the link asks of the shell above it; each unset hook is skipped.
-struct DebugLinkHooks {
-  // Frame pacing on or off (the status packet turns it off while profiling).
-  void (*setFramePacing)(bool on) = nullptr;
-  // The frame loop skips the step-and-draw pass while held.
-  void (*setHeld)(bool held) = nullptr;
-  // Brings the window to the front unless it is full screen.
-  void (*raiseWindow)() = nullptr;
-  void (*pumpMessages)() = nullptr;
-  bool (*quitting)() = nullptr;
-  // Frames of the last whole second.
-  int32_t (*framesLastSecond)() = nullptr;
-  // The mouse button state, and the id of the instance under the mouse
-  // pointer in the room (-1 none).
-  bool (*mouseButtonDown)() = nullptr;
-  int32_t (*instanceUnderMouse)() = nullptr;
-  // The debug-information file loaded beside the game (null: none), and
-  // the name it gives the n-th placed instance with creation code.
-  const std::vector<uint8_t>* (*debugInfoFile)() = nullptr;
-  const char* (*instanceName)(int32_t n) = nullptr;
+// The debug-information file loaded beside the game, as the shell's reader
+// found it: its bytes and its INST list (the count, and the offset of the
+// list after its count). The shell hands it over when it reads or frees the
+// file; empty: none.
+struct DebugInfoView {
+  std::span<const uint8_t> image;
+  size_t instances = 0;
+  uint32_t instanceCount = 0;
 };
-DebugLinkHooks& Debug_LinkHooks();
+void Debug_SetInfoFile(const DebugInfoView& view);
+const DebugInfoView& Debug_InfoFile();
+// The name the debug-information file gives the n-th placed instance with
+// creation code; null when it gives none.
+const char* Debug_InstanceName(int32_t n);
 
 // The step request of the step command: kind -1 none, 0 into, 1 over, 2 out;
 // the code object, the source line (from the code's debug data, -1 without)
@@ -56,7 +52,11 @@ struct DebugStepRequest {
 struct DebugLinkState {
   kkServer* server = nullptr;
   bool connected = false;
+  // Held: the frame loop runs no step-and-draw pass meanwhile.
   bool paused = false;
+  // The frame loop's pacing (the status packet turns it off while
+  // profiling).
+  bool framePacing = true;
   bool waitForDebugger = false;
   bool holdAtStart = false;  // the start-up waits for the IDE
   bool breakpointsReceived = false;
@@ -84,8 +84,6 @@ constexpr int32_t kDebugFpsSamples = 128;
 constexpr uint64_t kDebugPingInterval = 500000;  // microseconds
 // How long a running script goes between its polls of the link.
 constexpr uint64_t kDebugScriptPollInterval = 500000;  // microseconds
-constexpr int32_t kDebugMessageLimit = 4096;
-constexpr int32_t kDebugMessageTextSize = 512;
 constexpr int32_t kDebugCaptureSize = 32768;
 constexpr int32_t kDebugCaptureLimit = 32766;
 
@@ -126,22 +124,22 @@ void Debug_StartThread();
 void Debug_StopThread();
 bool Debug_ThreadRunning();
 
-// The message queue of the status packet.
-[[gnu::format(printf, 2, 3)]] void Debug_QueueMessage(int32_t category, const char* format, ...);
-// Whether the runner's own notes are queued: a newer game whose header
-// leaves the debugger on.
+// Whether the runner's own notes are queued (core/errors/debugger_messages.h):
+// a newer game whose header leaves the debugger on.
 bool Debug_NotesWanted();
-// A finished text (the shell's message hook).
-void Debug_QueueText(int32_t category, const char* text);
-struct DebugMessage {
-  uint16_t category;
-  std::string text;
-};
-// Takes every queued message out (and clears the overflow flag).
-std::vector<DebugMessage> Debug_TakeMessages(bool* overflowed);
 // The output capture of the status packet and the state reply.
 void Debug_CaptureOutput(const char* text);
 std::string Debug_TakeCapturedOutput();
+
+// What the script runtime calls through its debugger table
+// (VM_DebugHooks): an error's halt with its text; a breakpoint's halt; the
+// step test before each instruction while a step is requested; the poll of
+// a long script; and whether the start-up waits for the IDE.
+void Debug_ErrorHalt(const char* text);
+void Debug_BreakpointHalt(VMExecContext* ctx);
+void Debug_StepAt(VMExecContext* ctx);
+void Debug_PollFromByteCode(VMExecContext* ctx);
+bool Debug_WaitRequested();
 
 // Fills the frame's, the core's, the network's and the shell's debugger
 // hooks (start-up).

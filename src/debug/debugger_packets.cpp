@@ -25,10 +25,10 @@
 #include "draw/surface.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/object.h"
-#include "instance/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -49,26 +49,15 @@ void WriteHeader(DebugWriter& w, uint32_t command, bool withCommand) {
   if (withCommand) w.U32(command);
 }
 
-// Fills in the length and sends the frame whole: a non-blocking socket may
-// take a large reply in parts, and a frame cut short would leave the IDE
-// reading the rest as the next one.
+// Fills in the length and sends the frame whole: what the socket does not
+// take now waits in its unsent bytes and goes before anything later, so the
+// IDE never reads a frame cut short or one inside another.
 void Finish(DebugWriter& w, kkSocket* socket) {
   IBuffer* b = w.Buffer();
   const int32_t length = w.Position();
   w.Patch(4, static_cast<uint32_t>(length));
   if (!socket || socket->handle == platform::kInvalidSocket) return;
-  int32_t sent = 0;
-  for (int32_t tries = 0; sent < length && tries < 1000; ++tries) {
-    const int32_t n = socket->Write(b->data + sent, length - sent);
-    if (n > 0) {
-      sent += n;
-      continue;
-    }
-    platform::SocketPollEntry e;
-    e.handle = socket->handle;
-    e.wantWrite = true;
-    if (platform::Socket_Poll(&e, 1, 10) < 0) break;
-  }
+  socket->Write(b->data, length);
 }
 
 // A counted list of the reply: each item the packet still holds (at least
@@ -108,8 +97,7 @@ void WriteStatus(DebugWriter& w, DebugReader& r) {
   if (NewFormat()) {
     w.U32(static_cast<uint32_t>(s.fpsSamples.size()));
     for (float f : s.fpsSamples) w.F32(f);
-    const DebugLinkHooks& h = Debug_LinkHooks();
-    w.S32(h.framesLastSecond ? h.framesLastSecond() : 0);
+    w.S32(Runner_Globals().fps);
     s.fpsSamples.clear();
   } else {
     w.S32(s.fpsCount > 0 ? static_cast<int32_t>(s.fpsTotal / static_cast<float>(s.fpsCount)) : 0);
@@ -129,7 +117,7 @@ void WriteStatus(DebugWriter& w, DebugReader& r) {
   }
   Debug_WriteCapturedOutput(w);
   Profiler_Get().SetEnabled((flags & 1) != 0);
-  if (Debug_LinkHooks().setFramePacing) Debug_LinkHooks().setFramePacing((flags & 2) == 0);
+  Debug_State().framePacing = (flags & 2) == 0;
   Profiler_Get().WriteDebugData(w.Buffer());
 }
 
@@ -389,10 +377,9 @@ void Debug_SetBreakpoints(const uint8_t* data, int64_t length) {
 void Debug_SendKKDebug(kkSocket* socket, IBuffer* reply) {
   DebugWriter w(reply);
   WriteHeader(w, kDebugInfoFile, false);
-  const DebugLinkHooks& h = Debug_LinkHooks();
-  const std::vector<uint8_t>* file = h.debugInfoFile ? h.debugInfoFile() : nullptr;
-  if (file && !file->empty()) {
-    w.Raw(file->data(), file->size());
+  const std::span<const uint8_t> file = Debug_InfoFile().image;
+  if (!file.empty()) {
+    w.Raw(file.data(), file.size());
   } else {
     w.U32(0);
   }

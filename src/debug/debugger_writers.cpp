@@ -31,15 +31,15 @@
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/texture_table.h"
-#include "instance/instance.h"
-#include "instance/instance_hooks.h"
-#include "instance/instance_ids.h"
-#include "instance/object.h"
-#include "instance/room_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "room/room.h"
-#include "room/room_table.h"
-#include "sequence/timeline.h"
+#include "world/instance.h"
+#include "world/instance_hooks.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 
@@ -703,7 +703,6 @@ constexpr size_t kInstanceRecordCode = 16;
 void Debug_WriteRoomCode(DebugWriter& w) {
   const int32_t rooms = Room_Count();
   w.U32(static_cast<uint32_t>(std::max(rooms, 0)));
-  const DebugLinkHooks& h = Debug_LinkHooks();
   int32_t named = 0;
   for (int32_t index = 0; index < rooms; ++index) {
     const CRoom* room = Room_Get(index);
@@ -728,7 +727,7 @@ void Debug_WriteRoomCode(DebugWriter& w) {
       if (!instanceCode) continue;
       w.U32(static_cast<uint32_t>(instanceCode->index));
       w.U64(Address(reinterpret_cast<const void*>(instanceCode->Function())));
-      w.Str(h.instanceName ? h.instanceName(named) : nullptr);
+      w.Str(Debug_InstanceName(named));
       w.U32(static_cast<uint32_t>(id));
       ++named;
       ++count;

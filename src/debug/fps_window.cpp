@@ -9,7 +9,7 @@
 #include "debug/debug_overlay.h"
 #include "debug/timing_bars.h"
 #include "gfx/display.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -87,8 +87,7 @@ std::string Table(Profiler* p) {
   const float averageFrame = ms / frames;
   const float averageStep = (static_cast<float>(p->stepTotal) / 1000.0f) / frames;
   std::string out;
-  const char* game = Profiler_Links().gameFile ? Profiler_Links().gameFile() : "";
-  Line(&out, "%s (%s)\n", game ? game : "", kPlatformName);
+  Line(&out, "%s (%s)\n", p->gameFile.c_str(), kPlatformName);
   Line(&out, "%-30s %d", "Frame Count:", p->frameCount);
   Line(&out, "%-30s %d", "Frame total ms:", static_cast<int>(ms));
   Line(&out, "%-30s %.2f", "Average frame time(ms):", static_cast<double>(averageFrame));

@@ -9,7 +9,7 @@
 #include "core/errors/debug_counters.h"
 #include "core/values/value.h"
 #include "gfx/display.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "io/save_area.h"
 
 const char* const kProfileRunnerLabel[kProfileRunnerLabels] = {
@@ -50,11 +50,6 @@ uint64_t& Profiler_PreviousOverhead() {
   return overhead;
 }
 
-ProfilerLinks& Profiler_Links() {
-  static ProfilerLinks links;
-  return links;
-}
-
 void Profiler::AddRoot() {
   nodes.clear();
   nodes.push_back(ProfileNode{});
@@ -65,7 +60,7 @@ void Profiler::Start(const char* dumpFile, int dumpIntervalSeconds) {
   started = true;
   enabled = paused = inFrame = false;
   dumpToFile = dumpFile != nullptr;
-  const int32_t major = Profiler_Links().majorVersion ? Profiler_Links().majorVersion() : 1;
+  const int32_t major = Runner_Globals().majorVersion;
   captureForDebugger = dumpFile == nullptr && major <= 1;
   lastDumpTime = 0;
   codeNames.clear();
@@ -205,9 +200,12 @@ void Profiler::FrameEnd() {
   }
 }
 
+// Only a started profiler has its root node and its tables: a data file
+// that turns the debugging aids off leaves it unstarted, and a debugger's
+// status command must not make it record then.
 void Profiler::SetEnabled(bool on) {
-  enabled = on;
-  if (!on) Active() = false;
+  enabled = on && started;
+  if (!enabled) Active() = false;
 }
 
 void Profiler::SetPaused(bool on) {
@@ -266,14 +264,15 @@ void Profiler::WriteDebugData(IBuffer* buffer) {
 
 // ---- Hooks ----
 
-namespace {
-
-void PushHook(int32_t kind, int32_t id) {
+void Profiler_PushSection(int32_t kind, int32_t id) {
   Profiler_Get().Push(kind, id);
 }
-void PopHook() {
+void Profiler_PopSection() {
   Profiler_Get().Pop();
 }
+
+namespace {
+
 void DisplayPush(int kind, int id) {
   Profiler_Get().Push(kind, id);
 }
@@ -284,11 +283,9 @@ bool DisplayActive() {
 }  // namespace
 
 void Profiler_InstallHooks() {
-  Profiler_Hooks().push = PushHook;
-  Profiler_Hooks().pop = PopHook;
   DisplayHooks display = GR_D3D_GetHooks();
   display.profiler_push = DisplayPush;
-  display.profiler_pop = PopHook;
+  display.profiler_pop = Profiler_PopSection;
   display.profiler_enabled = DisplayActive;
   GR_D3D_SetHooks(display);
 }

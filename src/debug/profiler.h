@@ -58,6 +58,8 @@ class Profiler {
   bool started = false, enabled = false, paused = false, inFrame = false;
   bool captureForDebugger = false, dumpToFile = false;
   std::string dumpFileName;
+  // The data file's path, for the dump's first line (the shell gives it).
+  std::string gameFile;
   uint64_t lastDumpTime = 0;
   std::vector<const char*> codeNames;
   bool codeNamesBuilt = false;
@@ -82,12 +84,10 @@ Profiler& Profiler_Get();
 // time the last frame took while profiling.
 uint64_t& Profiler_PreviousOverhead();
 
-// What the profiler asks of subsystems above it.
-struct ProfilerLinks {
-  const char* (*gameFile)() = nullptr;   // the data file's path, for the dump's first line
-  int32_t (*majorVersion)() = nullptr;   // the game's major version
-};
-ProfilerLinks& Profiler_Links();
+// A section of the section stack opened and closed (the script runtime's
+// and the display's profiler slots).
+void Profiler_PushSection(int32_t kind, int32_t id);
+void Profiler_PopSection();
 
-// Fills the core's and the display's profiler hooks.
+// Fills the display's profiler hooks.
 void Profiler_InstallHooks();

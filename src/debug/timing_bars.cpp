@@ -2,7 +2,7 @@
 #include "debug/timing_bars.h"
 
 #include "debug/debug_overlay.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 TimingRecorder& Timing_Recorder() {
   static TimingRecorder recorder;

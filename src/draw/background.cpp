@@ -6,7 +6,7 @@
 #include "gfx/bitmap32.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
-#include "instance/collision/collision_hooks.h"
+#include "world/collision/collision_hooks.h"
 
 namespace {
 

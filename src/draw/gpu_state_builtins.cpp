@@ -19,8 +19,8 @@
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
 #include "gfx/transform.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
+#include "core/errors/debugger_messages.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -469,12 +469,7 @@ BUILTIN(F_DrawTextureFlush) {
   GR_Batch_Flush();
   GR_D3D_FlushAllTextures(false);
   const RunnerGlobals& g = Runner_Globals();
-  if (g.majorVersion >= 2 && (g.generalInfo & 1) == 0) {
-    if (Game_Hooks().debuggerMessage != nullptr)
-      Game_Hooks().debuggerMessage("Flushed all textures", 4);
-    else
-      DebugConsole->Output("draw_texture_flush: no debugger to tell \"Flushed all textures\"\n");
-  }
+  if (g.majorVersion >= 2 && (g.generalInfo & 1) == 0) Debug_QueueText(4, "Flushed all textures");
   Real(result, 0);
 }
 

@@ -38,12 +38,12 @@
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
-#include "instance/run/game_builtins.h"
-#include "instance/instance.h"
-#include "instance/motion/path.h"
-#include "instance/motion/path_table.h"
-#include "instance/variables/room_display.h"
-#include "instance/room_hooks.h"
+#include "world/run/game_builtins.h"
+#include "world/instance.h"
+#include "world/motion/path.h"
+#include "world/motion/path_table.h"
+#include "world/variables/room_display.h"
+#include "world/room_hooks.h"
 #include "platform/window.h"
 
 bool DrawEventsEnabled = true;

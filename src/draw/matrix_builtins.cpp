@@ -16,7 +16,7 @@
 #include "gfx/draw_state.h"
 #include "gfx/matrix.h"
 #include "gfx/transform.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

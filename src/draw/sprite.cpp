@@ -7,6 +7,7 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "draw/vector_shape.h"
 #include "gfx/bitmap.h"
@@ -14,7 +15,7 @@
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/collision/collision_hooks.h"
+#include "world/collision/collision_hooks.h"
 
 CSprite::~CSprite() {
   Free();
@@ -51,11 +52,6 @@ SpriteSkeletonHooks& Sprite_SkeletonHooks() {
   return hooks;
 }
 
-SpriteSequenceHooks& Sprite_SequenceHooks() {
-  static SpriteSequenceHooks hooks;
-  return hooks;
-}
-
 void CSprite::Free() {
   FreeVectorData();
   if (skeleton && Sprite_SkeletonHooks().destroy) Sprite_SkeletonHooks().destroy(skeleton);
@@ -63,8 +59,11 @@ void CSprite::Free() {
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
-  if (sequence && Sprite_SequenceHooks().release) Sprite_SequenceHooks().release(sequence);
+  sequenceOffset = 0;
+  // The sprite's hold on its sequence goes; the sequence module made it.
+  if (sequence) ObjectContainer_Remove(sequence);
   sequence = nullptr;
+  sequenceOps = nullptr;
   SetNineSlice(nullptr);
   FreeOwnTextures();
   ownTextures.clear();

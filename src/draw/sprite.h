@@ -58,8 +58,10 @@ struct SpriteSkeletonInfo {
   std::vector<Slot> slots;
 };
 
-// What sprites ask of the skeletal-sprite module, which sits above them and
-// fills these at start-up; empty until then.
+// What sprites ask of skeleton sprites, which stand above them: the skeleton
+// module reads, frees and describes them, the world draws them for the
+// instance they are drawn as. The start-up step "skeleton sprites"
+// (SkeletonSprites_Install) fills these; empty until then.
 struct SpriteSkeletonHooks {
   // Loads a type-2 block of the sprite chunk (from the skeleton version word
   // on, ending at `end` at the latest) into sprite->skeleton; false with the
@@ -111,20 +113,14 @@ struct SpriteSequenceInfo {
   std::vector<Frame> frames;
 };
 
-// What sprites ask of the sequence module, filled at start-up.
-struct SpriteSequenceHooks {
-  // Reads the embedded sequence at `at` into sprite->sequence (kept alive)
-  // and takes its origin; false with the reason on damage.
-  bool (*loadEmbedded)(CSprite* sprite, const uint8_t* image, size_t imageSize, size_t at,
-                       std::string* error) = nullptr;
-  // Lets go of the sprite's sequence.
-  void (*release)(KKObjectBase* sequence) = nullptr;
+// What a sprite asks of its own sequence, given with the sequence by the
+// sequence module that reads it.
+struct SpriteSequenceOps {
   // What sprite_get_info shows of the sequence; false when it is none.
-  bool (*describe)(const KKObjectBase* sequence, SpriteSequenceInfo* out) = nullptr;
+  bool (*describe)(const KKObjectBase* sequence, SpriteSequenceInfo* out);
   // sprite_set_speed reaches the sequence too.
-  void (*setPlayback)(KKObjectBase* sequence, float speed, int32_t speedType) = nullptr;
+  void (*setPlayback)(KKObjectBase* sequence, float speed, int32_t speedType);
 };
-SpriteSequenceHooks& Sprite_SequenceHooks();
 
 // Sprite kinds.
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
@@ -315,10 +311,14 @@ class CSprite {
   bool hasTPEList = false;
   const uint8_t* storedMasks = nullptr;
   const char* name = nullptr;
-  // The sprite's own sequence; only its presence matters to drawing.
+  // The sprite's own sequence; only its presence matters to drawing. Its
+  // offset in the data image (0: none) until the sequence module reads it.
   bool hasSequence = false;
-  // That sequence once read (held by the keep-alive container), or null.
+  uint32_t sequenceOffset = 0;
+  // That sequence once read (held by the keep-alive container), or null,
+  // and what the sprite asks of it (given with it).
   KKObjectBase* sequence = nullptr;
+  const SpriteSequenceOps* sequenceOps = nullptr;
   // Owned without the collector; with it, gcProxy keeps it alive.
   CNineSliceData* nineSlice = nullptr;
   Sprite_GCProxy* gcProxy = nullptr;

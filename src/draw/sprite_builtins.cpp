@@ -32,7 +32,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 namespace {
 
@@ -411,8 +411,8 @@ BUILTIN(F_SpriteSetSpeed) {
   s->playbackSpeed = Arg_GetFloat(args, 1);
   s->playbackSpeedType = Arg_GetInt32(args, 2);
   // The sequence is what plays the sprite's frames.
-  if (s->sequence != nullptr && Sprite_SequenceHooks().setPlayback)
-    Sprite_SequenceHooks().setPlayback(s->sequence, s->playbackSpeed, s->playbackSpeedType);
+  if (s->sequence != nullptr && s->sequenceOps != nullptr)
+    s->sequenceOps->setPlayback(s->sequence, s->playbackSpeed, s->playbackSpeedType);
 }
 
 BUILTIN(F_SpriteGetSpeedType) {
@@ -639,8 +639,8 @@ BUILTIN(F_SpriteGetInfo) {
   info->AddString("name", s->name != nullptr ? s->name : "", 0);
   info->AddReal("num_subimages", s->frameCount, 0);
   SpriteSequenceInfo sequence;
-  const bool withSequence = s->sequence != nullptr && Sprite_SequenceHooks().describe &&
-                            Sprite_SequenceHooks().describe(s->sequence, &sequence);
+  const bool withSequence =
+      s->sequence != nullptr && s->sequenceOps != nullptr && s->sequenceOps->describe(s->sequence, &sequence);
   info->AddReal("frame_speed", withSequence ? sequence.speed : 1, 0);
   info->AddReal("frame_type", withSequence ? sequence.speedType : -1, 0);
   info->AddBool("use_mask", s->collisionKind == 1, 0);

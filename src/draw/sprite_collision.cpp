@@ -8,8 +8,8 @@
 #include "core/values/operators.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/instance_hooks.h"
+#include "world/collision/collision_hooks.h"
+#include "world/instance_hooks.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/texture.h"
 #include "gfx/bitmap32.h"
-#include "instance/instance.h"
-#include "instance/room_hooks.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
 
 namespace {
 
@@ -254,19 +254,11 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     }
   }
   if (!newer) return true;
+  // The sequence module reads the sprite's own sequence after the chunk
+  // (Sequence_LoadSpriteSequences).
   if (sequenceOffset != 0) {
     hasSequence = true;
-    if (Sprite_SequenceHooks().loadEmbedded) {
-      static std::string sequenceError;
-      sequenceError.clear();
-      if (!Sprite_SequenceHooks().loadEmbedded(this, image, imageSize, sequenceOffset, &sequenceError)) {
-        sequenceError = "a sprite's " + sequenceError;
-        *why = sequenceError.c_str();
-        return false;
-      }
-    } else {
-      DebugConsole->Output("Sprite sequence not loaded: no sequence reader yet\n");
-    }
+    this->sequenceOffset = sequenceOffset;
   }
   if (nineSliceOffset != 0) {
     int32_t n[10];
@@ -502,13 +494,10 @@ bool Sprite_Assign(int32_t destination, int32_t source) {
 }
 
 void Sprite_MarkInstancesChanged(int32_t index) {
-  RoomHooks& h = Room_Hooks();
-  if (h.current == nullptr) return;
-  CRoom* room = h.current();
+  CRoom* room = Room_Current();
   if (room == nullptr) return;
-  for (auto first : {h.firstActive, h.firstDeactivated}) {
-    if (first == nullptr) continue;
-    for (CInstance* i = first(room); i != nullptr; i = i->roomNext) {
+  for (CInstance* first : {Room_FirstActive(room), Room_FirstDeactivated(room)}) {
+    for (CInstance* i = first; i != nullptr; i = i->roomNext) {
       if (i->sprite_index != index) continue;
       i->SetFlag(INSTANCE_BBOX_DIRTY, true);
       i->QueueCollisionUpdate();

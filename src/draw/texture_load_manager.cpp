@@ -14,7 +14,7 @@
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "io/load_save.h"
 
 TextureLoadManager* g_pTextureLoadManager = nullptr;

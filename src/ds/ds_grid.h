@@ -130,9 +130,6 @@ inline void CDS_Grid::Scan(const Area& a, F&& fn) const {
   }
 }
 
-// Installs the motion planner's access to grids.
-void DsGrid_InstallPlannerAccess();
-
 // A new grid in the first free slot; its index. A negative side or a cell
 // count past the array limit raises "ds_grid_create: Illegal size %d x %d"
 // and gives -1 without a grid.

@@ -6,7 +6,6 @@
 #include "core/code/runner_globals.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_grid.h"
-#include "instance/motion/mp_grid_ds.h"
 
 namespace {
 
@@ -163,12 +162,10 @@ void F_Read(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   grid->ReadText(Arg_GetString(args, 1), legacy);
 }
 
-void F_ToMotionGrid(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-  auto source = static_cast<int32_t>(Arg_GetReal(args, 0));
-  auto destination = static_cast<int32_t>(Arg_GetReal(args, 1));
-  const RValue* callback = argc > 2 ? Arg_GetMethod(args, 2, self, other) : nullptr;
-  MPGrid_FromDsGrid(destination, source, callback, self, other);
-}
+// The place of ds_grid_to_mp_grid, which fills a motion-planning grid of the
+// world: the world takes it when it registers (Code_Function_Replace);
+// until then it does nothing.
+void F_MotionGridsPlace(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 const DsBuiltinRow kRows[] = {
     {"ds_grid_create", F_Create, 2},
@@ -211,7 +208,7 @@ const DsBuiltinRow kRows[] = {
     {"ds_grid_sort", F_Sort, 3},
     {"ds_grid_write", F_Write, 1},
     {"ds_grid_read", F_Read, 2},
-    {"ds_grid_to_mp_grid", F_ToMotionGrid, -1},
+    {"ds_grid_to_mp_grid", F_MotionGridsPlace, -1},
 };
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The ds_list builtins, ds_exists and ds_set_precision, DsList_Get and the
-// collision queries' list access.
+// The ds_list builtins, ds_exists and ds_set_precision, and DsList_Get.
 #include <cstdint>
 
 #include "core/errors/console.h"
@@ -13,7 +12,6 @@
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
-#include "instance/collision/collision_hooks.h"
 
 void Ds_CopyOut(RValue* result, const RValue* value) {
   if (!value) {
@@ -235,9 +233,6 @@ const DsBuiltinRow kRows[] = {
 
 void DsList_RegisterBuiltins() {
   Ds_AddBuiltins(kRows);
-  CollisionListHooks& hooks = Collision_Hooks().lists;
-  hooks.get = [](int32_t index) -> void* { return DsList_Get(index); };
-  hooks.add = [](void* list, const RValue* value) { static_cast<CDS_List*>(list)->Add(value); };
 }
 
 void Ds_RegisterBuiltins() {

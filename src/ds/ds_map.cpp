@@ -9,7 +9,7 @@
 #include "core/memory/mutex.h"
 #include "core/values/value_compare.h"
 #include "ds/ds_nested.h"
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 // The map.
 
@@ -291,10 +291,3 @@ void DsMap_DestroyIfExists(int32_t index) {
   DsMap_Destroy(index);
 }
 
-void DsMap_Install() {
-  AsyncMapHooks& hooks = Async_MapHooks();
-  hooks.create = [] { return DsMap_Create(); };
-  hooks.addReal = [](int32_t map, const char* key, double value) { DsMap_AddReal(map, key, value); };
-  hooks.addString = [](int32_t map, const char* key, const char* text) { DsMap_AddString(map, key, text); };
-  hooks.destroy = DsMap_DestroyIfExists;
-}

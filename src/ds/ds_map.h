@@ -119,6 +119,3 @@ bool DsMap_AddString(int32_t index, const char* key, const char* text);
 // the first of duplicate keys stays. The new map's index.
 int32_t DsMap_CreateWithValues(int32_t count, ...);
 void DsMap_DestroyIfExists(int32_t index);
-
-// Fills the asynchronous stage's map hooks (start-up).
-void DsMap_Install();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/objects/array.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
@@ -13,7 +14,6 @@
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
-#include "instance/events/event_dispatch.h"
 
 namespace {
 
@@ -108,12 +108,6 @@ void DsMutex_Unlock() {
 
 DS_GCProxy::DS_GCProxy(int32_t kind, void* structure)
     : KKObjectBase(0, VALUE_UNSET), dsKind(kind), ds(structure) {
-  // The verification build traces through proxies like the marking does.
-  if (!GC_HeldValuesWalkHook()) {
-    GC_HeldValuesWalkHook() = [](KKObjectBase* object, void (*visit)(const RValue*, void*), void* user) {
-      if (auto* proxy = dynamic_cast<DS_GCProxy*>(object)) proxy->ForEachValue(visit, user);
-    };
-  }
   GC_RegisterObject(this);
   objectKind = OBJECT_KIND_CONTAINER;
   ObjectContainer_Add(this);
@@ -236,7 +230,6 @@ void DS_FreeAll() {
   DeleteAll(g_queues);
   DeleteAll(g_grids);
   DeleteAll(g_priorities);
-  Event_AsyncLoad() = -1;
 }
 
 int32_t DsMap_CountInUse(int32_t* maxIndex, int32_t* length) {
@@ -256,5 +249,15 @@ int32_t DsGrid_CountInUse(int32_t* maxIndex, int32_t* length) {
 }
 int32_t DsPriority_CountInUse(int32_t* maxIndex, int32_t* length) {
   return CountInUse(g_priorities, maxIndex, length);
+}
+
+// The lengths are read as they stand, without the lock.
+void Debug_WriteDSCounts(IBuffer* buffer) {
+  if (!buffer) return;
+  for (int32_t length : {g_lists.length, g_stacks.length, g_maps.length, g_queues.length, g_priorities.length,
+                         g_grids.length}) {
+    RValue value(static_cast<double>(length < 0 ? 0 : length));
+    buffer->WriteValue(BUFFER_U32, &value);
+  }
 }
 

@@ -8,6 +8,8 @@
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
 
+class IBuffer;
+
 class Mutex;
 class CDS_Map;
 class CDS_List;
@@ -123,6 +125,9 @@ struct DS_GCProxy : KKObjectBase {
   bool MarkContents(uint32_t* bitmap, int32_t bitCount);
   // Calls fn for every value of the structure, in marking order.
   void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const;
+  void ForEachHeldValue(void (*fn)(const RValue* value, void* user), void* user) const override {
+    ForEachValue(fn, user);
+  }
 
   int32_t dsKind;  // -1 once detached
   void* ds;
@@ -148,7 +153,7 @@ void DS_StoreCopy(DsProxyHolder* holder, DsKind kind, void* ds, RValue* dst, con
 void DS_StoreAssign(DsProxyHolder* holder, DsKind kind, void* ds, RValue* dst, const RValue* value);
 
 // Destroys every structure of every kind (shutdown, game change); the
-// tables keep their lengths and capacities, async_load reads -1.
+// tables keep their lengths and capacities.
 void DS_FreeAll();
 
 // Live structures of a kind; *maxIndex the highest live slot (-1 when none),
@@ -159,7 +164,7 @@ int32_t DsStack_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsQueue_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsGrid_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsPriority_CountInUse(int32_t* maxIndex, int32_t* length);
-
-// Installs the lock of the event dispatch, the generator of move_random and
-// the motion planner's grid access (start-up).
-void DS_Install();
+// The debugger's game-state reply: the lengths of the six index tables
+// (lists, stacks, maps, queues, priorities, grids), each as a type-5
+// (uint32) value at the buffer's position.
+void Debug_WriteDSCounts(IBuffer* buffer);

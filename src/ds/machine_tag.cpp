@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "io/sha1.h"
+#include "platform/machine_id.h"
 
 namespace {
 
@@ -33,11 +33,6 @@ void Derive(const char* id, size_t length, uint32_t* position, uint32_t* number)
 
 }  // namespace
 
-MachineIdFn& DsSecure_MachineIdHook() {
-  static MachineIdFn hook = nullptr;
-  return hook;
-}
-
 char* DsSecure_BuildMachineTagFor(const char* machineId) {
   if (!machineId) return nullptr;
   size_t length = std::strlen(machineId);
@@ -58,12 +53,7 @@ char* DsSecure_BuildMachineTagFor(const char* machineId) {
 }
 
 char* DsSecure_BuildMachineTag() {
-  MachineIdFn id = DsSecure_MachineIdHook();
-  if (!id) {
-    DebugConsole->Output("DsSecure: no machine identifier yet; no machine tag built\n");
-    return nullptr;
-  }
-  return DsSecure_BuildMachineTagFor(id());
+  return DsSecure_BuildMachineTagFor(platform::MachineId().c_str());
 }
 
 int32_t DsSecure_CheckMachineTag(const char* stored) {

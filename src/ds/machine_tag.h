@@ -5,17 +5,11 @@
 // in the program.
 #include <cstdint>
 
-// The runner shell's machine identifier; until it installs one no tag can
-// be built.
-using MachineIdFn = const char* (*)();
-MachineIdFn& DsSecure_MachineIdHook();
-
-// A new 81-byte memory-manager block holding the tag and its NUL (the
-// caller frees it with KK_FREE); null, with a debug console line, when no
-// identifier is available.
+// A new 81-byte memory-manager block holding the tag of this machine's
+// identifier (platform::MachineId) and its NUL; the caller frees it with
+// KK_FREE.
 char* DsSecure_BuildMachineTag();
-// The tag of a given identifier (what DsSecure_BuildMachineTag builds from
-// the hook's).
+// The tag of a given identifier.
 char* DsSecure_BuildMachineTagFor(const char* machineId);
 // 1 when the first 80 characters of stored equal a freshly built tag, else 0.
 int32_t DsSecure_CheckMachineTag(const char* stored);

@@ -1,6 +1,6 @@
 // The method builtins: method, method_call, method_get_index and
-// method_get_self, with the cache of methods without a self; and the weak
-// reference builtins.
+// method_get_self; and the weak reference builtins. A context given by id
+// is resolved through the instance model's view of the running game.
 #include "ds/method_builtins.h"
 
 #include <algorithm>
@@ -10,47 +10,46 @@
 #include "core/code/code.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
-#include "core/values/hash.h"
-#include "core/gc/keep_alive.h"
 #include "core/code/script.h"
 #include "core/code/script_interface.h"
 #include "core/memory/small_buffer.h"
+#include "core/code/instance_model.h"
 #include "core/gc/weak_ref.h"
-#include "instance/instance.h"
-#include "instance/object_lists.h"
 
 namespace {
 
 constexpr int32_t kNoSelfId = -16;
+// Ids from here up name instances, below it objects.
+constexpr int32_t kObjectIndexLimit = 100000;
 constexpr int32_t kBuiltinIndexMask = 0xFFFFFF;
 constexpr int32_t kAssetRefBit = 0x1000000;
-
-inline uint32_t Hash_Int64(int64_t key) {
-  uint64_t k = static_cast<uint64_t>(key);
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdull;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ull;
-  k ^= k >> 33;
-  return static_cast<uint32_t>(k);
-}
-
-struct FunctionIndexTraits {
-  static uint32_t Hash(int32_t key) { return Hash_Int64(key); }
-  static bool Equal(int32_t a, int32_t b) { return a == b; }
-};
-using MethodCacheMap = RobinHoodMap<int32_t, CScriptRef*, FunctionIndexTraits>;
-
-MethodCacheMap& Cache() {
-  static MethodCacheMap cache;
-  return cache;
-}
 
 void BindSelf(CScriptRef* m, KKObjectBase* self) {
   if (!self) return;
   RValue_SetObject(&m->boundSelf, self);
   m->boundSelf.flags = 0;
   GC_WriteBarrier(m, self);
+}
+
+bool AnyInstance(KKObjectBase*) {
+  return true;
+}
+
+// The first instance the id selects in the instance model's order, whatever
+// its flags: -1 self, -2 other, -3 the running room's first active
+// instance, -5 the global object, an object index the first of its own and
+// its descendants' instances (then of the pending object changes and
+// activations), any other id the instance with that id. Without the
+// model's walks there is none.
+KKObjectBase* FirstSelected(int32_t id, KKObjectBase* self, KKObjectBase* other) {
+  if (id == -1) return self;
+  if (id == -2) return other;
+  if (id == -5) return Object_GlobalObject();
+  const InstanceModelHooks& h = Instance_ModelHooks();
+  if (id >= kObjectIndexLimit) return h.findInstance ? h.findInstance(id) : nullptr;
+  if (id == -3) return h.roomRunning && h.roomRunning() && h.firstInRoom ? h.firstInRoom(AnyInstance) : nullptr;
+  if (id < 0 || !h.objectExists || !h.objectExists(id) || !h.firstOfObject) return nullptr;
+  return h.firstOfObject(id, AnyInstance);
 }
 
 // Step 1 of method: the self a context names. False (after the report)
@@ -66,9 +65,7 @@ bool ResolveSelf(const RValue* args, CInstance* self, CInstance* other, KKObject
   }
   int32_t id = Arg_GetInt32(args, 0);
   if (id == kNoSelfId) return true;
-  InstanceIterator it;
-  InstanceIterator_Begin(&it, id, AsObject(self), AsObject(other), false);
-  *out = InstanceIterator_Current(&it);
+  *out = FirstSelected(id, AsObject(self), AsObject(other));
   if (*out) return true;
   Error_Report("Unable to find instance for id %d", id);
   return false;
@@ -142,33 +139,6 @@ bool IsWeakRef(const RValue* v) {
 }
 
 }  // namespace
-
-// ---- Method cache ----------------------------------------------------------
-
-// The cache's methods live as long as the keep-alive container holds them:
-// when a restart or game change releases the container, the cache empties.
-void MethodCache_Insert(int32_t index, CScriptRef* method) {
-  ObjectContainer_ReleaseHook() = MethodCache_Clear;
-  ObjectContainer_Add(method);
-  Cache().Insert(index, method);
-}
-
-CScriptRef* MethodCache_Find(int32_t index) {
-  CScriptRef** found = Cache().FindValue(index);
-  return found ? *found : nullptr;
-}
-
-void MethodCache_Clear() {
-  Cache().Clear();
-}
-
-int32_t MethodCache_Count() {
-  return Cache().count;
-}
-
-int32_t MethodCache_Capacity() {
-  return Cache().capacity;
-}
 
 // ---- Methods -----------------------------------------------------------------
 
@@ -248,8 +218,9 @@ void F_Method_get_self(RValue& result, CInstance*, CInstance*, int, RValue* args
   CScriptRef* m = Value_GetMethod(&args[0]);
   KKObjectBase* bound = m ? m->BoundSelf() : nullptr;
   if (!bound) return;
-  if (bound->objectKind == OBJECT_KIND_INSTANCE) {
-    RValue_AssignReal(&result, static_cast<CInstance*>(bound)->id);
+  if (Instance_IsInstance(bound)) {
+    auto id = Instance_ModelHooks().instanceId;
+    RValue_AssignReal(&result, id ? id(bound) : -1);
   } else {
     RValue_SetObject(&result, bound);
   }

@@ -1,6 +1,6 @@
 #include "ds/random.h"
 
-#include "platform/clock.h"
+#include "core/time/timing.h"
 
 namespace {
 
@@ -78,16 +78,10 @@ bool& Random_SeedReadOnly() {
   return g_seedReadOnly;
 }
 
-RandomClockFn& Random_ClockHook() {
-  static RandomClockFn clock = nullptr;
-  return clock;
-}
-
+// The runner's clock (microseconds since start-up), which a stepped
+// playback replaces with its own: a replay seeds alike each time.
 uint32_t Random_ClockSeed() {
-  if (RandomClockFn clock = Random_ClockHook()) return Random_SeedFromClock(clock());
-  // The clock's count since its own fixed point stands for the time since
-  // start-up plus the count at start-up.
-  return Random_SeedFromClock(platform::Clock_Microseconds());
+  return Random_SeedFromClock(Timing_Time());
 }
 
 uint32_t Random_SeedFromClock(int64_t t) {

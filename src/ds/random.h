@@ -29,12 +29,10 @@ void Random_SaveState(RandomState* out);
 void Random_RestoreState(const RandomState* in);
 // While set, random_set_seed and randomize fail (rollback games).
 bool& Random_SeedReadOnly();
-// The seed randomize derives from the clock, and the rule it applies to the
-// clock's count t: (high word + low word) ^ ((t >> 16) & 0xFFFF) ^ (low << 16).
+// The seed randomize derives from the runner's clock (Timing_Time), and the
+// rule it applies to the clock's count t:
+// (high word + low word) ^ ((t >> 16) & 0xFFFF) ^ (low << 16).
 uint32_t Random_ClockSeed();
-// Where Random_ClockSeed reads its count; null is the platform clock.
-using RandomClockFn = int64_t (*)();
-RandomClockFn& Random_ClockHook();
 uint32_t Random_SeedFromClock(int64_t t);
 
 // Entry points for compiled scripts; each draws as its builtin does.

@@ -2,8 +2,10 @@
 // Layer effects: the FX objects scripts hold (`EffectInstance`, kind 22),
 // the hosts they point at (the runner's own `FilterHost`, kind 21, for a
 // filter shader; the struct an effect script constructs for an effect), and
-// the `EffectsManager` that makes them, sets up the rooms' effect layers,
-// steps them once a frame and lends temporary surfaces to the filters.
+// the `EffectsManager` that makes FX objects over their hosts, finds their
+// infos and lends temporary surfaces to the filters. The world makes the
+// hosts, puts FX objects on its rooms' layers and runs their methods
+// (src/world/effects/).
 //
 // Ownership: an FX object keeps its host alive (its mark covers the host); a
 // layer keeps its FX object alive through its GC proxy; infos live in the
@@ -11,12 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/code/script_interface.h"
 #include "core/objects/object_base.h"
 #include "effects/effect_info.h"
 #include "gfx/matrix.h"
 
-struct CLayer;
-struct CRoom;
 struct ShaderAsset;
 
 constexpr int32_t OBJECT_KIND_FILTERHOST = 21;
@@ -24,7 +25,9 @@ constexpr int32_t OBJECT_KIND_EFFECTINSTANCE = 22;
 
 class FilterHost : public KKObjectBase {
  public:
-  FilterHost(ShaderAsset* shader, EffectInfo* info);
+  // Its members are the natives of a filter; "layer_begin" and "layer_end"
+  // (which draw the layer through the shader) are the maker's.
+  FilterHost(ShaderAsset* shader, EffectInfo* info, TQL_CompiledFunction layerBegin, TQL_CompiledFunction layerEnd);
   void Free() override;
   void FreeDeferred(GCDeferredList* list) override;
 
@@ -66,23 +69,10 @@ struct TempSurface {
 
 namespace EffectsManager {
 
-// At run start: the hidden instance, then every room's effect layers.
-// Nothing when already done.
-void Init();
-bool IsInitialised();
-// Once per frame: latches each effect layer's enabled flag, steps each FX
-// object of the room once, retires unused temporary surfaces.
-void Step(CRoom* room);
-// Calls the named method of every effect host of the room's effect layers
-// (null room: the current one).
-void CallOnLayers(const char* method, CRoom* room, bool visibleOnly);
-// Game end or restart: every room's effect layers lose their effects, the
-// hidden instance goes, the pool is freed.
-void Shutdown();
-
-// The FX object of an effect name, or null when its script or shader is
-// missing.
-EffectInstance* CreateEffect(const char* name);
+// A new FX object over the host (the host's parameter defaults, and
+// tqAffectsSingleLayerOnly 0, as its members; an effect's host disposes
+// through its own "cleanup"); ids count up from 0 and wrap.
+EffectInstance* MakeEffect(KKObjectBase* host, EffectInfo* info);
 // The stored info, else one from the "<name>_info" global, else a default
 // one; never null. A global whose text does not parse raises
 // "JSON parse error".
@@ -91,15 +81,16 @@ KKObjectBase* GetHostFromValue(const RValue* value);
 bool IsEffectValue(const RValue* value);
 EffectInstance* EffectOf(const RValue* value);
 
-// The room's layer set up from its effect definition or its name.
-void SetupLayer(CRoom* room, CLayer* layer);
-
 int32_t GetTempSurface(int32_t width, int32_t height);
 void ReleaseTempSurface(int32_t surface);
 const std::vector<TempSurface>& TempSurfaces();
+// The frame the FX objects are stepped in.
 int32_t FrameCounter();
-
-KKObjectBase* HiddenInstance();
+// The frame's end: temporary surfaces unused for more than a frame go and
+// the frame counter moves on.
+void EndFrame();
+// Every pooled surface goes (game end or restart).
+void FreeTempSurfaces();
 
 }  // namespace EffectsManager
 
@@ -112,14 +103,6 @@ RValue* Struct_FindMember(KKObjectBase* object, const char* name, bool* found);
 void Effect_AssignInt32(RValue* out, int32_t value);
 // Writes a host member by name.
 void Effect_SetMember(KKObjectBase* host, const char* name, const RValue* value);
+void Effect_SetInt32Member(KKObjectBase* host, const char* name, int32_t value);
 // The parameter defaults as host members.
 void EffectInstance_SetDefaults(EffectInstance* fx);
-
-// The native "layer_begin" and "layer_end" of a filter host.
-void FilterHost_LayerBegin(FilterHost* host, int32_t layerId);
-void FilterHost_LayerEnd(FilterHost* host, int32_t layerId);
-
-// Registers fx_* and layer_*fx.
-void Effects_RegisterBuiltins();
-// Connects the room renderer, the layers and the frame to the manager.
-void Effects_InstallHooks();

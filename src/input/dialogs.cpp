@@ -11,8 +11,7 @@
 #include "core/memory/mutex.h"
 #include "core/values/utf8.h"
 #include "ds/ds_map.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
+#include "input/dialog_windows.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -44,10 +43,20 @@ bool TakeAnswer(DialogAnswer* out) {
   return true;
 }
 
+// The window's dialogs serve where a person can see the window; the display
+// is known only once the window exists, so it is asked at each dialog.
+bool RunInWindow(const DialogTextEntry& request, DialogAnswer* out) {
+  return platform::Platform_HasDisplay() && DialogWindow_Run(request, out);
+}
+
+bool OpenInWindow(const DialogTextEntry& request, int32_t id) {
+  return platform::Platform_HasDisplay() && DialogWindow_Open(request, id);
+}
+
 DialogAnswer AskForText(const char* what, const DialogTextEntry& request) {
   DialogAnswer answer;
   if (TakeAnswer(&answer)) return answer;
-  if (Dialog_UiHooks().run && Dialog_UiHooks().run(request, &answer)) return answer;
+  if (RunInWindow(request, &answer)) return answer;
   DebugConsole->Output("%s: no text-entry dialog on this platform; cancelled\n", what);
   return DialogAnswer{};
 }
@@ -244,11 +253,6 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
   Wipe(&defaultText);
 }
 
-DialogUiHooks& Dialog_UiHooks() {
-  static DialogUiHooks hooks;
-  return hooks;
-}
-
 void Dialog_QueueAnswer(const DialogAnswer& answer) {
   Answers().push_back(answer);
 }
@@ -256,11 +260,6 @@ void Dialog_QueueAnswer(const DialogAnswer& answer) {
 void Dialog_ClearAnswers() {
   for (DialogAnswer& a : Answers()) Wipe(&a.password);
   Answers().clear();
-}
-
-std::string Dialog_Caption() {
-  const char* name = Runner_Globals().displayName;
-  return name && *name ? name : "Made with Tessera";
 }
 
 std::string Dialog_FitAnswer(const std::string& text) {
@@ -315,7 +314,7 @@ void DialogQueue_ShowNext() {
   DialogAnswer a;
   if (!TakeAnswer(&a)) {
     DialogTextEntry e = EntryOf(r);
-    const bool open = Dialog_UiHooks().open && Dialog_UiHooks().open(e, id);
+    const bool open = OpenInWindow(e, id);
     if (!open) a = AskModally(kind, e);
     Wipe(&e.password);
     if (open) return;
@@ -371,7 +370,7 @@ void DialogQueue_Reset() {
     ScopedLock lock(Async_HttpMutex());
     Queue().clear();
   }
-  if (Dialog_UiHooks().close) Dialog_UiHooks().close();
+  DialogWindow_Close();
 }
 
 std::string FileDialog_DefaultExtension(const char* filter) {

@@ -5,18 +5,19 @@
 // a time, oldest first, and each answers with event 63.
 //
 // What shows a dialog is the dialog provider. Scripted answers, when any are
-// queued, answer first, so tests and headless runs never block. Otherwise an
-// asynchronous dialog opens in the window's dialog UI (Dear ImGui, drawn in
-// the game's frames while the game goes on) and answers when the player
-// closes it. Modal ones wait: message and question boxes on the platform's
-// message box, text-entry and file dialogs in the window's dialog UI with a
-// loop of their own. Where there is no such UI (no display) asynchronous
-// dialogs fall back to the modal forms, and text entry is cancelled with a
-// line on the debug console.
+// queued, answer first, so tests and headless runs never block. Otherwise,
+// where a person can see the window (there is a display), an asynchronous
+// dialog opens in the window's dialogs (input/dialog_windows.h: Dear ImGui,
+// drawn in the game's frames while the game goes on) and answers when the
+// player closes it. Modal ones wait: message and question boxes on the
+// platform's message box, text-entry and file dialogs in the window with a
+// loop of their own. Without a display asynchronous dialogs fall back to
+// the modal forms, and text entry is cancelled with a line on the debug
+// console.
 #include <cstdint>
 #include <string>
 
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 enum DialogKind : int32_t { DIALOG_INPUT = 0, DIALOG_QUESTION = 1, DIALOG_MESSAGE = 2, DIALOG_LOGIN = 3 };
 
@@ -42,7 +43,7 @@ struct DialogAnswer {
 void Dialog_QueueAnswer(const DialogAnswer& answer);
 void Dialog_ClearAnswers();
 
-// A dialog as the window's dialog UI shows it.
+// A dialog as the window shows it.
 enum class DialogEntryKind { Text, Login, OpenFile, SaveFile, Question, Message };
 struct DialogTextEntry {
   DialogEntryKind kind = DialogEntryKind::Text;
@@ -52,22 +53,6 @@ struct DialogTextEntry {
   std::string filter;    // file dialogs: "description|pattern|..." pairs
   std::string folder;    // file dialogs: the folder to start in ("": the initial name's or the current one)
 };
-// The window's dialogs, installed by the runner shell where a person can see
-// the window. run shows a modal dialog and answers it (false: it could not be
-// shown); open shows the asynchronous dialog of request id in the game's
-// frames, which later answers through DialogRequest_Answer (false: it could
-// not be shown); close takes it off the screen unanswered.
-struct DialogUiHooks {
-  bool (*run)(const DialogTextEntry& request, DialogAnswer* out) = nullptr;
-  bool (*open)(const DialogTextEntry& request, int32_t id) = nullptr;
-  void (*close)() = nullptr;
-};
-DialogUiHooks& Dialog_UiHooks();
-
-// The caption of the dialogs: the game's display name, "Made with Tessera"
-// while it has none.
-std::string Dialog_Caption();
-
 // Modal dialogs (no asynchronous result).
 bool InputQuery_Show(const char* caption, const char* prompt, const char* defaultText, std::string* out);
 bool QuestionDialog_Show(const char* caption, const char* prompt);
@@ -106,31 +91,3 @@ std::string FileDialog_DefaultExtension(const char* filter);
 // inside a UTF-8 character.
 std::string Dialog_FitAnswer(const std::string& text);
 
-// The remote debugger keeps its link served while a modal dialog holds the
-// main thread: its thread runs for the dialog's length. Installed by the
-// debugger; until then no debugger is ever connected.
-struct DialogDebuggerHooks {
-  bool (*connected)() = nullptr;
-  void (*startThread)() = nullptr;
-  void (*stopThread)() = nullptr;
-  // "Show modal dialog" for the message and question boxes, when the game's
-  // header enables debugger messages.
-  void (*queueModalMessage)() = nullptr;
-};
-DialogDebuggerHooks& Dialog_DebuggerHooks();
-
-// Registers the dialog, information and high-score builtins.
-void Dialog_RegisterBuiltins();
-
-// The high-score table and its drawing belong to the runner shell and to
-// drawing; until they are installed the builtins say so on the debug
-// console and do nothing.
-struct HighScoreHooks {
-  void (*clear)() = nullptr;
-  void (*add)(const char* name, int32_t value) = nullptr;
-  double (*value)(int32_t position) = nullptr;       // positions 1 to 10
-  const char* (*name)(int32_t position) = nullptr;  // positions 1 to 10
-  void (*drawText)(float x, float y, const char* text) = nullptr;
-  int (*textWidth)(const char* text) = nullptr;
-};
-HighScoreHooks& HighScore_Hooks();

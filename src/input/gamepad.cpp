@@ -13,7 +13,7 @@
 #include "ds/ds_map.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 namespace {
 

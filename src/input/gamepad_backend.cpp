@@ -13,12 +13,8 @@
 #include "core/errors/console.h"
 #include "input/gamepad.h"
 #include "input/gamepad_mapping.h"
-#include "input/input_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "instance/events/joystick_events.h"
-#include "instance/object.h"
+#include "input/legacy_joysticks.h"
 #include "platform/gamepad_devices.h"
-#include "platform/system_input.h"
 
 namespace {
 
@@ -52,17 +48,14 @@ int32_t g_freeStack[GAMEPAD_POOL_SIZE] = {};
 int32_t g_freeCount = 0;
 DInputDevice* g_devices = nullptr;
 
+GamepadOptions g_options;
+
 bool DirectInputOff() {
-  return Runner_Globals().noDirectInput;
+  return g_options.noDirectInput;
 }
 
 bool ControllersEnabled() {
-  return g_loaded && (Object_GameData().featureFlags & kFeatureControllers) != 0;
-}
-
-bool WindowActive() {
-  auto active = Input_Hooks().windowActive;
-  return active ? active() : platform::SystemInput_WindowFocused();
+  return g_loaded && (g_options.featureFlags & kFeatureControllers) != 0;
 }
 
 const char* SubtypeText(int32_t subtype) {
@@ -307,11 +300,15 @@ void Gamepad_WindowCreated() {
   Gamepad_InitDevices();
 }
 
-void Gamepad_Poll() {
+GamepadOptions& Gamepad_Options() {
+  return g_options;
+}
+
+void Gamepad_Poll(bool windowActive) {
   platform::Pads_Refresh();
   if (!DirectInputOff())
     for (DInputDevice* d = g_devices; d; d = d->next) PollDevice(d);
-  if (!ControllersEnabled() || !WindowActive()) return;
+  if (!ControllersEnabled() || !windowActive) return;
   for (int32_t slot = 0; slot < kControllerSlots && slot < Gamepad_Count(); ++slot) {
     Gamepad* g = Gamepad_Table()[slot];
     if (g && g->connected) PollController(slot, g);

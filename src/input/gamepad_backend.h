@@ -7,6 +7,14 @@
 
 class Gamepad;
 
+// What the back end reads of the game and the command line; the start-up
+// fills it (the header's feature word, "-nodirectinput").
+struct GamepadOptions {
+  uint64_t featureFlags = 0;  // bit 2: the game takes controllers
+  bool noDirectInput = false;  // the raw devices and the legacy joysticks off
+};
+GamepadOptions& Gamepad_Options();
+
 constexpr int32_t GAMEPAD_POOL_SIZE = 8;
 constexpr int32_t GAMEPAD_POOL_BUTTONS = 128;
 constexpr int32_t GAMEPAD_POOL_AXES = 40;
@@ -25,8 +33,9 @@ int32_t Gamepad_InitDevices();
 void Gamepad_CreateAll(int32_t n);
 void Gamepad_WindowCreated();
 
-// The per-frame sample (from IO_Update).
-void Gamepad_Poll();
+// The per-frame sample (from IO_Update); controllers are read only while
+// the window takes input.
+void Gamepad_Poll(bool windowActive);
 // A device was added or removed: the legacy joysticks, the controller
 // slots and the raw devices are looked at again.
 void Gamepad_DeviceChange();

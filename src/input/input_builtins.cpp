@@ -1,17 +1,16 @@
 // The keyboard, mouse and virtual-key builtins.
-#include <cmath>
 #include <iterator>
 
+#include "core/code/host_hooks.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "input/dialogs.h"
-#include "input/gestures.h"
-#include "input/input_hooks.h"
-#include "input/input_recorder.h"
+#include "core/code/host_hooks.h"
+#include "core/vm/vm_exec.h"
+#include "gfx/window.h"
+#include "input/input_builtins.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
-#include "instance/variables/global_variables.h"
 #include "platform/system_input.h"
 
 namespace {
@@ -25,18 +24,10 @@ void SetReal(RValue& result, double d) {
   RValue_AssignReal(&result, d);
 }
 
+// The clears first read what the window has queued: the host's message
+// pump, which the core reaches for long script loops too.
 void ProcessMessages() {
-  if (auto pump = Input_Hooks().processMessages) pump();
-}
-
-int32_t DeviceRoomX(int32_t device) {
-  auto room = Input_Hooks().deviceRoomX;
-  return room ? room(device) : IO_GetDeviceMouseXRaw(device);
-}
-
-int32_t DeviceRoomY(int32_t device) {
-  auto room = Input_Hooks().deviceRoomY;
-  return room ? room(device) : IO_GetDeviceMouseYRaw(device);
+  if (auto pump = Host_Hooks().processMessages) pump();
 }
 
 // Key 0: no code 0..255 has the flag; 1: some code has it; 2..255 that
@@ -100,19 +91,14 @@ void F_KeyboardCheckReleased(RValue& result, CInstance*, CInstance*, int, RValue
   SetReal(result, KeyFamily(IO_KeyReleased, Arg_GetInt32(args, 0)));
 }
 
-bool SystemKeyDown(int32_t code) {
-  auto down = Input_Hooks().systemKeyDown;
-  return down ? down(code) : platform::SystemInput_KeyDown(code);
-}
-
 // Asks the system now, past frames and the key map.
 void F_KeyboardCheckDirect(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   int32_t key = Arg_GetInt32(args, 0);
   bool down = false;
   if (key == 1) {
-    for (int32_t code = 8; code <= 254 && !down; ++code) down = SystemKeyDown(code);
+    for (int32_t code = 8; code <= 254 && !down; ++code) down = platform::SystemInput_KeyDown(code);
   } else if (key != 0) {
-    down = SystemKeyDown(key);
+    down = platform::SystemInput_KeyDown(key);
   }
   SetReal(result, down);
 }
@@ -178,12 +164,13 @@ void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, in
   SetReal(result, ButtonFamily(IO_DeviceButtonReleased, Arg_GetInt32(args, 1), device));
 }
 
+// In room coordinates, through the views.
 void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  SetReal(result, DeviceRoomX(Arg_GetInt32(args, 0)));
+  SetReal(result, GR_Window_DeviceMouseRoomX(Arg_GetInt32(args, 0)));
 }
 
 void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  SetReal(result, DeviceRoomY(Arg_GetInt32(args, 0)));
+  SetReal(result, GR_Window_DeviceMouseRoomY(Arg_GetInt32(args, 0)));
 }
 
 void F_DeviceMouseRawX(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -192,24 +179,6 @@ void F_DeviceMouseRawX(RValue& result, CInstance*, CInstance*, int, RValue* args
 
 void F_DeviceMouseRawY(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   SetReal(result, IO_GetDeviceMouseYRaw(Arg_GetInt32(args, 0)));
-}
-
-// Another device leaves the result undefined.
-void DeviceToGui(RValue& result, RValue* args, bool wantY) {
-  int32_t device = Arg_GetInt32(args, 0);
-  if (device < 0 || device >= IO_DEVICE_COUNT) return;
-  const IOState& s = IO_State();
-  float gx = 0, gy = 0;
-  IO_WindowToGUI(static_cast<float>(s.deviceX[device]), static_cast<float>(s.deviceY[device]), &gx, &gy);
-  SetReal(result, std::floor(wantY ? gy : gx));
-}
-
-void F_DeviceMouseXToGui(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  DeviceToGui(result, args, false);
-}
-
-void F_DeviceMouseYToGui(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  DeviceToGui(result, args, true);
 }
 
 void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -307,21 +276,14 @@ const BuiltinDef kDeviceMouse[] = {
     {"device_mouse_y", F_DeviceMouseY, 1},
     {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
     {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
-    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
-    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
 };
 
 }  // namespace
 
-void Input_RegisterBuiltins() {
-  // The dialog, information and high-score builtins come first, the
-  // gesture builtins last.
-  Dialog_RegisterBuiltins();
+void Input_RegisterBuiltins(bool newFormat) {
   Register(kBeforeVirtual, std::size(kBeforeVirtual));
-  bool newFormat = Runner_Globals().majorVersion > 1;
   if (newFormat) Register(kVirtualKeyboard, std::size(kVirtualKeyboard));
   Register(kAfterVirtual, std::size(kAfterVirtual));
-  if (newFormat) Gesture_RegisterBuiltins();
 }
 
 void Input_RegisterVirtualKeyBuiltins() {

@@ -13,9 +13,8 @@
 #include "core/buffers/value_buffer.h"
 #include "ds/ds_map.h"
 #include "ds/random.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"
@@ -280,13 +279,6 @@ void Recorder_Reset() {
   if (r.playBuffer != -1) Buffer_Delete(r.playBuffer);
   MemoryManager_Free(r.text);
   r = InputRecorder();
-}
-
-void Recorder_Install() {
-  InputHooks& h = Input_Hooks();
-  h.recorderFrame = Recorder_Frame;
-  h.filePlaybackFrame = Recorder_FilePlaybackFrame;
-  h.fileRecordFrame = Recorder_FileRecordFrame;
 }
 
 namespace {

@@ -14,8 +14,7 @@
 // device 0 (flags bit 0) or devices 0..9 (bit 1), then the keyboard block
 // (3,092 bytes, bit 2).
 //
-// Both run inside IO_Update through Input_Hooks(); Recorder_Install sets the
-// hooks. Main thread only.
+// Both run inside IO_Update. Main thread only.
 #include <cstdint>
 
 struct IOState;
@@ -76,7 +75,5 @@ int32_t Recorder_FrameCount();
 // Back to the start-up state, freeing its buffers (shutdown, tests).
 void Recorder_Reset();
 
-// Sets the recorders' hooks in Input_Hooks() (start-up).
-void Recorder_Install();
 // vrn_record_input_playback, vrn_save_input_playback, vrn_input_playback.
 void Recorder_RegisterBuiltins();

@@ -5,13 +5,16 @@
 #include <initializer_list>
 
 #include "core/errors/console.h"
-#include "input/gestures.h"
-#include "input/input_hooks.h"
+#include "gfx/display.h"
+#include "gfx/window.h"
+#include "input/gamepad.h"
+#include "input/gamepad_backend.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "platform/system_input.h"
 #include "platform/virtual_keys.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -22,21 +25,6 @@ TouchPoint g_touchSnapshot[IO_TOUCH_COUNT];
 bool g_pendingSeeded = false;
 
 constexpr int32_t kLockWarmupFrames = 10;
-
-void WindowSize(int32_t* width, int32_t* height) {
-  if (auto size = Input_Hooks().windowSize) return size(width, height);
-  platform::SystemInput_FocusWindowSize(width, height);
-}
-
-bool WindowActive() {
-  auto active = Input_Hooks().windowActive;
-  return active ? active() : platform::SystemInput_WindowFocused();
-}
-
-bool SystemKeyDown(int32_t code) {
-  auto down = Input_Hooks().systemKeyDown;
-  return down ? down(code) : platform::SystemInput_KeyDown(code);
-}
 
 // ORs src into dst, n flags.
 void OrFlags(uint8_t* dst, const uint8_t* src, int32_t n) {
@@ -67,7 +55,7 @@ void SeedPendingFromFrame() {
 // gated by the generic shift key of the messages.
 void SideShiftsFromSystem() {
   for (int32_t code : {platform::VK_LSHIFT, platform::VK_RSHIFT}) {
-    bool sysDown = SystemKeyDown(code);
+    bool sysDown = platform::SystemInput_KeyDown(code);
     bool wasDown = g_state.keyDown[code] != 0;
     if (sysDown && g_pending.keyDown[platform::VK_SHIFT]) {
       g_pending.keyDown[code] = 1;
@@ -100,9 +88,7 @@ void TouchDevicesFromContacts() {
 void MouseDelta() {
   IOState& s = g_state;
   if (s.mouseLocked) {
-    int32_t width = 0, height = 0;
-    WindowSize(&width, &height);
-    int32_t cx = width / 2, cy = height / 2;
+    int32_t cx = GR_Window_GetWidth() / 2, cy = GR_Window_GetHeight() / 2;
     if (s.lockWarmupFrames > 0) {
       --s.lockWarmupFrames;
       s.mouseDeltaX = s.mouseDeltaY = 0;
@@ -110,10 +96,8 @@ void MouseDelta() {
       s.mouseDeltaX = s.mouseX - cx;
       s.mouseDeltaY = s.mouseY - cy;
     }
-    if (WindowActive()) {
-      auto set = Input_Hooks().mouseSet;
-      set ? set(cx, cy) : platform::SystemInput_WarpMouse(cx, cy);
-    }
+    // The cursor goes back to the centre only while the window has the focus.
+    GR_Window_MouseSet(cx, cy);
   } else {
     s.mouseDeltaX = s.mouseX - s.previousMouseX;
     s.mouseDeltaY = s.mouseY - s.previousMouseY;
@@ -155,9 +139,7 @@ void IO_CopyPendingInput() {
     g_pendingSeeded = true;
     SeedPendingFromFrame();
   }
-  auto cursor = Input_Hooks().cursorScreen;
-  cursor ? cursor(&s.cursorScreenX, &s.cursorScreenY)
-         : (void)platform::SystemInput_CursorScreen(&s.cursorScreenX, &s.cursorScreenY);
+  platform::SystemInput_CursorScreen(&s.cursorScreenX, &s.cursorScreenY);
   s.mouseX = s.deviceX[0] = p.mouseX;
   s.mouseY = s.deviceY[0] = p.mouseY;
   g_liveTouches[0].x = p.mouseX;
@@ -189,7 +171,12 @@ void IO_CopyPendingInput() {
   p.wheelUp = p.wheelDown = 0;
 }
 
-void IO_Update() {
+bool Input_WindowActive() {
+  if (Recorder_FilePlaying()) return true;
+  return g_Display.window != nullptr ? g_Display.window->HasFocus() : platform::SystemInput_WindowFocused();
+}
+
+void IO_Update(const float* windowToGui) {
   IOState& s = g_state;
   std::memset(s.keyPressed, 0, IO_KEY_COUNT);
   std::memset(s.keyReleased, 0, IO_KEY_COUNT);
@@ -197,16 +184,17 @@ void IO_Update() {
   std::memset(s.buttonReleased, 0, sizeof s.buttonReleased);
   std::memset(s.wheelUp, 0, IO_DEVICE_COUNT);
   std::memset(s.wheelDown, 0, IO_DEVICE_COUNT);
-  InputHooks& h = Input_Hooks();
-  // While a recording is played back from the file, real input is ignored.
-  if (!(h.filePlaybackFrame && h.filePlaybackFrame())) {
+  // While a recording is played back from the file, real input is ignored;
+  // the buffer recorder records or plays back after the pads and the virtual
+  // keys, the file recorder writes the whole frame state last.
+  if (!Recorder_FilePlaybackFrame()) {
     IO_CopyPendingInput();
     MouseDelta();
-    if (h.gamepadPoll) h.gamepadPoll();
-    VirtualKey_Update();
-    if (h.recorderFrame) h.recorderFrame();
+    Gamepad_Poll(Input_WindowActive());
+    VirtualKey_Update(windowToGui);
+    Recorder_Frame();
   }
-  if (h.fileRecordFrame) h.fileRecordFrame();
+  Recorder_FileRecordFrame();
 }
 
 // Keyboard and device 0 on both sides; the touch devices keep their state.
@@ -232,8 +220,7 @@ void IO_Init() {
 }
 
 void IO_Quit() {
-  if (auto quit = Input_Hooks().gamepadQuit) quit();
+  Gamepad_QuitAll();
   Recorder_CloseFile();
-  Gesture_FreeAll();
   VirtualKey_FreeTable();
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/values/utf8.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 
 namespace {
@@ -67,10 +66,8 @@ void IO_ResetKeyMap() {
   for (int32_t i = 0; i < IO_KEY_COUNT; ++i) IO_State().keyMap[i] = i;
 }
 
-void IO_WindowToGUI(float x, float y, float* gx, float* gy) {
-  auto matrix = Input_Hooks().windowToGui;
-  const float* m = matrix ? matrix() : nullptr;
-  if (!m) {  // no GUI projection yet: the identity
+void IO_WindowToGUI(const float* m, float x, float y, float* gx, float* gy) {
+  if (!m) {
     *gx = x;
     *gy = y;
     return;

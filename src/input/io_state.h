@@ -128,12 +128,22 @@ void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
 void IO_OnMouseMove(int32_t x, int32_t y);
 void IO_OnWheelUp();
 void IO_OnWheelDown();
+// A touch contact in client coordinates: a new one takes the first free
+// record of the live table (pointer id 0 marks a free record), a move or a
+// lift finds its record by the id; records 0..9 also give the mouse devices
+// of that index their position and touch-down flag. Nothing when no record
+// is free or the contact is not known.
+enum class TouchPhase { Down, Move, Up };
+void IO_OnTouch(TouchPhase phase, int32_t pointerId, int32_t x, int32_t y);
 void IO_ClearKeyboardState();
 void IO_ClearDevice(int32_t device);
 
 // ---- Frame side ----
 void IO_Init();
-void IO_Update();
+// The frame's input stage; windowToGui is the window-to-GUI matrix of the
+// GUI projection as it stands (16 floats, row vectors; null: the identity),
+// through which the virtual keys see the touches.
+void IO_Update(const float* windowToGui);
 void IO_CopyPendingInput();
 void IO_Clear();
 void IO_Quit();
@@ -154,14 +164,22 @@ bool IO_WheelDown(int32_t device);
 int32_t IO_MapKey(int32_t code);
 void IO_SetKeyMap(int32_t code, int32_t target);
 void IO_ResetKeyMap();
-// Window client point to GUI coordinates, unrounded.
-void IO_WindowToGUI(float x, float y, float* gx, float* gy);
+// Window client point to GUI coordinates, unrounded, through the window-to-GUI
+// matrix (16 floats, row vectors) of the GUI projection as it stands; null,
+// before there is one, is the identity.
+void IO_WindowToGUI(const float* matrix, float x, float y, float* gx, float* gy);
 // Clears one key (down, pressed, released, both sides); 0..255 only.
 void IO_ClearKey(int32_t code);
 // Device 0: button -1 clears 1..5, 1..5 that button, on both sides.
 void IO_ClearMouseButton(int32_t button);
 int32_t IO_GetDeviceMouseXRaw(int32_t device);
 int32_t IO_GetDeviceMouseYRaw(int32_t device);
+
+// Whether the window takes input: it has the focus (the system's focused
+// window while there is none), or a recording is being played, which keeps
+// it active whatever the system's focus (a frozen step would drop the record
+// it read).
+bool Input_WindowActive();
 
 // ---- Relative mouse ----
 void IO_SetMouseLocked(bool locked);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 
 namespace {
@@ -44,7 +43,6 @@ void IO_OnKeyUp(int32_t key) {
 }
 
 void IO_OnChar(int32_t ch) {
-  if (auto overlay = Input_Hooks().overlayChar) overlay(ch);
   PendingInput& p = IO_Pending();
   int32_t& length = IO_State().keyboardStringLength;
   p.lastChar = ch;
@@ -94,6 +92,51 @@ void IO_OnWheelUp() {
 
 void IO_OnWheelDown() {
   IO_Pending().wheelDown = 1;
+}
+
+namespace {
+
+int32_t FindTouch(int32_t pointerId) {
+  TouchPoint* touches = IO_LiveTouches();
+  for (int32_t i = 0; i < IO_TOUCH_COUNT; ++i)
+    if ((touches[i].state & 0x80000000u) && touches[i].pointerId == pointerId) return i;
+  return -1;
+}
+
+int32_t FreeTouch() {
+  TouchPoint* touches = IO_LiveTouches();
+  for (int32_t i = 0; i < IO_TOUCH_COUNT; ++i)
+    if (!(touches[i].state & 0x80000000u)) return i;
+  return -1;
+}
+
+}  // namespace
+
+void IO_OnTouch(TouchPhase phase, int32_t pointerId, int32_t x, int32_t y) {
+  const int32_t index = phase == TouchPhase::Down ? FreeTouch() : FindTouch(pointerId);
+  if (index < 0) return;
+  TouchPoint& t = IO_LiveTouches()[index];
+  if (index < IO_DEVICE_COUNT) {
+    // The first ten contacts are mouse devices: gestures and device_mouse_ read them.
+    IO_Pending().touchDown[index] = phase != TouchPhase::Up ? 1 : 0;
+    IO_State().deviceX[index] = x;
+    IO_State().deviceY[index] = y;
+  }
+  t.x = x;
+  t.y = y;
+  switch (phase) {
+    case TouchPhase::Down:
+      t.pointerId = pointerId;
+      t.state = TOUCH_DOWN;
+      break;
+    case TouchPhase::Move:
+      t.state = TOUCH_MOVED;
+      break;
+    case TouchPhase::Up:
+      t.pointerId = 0;
+      t.state = 0;
+      break;
+  }
 }
 
 // Focus changes: every key forgotten on both sides; the typed text stays.

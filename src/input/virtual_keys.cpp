@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/memory/memory_manager.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 
@@ -35,15 +34,6 @@ void Touch(const VirtualKey& k, bool held, bool changed) {
   if (flags && (held || changed)) flags[slot] = 1;
 }
 
-void GuiSize(int32_t* width, int32_t* height) {
-  const InputHooks& h = Input_Hooks();
-  *width = *height = -1;
-  if (h.guiSize) h.guiSize(width, height);
-  int32_t bw = 0, bh = 0;
-  if (h.backBufferSize) h.backBufferSize(&bw, &bh);
-  if (*width == -1) *width = bw;
-  if (*height == -1) *height = bh;
-}
 
 }  // namespace
 
@@ -102,7 +92,7 @@ void VirtualKey_ClearAll() {
   for (int32_t i = 0; i < s.virtualKeyCount && s.virtualKeys; ++i) s.virtualKeys[i].flags = 0;
 }
 
-void VirtualKey_Update() {
+void VirtualKey_Update(const float* windowToGui) {
   IOState& s = IO_State();
   if (!s.virtualKeys) return;
   uint32_t mask = 0;
@@ -111,7 +101,7 @@ void VirtualKey_Update() {
   for (int32_t t = 0; t < IO_TOUCH_COUNT; ++t) {
     if ((touches[t].state & 0x80000000u) == 0) continue;
     float fx = 0, fy = 0;
-    IO_WindowToGUI(static_cast<float>(touches[t].x), static_cast<float>(touches[t].y), &fx, &fy);
+    IO_WindowToGUI(windowToGui, static_cast<float>(touches[t].x), static_cast<float>(touches[t].y), &fx, &fy);
     int32_t gx = static_cast<int32_t>(fx), gy = static_cast<int32_t>(fy);
     for (int32_t i = 0; i < inMask; ++i) {
       const VirtualKey& k = s.virtualKeys[i];
@@ -128,23 +118,21 @@ void VirtualKey_Update() {
   s.virtualKeyMask = mask;
 }
 
-void VirtualKey_DrawOverlay() {
+std::vector<OverlayVertex> VirtualKey_OverlayVertices(const VirtualKeyView& view) {
+  std::vector<OverlayVertex> out;
   IOState& s = IO_State();
-  const InputHooks& h = Input_Hooks();
   int32_t shown = 0;
   for (int32_t i = 0; i < s.virtualKeyCount && s.virtualKeys; ++i)
     shown += (s.virtualKeys[i].flags & VIRTUAL_KEY_SHOWN) != 0;
-  if (shown == 0 || !h.allocOverlayVertices) return;
-  int32_t guiW = 0, guiH = 0, backW = 0, backH = 0;
-  GuiSize(&guiW, &guiH);
-  if (h.backBufferSize) h.backBufferSize(&backW, &backH);
-  if (guiW <= 0 || guiH <= 0) return;  // nothing to draw into yet
-  if (h.beginScreenDraw) h.beginScreenDraw();
-  OverlayVertex* v = h.allocOverlayVertices(shown * 6);
-  float ax = 0, ay = 0, ax2 = 0, ay2 = 0;
-  if (h.applicationSurfaceRect) h.applicationSurfaceRect(&ax, &ay, &ax2, &ay2);
-  float spanX = static_cast<float>(backW) - 2 * ax, spanY = static_cast<float>(backH) - 2 * ay;
-  for (int32_t i = 0; i < s.virtualKeyCount && v; ++i) {
+  if (shown == 0) return out;
+  const int32_t guiW = view.guiWidth == -1 ? view.backWidth : view.guiWidth;
+  const int32_t guiH = view.guiHeight == -1 ? view.backHeight : view.guiHeight;
+  if (guiW <= 0 || guiH <= 0) return out;  // nothing to draw into yet
+  out.resize(static_cast<size_t>(shown) * 6);
+  OverlayVertex* v = out.data();
+  const float ax = view.surfaceX, ay = view.surfaceY;
+  float spanX = static_cast<float>(view.backWidth) - 2 * ax, spanY = static_cast<float>(view.backHeight) - 2 * ay;
+  for (int32_t i = 0; i < s.virtualKeyCount; ++i) {
     const VirtualKey& k = s.virtualKeys[i];
     if (!(k.flags & VIRTUAL_KEY_SHOWN)) continue;
     float left = static_cast<float>(k.x) / static_cast<float>(guiW) * spanX + ax;
@@ -155,5 +143,5 @@ void VirtualKey_DrawOverlay() {
                                  {right, bottom}, {left, bottom}, {left, top}};
     for (const auto& c : corners) *v++ = OverlayVertex{c[0], c[1], 0.5f, 0xFFFFFFFFu, 0, 0};
   }
-  if (h.endScreenDraw) h.endScreenDraw();
+  return out;
 }

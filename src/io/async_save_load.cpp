@@ -15,7 +15,6 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
 #include "core/buffers/value_buffer.h"
-#include "instance/events/event_stages.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
@@ -305,14 +304,9 @@ int32_t AsyncSaveLoad_Complete(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncL
   if (!r->isSave) {
     for (AsyncSaveLoadEntry* e = r->entries; e; e = e->next) ReleaseLoadBuffer(e->buffer);
   }
-  AsyncMapHooks& maps = Async_MapHooks();
-  int32_t map = maps.create ? maps.create() : -1;
-  if (map >= 0) {
-    maps.addReal(map, "id", r->id);
-    maps.addReal(map, "status", r->status);
-    maps.addReal(map, "error", r->error);
-  }
-  *asyncLoad = map;
+  r->fields = {AsyncField_Real("id", r->id), AsyncField_Real("status", r->status),
+               AsyncField_Real("error", r->error)};
+  *asyncLoad = -1;
   return kFileEvent;
 }
 

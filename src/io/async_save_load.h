@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/values/value.h"
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 // One file of a request.
 struct AsyncSaveLoadEntry {

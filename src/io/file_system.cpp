@@ -155,16 +155,16 @@ std::string Filename_ChangeExtension(const char* name, const char* extension) {
   return name + ext;
 }
 
-ParameterHooks& Parameter_Hooks() {
-  static ParameterHooks hooks;
-  return hooks;
+std::vector<std::string>& Parameter_Table() {
+  static std::vector<std::string> table;
+  return table;
 }
 
 int32_t Parameter_GetCount() {
-  return Parameter_Hooks().count ? Parameter_Hooks().count() : 0;
+  return static_cast<int32_t>(Parameter_Table().size());
 }
 
 const char* Parameter_GetString(int32_t index) {
   if (index < 0 || index >= Parameter_GetCount()) return nullptr;
-  return Parameter_Hooks().get ? Parameter_Hooks().get(index) : nullptr;
+  return Parameter_Table()[static_cast<size_t>(index)].c_str();
 }

@@ -44,12 +44,10 @@ std::string Filename_GetName(const char* name);
 std::string Filename_GetExtension(const char* name);
 std::string Filename_ChangeExtension(const char* name, const char* extension);
 
-// The runner's command-line parameter table, installed by the runner shell;
-// until then there are no parameters.
-struct ParameterHooks {
-  int32_t (*count)() = nullptr;
-  const char* (*get)(int32_t index) = nullptr;  // null outside the table
-};
-ParameterHooks& Parameter_Hooks();
+// The runner's command-line argument table (parameter_count,
+// parameter_string): every token of the command line in order, the program
+// path and option values included. The shell's tokenizer fills it at each
+// parse; until then it is empty.
+std::vector<std::string>& Parameter_Table();
 int32_t Parameter_GetCount();
-const char* Parameter_GetString(int32_t index);
+const char* Parameter_GetString(int32_t index);  // null outside the table

@@ -6,7 +6,7 @@
 
 #include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/zip_pipeline.h"
@@ -57,13 +57,7 @@ int32_t ZipRequest_QueueSave(int32_t buffer, const char* name, ZipAsyncCompletio
 }
 
 void ZipRequest_PostEvent(int32_t id, int32_t status) {
-  AsyncMapHooks& maps = Async_MapHooks();
-  const int32_t map = maps.create ? maps.create() : -1;
-  if (map >= 0) {
-    maps.addReal(map, "id", id);
-    maps.addReal(map, "status", status);
-  }
-  Async_QueueEvent(map, kAsyncSaveLoadEvent);
+  Async_QueueFields({AsyncField_Real("id", id), AsyncField_Real("status", status)}, kAsyncSaveLoadEvent);
 }
 
 }  // namespace

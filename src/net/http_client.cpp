@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,7 +12,6 @@
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
 #include "ds/ds_map.h"
-#include "instance/events/event_stages.h"
 
 namespace {
 
@@ -48,10 +48,21 @@ bool PastBound(HttpRequest* r, int64_t bytes) {
   return true;
 }
 
+// Room for `needed` bytes of body: doubling, as a vector grows, but never
+// past the bound, which ends the transfer anyway; a body near its bound
+// would otherwise hold twice the bound for the copy.
+void MakeRoom(HttpRequest* r, size_t needed) {
+  std::vector<uint8_t>& d = r->data;
+  if (d.capacity() >= needed) return;
+  const size_t bound = static_cast<size_t>(std::max<int64_t>(r->bodyLimit, 0));
+  d.reserve(std::min(std::max(needed, d.capacity() * 2), std::max(needed, bound)));
+}
+
 size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
   auto* r = static_cast<HttpRequest*>(user);
   const size_t n = size * count;
   if (PastBound(r, static_cast<int64_t>(r->data.size() + n))) return 0;
+  MakeRoom(r, r->data.size() + n);
   r->data.insert(r->data.end(), bytes, bytes + n);
   r->receivedCount.store(static_cast<int64_t>(r->data.size()));
   return n;
@@ -108,7 +119,7 @@ void Work(HttpRequest* r) {
     r->done.store(true);
     return;
   }
-  r->data.reserve(kInitialBuffer);
+  MakeRoom(r, kInitialBuffer);
   curl_slist* headers = HeaderList(r);
   curl_easy_setopt(easy, CURLOPT_URL, r->urlText.c_str());
   curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);

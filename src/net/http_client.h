@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 enum class HttpKind : uint8_t { Get, PostText, General };
 

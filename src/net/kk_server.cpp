@@ -17,14 +17,6 @@ using namespace platform;
 
 namespace {
 
-NetworkDebuggerHooks& Hooks() {
-  return Network_DebuggerHooks();
-}
-
-void Skipped(const char* what) {
-  DebugConsole->Output("Network: no debugger link; %s skipped\n", what);
-}
-
 bool DatagramWaiting(SocketHandle handle) {
   SocketPollEntry entry;
   entry.handle = handle;
@@ -68,7 +60,9 @@ kkServer::~kkServer() {
   delete working;
 }
 
-int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum, bool debugger) {
+int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum, const kkServerDebugger* link) {
+  const bool debugger = link != nullptr;
+  debuggerLink = link;
   maximumClients = maximum;
   type = socketType;
   if (socketType < 0 || socketType == eSocketType_bluetooth || socketType > eSocketType_wss) return -1;
@@ -118,12 +112,23 @@ bool kkServer::RemoveClient(kkSocket* socket) {
   return true;
 }
 
-void kkServer::Process() {
+void kkServer::Process(NetReadBudget* budget) {
   if (!listening) return;
+  NetReadBudget own;
+  if (!budget) budget = &own;
   if (Socket_IsStreamType(type)) {
-    ProcessStream();
+    ProcessStream(budget);
   } else {
-    ProcessDatagrams();
+    ProcessDatagrams(budget);
+  }
+}
+
+void kkServer::FlushClients() {
+  for (kkSocket* s : working->slots) {
+    if (!s || s == listening) continue;
+    if (s->FlushUnsent() && !s->sendFailed) continue;
+    DebugConsole->Output("Client(%d) could not be sent to: %s\n", s->debugger ? -1 : s->id, s->addressText);
+    DisconnectClient(s);
   }
 }
 
@@ -140,57 +145,88 @@ void kkServer::DropLateClients() {
   }
 }
 
-void kkServer::ProcessStream() {
+void kkServer::ProcessStream(NetReadBudget* budget) {
   SocketLock lock;
   *working = *clients;
   DropLateClients();
   *working = *clients;
+  FlushClients();
+  *working = *clients;
   std::vector<SocketPollEntry> entries;
-  std::vector<kkSocket*> sockets;
-  for (kkSocket* s : working->slots) {
+  std::vector<int32_t> slots;
+  for (int32_t k = 0; k < ClientTable::kCapacity; ++k) {
+    const int32_t slot = (firstSlot + k) % ClientTable::kCapacity;
+    kkSocket* s = working->slots[slot];
     if (!s || s->handle == kInvalidSocket) continue;
     SocketPollEntry e;
     e.handle = s->handle;
     e.wantRead = true;
     entries.push_back(e);
-    sockets.push_back(s);
+    slots.push_back(slot);
   }
   const int ready = Socket_Poll(entries.data(), entries.size(), 0);
   if (ready < 0) Socket_ReportLastError();
-  if (ready <= 0) return;
+  // The clients with something to read: what came, or what the last
+  // frame's budget left uncut.
+  std::vector<int32_t> readers;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].readable && !entries[i].failed) continue;
-    kkSocket* s = sockets[i];
+    kkSocket* s = working->slots[slots[i]];
+    const bool waiting = entries[i].readable || entries[i].failed;
     if (s == listening) {
       // Every connection waiting, within the frame's bound: one a frame let
       // a peer keeping attempts in flight lock a real client out.
+      if (!waiting) continue;
       for (int32_t k = 0; k < kNetAcceptsPerFrame && listening && DatagramWaiting(listening->handle); ++k)
         AcceptClient();
       continue;
     }
-    s->closeAfterRead = ClientClose::None;
-    const bool read = s->ReadStream(this);
-    if (s->closeAfterRead == ClientClose::Silent) {
-      DropClient(s);
-    } else if (!read || s->closeAfterRead == ClientClose::Disconnect) {
-      DisconnectClient(s);
-    }
+    if (waiting || s->frameBacklog || s->packetBacklog) readers.push_back(slots[i]);
   }
+  // Turns, each client a turn in each round, until the budget is spent or
+  // none has more.
+  while (!readers.empty() && !budget->Spent()) {
+    std::vector<int32_t> more;
+    for (int32_t slot : readers) {
+      kkSocket* s = working->slots[slot];
+      if (!s || clients->slots[slot] != s) continue;  // gone meanwhile
+      if (budget->Spent()) {
+        firstSlot = slot;
+        break;
+      }
+      NetReadBudget turn = budget->Turn();
+      const NetReadBudget given = turn;
+      s->closeAfterRead = ClientClose::None;
+      const ReadTurn read = s->ReadStream(this, &turn);
+      budget->Spend(given, turn);
+      if (s->closeAfterRead == ClientClose::Silent) {
+        DropClient(s);
+      } else if (read == ReadTurn::Ended || s->closeAfterRead == ClientClose::Disconnect) {
+        DisconnectClient(s);
+      } else if (read == ReadTurn::More) {
+        more.push_back(slot);
+      }
+      if (budget->Spent()) firstSlot = (slot + 1) % ClientTable::kCapacity;
+    }
+    readers.swap(more);
+  }
+  // What the reads answered (pongs, closes) goes now.
+  *working = *clients;
+  FlushClients();
 }
 
-void kkServer::ProcessDatagrams() {
+void kkServer::ProcessDatagrams(NetReadBudget* budget) {
   *working = *clients;
   for (kkSocket* s : working->slots) {
     if (!s || s->handle == kInvalidSocket) continue;
-    int64_t bytes = 0;
-    for (int32_t n = 0; n < kNetMessagesPerFrame && bytes < kNetBytesPerFrame && DatagramWaiting(s->handle); ++n) {
+    while (!budget->Spent() && DatagramWaiting(s->handle)) {
       while (static_cast<size_t>(s->BytesAvailable()) > receiveBuffer.size())
         receiveBuffer.resize(receiveBuffer.size() + 32768);
       const char* text = "";
       int32_t from = 0;
       const int32_t got = s->ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
+      --budget->messages;
       if (got <= 0) break;
-      bytes += got;
+      budget->bytes -= got;
       std::snprintf(s->addressText, sizeof s->addressText, "%s", text);
       s->port = s->otherPort = from;
       HandleClientData(s, receiveBuffer.data(), got, nullptr);
@@ -203,7 +239,6 @@ void kkServer::Refuse(kkSocket* client) {
   const int32_t written = client->Write(kRefusal, kRefusalSize);
   DebugConsole->Output("Client Refused: %s\n", client->addressText);
   if (written < kRefusalSize) DebugConsole->Output("send error");
-  client->Close();
   delete client;
 }
 
@@ -253,13 +288,9 @@ void kkServer::DisconnectClient(kkSocket* client) {
   DebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->addressText);
   const int32_t wasState = client->state, clientPort = client->port, clientOtherPort = client->otherPort;
   const std::string text = client->addressText;
-  if (client->debugger) {
-    if (Hooks().clearAllBreakpoints) Hooks().clearAllBreakpoints(); else Skipped("clearing breakpoints");
-    if (Hooks().setPaused) Hooks().setPaused(false); else Skipped("resuming the game");
-    if (Hooks().setConnected) Hooks().setConnected(false); else Skipped("marking the debugger gone");
-  }
+  if (client->debugger && debuggerLink) debuggerLink->disconnected();
   RemoveClient(client);
-  client->Close();
+  client->CloseGracefully();
   client->state = kClientClosed;
   if (client->debugger) {
     delete client;
@@ -273,7 +304,7 @@ void kkServer::DisconnectClient(kkSocket* client) {
 
 void kkServer::DropClient(kkSocket* client) {
   RemoveClient(client);
-  client->Close();
+  client->CloseGracefully();
   client->state = kClientClosed;
   if (client->debugger || FreeSocket(client) < 0) delete client;
 }
@@ -296,8 +327,7 @@ void kkServer::HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t 
     client->Write(block, kServerBlockSize);
   }
   if (client->debugger) {
-    if (Hooks().destroyIPSocket) Hooks().destroyIPSocket(); else Skipped("closing the debugger's own socket");
-    if (Hooks().setConnected) Hooks().setConnected(true); else Skipped("marking the debugger connected");
+    if (debuggerLink) debuggerLink->connected();
   } else {
     Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
   }
@@ -312,11 +342,7 @@ void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t l
   if (client->debugger && length >= 12 && Wire_Read32(data) == kDebuggerMagic &&
       Wire_Read32(data + 4) == kDebuggerHeaderWord) {
     if (client->debuggerBuffer) client->debuggerBuffer->Seek(0, 0);
-    if (Hooks().handlePacket) {
-      Hooks().handlePacket(client, client->debuggerBuffer, data, length);
-    } else {
-      Skipped("a debugger packet");
-    }
+    if (debuggerLink) debuggerLink->packet(client, client->debuggerBuffer, data, length);
     return;
   }
   if (datagram && length > 11 && Wire_Read32(data) == kPacketMagic && Wire_Read32(data + 4) == kPacketHeaderSize) {

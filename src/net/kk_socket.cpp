@@ -7,8 +7,11 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
-#include "instance/variables/global_variables.h"
+#include "core/time/timing.h"
+#include "net/network_poll.h"
+#include "net/socket_closing.h"
 #include "net/socket_table.h"
+#include "net/web_socket_frames.h"
 #include "net/web_socket_client.h"
 
 using namespace platform;
@@ -46,7 +49,7 @@ kkSocket::kkSocket(SocketHandle handle, int32_t type, bool withBuffer) : kkSocke
 kkSocket::~kkSocket() {
   delete webSocketClient;
   delete webSocketUrl;
-  Close();
+  CloseGracefully();
   Socket_Close(broadcastHandle);
   delete debuggerBuffer;
 }
@@ -229,9 +232,59 @@ int32_t kkSocket::ReadFrom(void* buffer, int32_t size, const char** text, int32_
   return static_cast<int32_t>(got);
 }
 
+namespace {
+
+bool WouldBlock() {
+  return Socket_LastError() == SocketError::WouldBlock || Socket_LastError() == SocketError::Interrupted;
+}
+
+}  // namespace
+
 int32_t kkSocket::Write(const void* data, int32_t length) {
   if (handle == kInvalidSocket || length < 0) return -1;
-  return static_cast<int32_t>(Socket_Send(handle, data, static_cast<size_t>(length)));
+  if (!Socket_IsStreamType(type)) return static_cast<int32_t>(Socket_Send(handle, data, static_cast<size_t>(length)));
+  if (sendFailed || !FlushUnsent()) return -1;
+  if (UnsentBytes() + static_cast<size_t>(length) > Network_MaxUnsent()) {
+    DebugConsole->Output("Socket(%d): %lld bytes are still waiting to be sent; the %d more are refused%s.\n", id,
+                         static_cast<long long>(UnsentBytes()), length,
+                         ownerServer ? " and the client goes" : "");
+    if (ownerServer) sendFailed = true;
+    return -1;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t sent = 0;
+  if (UnsentBytes() == 0 && length > 0) {
+    const long n = Socket_SendNow(handle, bytes, static_cast<size_t>(length));
+    if (n < 0 && !WouldBlock()) {
+      sendFailed = true;
+      return -1;
+    }
+    sent = n < 0 ? 0 : static_cast<size_t>(n);
+  }
+  unsent.insert(unsent.end(), bytes + sent, bytes + length);
+  return length;
+}
+
+bool kkSocket::FlushUnsent() {
+  while (unsentAt < unsent.size() && handle != kInvalidSocket) {
+    const long n = Socket_SendNow(handle, unsent.data() + unsentAt, unsent.size() - unsentAt);
+    if (n < 0 && !WouldBlock()) {
+      sendFailed = true;
+      break;
+    }
+    if (n <= 0) break;
+    unsentAt += static_cast<size_t>(n);
+  }
+  if (sendFailed || unsentAt == unsent.size()) {
+    unsent.clear();
+    unsentAt = 0;
+    Network_ReleaseIdle(&unsent, 0);
+  } else if (unsentAt > unsent.size() / 2) {
+    // What went is let go in halves, so a large message costs few moves.
+    unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(unsentAt));
+    unsentAt = 0;
+  }
+  return !sendFailed;
 }
 
 int32_t kkSocket::SendTo(const char* host, int32_t toPort, const void* data, int32_t length) {
@@ -265,6 +318,7 @@ int32_t kkSocket::SetTimeouts(uint32_t receiveMs, uint32_t sendMs) {
 }
 
 int32_t kkSocket::SetImmediateClose() {
+  immediateClose = true;
   if (Socket_SetLinger(handle, true, 0) == 0) return 0;
   DebugConsole->Output("Error (0x%08x): Could not set socket option\n", Socket_LastErrorCode());
   return -1;
@@ -274,4 +328,25 @@ void kkSocket::Close() {
   if (handle == kInvalidSocket) return;
   Socket_Close(handle);
   handle = kInvalidSocket;
+}
+
+void kkSocket::CloseGracefully() {
+  if (handle == kInvalidSocket) return;
+  if (!ownerServer || immediateClose || sendFailed) return Close();
+  Network_CloseLater(handle, unsent.data() + unsentAt, UnsentBytes());
+  handle = kInvalidSocket;
+  unsent.clear();
+  unsentAt = 0;
+}
+
+void kkSocket::Goodbye(int32_t code) {
+  const bool open = ownerServer && type == eSocketType_ws && (state == kClientGreeted || state == kClientConnected);
+  if (open && !closeSent && handle != kInvalidSocket) {
+    const uint8_t status[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+    std::vector<uint8_t> frame;
+    WebSocket_AppendFrame(&frame, kWsClose, status, 2, nullptr);
+    Write(frame.data(), static_cast<int32_t>(frame.size()));
+    closeSent = true;
+  }
+  CloseGracefully();
 }

@@ -35,6 +35,12 @@ enum : int32_t {
   kClientUpgrading = 4,  // waiting for the WebSocket upgrade request
 };
 
+struct NetReadBudget;
+
+// What one read turn of a stream socket came to: nothing more to read now,
+// more waiting (the turn's budget ran out), or the peer gone.
+enum class ReadTurn : uint8_t { Idle, More, Ended };
+
 // What a server does with a client once its read is over.
 enum class ClientClose : uint8_t {
   None,
@@ -67,13 +73,30 @@ class kkSocket {
   int32_t Read(void* buffer, int32_t size);
   // The sender's text and port come back through the outs.
   int32_t ReadFrom(void* buffer, int32_t size, const char** text, int32_t* port);
+  // A stream socket sends a whole message or none of it: what the system
+  // does not take now waits in `unsent` and goes first on later frames, so
+  // the peer never sees a message cut or one inside another. The length;
+  // -1 when there is no connection, it failed, or more than kNetMaxUnsent
+  // would wait (a server's client is then let go at its next poll).
+  // Other sockets send at once and answer what the system took.
   int32_t Write(const void* data, int32_t length);
+  // Sends what waits, as far as the system takes it now; false once the
+  // connection has failed.
+  bool FlushUnsent();
+  size_t UnsentBytes() const { return unsent.size() - unsentAt; }
   // 0 sent; -1 unresolvable; -2 failed; -3 short.
   int32_t SendTo(const char* host, int32_t port, const void* data, int32_t length);
   void FetchPeerName();
   int32_t SetTimeouts(uint32_t receiveMs, uint32_t sendMs);
   int32_t SetImmediateClose();
   void Close();
+  // A server's client goes through the closing connections (its unsent
+  // bytes first, then its end, then the peer's); anything else, or one
+  // set to close at once, closes now.
+  void CloseGracefully();
+  // A WebSocket server's client that is open hears the close code before
+  // it goes; then as CloseGracefully.
+  void Goodbye(int32_t code);
   int32_t Broadcast(int32_t port, const void* data, int32_t length);
   void SyncMulticastGroups(const std::set<uint32_t>& interfaces);
   void SetMulticast(bool on);
@@ -90,18 +113,25 @@ class kkSocket {
   // Answers a close (with its code; none when below 0) and marks the
   // client to go after this read; false, with the rest of the read dropped.
   bool CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_t** end);
+  // Fails the connection with the code: the reason is logged.
+  bool FailWebSocket(int32_t code, const char* why, const uint8_t** cursor, const uint8_t** end);
   // The close of a text message that is not UTF-8.
   bool NotText(const uint8_t** cursor, const uint8_t** end);
+  // With a budget, every frame (control frames too) counts one message,
+  // and once it is spent the rest is kept for the next turn.
   bool UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length,
-                             bool* text);
+                             bool* text, NetReadBudget* budget = nullptr);
   // Takes one message from [*cursor, *end); see packet_framing.cpp.
   bool UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length);
-  bool ReadStream(kkServer* server);
+  // One turn of reading, within the budget: first what the last turn left
+  // uncut, then new bytes. A server's client reads until the system has no
+  // more, to see a peer that went.
+  ReadTurn ReadStream(kkServer* server, NetReadBudget* budget);
   // Once every message of a read has gone on, what the receive-side blocks
   // still hold is only the start of what is coming: blocks a burst made
   // large give their memory back (kNetIdleCapacity).
   void ReleaseIdleBlocks();
-  void ReadDatagrams();
+  void ReadDatagrams(NetReadBudget* budget);
 
   // ---- connecting ----
   int32_t ConnectWrap(const char* url, int32_t port, bool handshake);
@@ -146,6 +176,18 @@ class kkSocket {
   std::string upgradeRequest;
   std::vector<uint8_t> partialFrame;
   int64_t partialFrameKept = 0;
+  // The kept bytes of the partial frame or packet buffer are (also) whole
+  // frames or packets left when the budget ran out, to be cut first; the
+  // packets' WebSocket message type.
+  bool frameBacklog = false;
+  bool packetBacklog = false;
+  int32_t backlogMessageType = 1;
+  // What a stream socket sent that the system has not taken yet, from
+  // unsentAt; set once a send failed or more would have waited than the
+  // bound allows.
+  std::vector<uint8_t> unsent;
+  size_t unsentAt = 0;
+  bool sendFailed = false;
   int32_t id = -1;
   char addressText[64] = {};
   int32_t port = 0;
@@ -157,9 +199,15 @@ class kkSocket {
   kkServer* ownerServer = nullptr;
   WebSocketURL* webSocketUrl = nullptr;
   WebSocketClient* webSocketClient = nullptr;
-  // A message that came in several frames, and its length so far.
+  // A message that came in several frames, and its length so far; open
+  // from its first frame to its last.
   std::vector<uint8_t> reassembly;
   int64_t assembled = 0;
+  bool messageOpen = false;
+  // A WebSocket close went out; network_set_config's immediate close was
+  // asked for.
+  bool closeSent = false;
+  bool immediateClose = false;
   uint8_t lastMessageText = 0;
   std::set<uint32_t> multicastInterfaces;
   // Set while a server reads this client: what to do with it afterwards.
@@ -173,6 +221,13 @@ class kkSocket {
   static void JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_t** cursor, const uint8_t** end);
   void ConnectionMade();
   bool ReadWebSocketClient();
+  // Cut what came into messages and hand them on while the budget lasts;
+  // what is left is kept for the next turn. The packets of a stream (no
+  // message type) or of one WebSocket message: false when the budget ran
+  // out inside them.
+  void CutFrames(kkServer* server, const uint8_t* cursor, const uint8_t* end, NetReadBudget* budget);
+  bool CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop, const int32_t* messageType,
+                  NetReadBudget* budget);
   void DropWebSocketClient();
   int32_t ConnectWebSocket(const char* url, int32_t port);
   void HandOn(kkServer* server, const uint8_t* data, int64_t length, const int32_t* messageType);

@@ -114,7 +114,7 @@ int32_t CreateServer(int32_t type, int32_t port, int32_t maximum, bool raw) {
   }
   auto* server = new kkServer(raw);
   Socket_Entry(id)->server = server;
-  if (server->Start(type, port, maximum, false) != 0) {
+  if (server->Start(type, port, maximum, nullptr) != 0) {
     Socket_FreeId(id);
     return -1;
   }

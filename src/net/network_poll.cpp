@@ -5,6 +5,7 @@
 // before "DsMutex" and other threads queue records too.
 #include "net/network_poll.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/buffers/value_buffer.h"
@@ -12,12 +13,13 @@
 #include "core/memory/mutex.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "instance/events/async_requests.h"
-#include "instance/variables/global_variables.h"
+#include "core/events/async_queue.h"
+#include "core/time/timing.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/reliable_udp.h"
+#include "net/socket_closing.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
 #include "net/web_socket_client.h"
@@ -51,6 +53,38 @@ int32_t BuildMap(Fill fill) {
 }
 
 }  // namespace
+
+NetReadBudget NetReadBudget::Turn() const {
+  NetReadBudget turn;
+  turn.messages = std::min(messages, kNetTurnMessages);
+  turn.bytes = std::min<int64_t>(bytes, kNetReadChunk);
+  return turn;
+}
+
+void NetReadBudget::Spend(const NetReadBudget& turn, const NetReadBudget& left) {
+  messages -= turn.messages - left.messages;
+  bytes -= turn.bytes - left.bytes;
+}
+
+size_t& Network_MaxUnsent() {
+  static size_t bound = kNetMaxUnsent;
+  return bound;
+}
+
+NetReadBudget& Network_FrameBudget() {
+  static NetReadBudget budget;
+  return budget;
+}
+
+namespace {
+bool g_polling = false;
+}  // namespace
+
+NetReadBudget* Network_ReadBudget(NetReadBudget* own) {
+  if (g_polling) return &Network_FrameBudget();
+  *own = NetReadBudget{}.Turn();
+  return own;
+}
 
 void Network_ReleaseIdle(std::vector<uint8_t>* block, int64_t used) {
   if (block->capacity() <= kNetIdleCapacity || used > static_cast<int64_t>(kNetIdleCapacity)) return;
@@ -181,27 +215,39 @@ void Network_PollServers() {
 void Network_Update() {
   const bool changed = Network_RefreshInterfaces();
   SocketLock lock;
-  for (int32_t id = 0; id < kSocketTableSize; ++id) {
+  NetReadBudget& budget = Network_FrameBudget();
+  budget = NetReadBudget{};
+  g_polling = true;
+  // The walk starts after the entry that spent the last frame's budget, so
+  // that no socket or server is always served first.
+  static int32_t first = 0;
+  const int32_t start = first;
+  for (int32_t k = 0; k < kSocketTableSize; ++k) {
+    const int32_t id = (start + k) % kSocketTableSize;
     SocketTableEntry* e = Socket_Entry(id);
     if (!e->inUse) continue;
+    const bool spent = budget.Spent();
     if (kkServer* server = e->server) {
       if (changed && server->listening && server->listening->multicast)
         server->listening->SyncMulticastGroups(Network_LinkLocalInterfaces());
-      server->Process();
-      continue;
+      server->Process(&budget);
+    } else if (kkSocket* s = e->socket) {
+      if (changed && s->multicast) s->SyncMulticastGroups(Network_LinkLocalInterfaces());
+      s->UpdateConnection();
+      if (e->acceptedClient) continue;
+      s->FlushUnsent();
+      if (!s->HasReceiveBuffer() || s->asyncConnecting || s->webSocketConnecting || s->handshakePending) continue;
+      if (Socket_IsStreamType(s->type)) {
+        NetReadBudget turn = budget;
+        s->ReadStream(nullptr, &turn);
+        budget = turn;
+      } else if (Socket_IsDatagramType(s->type)) {
+        s->ReadDatagrams(&budget);
+      }
     }
-    kkSocket* s = e->socket;
-    if (!s) continue;
-    if (changed && s->multicast) s->SyncMulticastGroups(Network_LinkLocalInterfaces());
-    s->UpdateConnection();
-    if (!s->HasReceiveBuffer() || e->acceptedClient || s->asyncConnecting || s->webSocketConnecting ||
-        s->handshakePending)
-      continue;
-    if (Socket_IsStreamType(s->type)) {
-      s->ReadStream(nullptr);
-    } else if (Socket_IsDatagramType(s->type)) {
-      s->ReadDatagrams();
-    }
+    if (!spent && budget.Spent()) first = (id + 1) % kSocketTableSize;
   }
+  g_polling = false;
+  Network_StepClosing();
   Rely_Update();
 }

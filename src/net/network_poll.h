@@ -8,15 +8,42 @@
 
 constexpr int32_t kNetworkingEvent = 68;
 
-// What one socket takes from the network in one frame: at most so many
-// messages (or datagrams) and bytes, read in chunks; the rest waits in the
-// system's buffers for the next frame, in order, so that a flood of small
-// messages neither holds a frame up nor piles up memory. A server accepts
-// at most so many waiting connections a frame.
+// What the whole process takes from the network in one frame, all servers
+// and sockets together: at most so many messages (every WebSocket frame,
+// control frames too, every packet and every datagram counts one) and
+// bytes, read in chunks; the rest waits in the system's buffers, in order,
+// so that a flood of small messages from many peers at once neither holds a
+// frame up nor piles up memory. A server's clients share it in turns of at
+// most a chunk and kNetTurnMessages, so that one flooding client cannot
+// starve the others; the walk over the sockets starts each frame after the
+// one that spent the last frame's budget. A server accepts at most so many
+// waiting connections a frame.
 constexpr int32_t kNetMessagesPerFrame = 1000;
 constexpr int64_t kNetBytesPerFrame = int64_t{1} << 20;
 constexpr int32_t kNetReadChunk = 16384;
+constexpr int32_t kNetTurnMessages = 64;
 constexpr int32_t kNetAcceptsPerFrame = 64;
+
+struct NetReadBudget {
+  int32_t messages = kNetMessagesPerFrame;
+  int64_t bytes = kNetBytesPerFrame;
+  bool Spent() const { return messages <= 0 || bytes <= 0; }
+  // One turn's share of this budget, and what a turn used given back.
+  NetReadBudget Turn() const;
+  void Spend(const NetReadBudget& turn, const NetReadBudget& left);
+};
+// The process's budget for this frame; the sockets stage renews it.
+NetReadBudget& Network_FrameBudget();
+// What a read may take now: the frame's budget inside the sockets stage;
+// outside it (a builtin's send, a synchronous connect's wait), one turn of
+// its own in *own, so that such a read always moves on but by little.
+NetReadBudget* Network_ReadBudget(NetReadBudget* own);
+
+// Bytes of whole messages a connection may hold unsent, waiting for its
+// peer to take them on later frames; past it a server lets the client go,
+// and a socket of the script's own refuses the message.
+constexpr size_t kNetMaxUnsent = static_cast<size_t>(int64_t{128} << 20);
+size_t& Network_MaxUnsent();  // kNetMaxUnsent; tests lower it
 
 // A connection's receive-side blocks (the start of a packet or frame still
 // coming, a message put together from frames) grow to the largest thing the

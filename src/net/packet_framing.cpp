@@ -165,50 +165,92 @@ void kkSocket::HandOn(kkServer* server, const uint8_t* data, int64_t length, con
   }
 }
 
-bool kkSocket::ReadStream(kkServer* server) {
-  if (Socket_IsWebSocketType(type) && !ownerServer) return ReadWebSocketClient();
-  if (BytesAvailable() <= 0 || receiveBuffer.empty()) return false;
-  if (receiveBuffer.size() < static_cast<size_t>(kNetReadChunk)) receiveBuffer.resize(kNetReadChunk);
-  int32_t messages = 0;
-  int64_t bytes = 0;
-  bool any = false;
-  auto hand = [&](const uint8_t* data, int64_t length, const int32_t* messageType) {
-    ++messages;
-    HandOn(server, data, length, messageType);
-  };
-  // In chunks, within the frame's budget; a chunk's messages all go on, so
-  // the budget is passed by at most one chunk's worth.
-  while (closeAfterRead == ClientClose::None && messages < kNetMessagesPerFrame && bytes < kNetBytesPerFrame) {
-    const int32_t available = BytesAvailable();
-    if (available <= 0) break;
-    const int32_t want = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(available), receiveBuffer.size()));
-    const int32_t got = Read(receiveBuffer.data(), want);
-    if (got <= 0) break;
-    any = true;
-    bytes += got;
-    const uint8_t* cursor = receiveBuffer.data();
-    const uint8_t* end = cursor + got;
-    const uint8_t* message = nullptr;
-    int64_t length = 0;
-    if (Socket_IsWebSocketType(type)) {
-      const uint8_t* frame = nullptr;
-      int64_t frameLength = 0;
-      bool text = false;
-      while (closeAfterRead == ClientClose::None &&
-             UnpackWebSocketFrames(&cursor, &end, &frame, &frameLength, &text)) {
-        const int32_t messageType = text ? 2 : 1;
-        const uint8_t* at = frame;
-        const uint8_t* stop = frame + frameLength;
-        while (closeAfterRead == ClientClose::None && UnpackTQS(&at, &stop, &message, &length))
-          hand(message, length, &messageType);
-      }
-      continue;
+bool kkSocket::CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop, const int32_t* messageType,
+                          NetReadBudget* budget) {
+  const uint8_t* message = nullptr;
+  int64_t length = 0;
+  packetBacklog = false;
+  while (closeAfterRead == ClientClose::None) {
+    if (budget->messages <= 0) {
+      KeepIn(&partialPacket, &partialKept, at, stop - at);
+      packetBacklog = partialKept > 0;
+      if (messageType) backlogMessageType = *messageType;
+      return !packetBacklog;
     }
-    while (closeAfterRead == ClientClose::None && UnpackTQS(&cursor, &end, &message, &length))
-      hand(message, length, nullptr);
+    if (!UnpackTQS(&at, &stop, &message, &length)) return true;
+    --budget->messages;
+    HandOn(server, message, length, messageType);
+  }
+  return true;
+}
+
+// A raw server's client hands each WebSocket message on as it is (an empty
+// one too); a packet server's cuts packets out of the messages' bytes.
+void kkSocket::CutFrames(kkServer* server, const uint8_t* cursor, const uint8_t* end, NetReadBudget* budget) {
+  auto keepRest = [&] {
+    KeepIn(&partialFrame, &partialFrameKept, cursor, end - cursor);
+    frameBacklog = partialFrameKept > 0;
+  };
+  if (packetBacklog && !CutPackets(server, nullptr, nullptr, &backlogMessageType, budget)) return keepRest();
+  const uint8_t* frame = nullptr;
+  int64_t frameLength = 0;
+  bool text = false;
+  while (closeAfterRead == ClientClose::None &&
+         UnpackWebSocketFrames(&cursor, &end, &frame, &frameLength, &text, budget)) {
+    const int32_t messageType = text ? 2 : 1;
+    if (raw) {
+      HandOn(server, frame, frameLength, &messageType);
+    } else if (!CutPackets(server, frame, frame + frameLength, &messageType, budget)) {
+      return keepRest();
+    }
+  }
+}
+
+ReadTurn kkSocket::ReadStream(kkServer* server, NetReadBudget* budget) {
+  if (Socket_IsWebSocketType(type) && !ownerServer) return ReadWebSocketClient() ? ReadTurn::More : ReadTurn::Idle;
+  if (receiveBuffer.empty()) return ReadTurn::Idle;
+  if (receiveBuffer.size() < static_cast<size_t>(kNetReadChunk)) receiveBuffer.resize(kNetReadChunk);
+  // Asked at each read: the upgrade may end within this turn.
+  auto cut = [&](const uint8_t* from, const uint8_t* to) {
+    if (Socket_IsWebSocketType(type) && state != kClientUpgrading) {
+      CutFrames(server, from, to, budget);
+    } else {
+      CutPackets(server, from, to, nullptr, budget);
+    }
+  };
+  auto backlog = [&] { return frameBacklog || packetBacklog; };
+  if (backlog()) cut(nullptr, nullptr);
+  ReadTurn turn = ReadTurn::More;
+  while (!backlog() && !budget->Spent() && closeAfterRead == ClientClose::None) {
+    // A script's own socket may block: it reads only what is there. A
+    // server's client never blocks, and a read finds out whether it went.
+    const int32_t available = BytesAvailable();
+    if (available <= 0 && !ownerServer) {
+      turn = ReadTurn::Idle;
+      break;
+    }
+    int32_t want = static_cast<int32_t>(receiveBuffer.size());
+    if (available > 0) want = std::min(want, available);
+    want = static_cast<int32_t>(std::min<int64_t>(want, std::max<int64_t>(budget->bytes, 1)));
+    const int32_t got = Read(receiveBuffer.data(), want);
+    if (got == 0 || (got < 0 && platform::Socket_LastError() != platform::SocketError::WouldBlock &&
+                     platform::Socket_LastError() != platform::SocketError::Interrupted)) {
+      turn = ReadTurn::Ended;
+      break;
+    }
+    if (got < 0) {
+      turn = ReadTurn::Idle;
+      break;
+    }
+    budget->bytes -= got;
+    cut(receiveBuffer.data(), receiveBuffer.data() + got);
+    if (got < want) {
+      turn = backlog() ? ReadTurn::More : ReadTurn::Idle;
+      break;
+    }
   }
   ReleaseIdleBlocks();
-  return any;
+  return turn;
 }
 
 void kkSocket::ReleaseIdleBlocks() {
@@ -218,7 +260,8 @@ void kkSocket::ReleaseIdleBlocks() {
 }
 
 // A client WebSocket's messages come whole from its connection; each is cut
-// once, as a datagram is. What is left waits for the next frame.
+// once, as a datagram is. What is left waits for the next frame (the client
+// counts what it reads against the frame's budget itself).
 bool kkSocket::ReadWebSocketClient() {
   if (!webSocketClient) return false;
   const uint8_t* data = nullptr;
@@ -236,7 +279,10 @@ bool kkSocket::ReadWebSocketClient() {
     const uint8_t* end = data + size;
     const uint8_t* message = nullptr;
     int64_t length = 0;
-    if (UnpackTQS(&cursor, &end, &message, &length)) {
+    // A raw socket's message is the message as it came, an empty one too.
+    if (raw) {
+      DeliverMessage(static_cast<int64_t>(size), data, &messageType);
+    } else if (UnpackTQS(&cursor, &end, &message, &length)) {
       DeliverMessage(length, message, &messageType);
     } else {
       DebugConsole->Output("Got a WebSocket message, but UnpackTQS() didn't like it, dropping!\n");
@@ -245,12 +291,11 @@ bool kkSocket::ReadWebSocketClient() {
   return any;
 }
 
-void kkSocket::ReadDatagrams() {
+void kkSocket::ReadDatagrams(NetReadBudget* budget) {
   if (handle == platform::kInvalidSocket || receiveBuffer.empty()) return;
   // Readiness rather than the byte count decides: an empty datagram counts
   // nothing yet must be read, or it would hold up every one behind it.
-  int64_t bytes = 0;
-  for (int32_t n = 0; n < kNetMessagesPerFrame && bytes < kNetBytesPerFrame; ++n) {
+  while (!budget->Spent()) {
     platform::SocketPollEntry entry;
     entry.handle = handle;
     entry.wantRead = true;
@@ -259,8 +304,9 @@ void kkSocket::ReadDatagrams() {
     const char* text = "";
     int32_t from = 0;
     const int32_t got = ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
+    --budget->messages;
     if (got <= 0) break;
-    bytes += got;
+    budget->bytes -= got;
     std::snprintf(addressText, sizeof addressText, "%s", text);
     port = from;
     const uint8_t* cursor = receiveBuffer.data();

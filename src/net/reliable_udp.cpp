@@ -5,6 +5,13 @@
 // are 255 of them. Repeats are found in a window of the 32,768 ids below the
 // newest one received, one bit each: a resend that comes long after its
 // first copy is still known, in a fixed 4 KiB a peer.
+//
+// Peers are found by their address, port and socket in a hash map, and
+// kept in the order they were last heard from. There are at most kMaxPeers:
+// a sender that changes its port with every datagram makes a peer of each,
+// and past the bound the one heard from longest ago is forgotten (its owed
+// acknowledgements sent first). A forgotten peer's window goes with it, so
+// a very late resend from it would be taken as new.
 #include "net/reliable_udp.h"
 
 #include <algorithm>
@@ -18,7 +25,7 @@
 #include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
 #include "core/values/crc32.h"
-#include "instance/variables/global_variables.h"
+#include "core/time/timing.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -40,6 +47,7 @@ constexpr size_t kMaxRepeatsOwed = 255;
 // oldest goes.
 constexpr int kAckResends = 2;
 constexpr size_t kMaxKeptAcks = 1024;
+constexpr size_t kMaxPeers = 1024;
 
 // The ids received from one peer: the newest, and a bit for each of the
 // kWindow ids up to it. Ids are compared as serial numbers, so the window
@@ -110,8 +118,24 @@ struct RelyResend {
   int resends = 0;
 };
 
+struct PeerKey {
+  int32_t socketId;
+  int32_t port;
+  std::string address;
+  bool operator==(const PeerKey&) const = default;
+};
+struct PeerKeyHash {
+  size_t operator()(const PeerKey& k) const {
+    return std::hash<std::string>()(k.address) ^ (static_cast<size_t>(static_cast<uint32_t>(k.port)) << 1) ^
+           (static_cast<size_t>(static_cast<uint32_t>(k.socketId)) << 17);
+  }
+};
+
+using PeerList = std::list<RelyPeer>;
+PeerList g_peers;  // the one heard from longest ago first
+std::unordered_map<PeerKey, PeerList::iterator, PeerKeyHash> g_peerIndex;
+
 using KeptList = std::list<RelyResend>;
-std::list<RelyPeer> g_peers;
 KeptList g_kept;  // sending order, the oldest first
 // The kept datagrams by sequence id: an acknowledgement of many ids finds
 // each at once.
@@ -170,11 +194,33 @@ int32_t BuildDatagram(uint8_t type, uint32_t sequence, const uint8_t* body, int3
   return index;
 }
 
-RelyPeer* FindPeer(int32_t socketId, const char* sender, int32_t port) {
-  for (RelyPeer& p : g_peers) {
-    if (p.socketId == socketId && p.port == port && p.address == sender) return &p;
+PeerList::iterator ErasePeer(PeerList::iterator it) {
+  g_peerIndex.erase(PeerKey{it->socketId, it->port, it->address});
+  return g_peers.erase(it);
+}
+
+// The peer of a datagram, now the one heard from last; a new one when none
+// is known, the oldest forgotten to make room.
+RelyPeer* HeardFrom(int32_t socketId, const char* sender, int32_t port, int64_t now, bool* fresh) {
+  PeerKey key{socketId, port, sender};
+  if (auto found = g_peerIndex.find(key); found != g_peerIndex.end()) {
+    g_peers.splice(g_peers.end(), g_peers, found->second);
+    *fresh = false;
+    return &*found->second;
   }
-  return nullptr;
+  if (g_peers.size() >= kMaxPeers) {
+    g_peers.front().FlushAcks();
+    ErasePeer(g_peers.begin());
+  }
+  g_peers.emplace_back();
+  RelyPeer* peer = &g_peers.back();
+  peer->address = key.address;
+  peer->port = port;
+  peer->socketId = socketId;
+  peer->lastFlush = now;
+  g_peerIndex.emplace(std::move(key), std::prev(g_peers.end()));
+  *fresh = true;
+  return peer;
 }
 
 // Only the socket's own datagrams: another socket's peer cannot take away
@@ -249,15 +295,9 @@ int32_t Rely_Send(int32_t socketId, const char* host, int32_t port, const uint8_
 
 bool Rely_RecordReceived(int32_t socketId, const char* sender, int32_t senderPort, uint32_t sequenceId) {
   const int64_t now = Timing_Time();
-  RelyPeer* peer = FindPeer(socketId, sender, senderPort);
-  if (!peer) {
-    g_peers.emplace_back();
-    peer = &g_peers.back();
-    peer->address = sender;
-    peer->port = senderPort;
-    peer->socketId = socketId;
-    peer->lastFlush = now;
-  } else if (peer->received.Has(sequenceId)) {
+  bool fresh = false;
+  RelyPeer* peer = HeardFrom(socketId, sender, senderPort, now, &fresh);
+  if (!fresh && peer->received.Has(sequenceId)) {
     DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequenceId), sender,
                          senderPort);
     peer->lastHeard = now;
@@ -300,7 +340,7 @@ void Rely_Update() {
     if (now - it->lastFlush > kFlushAfter) it->FlushAcks();
     const bool silent = now - it->lastHeard > kForgetAfter && it->owed.empty() && it->repeats.empty();
     if (silent) ForgetAcksTo(*it);
-    it = silent ? g_peers.erase(it) : std::next(it);
+    it = silent ? ErasePeer(it) : std::next(it);
   }
   while (!g_kept.empty() && now - g_kept.front().sent > kResendAfter) {
     RelyResend& oldest = g_kept.front();
@@ -317,7 +357,7 @@ void Rely_Update() {
 }
 
 void Rely_ForgetSocket(int32_t socketId) {
-  g_peers.remove_if([socketId](const RelyPeer& p) { return p.socketId == socketId; });
+  for (auto it = g_peers.begin(); it != g_peers.end();) it = it->socketId == socketId ? ErasePeer(it) : std::next(it);
   for (auto it = g_kept.begin(); it != g_kept.end();) {
     auto next = std::next(it);
     if (it->socketId == socketId) Remove(it);

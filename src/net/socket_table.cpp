@@ -5,12 +5,13 @@
 
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
-#include "instance/events/event_stages.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
 #include "net/reliable_udp.h"
+#include "net/socket_closing.h"
+#include "net/web_socket_frames.h"
 
 uint8_t g_network_async_connect = 0;
 
@@ -21,7 +22,6 @@ int32_t g_lastSocketError = 0;
 int32_t g_connectTimeout = 50000;
 bool g_debugDump = false;
 bool g_winsockStarted = false;
-NetworkDebuggerHooks g_debuggerHooks;
 
 void ClearEntry(SocketTableEntry& e) {
   e.inUse = 0;
@@ -35,6 +35,7 @@ void ReleaseServer(kkServer* server) {
   for (SocketTableEntry& e : g_table) {
     if (!e.acceptedClient || !e.socket || !server->RemoveClient(e.socket)) continue;
     e.acceptedClient = 0;
+    e.socket->Goodbye(kWsCloseGoingAway);
     delete e.socket;
     ClearEntry(e);
   }
@@ -45,7 +46,7 @@ void ReleaseSocket(kkSocket* socket) {
   for (SocketTableEntry& e : g_table) {
     if (e.inUse && e.server) e.server->RemoveClient(socket);
   }
-  socket->Close();
+  socket->Goodbye(kWsCloseNormal);
   socket->state = kClientClosed;
   delete socket;
 }
@@ -122,7 +123,6 @@ void Network_Init() {
     for (SocketTableEntry& e : g_table) ClearEntry(e);
   }
   Network_RegisterBuiltins();
-  Dispatch_Hooks().networkSockets = Network_Update;
 }
 
 void Network_Shutdown() {
@@ -130,6 +130,8 @@ void Network_Shutdown() {
     SocketLock lock;
     if (g_table[id].inUse) Socket_FreeId(id);
   }
+  SocketLock lock;
+  Network_FinishClosing();
 }
 
 int32_t& Socket_LastSocketError() {
@@ -160,6 +162,3 @@ void Network_SayOnce(const char* text) {
   if (said.insert(text).second) DebugConsole->Output("%s", text);
 }
 
-NetworkDebuggerHooks& Network_DebuggerHooks() {
-  return g_debuggerHooks;
-}

@@ -6,7 +6,6 @@
 // may call each other.
 #include <cstdint>
 
-class IBuffer;
 class Mutex;
 class kkServer;
 class kkSocket;
@@ -35,8 +34,8 @@ void Socket_FreeId(int32_t id);
 // Releases the entry holding this socket; its id, or -1 when none holds it.
 int32_t FreeSocket(kkSocket* socket);
 
-// Clears the table and registers the network builtins; installs the poll as
-// the frame's sockets stage.
+// Clears the table and registers the network builtins (the world's update
+// pass polls the sockets, Network_Update).
 void Network_Init();
 // Releases every entry in use (shutdown).
 void Network_Shutdown();
@@ -71,13 +70,3 @@ bool Socket_WinsockStarted();
 // distinct text once).
 void Network_SayOnce(const char* text);
 
-// What the remote debugger supplies when it lands; unset hooks are skipped
-// with a line on the debug console.
-struct NetworkDebuggerHooks {
-  void (*handlePacket)(kkSocket* socket, IBuffer* buffer, const uint8_t* data, int64_t length) = nullptr;
-  void (*clearAllBreakpoints)() = nullptr;
-  void (*setPaused)(bool paused) = nullptr;
-  void (*setConnected)(bool connected) = nullptr;
-  void (*destroyIPSocket)() = nullptr;
-};
-NetworkDebuggerHooks& Network_DebuggerHooks();

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "core/errors/console.h"
-#include "instance/variables/global_variables.h"
+#include "core/time/timing.h"
 #include "net/kk_socket.h"
 #include "net/network_poll.h"
 #include "net/socket_table.h"

@@ -16,6 +16,7 @@
 #include "core/errors/console.h"
 #include "net/kk_socket.h"
 #include "net/network_poll.h"
+#include "net/socket_closing.h"
 #include "net/socket_table.h"
 #include "net/tls_stream.h"
 #include "net/tqs_protocol.h"
@@ -26,8 +27,6 @@ using namespace platform;
 
 namespace {
 
-// Bytes queued for the socket beyond which a send is refused.
-constexpr size_t kMaxQueued = static_cast<size_t>(kMaxMessageSize) * 2;
 // Received messages held before the socket is read again.
 constexpr size_t kHeldMessages = kNetMessagesPerFrame;
 
@@ -51,6 +50,9 @@ class StreamWebSocketClient : public WebSocketClient {
   void StepTls();
   void ReadSocket();
   void Flush();
+  // After the closing handshake, or a failure the server was told of: what
+  // is still to be sent goes, then the connection closes.
+  void HandOver();
   void Die(bool logFailure);
   uint8_t Result() const;
 
@@ -82,12 +84,21 @@ StreamWebSocketClient::StreamWebSocketClient(int32_t socketId, const WebSocketUR
 
 StreamWebSocketClient::~StreamWebSocketClient() {
   if (stage_ == Stage::Session && session_->phase == WsClientSession::Phase::Open) {
-    const uint8_t normal[2] = {0x03, 0xE8};  // 1000: a normal close
+    const uint8_t normal[2] = {kWsCloseNormal >> 8, kWsCloseNormal & 0xFF};
     session_->Queue(kWsClose, normal, sizeof normal);
-    if (tls_) tls_->Shutdown();
-    Flush();
+    HandOver();
   }
   Socket_Close(handle_);
+}
+
+void StreamWebSocketClient::HandOver() {
+  if (handle_ == kInvalidSocket) return;
+  if (tls_) tls_->Shutdown();
+  Flush();
+  Network_CloseLater(handle_, wire_.data() + wireAt_, wire_.size() - wireAt_);
+  handle_ = kInvalidSocket;
+  wire_.clear();
+  wireAt_ = 0;
 }
 
 void StreamWebSocketClient::Start() {
@@ -169,10 +180,18 @@ void StreamWebSocketClient::StepTls() {
 
 void StreamWebSocketClient::ReadSocket() {
   uint8_t chunk[16384];
-  // Received messages waiting to be taken bound what is read: the rest
-  // waits in the system's buffers (and then at the server) for a later
-  // frame, however small the frames a server sends.
-  auto full = [this] { return session_ && session_->received.size() >= kHeldMessages; };
+  // The frame's budget, and received messages waiting to be taken, bound
+  // what is read: the rest waits in the system's buffers (and then at the
+  // server) for a later frame, however small the frames a server sends.
+  NetReadBudget own;
+  NetReadBudget* budget = Network_ReadBudget(&own);
+  if (session_ && stage_ == Stage::Session) session_->TakeMore(budget);
+  // The budget holds once the connection is open; its answer and the TLS
+  // handshake before it are read whatever the frame took.
+  auto full = [this, budget] {
+    if (!session_ || session_->phase != WsClientSession::Phase::Open) return false;
+    return budget->Spent() || session_->received.size() >= kHeldMessages || session_->Backlogged();
+  };
   auto drainTls = [&] {
     while (tls_ && stage_ == Stage::Session && !full()) {
       const long got = tls_->Read(chunk, sizeof chunk);
@@ -181,7 +200,7 @@ void StreamWebSocketClient::ReadSocket() {
         ended_ = true;
         break;
       }
-      session_->Take(chunk, static_cast<size_t>(got));
+      session_->Take(chunk, static_cast<size_t>(got), budget);
     }
   };
   drainTls();
@@ -197,12 +216,13 @@ void StreamWebSocketClient::ReadSocket() {
       tls_->Incoming(chunk, static_cast<size_t>(got));
       drainTls();
     } else if (stage_ == Stage::Session) {
-      session_->Take(chunk, static_cast<size_t>(got));
+      session_->Take(chunk, static_cast<size_t>(got), budget);
     }
   }
 }
 
 void StreamWebSocketClient::Flush() {
+  if (wireAt_ == wire_.size() && stage_ == Stage::Session) session_->ReleasePong();
   if (!session_->outgoing.empty() && stage_ == Stage::Session) {
     if (tls_) {
       if (!tls_->Write(session_->outgoing.data(), session_->outgoing.size())) ended_ = true;
@@ -231,7 +251,7 @@ void StreamWebSocketClient::Flush() {
 }
 
 void StreamWebSocketClient::Step() {
-  if (stage_ == Stage::Dead) return;
+  if (stage_ == Stage::Dead || handle_ == kInvalidSocket) return;
   if (stage_ == Stage::Connecting) StepConnecting();
   if (stage_ == Stage::Connecting || stage_ == Stage::Dead) return;
   ReadSocket();
@@ -244,6 +264,9 @@ void StreamWebSocketClient::Step() {
   using Phase = WsClientSession::Phase;
   if (session_->phase == Phase::Open || session_->phase == Phase::Closed) connected_ = true;
   if (session_->phase == Phase::Failed) Die(false);
+  // The closing handshake is over, or the server was told why the
+  // connection failed: the close goes out and then the connection ends.
+  if (session_->phase == Phase::Closed) HandOver();
 }
 
 uint8_t StreamWebSocketClient::Result() const {
@@ -282,7 +305,7 @@ bool StreamWebSocketClient::Send(const uint8_t* data, size_t size, bool text) {
     DebugConsole->Output("Attempted to send packet on closed WebSocket\n");
     return false;
   }
-  if (wire_.size() - wireAt_ + session_->outgoing.size() + size > kMaxQueued) return false;
+  if (wire_.size() - wireAt_ + session_->outgoing.size() + size > Network_MaxUnsent()) return false;
   if (!session_->Queue(text ? kWsText : kWsBinary, data, size)) return false;
   Flush();
   return true;

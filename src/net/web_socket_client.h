@@ -45,10 +45,16 @@ class WebSocketClient {
 // poll.
 WebSocketClient* WebSocketClient_Create(int32_t socketId, const WebSocketURL& url, const char* protocol);
 
+struct NetReadBudget;
+
 // The protocol of one client connection, apart from its transport: the
 // upgrade request, the server's answer, and the frames both ways. Bytes come
-// in through Take; what must go out (the request, masked frames, pongs)
-// collects in outgoing. Every length the server sends is bounded.
+// in through Take; what must go out (the request, masked frames, closes)
+// collects in outgoing. Every length the server sends is bounded. With a
+// budget, every frame taken (control frames too) counts one message, and
+// once it is spent the rest waits in Unread for TakeMore. Only the latest
+// ping is answered (RFC 6455 5.5.3), once the transport has sent all it
+// had: a server that pings and never reads gets no pile of pongs.
 class WsClientSession {
  public:
   enum class Phase : uint8_t { Answer, Body, Open, Closed, Failed };
@@ -61,13 +67,19 @@ class WsClientSession {
   // The upgrade request (queued in outgoing by the constructor).
   static std::string Request(const WebSocketURL& url, const char* protocol, const std::string& key);
 
-  void Take(const uint8_t* data, size_t size);
+  void Take(const uint8_t* data, size_t size, NetReadBudget* budget = nullptr);
+  // Frames left unread when a budget ran out.
+  void TakeMore(NetReadBudget* budget);
   // The server closed its end.
   void TakeEnd();
   // Queues one masked frame; false when the connection is not open.
   bool Queue(uint8_t opcode, const uint8_t* data, size_t size);
+  // Queues the pong of the latest ping, if one is owed.
+  void ReleasePong();
   // The bytes that came and are not yet taken.
   const std::vector<uint8_t>& Unread() const { return in_; }
+  // Whole frames among them, left when a budget ran out.
+  bool Backlogged() const { return backlog_; }
 
   Phase phase = Phase::Answer;
   std::deque<Message> received;
@@ -76,11 +88,11 @@ class WsClientSession {
  private:
   void TakeAnswer();
   void TakeBody(bool ended);
-  void TakeFrames();
+  void TakeFrames(NetReadBudget* budget);
   void Fail(const char* why);
   void Lost();
   // Fails the connection: a close with the code, then nothing more is read.
-  void FailFrames(int32_t code);
+  void FailFrames(int32_t code, const char* why = nullptr);
   void NewMaskKey(uint8_t key[4]);
 
   int32_t id_;
@@ -89,6 +101,10 @@ class WsClientSession {
   std::vector<uint8_t> in_;  // bytes not yet taken
   std::vector<uint8_t> message_;
   bool messageText_ = false;
+  bool messageOpen_ = false;
+  std::vector<uint8_t> pong_;  // the latest ping's payload
+  bool pongOwed_ = false;
+  bool backlog_ = false;
   int64_t bodyLeft_ = -1;  // a refused answer's body still to come; -1 until the end
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/errors/console.h"
+#include "core/values/utf8.h"
 #include "io/base64.h"
 #include "io/sha1.h"
 
@@ -16,6 +17,15 @@ const char* WebSocket_HeaderFault(const uint8_t* p, WsSender sender) {
   if (control && !(p[0] & 0x80)) return "is a fragmented control frame";
   if (control && (p[1] & 0x7F) > 125) return "is a control frame over 125 bytes";
   return nullptr;
+}
+
+int32_t WebSocket_CloseFault(const uint8_t* payload, int64_t length) {
+  if (length == 0) return 0;
+  if (length == 1) return kWsCloseProtocolError;
+  const int32_t code = payload[0] << 8 | payload[1];
+  const bool known = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+  if (!known) return kWsCloseProtocolError;
+  return UTF8_IsWellFormed(payload + 2, static_cast<size_t>(length - 2)) ? 0 : kWsCloseInvalidText;
 }
 
 void WebSocket_LogHeaderFault(int32_t socketId, const char* fault, const uint8_t* p) {

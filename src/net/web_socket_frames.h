@@ -18,10 +18,19 @@ enum : uint8_t {
   kWsPong = 10,
 };
 
-// The close codes of a peer that broke the protocol, and of a text message
-// that is not UTF-8.
+// Close codes (RFC 6455 7.4.1): a normal close, an endpoint going away, a
+// peer that broke the protocol, a text that is not UTF-8, a message too big.
+constexpr int32_t kWsCloseNormal = 1000;
+constexpr int32_t kWsCloseGoingAway = 1001;
 constexpr int32_t kWsCloseProtocolError = 1002;
 constexpr int32_t kWsCloseInvalidText = 1007;
+constexpr int32_t kWsCloseTooBig = 1009;
+
+// Whether a close's payload may be sent or taken: none, or a code a peer
+// may send (1000-1003, 1007-1014, 3000-4999; never 1005, 1006 or 1015)
+// with a UTF-8 reason. The code to fail the connection with otherwise
+// (1002, or 1007 for the reason), 0 when it is good.
+int32_t WebSocket_CloseFault(const uint8_t* payload, int64_t length);
 
 // The suffix of the key whose digest is the accept value.
 constexpr char kWebSocketKeySuffix[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";

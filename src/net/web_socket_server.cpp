@@ -19,6 +19,7 @@
 #include "net/tqs_protocol.h"
 #include "net/web_socket_client.h"
 #include "net/web_socket_frames.h"
+#include "net/web_socket_http.h"
 
 namespace {
 
@@ -26,23 +27,6 @@ constexpr size_t kMaxUpgradeRequest = 16384;
 
 // A bad request is shown up to this many bytes.
 constexpr int64_t kRequestShown = 4096;
-
-struct Span {
-  const uint8_t* p = nullptr;
-  int64_t n = 0;
-  bool Is(const char* text) const {
-    const size_t length = std::strlen(text);
-    return static_cast<size_t>(n) == length && std::memcmp(p, text, length) == 0;
-  }
-  bool BeginsWith(const char* text) const {
-    const size_t length = std::strlen(text);
-    return static_cast<size_t>(n) >= length && std::memcmp(p, text, length) == 0;
-  }
-  bool Contains(const char* text) const {
-    const auto* t = reinterpret_cast<const uint8_t*>(text);
-    return std::search(p, p + n, t, t + std::strlen(text)) != p + n;
-  }
-};
 
 void ShowRequest(const uint8_t* data, int64_t length) {
   DebugConsole->Output("Request data:");
@@ -57,38 +41,32 @@ void ShowRequest(const uint8_t* data, int64_t length) {
   DebugConsole->Output("\n");
 }
 
-// The reason a request cannot be upgraded, or null; the key when it can.
-const char* CheckUpgradeRequest(const uint8_t* data, int64_t length, std::string* key) {
-  bool upgrade = false, connection = false, hasKey = false;
-  const uint8_t* p = data;
-  const uint8_t* end = data + length;
-  while (p < end) {
-    const uint8_t* lineEnd = p;
-    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
-    const uint8_t* next = lineEnd;
-    if (next < end) next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
-    const auto* colon = static_cast<const uint8_t*>(std::memchr(p, ':', static_cast<size_t>(lineEnd - p)));
-    if (colon) {
-      const Span name{p, colon - p};
-      const uint8_t* valueStart = std::min(colon + 2, lineEnd);
-      const Span value{valueStart, lineEnd - valueStart};
-      if (name.Is("Upgrade")) {
-        upgrade = true;
-        if (!value.BeginsWith("websocket")) return "'Upgrade' is not 'websocket'";
-      } else if (name.Is("Connection")) {
-        connection = true;
-        if (!value.Contains("Upgrade")) return "'Connection' does not contain 'Upgrade'";
-      } else if (name.Is("Sec-WebSocket-Key")) {
-        hasKey = true;
-        key->assign(reinterpret_cast<const char*>(value.p), static_cast<size_t>(value.n));
-      }
-    }
-    p = next;
-  }
-  if (!hasKey) return "'Sec-WebSocket-Key' was not sent";
+// Why a request cannot be upgraded, or null; the key when it can. A
+// version other than ours asks for a 426 with the version we speak.
+const char* CheckUpgradeRequest(const uint8_t* data, int64_t length, std::string* key, bool* otherVersion) {
+  const HttpHead head = HttpHead_Parse(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  const std::string* upgrade = head.Field("upgrade");
+  const std::string* connection = head.Field("connection");
+  const std::string* sentKey = head.Field("sec-websocket-key");
+  if (upgrade && !head.ListHas("upgrade", "websocket")) return "'Upgrade' is not 'websocket'";
+  if (connection && !head.ListHas("connection", "Upgrade")) return "'Connection' does not contain 'Upgrade'";
+  if (!sentKey || sentKey->empty()) return "'Sec-WebSocket-Key' was not sent";
   if (!connection) return "'Connection' was not sent";
   if (!upgrade) return "'Upgrade' was not sent";
+  if (const std::string* version = head.Field("sec-websocket-version"); version && *version != "13") {
+    *otherVersion = true;
+    return "'Sec-WebSocket-Version' is not 13";
+  }
+  *key = *sentKey;
   return nullptr;
+}
+
+// A refused request hears why before the connection closes.
+void AnswerRefusal(kkSocket* client, bool otherVersion) {
+  const char* answer = otherVersion ? "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\n"
+                                      "Connection: close\r\nContent-Length: 0\r\n\r\n"
+                                    : "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  client->Write(answer, static_cast<int32_t>(std::strlen(answer)));
 }
 
 }  // namespace
@@ -108,16 +86,18 @@ void kkServer::HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int
   length = static_cast<int64_t>(kept.size());
   std::string key;
   const char* reason = nullptr;
+  bool otherVersion = false;
   if (!whole && http) {
     reason = "the request is over 16384 bytes";
   } else if (length < 4 || std::memcmp(data, "GET", 3) != 0) {
     reason = "first packet isn't a HTTP request";
     ShowRequest(data, length);
   } else {
-    reason = CheckUpgradeRequest(data, length, &key);
+    reason = CheckUpgradeRequest(data, length, &key, &otherVersion);
   }
   if (reason) {
     DebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", client->id, reason);
+    AnswerRefusal(client, otherVersion);
     client->closeAfterRead = ClientClose::Silent;
     return;
   }
@@ -136,7 +116,7 @@ void kkServer::HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int
 }
 
 bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message,
-                                     int64_t* length, bool* text) {
+                                     int64_t* length, bool* text, NetReadBudget* budget) {
   const int64_t n = *end - *cursor;
   if (!ownerServer || type != eSocketType_ws || state == kClientUpgrading) {
     if (n == 0) return false;
@@ -147,16 +127,20 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
     return true;
   }
   JoinKept(&partialFrame, &partialFrameKept, cursor, end);
+  frameBacklog = false;
   auto close = [&](const char* why, int64_t size) {
     DebugConsole->Output("Socket(%d): WebSocket %s of %lld bytes is over the limit, closing.\n", id, why,
                          static_cast<long long>(size));
-    closeAfterRead = ClientClose::Disconnect;
-    assembled = 0;
-    *cursor = *end;
-    return false;
+    return CloseWebSocket(kWsCloseTooBig, cursor, end);
   };
   while (*cursor < *end) {
     const int64_t left = *end - *cursor;
+    if (budget && budget->messages <= 0) {
+      KeepIn(&partialFrame, &partialFrameKept, *cursor, left);
+      frameBacklog = true;
+      *cursor = *end;
+      return false;
+    }
     if (left >= 2) {
       if (const char* fault = WebSocket_HeaderFault(*cursor, WsSender::Client)) {
         WebSocket_LogHeaderFault(id, fault, *cursor);
@@ -174,10 +158,17 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
     // The bytes are this socket's own buffers, so unmasking in place is ours to do.
     auto* payload = const_cast<uint8_t*>(*cursor + f.headerSize);
     const int64_t whole = f.headerSize + f.payloadLength;
+    if (budget) --budget->messages;
     switch (f.opcode) {
       case kWsContinuation:
       case kWsText:
       case kWsBinary: {
+        // A continuation belongs to an open message, and a new message
+        // waits for the open one's last frame.
+        if (f.opcode == kWsContinuation && !messageOpen)
+          return FailWebSocket(kWsCloseProtocolError, "continuation frame without a message", cursor, end);
+        if (f.opcode != kWsContinuation && messageOpen)
+          return FailWebSocket(kWsCloseProtocolError, "message started inside a fragmented one", cursor, end);
         if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
         if (f.opcode == kWsText) lastMessageText = 1;
         if (f.opcode == kWsBinary) lastMessageText = 0;
@@ -196,6 +187,7 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
           reassembly.resize(static_cast<size_t>(base + f.payloadLength));
         if (f.payloadLength > 0) std::memcpy(reassembly.data() + base, payload, static_cast<size_t>(f.payloadLength));
         assembled = base + f.payloadLength;
+        messageOpen = !f.fin;
         *cursor += whole;
         if (f.opcode == kWsContinuation && f.fin) {
           if (lastMessageText && !UTF8_IsWellFormed(reassembly.data(), static_cast<size_t>(assembled)))
@@ -216,7 +208,13 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         } else {
           DebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
         }
-        // The close is answered with its code, and the connection goes.
+        // A good close is answered with its code (none for none), and the
+        // connection goes; a code no peer may send, or a reason that is not
+        // UTF-8, fails it.
+        if (const int32_t fault = WebSocket_CloseFault(payload, f.payloadLength))
+          return FailWebSocket(fault,
+                               fault == kWsCloseInvalidText ? "close reason is not UTF-8" : "close code is not one to send",
+                               cursor, end);
         return CloseWebSocket(f.payloadLength >= 2 ? payload[0] << 8 | payload[1] : -1, cursor, end);
       case kWsPing: {
         if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
@@ -243,10 +241,17 @@ bool kkSocket::CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_
   std::vector<uint8_t> frame;
   WebSocket_AppendFrame(&frame, kWsClose, status, code >= 0 ? 2 : 0, nullptr);
   Write(frame.data(), static_cast<int32_t>(frame.size()));
+  closeSent = true;
   closeAfterRead = ClientClose::Disconnect;
   assembled = 0;
+  messageOpen = false;
   *cursor = *end;
   return false;
+}
+
+bool kkSocket::FailWebSocket(int32_t code, const char* why, const uint8_t** cursor, const uint8_t** end) {
+  DebugConsole->Output("Socket(%d): WebSocket %s, closing with %d.\n", id, why, code);
+  return CloseWebSocket(code, cursor, end);
 }
 
 bool kkSocket::NotText(const uint8_t** cursor, const uint8_t** end) {

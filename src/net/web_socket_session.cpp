@@ -15,50 +15,23 @@
 #include "net/tqs_protocol.h"
 #include "net/web_socket_client.h"
 #include "net/web_socket_frames.h"
+#include "net/web_socket_http.h"
 
 namespace {
 
-bool SameTextIgnoringCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t start = s.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  return s.substr(start, s.find_last_not_of(" \t") - start + 1);
-}
-
-// The answer's status code and its headers (names in lower case).
+// The answer's status code and its head.
 struct Answer {
   int status = -1;
-  std::vector<std::pair<std::string, std::string>> headers;
+  HttpHead head;
   std::string Header(const char* name) const {
-    for (const auto& h : headers) {
-      if (h.first == name) return h.second;
-    }
-    return "";
-  }
-  bool Has(const char* name) const {
-    for (const auto& h : headers) {
-      if (h.first == name) return true;
-    }
-    return false;
+    const std::string* value = head.Field(name);
+    return value ? *value : "";
   }
 };
 
-bool ParseAnswer(const std::string& head, Answer* out) {
-  size_t lineEnd = head.find("\r\n");
-  const std::string status = head.substr(0, lineEnd);
+bool ParseAnswer(const std::string& text, Answer* out) {
+  out->head = HttpHead_Parse(text.data(), text.size());
+  const std::string& status = out->head.firstLine;
   if (status.compare(0, 7, "HTTP/1.") != 0 || status.size() < 12 || status[8] != ' ') return false;
   int code = 0;
   for (size_t i = 9; i < 12; ++i) {
@@ -66,13 +39,6 @@ bool ParseAnswer(const std::string& head, Answer* out) {
     code = code * 10 + (status[i] - '0');
   }
   out->status = code;
-  for (size_t at = lineEnd + 2; at < head.size(); at = lineEnd + 2) {
-    lineEnd = head.find("\r\n", at);
-    if (lineEnd == std::string::npos) lineEnd = head.size();
-    const std::string line = head.substr(at, lineEnd - at);
-    const size_t colon = line.find(':');
-    if (colon != std::string::npos) out->headers.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
-  }
   return true;
 }
 
@@ -138,12 +104,22 @@ bool WsClientSession::Queue(uint8_t opcode, const uint8_t* data, size_t size) {
   return true;
 }
 
-void WsClientSession::Take(const uint8_t* data, size_t size) {
+void WsClientSession::Take(const uint8_t* data, size_t size, NetReadBudget* budget) {
   if (phase == Phase::Closed || phase == Phase::Failed) return;
   in_.insert(in_.end(), data, data + size);
   if (phase == Phase::Answer) TakeAnswer();
   if (phase == Phase::Body) TakeBody(false);
-  if (phase == Phase::Open) TakeFrames();
+  if (phase == Phase::Open) TakeFrames(budget);
+}
+
+void WsClientSession::TakeMore(NetReadBudget* budget) {
+  if (phase == Phase::Open && !in_.empty()) TakeFrames(budget);
+}
+
+void WsClientSession::ReleasePong() {
+  if (!pongOwed_ || phase != Phase::Open) return;
+  pongOwed_ = false;
+  Queue(kWsPong, pong_.data(), pong_.size());
 }
 
 void WsClientSession::TakeEnd() {
@@ -197,11 +173,9 @@ void WsClientSession::TakeAnswer() {
     phase = Phase::Body;
     return;
   }
-  if (!SameTextIgnoringCase(answer.Header("upgrade"), "websocket")) return Fail("'Upgrade' is not 'websocket'");
-  if (Lower(answer.Header("connection")).find("upgrade") == std::string::npos)
-    return Fail("'Connection' does not contain 'Upgrade'");
-  if (!answer.Has("sec-websocket-accept") || answer.Header("sec-websocket-accept") != accept_)
-    return Fail("wrong 'Sec-WebSocket-Accept'");
+  if (!answer.head.ListHas("upgrade", "websocket")) return Fail("'Upgrade' is not 'websocket'");
+  if (!answer.head.ListHas("connection", "Upgrade")) return Fail("'Connection' does not contain 'Upgrade'");
+  if (answer.Header("sec-websocket-accept") != accept_) return Fail("wrong 'Sec-WebSocket-Accept'");
   DebugConsole->Output("Socket(%d): WebSocket connection established\n", id_);
   phase = Phase::Open;
 }
@@ -224,15 +198,23 @@ void WsClientSession::TakeBody(bool ended) {
   phase = Phase::Failed;
 }
 
-void WsClientSession::FailFrames(int32_t code) {
+void WsClientSession::FailFrames(int32_t code, const char* why) {
+  if (why) DebugConsole->Output("Socket(%d): WebSocket %s, closing with %d.\n", id_, why, code);
   const uint8_t status[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
   Queue(kWsClose, status, sizeof status);
+  message_.clear();
+  messageOpen_ = false;
   Lost();
 }
 
-void WsClientSession::TakeFrames() {
+void WsClientSession::TakeFrames(NetReadBudget* budget) {
   size_t at = 0;
+  backlog_ = false;
   while (phase == Phase::Open && at < in_.size()) {
+    if (budget && budget->Spent()) {
+      backlog_ = true;
+      break;
+    }
     uint8_t* p = in_.data() + at;
     const auto left = static_cast<int64_t>(in_.size() - at);
     if (left >= 2) {
@@ -248,8 +230,12 @@ void WsClientSession::TakeFrames() {
     if (parsed == WsParse::TooLarge) {
       DebugConsole->Output("Socket(%d): WebSocket frame of %lld bytes is over the limit, closing.\n", id_,
                            static_cast<long long>(f.payloadLength));
-      Lost();
+      FailFrames(kWsCloseTooBig);
       break;
+    }
+    if (budget) {
+      --budget->messages;
+      budget->bytes -= f.headerSize + f.payloadLength;
     }
     // A server masks nothing: a masked frame was refused above.
     uint8_t* payload = p + f.headerSize;
@@ -258,6 +244,16 @@ void WsClientSession::TakeFrames() {
       case kWsContinuation:
       case kWsText:
       case kWsBinary:
+        // A continuation belongs to an open message, and a new message
+        // waits for the open one's last frame.
+        if (f.opcode == kWsContinuation && !messageOpen_) {
+          FailFrames(kWsCloseProtocolError, "continuation frame without a message");
+          break;
+        }
+        if (f.opcode != kWsContinuation && messageOpen_) {
+          FailFrames(kWsCloseProtocolError, "message started inside a fragmented one");
+          break;
+        }
         if (f.opcode != kWsContinuation) {
           message_.clear();
           messageText_ = f.opcode == kWsText;
@@ -265,15 +261,14 @@ void WsClientSession::TakeFrames() {
         if (message_.size() + static_cast<size_t>(f.payloadLength) > static_cast<size_t>(kMaxMessageSize)) {
           DebugConsole->Output("Socket(%d): WebSocket message of %lld bytes is over the limit, closing.\n", id_,
                                static_cast<long long>(message_.size() + f.payloadLength));
-          message_.clear();
-          Lost();
+          FailFrames(kWsCloseTooBig);
           break;
         }
         message_.insert(message_.end(), payload, payload + f.payloadLength);
+        messageOpen_ = !f.fin;
         if (!f.fin) break;
         if (messageText_ && !UTF8_IsWellFormed(message_.data(), message_.size())) {
           WebSocket_LogNotText(id_);
-          message_.clear();
           FailFrames(kWsCloseInvalidText);
           break;
         }
@@ -281,14 +276,20 @@ void WsClientSession::TakeFrames() {
         message_.clear();
         break;
       case kWsClose: {
-        // Answered with the same status, as the closing handshake asks.
-        const size_t echo = f.payloadLength >= 2 ? 2 : 0;
-        Queue(kWsClose, payload, echo);
+        // A good close is answered with its code (none for none), as the
+        // closing handshake asks; a code no peer may send, or a reason that
+        // is not UTF-8, fails the connection.
+        if (const int32_t fault = WebSocket_CloseFault(payload, f.payloadLength)) {
+          FailFrames(fault, fault == kWsCloseInvalidText ? "close reason is not UTF-8" : "close code is not one to send");
+          break;
+        }
+        Queue(kWsClose, payload, f.payloadLength >= 2 ? 2 : 0);
         Lost();
         break;
       }
       case kWsPing:
-        Queue(kWsPong, payload, static_cast<size_t>(f.payloadLength));
+        pong_.assign(payload, payload + f.payloadLength);
+        pongOwed_ = true;
         break;
       case kWsPong:
         break;

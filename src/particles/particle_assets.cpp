@@ -268,12 +268,9 @@ const char* ParticleSystemAsset_Name(int32_t index) {
   return s ? s->name.c_str() : nullptr;
 }
 
-int32_t CParticleSystemAsset::Instantiate(const CParticleSystemAsset* a, int32_t layerId, bool persistent,
-                                          CLayerParticleElement* element) {
-  const int32_t ps =
-      element ? ParticleSystem_Create(-1, persistent, element) : ParticleSystem_CreateOnLayer(layerId, persistent);
+void CParticleSystemAsset::Fill(const CParticleSystemAsset* a, int32_t ps) {
   CParticleSystem* system = ParticleSystem_Get(ps);
-  if (!system || !a) return ps;
+  if (!system || !a) return;
   system->assetIndex = a->index;
   system->oldToNew = a->drawOrder == 0;
   system->globalSpace = a->globalSpace;
@@ -303,7 +300,6 @@ int32_t CParticleSystemAsset::Instantiate(const CParticleSystemAsset* a, int32_t
     else if (e->delayRemaining <= 0)
       ParticleEmitter_Burst(ps, em, e->particleType, e->number);
   }
-  return ps;
 }
 
 void ParticleSystem_BurstAsset(int32_t system, float x, float y, int32_t asset) {

@@ -2,7 +2,7 @@
 // Particle systems designed ahead of time: the emitter templates of the data
 // file's "PSEM" chunk (each with a particle type of its own) and the system
 // assets of its "PSYS" chunk, which list templates by position. An asset
-// becomes a running system through CParticleSystemAsset::Instantiate.
+// becomes a running system through CParticleSystemAsset::Fill, once placed.
 //
 // Both chunks: an int32 left alone, the record count n, then n record
 // offsets from the file's first byte. Texts are offsets of zero-terminated
@@ -15,7 +15,6 @@
 #include <vector>
 
 struct CParticleEmitter;
-struct CLayerParticleElement;
 
 constexpr size_t kEmitterRecordSize = 236;
 constexpr size_t kSystemRecordHead = 24;
@@ -28,14 +27,12 @@ struct CParticleSystemAsset {
   int32_t index = 0;  // its place in the table
   std::vector<int32_t> emitters;  // places in the emitter template table
 
-  // A running system of the asset (none gives a system without emitters):
-  // on the element when one is given, else on the layer of that id (-1: at
-  // depth 0 of the current room). Its emitters are made from the asset's
-  // last to its first, so slot k holds the asset's emitter m - 1 - k;
-  // streams start at once and bursts without a delay go off now. -1 when
-  // no system could be made.
-  static int32_t Instantiate(const CParticleSystemAsset* asset, int32_t layerId, bool persistent,
-                             CLayerParticleElement* element);
+  // Makes the system (a new one) run the asset (none leaves it without
+  // emitters): its emitters are made from the asset's last to its first, so
+  // slot k holds the asset's emitter m - 1 - k; streams start at once and
+  // bursts without a delay go off now. The world places the system first
+  // (ParticleSystemAsset_Instantiate).
+  static void Fill(const CParticleSystemAsset* asset, int32_t system);
 };
 
 // Reads the chunk at [offset, offset + size) of the file image. A record or

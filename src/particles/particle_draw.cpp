@@ -13,12 +13,10 @@
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/variables/room_display.h"
 #include "particles/particle.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
-#include "room/layer.h"
 
 namespace {
 
@@ -32,10 +30,6 @@ const char* const kShapeImageNames[kParticleShapeCount] = {
 
 D3DTexture* g_shapeTextures[kParticleShapeCount] = {};
 const EmbeddedImage* g_shapeImages[kParticleShapeCount] = {};
-
-void InvalidateViewState() {
-  if (auto invalidate = RoomDisplay_Hooks().invalidateViewState) invalidate();
-}
 
 // The four blend factors that additive runs change, saved once per emitter
 // and put back when a normal particle follows an additive one and at the end.
@@ -162,7 +156,6 @@ void ParticleSystem_Draw(int32_t index, int32_t colour, float alpha) {
   if (s->globalSpace) {
     GR_D3D_GetMatrix(kMatrixWorld, &saved);
     GR_D3D_SetMatrix(kMatrixWorld, Matrix44::Identity());
-    InvalidateViewState();
   }
   for (size_t i = 0; i < s->emitters.size(); ++i) {
     const CParticleEmitter* e = s->emitters[i];
@@ -173,37 +166,7 @@ void ParticleSystem_Draw(int32_t index, int32_t colour, float alpha) {
     else
       ParticleEmitter_DrawParticles(index, k, e->particleCount - 1, -1, -1, colour, alpha);
   }
-  if (s->globalSpace) {
-    GR_D3D_SetMatrix(kMatrixWorld, saved);
-    InvalidateViewState();
-  }
-}
-
-void ParticleSystem_DrawElement(const CLayerParticleElement* element) {
-  const int32_t index = element->systemIndex;
-  const CParticleSystem* s = ParticleSystem_Get(index);
-  if (!s || !s->automaticDraw) return;
-  Matrix44 saved;
-  GR_D3D_GetMatrix(kMatrixWorld, &saved);
-  // About the system's own position: scaled by the element, turned by both
-  // angles, then placed at the element's position.
-  Matrix44 world = Matrix44::Identity(), step;
-  world.m[3][0] = -s->x;
-  world.m[3][1] = -s->y;
-  step = Matrix44::Identity();
-  step.m[0][0] = element->xscale;
-  step.m[1][1] = element->yscale;
-  Matrix_Multiply(&world, world, step);
-  Matrix_BuildRotationZ(&step, s->angle + element->angle);
-  Matrix_Multiply(&world, world, step);
-  step = Matrix44::Identity();
-  step.m[3][0] = element->x + s->x;
-  step.m[3][1] = element->y + s->y;
-  Matrix_Multiply(&world, world, step);
-  GR_D3D_SetMatrix(kMatrixWorld, world);
-  ParticleSystem_SetMatrix(index, world.data());
-  ParticleSystem_Draw(index, static_cast<int32_t>(element->blend), element->alpha);
-  GR_D3D_SetMatrix(kMatrixWorld, saved);
+  if (s->globalSpace) GR_D3D_SetMatrix(kMatrixWorld, saved);
 }
 
 void Particle_CreateShapeTextures() {

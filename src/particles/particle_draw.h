@@ -4,7 +4,6 @@
 // any of them by an embedded image of the shape's name).
 #include <cstdint>
 
-struct CLayerParticleElement;
 struct D3DTexture;
 
 constexpr int32_t kParticleShapeCount = 14;
@@ -16,11 +15,6 @@ void ParticleSystem_Draw(int32_t index, int32_t colour, float alpha);
 // The particles in slots first, first + step, ... up to end (not included).
 void ParticleEmitter_DrawParticles(int32_t system, int32_t emitter, int32_t first, int32_t end, int32_t step,
                                    int32_t colour, float alpha);
-// The layer renderer's draw of a particle-system element: the system, when
-// it exists and draws automatically, through the world matrix of the
-// element's placement (which the system is given too), with the element's
-// blend colour and alpha; the world matrix is restored after.
-void ParticleSystem_DrawElement(const CLayerParticleElement* element);
 
 // Start-up, once a frame has been started: the textures of the engine's
 // images 1 to 14.

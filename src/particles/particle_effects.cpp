@@ -3,17 +3,12 @@
 #include <cmath>
 
 #include "ds/random.h"
-#include "instance/variables/global_variables.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
-#include "room/layer.h"
-#include "room/room.h"
-#include "room/room_table.h"
 
 namespace {
 
-int32_t g_below = -1, g_above = -1;
 int32_t g_types[kEffectTypeCount];
 
 // The first of each kind's types; explosions take two a size, the others
@@ -149,12 +144,11 @@ void Cloud(int32_t system, int32_t s, float x, float y, int32_t colour, float f)
   Spawn(system, x, y, t, colour, 1);
 }
 
-// Rain and snow fall over the current room wherever the call asks.
-void Weather(int32_t system, bool snow, int32_t s, int32_t colour, float f) {
-  CRoom* room = Room_GetCurrent();
-  if (!room) return;
+// Rain and snow fall over the room wherever the call asks.
+void Weather(int32_t system, bool snow, int32_t s, int32_t colour, float f, const EffectScene& scene) {
+  if (!scene.room) return;
   const int32_t t = g_types[snow ? kSnowType : kRainType];
-  const double height = room->settings.height, width = room->settings.width;
+  const double height = scene.height, width = scene.width;
   if (snow) {
     ParticleType_SetShape(t, 13);
     ParticleType_SetSize(t, 0, 0.1f, 0.25f, 0, 0);
@@ -186,37 +180,23 @@ void Weather(int32_t system, bool snow, int32_t s, int32_t colour, float f) {
 
 }  // namespace
 
-void Effect_Ensure() {
-  const bool layers = Room_UsesLayers();
-  if (!ParticleSystem_Exists(g_below)) {
-    g_below = ParticleSystem_CreateOnLayer(-1, true);
-    ParticleSystem_SetDepth(g_below, layers ? 50.0f : 100000.0f);
-  }
-  if (!ParticleSystem_Exists(g_above)) {
-    g_above = ParticleSystem_CreateOnLayer(-1, true);
-    ParticleSystem_SetDepth(g_above, layers ? -15000.0f : -100000.0f);
-  }
+void Effect_EnsureTypes() {
   if (!Effect_TypesMade()) {
     Effect_TypesMade() = true;
     for (int32_t& t : g_types) t = ParticleType_Create();
   }
 }
 
-float Effect_TimeFactor() {
-  CRoom* room = Room_GetCurrent();
-  if (!room) return 1;
-  const RunnerGlobals& g = Runner_Globals();
-  const double target =
-      Room_UsesLayers() ? std::trunc(GameClock_GetFPS(&g.clock)) : static_cast<double>(room->settings.speed);
-  const double fps = g.fps;
+float Effect_TimeFactor(double target, double fps) {
   if (target > 30 && fps > 30) return static_cast<float>(target / fps < 1.2 ? 30 / target : 30 / fps);
   return 1;
 }
 
-void Effect_Create(int32_t system, int32_t kind, float x, float y, int32_t size, int32_t colour) {
-  Effect_Ensure();
+void Effect_Spawn(int32_t system, int32_t kind, float x, float y, int32_t size, int32_t colour,
+                  const EffectScene& scene) {
+  Effect_EnsureTypes();
   const int32_t s = SizeIndex(size);
-  const float f = Effect_TimeFactor();
+  const float f = scene.timeFactor;
   switch (kind) {
     case kEffectExplosion:
       return Explosion(system, s, x, y, colour, f);
@@ -239,43 +219,18 @@ void Effect_Create(int32_t system, int32_t kind, float x, float y, int32_t size,
     case kEffectCloud:
       return Cloud(system, s, x, y, colour, f);
     case kEffectRain:
-      return Weather(system, false, s, colour, f);
+      return Weather(system, false, s, colour, f, scene);
     case kEffectSnow:
-      return Weather(system, true, s, colour, f);
+      return Weather(system, true, s, colour, f, scene);
     default:
       return;
   }
-}
-
-void Effect_Clear() {
-  ParticleSystem_ClearParticles(g_below);
-  ParticleSystem_ClearParticles(g_above);
-}
-
-int32_t Effect_BelowSystem() {
-  return g_below;
-}
-
-int32_t Effect_AboveSystem() {
-  return g_above;
 }
 
 int32_t Effect_Type(int32_t k) {
   return Effect_TypesMade() && k >= 0 && k < kEffectTypeCount ? g_types[k] : -1;
 }
 
-void Effect_CreateOnLayer(CLayer* layer, int32_t kind, float x, float y, int32_t size, int32_t colour) {
-  if (!layer) return;
-  // A system of that index on another layer is not this layer's: the slot
-  // was freed with an earlier room and taken again.
-  int32_t& system = layer->effectParticleSystem;
-  const bool current = Layer_GetTargetRoom() == Room_GetCurrent();
-  if (!ParticleSystem_Exists(system) || (current && ParticleSystem_GetLayer(system) != layer->id))
-    system = ParticleSystem_CreateOnLayer(layer->id, false);
-  Effect_Create(system, kind, x, y, size, colour);
-}
-
-void Effect_Reset() {
-  g_below = g_above = -1;
+void Effect_ResetTypes() {
   for (int32_t& t : g_types) t = -1;
 }

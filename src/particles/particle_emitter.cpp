@@ -6,7 +6,6 @@
 
 #include "core/errors/console.h"
 #include "ds/random.h"
-#include "instance/variables/global_variables.h"
 #include "particles/particle.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
@@ -16,9 +15,9 @@ namespace {
 int32_t g_liveEmitters = 0;
 
 // The part of a step that one timer tick takes off, in the timer's unit.
-double StepLength(int32_t unit) {
+double StepLength(int32_t unit, int64_t frameMicroseconds) {
   if (unit == kUnitFrames) return 1;
-  return static_cast<float>(static_cast<double>(Runner_Globals().deltaTime) * 0.000001);
+  return static_cast<float>(static_cast<double>(frameMicroseconds) * 0.000001);
 }
 
 // A random time from min up to max: whole frames, or seconds.
@@ -277,16 +276,16 @@ void ParticleEmitter_SetInterval(int32_t system, int32_t emitter, float min, flo
 // While a delay runs the emitter only counts it down, and bursts once when
 // it runs out. Then a streaming emitter bursts each time its interval runs
 // out (the overshoot is dropped), and a dying one is freed once empty.
-void ParticleEmitter_Tick(int32_t system, int32_t emitter) {
+void ParticleEmitter_Tick(int32_t system, int32_t emitter, int64_t frameMicroseconds) {
   CParticleEmitter* e = ParticleEmitter_Get(system, emitter);
   if (!e) return;
   if (e->delayRemaining > 0) {
-    e->delayRemaining -= StepLength(e->delayUnit);
+    e->delayRemaining -= StepLength(e->delayUnit, frameMicroseconds);
     if (e->delayRemaining <= 0) ParticleEmitter_Burst(system, emitter, e->particleType, e->number);
     return;
   }
   if (e->mode != kEmitterBurst) {
-    e->intervalRemaining -= StepLength(e->intervalUnit);
+    e->intervalRemaining -= StepLength(e->intervalUnit, frameMicroseconds);
     if (e->intervalRemaining <= 0) {
       ParticleEmitter_Burst(system, emitter, e->particleType, e->number);
       ParticleEmitter_ResetInterval(e);

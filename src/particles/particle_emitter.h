@@ -74,8 +74,9 @@ void ParticleEmitter_SetInterval(int32_t system, int32_t emitter, float min, flo
 // The re-arm rule on one record: a random time from min up to max.
 void ParticleEmitter_ResetDelay(CParticleEmitter* emitter);
 void ParticleEmitter_ResetInterval(CParticleEmitter* emitter);
-// The emitter's timers for one step, right after its particles stepped.
-void ParticleEmitter_Tick(int32_t system, int32_t emitter);
+// The emitter's timers for one step of a frame that long, right after its
+// particles stepped.
+void ParticleEmitter_Tick(int32_t system, int32_t emitter, int64_t frameMicroseconds);
 
 // Particles at one point into the first enabled emitter in use (made when
 // there is none); the missing system or type is said on the debug console.

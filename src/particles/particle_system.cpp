@@ -8,26 +8,14 @@
 #include "particles/particle_draw.h"
 #include "particles/particle_effects.h"
 #include "particles/particle_emitter.h"
-#include "particles/particle_layers.h"
 #include "particles/particle_type.h"
-#include "room/layer.h"
-#include "room/room_table.h"
+#include "particles/particles.h"
 
 namespace {
 
 std::vector<CParticleSystem*>& Systems() {
   static std::vector<CParticleSystem*> table;
   return table;
-}
-
-// Systems waiting for their new depth, each at most once.
-std::vector<int32_t>& PendingDepths() {
-  static std::vector<int32_t> list = [] {
-    std::vector<int32_t> v;
-    v.reserve(32);
-    return v;
-  }();
-  return list;
 }
 
 void ResetSettings(CParticleSystem* s) {
@@ -65,7 +53,7 @@ int32_t ParticleSystem_TableLength() {
   return static_cast<int32_t>(Systems().size());
 }
 
-int32_t ParticleSystem_Create(int32_t layerId, bool persistent, CLayerParticleElement* element) {
+int32_t ParticleSystem_Make() {
   std::vector<CParticleSystem*>& table = Systems();
   size_t slot = 0;
   while (slot < table.size() && table[slot]) ++slot;
@@ -74,47 +62,30 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent, CLayerParticleEl
   table[slot] = s;
   const auto index = static_cast<int32_t>(slot);
   s->elementId = -1;
-  ParticleSystem_Clear(index, false);
-  if (Room_UsesLayers()) {
-    if (element) {
-      element->systemIndex = index;
-      s->elementId = element->id;
-      if (layerId != -1 && element->layer) s->depth = static_cast<float>(element->layer->depth);
-    }
-    s->destroyAtRoomEnd = !persistent;
-  }
+  ParticleSystem_Reset(index);
   return index;
 }
 
-void ParticleSystem_Clear(int32_t index, bool relayer) {
+void ParticleSystem_Reset(int32_t index) {
   CParticleSystem* s = ParticleSystem_Get(index);
   if (!s) return;
   ParticleSystem_ClearParticles(index);
   for (CParticleEmitter* e : s->emitters) ParticleEmitter_FreeRecord(e);
   s->emitters.clear();
   ResetSettings(s);
-  if (!relayer || !Room_UsesLayers()) return;
-  CLayer* layer = nullptr;
-  if (ParticleLayer_Find(s, &layer) && layer && layer->depth == 0) return;
-  ParticleLayer_Remove(s);
-  ParticleLayer_PlaceAtDepth(s, index, 0);
 }
 
-void ParticleSystem_Destroy(int32_t index) {
+void ParticleSystem_Free(int32_t index) {
   CParticleSystem* s = ParticleSystem_Get(index);
   if (!s) return;
-  ParticleSystem_Clear(index, false);
-  if (Room_UsesLayers()) ParticleLayer_Remove(s);
-  // A later system in this slot must not take the old one's depth change.
-  std::vector<int32_t>& pending = PendingDepths();
-  pending.erase(std::remove(pending.begin(), pending.end(), index), pending.end());
+  ParticleSystem_Reset(index);
   delete s;
   Systems()[static_cast<size_t>(index)] = nullptr;
 }
 
-void ParticleSystem_DestroyAll() {
+void ParticleSystem_FreeAll() {
   std::vector<CParticleSystem*>& table = Systems();
-  for (size_t i = 0; i < table.size(); ++i) ParticleSystem_Destroy(static_cast<int32_t>(i));
+  for (size_t i = 0; i < table.size(); ++i) ParticleSystem_Free(static_cast<int32_t>(i));
   table.clear();
   table.shrink_to_fit();
 }
@@ -171,38 +142,22 @@ void ParticleSystem_SetMatrix(int32_t index, const float matrix[16]) {
   EditSystem(index, [&](CParticleSystem& s) { std::copy(matrix, matrix + 16, s.matrix.data()); });
 }
 
-void ParticleSystem_SetDepth(int32_t index, float depth) {
-  CParticleSystem* s = ParticleSystem_Get(index);
-  if (!s) return;
-  s->depth = depth;
-  std::vector<int32_t>& pending = PendingDepths();
-  if (std::find(pending.begin(), pending.end(), index) == pending.end()) pending.push_back(index);
-}
-
-void ParticleSystem_ApplyPendingDepths() {
-  std::vector<int32_t>& pending = PendingDepths();
-  if (pending.empty()) return;
-  const std::vector<int32_t> listed = std::move(pending);
-  pending.clear();
-  for (int32_t index : listed) ParticleSystem_ApplyDepth(index);
-}
-
-void ParticleSystem_Update(int32_t index) {
+void ParticleSystem_Step(int32_t index, int64_t frameMicroseconds) {
   CParticleSystem* s = ParticleSystem_Get(index);
   if (!s) return;
   for (size_t i = 0; i < s->emitters.size(); ++i) {
     CParticleEmitter* e = s->emitters[i];
     if (!e->enabled || !(e->inUse || e->dying)) continue;
     Particle_Step(s, e);
-    ParticleEmitter_Tick(index, static_cast<int32_t>(i));
+    ParticleEmitter_Tick(index, static_cast<int32_t>(i), frameMicroseconds);
   }
 }
 
-void ParticleSystem_UpdateAll() {
+void ParticleSystem_StepAll(int64_t frameMicroseconds) {
   ProfilerScope section(6, 11);
   for (int32_t i = 0; i < ParticleSystem_TableLength(); ++i) {
     const CParticleSystem* s = ParticleSystem_Get(i);
-    if (s && s->automaticUpdate) ParticleSystem_Update(i);
+    if (s && s->automaticUpdate) ParticleSystem_Step(i, frameMicroseconds);
   }
 }
 
@@ -219,21 +174,13 @@ int32_t ParticleSystem_GetCounts(int32_t* lastIndex, int32_t* length) {
   return live;
 }
 
-void Particle_Init() {
-  ParticleType_DestroyAll();
-  ParticleSystem_DestroyAll();
-  Effect_Reset();
-  PendingDepths().clear();
-  ParticleLayer_ForgetNames();
-}
-
-void Particle_Shutdown() {
-  for (int32_t i = 0; i < ParticleSystem_TableLength(); ++i) ParticleSystem_Clear(i, false);
-  ParticleType_DestroyAll();
-  ParticleSystem_DestroyAll();
-  Effect_Reset();
-  PendingDepths().clear();
-  ParticleLayer_ForgetNames();
-  ParticleAssets_Clear();
-  Particle_FreeShapeTextures();
+void ParticleSystem_RestartBursts(int32_t system) {
+  CParticleSystem* s = ParticleSystem_Get(system);
+  if (!s) return;
+  for (CParticleEmitter* e : s->emitters) ParticleEmitter_ResetDelay(e);
+  for (size_t i = 0; i < s->emitters.size(); ++i) {
+    const CParticleEmitter* e = s->emitters[i];
+    if (e->inUse && e->enabled && e->mode == kEmitterBurst && e->delayRemaining <= 0)
+      ParticleEmitter_Burst(system, static_cast<int32_t>(i), e->particleType, e->number);
+  }
 }

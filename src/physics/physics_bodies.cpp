@@ -1,16 +1,14 @@
-// Bodies of instances, the fixtures bound to them and the collision
+// Bodies of owners, the fixtures bound to them and the collision
 // categories. Which fixtures touch is not the script's choice: every
 // object with collision events owns one of the world's 32 categories, and
 // its mask holds the categories of exactly the objects it has collision
-// events with. An object without collision events touches nothing (unless
-// a shared positive group says otherwise).
+// events with (the binding's claim names them). An object without
+// collision events touches nothing (unless a shared positive group says
+// otherwise).
 #include <cmath>
 #include <vector>
 
 #include "core/errors/error.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joints.h"
 #include "physics/physics_kit.h"
@@ -18,35 +16,14 @@
 
 namespace {
 
-const char* ObjectName(int32_t objectIndex) {
-  const CObjectTQ* o = Object_Get(objectIndex);
-  return o && o->name ? o->name : "";
-}
-
-// The objects that object o has a collision pair with; a pair with itself
-// names o.
-std::vector<int32_t> Partners(int32_t o) {
-  std::vector<int32_t> out;
-  for (uint64_t key : Object_PairSet()) {
-    const auto hi = static_cast<int32_t>(key >> 32), lo = static_cast<int32_t>(key & 0xFFFFFFFF);
-    const int32_t partner = hi == o ? lo : lo == o ? hi : -1;
-    if (partner != -1) out.push_back(partner);
-  }
-  return out;
-}
-
-size_t PartnerCount(int32_t o) {
-  return Partners(o).size();
-}
-
 b2Vec2 Rotated(b2Vec2 v, float angle) {
   if (v.x == 0 && v.y == 0) return v;
   const float c = std::cos(angle), s = std::sin(angle);
   return b2Vec2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
-float BodyAngle(const CInstance* i) {
-  return -i->image_angle * kPhysicsPi / 180.0f;
+float BodyAngle(const PhysicsBinding& b) {
+  return -b.angle * kPhysicsPi / 180.0f;
 }
 
 b2BodyType TypeOf(const CPhysicsFixture* d) {
@@ -66,16 +43,16 @@ b2Fixture* MakeFixture(b2Body* body, const CPhysicsFixture* d, const b2Shape* sh
 }
 
 // What the kit would assert on, or overflow with, is refused before it is
-// given any of it: the material, where the instance stands, the shape in
-// place and, for a body the kit moves, the mass the new fixture leaves.
-bool BindingIsSound(const CPhysicsFixture* d, const CInstance* i, const b2Vec2& at, const b2Shape* shape,
+// given any of it: the material, where the owner stands, the shape in place
+// and, for a body the kit moves, the mass the new fixture leaves.
+bool BindingIsSound(const CPhysicsFixture* d, const PhysicsBinding& i, const b2Vec2& at, const b2Shape* shape,
                     const b2Body* body, b2BodyType type) {
-  const char* name = ObjectName(i->object_index);
+  const char* name = i.name;
   if (!Physics_Within({d->kit.density, d->kit.friction, d->kit.restitution, d->linearDamping, d->angularDamping},
                       kPhysicsMaxAmount) ||
       d->linearDamping < 0 || d->angularDamping < 0)
     return Physics_RefuseF("The fixture's material for %s is out of range (damping from 0 to 1e9)", name);
-  if (!Physics_Within({at.x, at.y}, kPhysicsMaxMetres) || !Physics_Within({i->image_angle}, kPhysicsMaxAmount))
+  if (!Physics_Within({at.x, at.y}, kPhysicsMaxMetres) || !Physics_Within({i.angle}, kPhysicsMaxAmount))
     return Physics_RefuseF("The instance of %s stands too far out for a physics body", name);
   if (!shape || !Physics_ShapeIsSound(*shape))
     return Physics_RefuseF("The fixture's shape for %s is out of range or has no extent", name);
@@ -90,23 +67,15 @@ bool BindingIsSound(const CPhysicsFixture* d, const CInstance* i, const b2Vec2& 
 
 }  // namespace
 
-CInstance* Physics_InstanceOf(const b2Body* body) {
-  return reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+CPhysicsObject* Physics_ObjectOf(const b2Body* body) {
+  return reinterpret_cast<CPhysicsObject*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }
 
-// The effective object walks up while each parent has as many partners:
-// a child that adds no collision events shares its ancestor's slot.
-int32_t CPhysicsWorld::TakeCategory(int32_t o, bool* failed) {
+int32_t CPhysicsWorld::TakeCategory(const PhysicsCategoryClaim& claim, bool* failed) {
   *failed = false;
-  const std::vector<int32_t> partners = Partners(o);
+  const std::vector<int32_t>& partners = claim.partners;
   if (partners.empty()) return -1;
-  int32_t e = o;
-  for (int32_t steps = Object_Count(); steps-- > 0;) {
-    const CObjectTQ* object = Object_Get(e);
-    const int32_t parent = object ? object->parentIndex : -1;
-    if (parent < 0 || !Object_Get(parent) || PartnerCount(parent) != partners.size()) break;
-    e = parent;
-  }
+  const int32_t e = claim.object;
   int32_t r = -1;
   for (int32_t k = 0; k < kPhysicsCategoryCount && r < 0; ++k)
     if (categories_[k].object == e) r = k;
@@ -121,7 +90,7 @@ int32_t CPhysicsWorld::TakeCategory(int32_t o, bool* failed) {
     Error_Report(
         "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
         "overheads where possible.",
-        ObjectName(e));
+        claim.objectName ? claim.objectName : "");
     return -1;
   }
   for (int32_t partner : partners) {
@@ -136,9 +105,9 @@ int32_t CPhysicsWorld::TakeCategory(int32_t o, bool* failed) {
   return r;
 }
 
-int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
+int32_t CPhysicsWorld::AssignCollisionCategory(const PhysicsCategoryClaim& claim) {
   bool failed = false;
-  return TakeCategory(objectIndex, &failed);
+  return TakeCategory(claim, &failed);
 }
 
 // Fixtures made before a binding that took a slot or grew a mask take the
@@ -147,9 +116,9 @@ void CPhysicsWorld::RefreshFilters() {
   if (!filtersChanged_) return;
   filtersChanged_ = false;
   for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-    CInstance* i = Physics_InstanceOf(b);
-    if (!i || !i->physicsObject || i->physicsObject->category < 0) continue;
-    const PhysicsCategory& c = categories_[i->physicsObject->category];
+    const CPhysicsObject* o = Physics_ObjectOf(b);
+    if (!o || o->category < 0) continue;
+    const PhysicsCategory& c = categories_[o->category];
     const uintptr_t word = PhysicsFilter_UserData(c.bits, c.mask);
     for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
       if (f->GetUserData().pointer == word) continue;
@@ -159,19 +128,19 @@ void CPhysicsWorld::RefreshFilters() {
   }
 }
 
-int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float offsetX, float offsetY,
-                                  bool offsetMovesBody) {
-  const PhysicsShapeReady ready = d->Prepare(instance);
+int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, const PhysicsBinding& binding, float offsetX, float offsetY,
+                                  bool offsetMovesBody, CPhysicsObject** made) {
+  const PhysicsShapeReady ready = d->Prepare(binding.name);
   if (ready == PhysicsShapeReady::kFailed) return -1;
   if (ready == PhysicsShapeReady::kNoShape) {
-    Error_Report("No fixture shape data present for %s\n", ObjectName(instance->object_index));
+    Error_Report("No fixture shape data present for %s\n", binding.name);
     return -1;
   }
   const b2BodyType fixtureType = TypeOf(d);
-  const float h = BodyAngle(instance);
+  const float h = BodyAngle(binding);
   const b2Vec2 offset(offsetX, offsetY);
-  CPhysicsObject* existing = instance->physicsObject;
-  b2Vec2 at(instance->x, instance->y);
+  CPhysicsObject* existing = binding.existing;
+  b2Vec2 at(binding.x, binding.y);
   if (!existing && offsetMovesBody) at -= Rotated(offset, h);
   at = scale_ * at;
   const b2Vec2 shift = existing || !offsetMovesBody ? Rotated(scale_ * offset, h) : b2Vec2_zero;
@@ -180,10 +149,10 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float
                                        : nullptr;
   const b2Body* body = existing ? existing->body : nullptr;
   const b2BodyType type = body && body->GetFixtureList() ? body->GetType() : fixtureType;
-  if (!BindingIsSound(d, instance, body ? body->GetPosition() : at, shape.get(), body, type)) return -1;
+  if (!BindingIsSound(d, binding, body ? body->GetPosition() : at, shape.get(), body, type)) return -1;
 
   bool failed = false;
-  const int32_t c = TakeCategory(instance->object_index, &failed);
+  const int32_t c = TakeCategory(binding.category, &failed);
   if (failed) return -1;
   d->categoryBits = c >= 0 ? categories_[c].bits : 0;
   d->maskBits = c >= 0 ? categories_[c].mask : 0;
@@ -202,13 +171,13 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float
   bd.angularDamping = d->angularDamping;
   bd.allowSleep = true;
   bd.awake = d->awake;
-  bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
   bd.position = at;
-  b2Body* made = world_->CreateBody(&bd);
-
   auto* o = new CPhysicsObject();
+  bd.userData.pointer = reinterpret_cast<uintptr_t>(o);
+  b2Body* kitBody = world_->CreateBody(&bd);
   o->world = this;
-  o->body = made;
+  o->body = kitBody;
+  o->owner = binding.owner;
   if (offsetMovesBody) {
     o->offsetX = offsetX;
     o->offsetY = offsetY;
@@ -216,8 +185,8 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float
   o->prevX = bd.position.x;
   o->prevY = bd.position.y;
   o->category = c;
-  instance->physicsObject = o;
-  const int32_t id = o->AddFixture(MakeFixture(made, d, shape.get()));
+  *made = o;
+  const int32_t id = o->AddFixture(MakeFixture(kitBody, d, shape.get()));
   RefreshFilters();
   return id;
 }
@@ -251,14 +220,6 @@ int32_t CPhysicsObject::AddFixture(b2Fixture* fixture) {
 void CPhysicsObject::Destroy() {
   if (world) world->DestroyBody(this);
   fixtures.Clear(static_cast<CHash<b2Fixture>::ClearMode>(0));
-}
-
-void Physics_ReleaseObject(CInstance* instance) {
-  CPhysicsObject* o = instance->physicsObject;
-  if (!o) return;
-  instance->physicsObject = nullptr;
-  o->Destroy();
-  delete o;
 }
 
 // Each setter refuses what the kit could not step with: a number past the

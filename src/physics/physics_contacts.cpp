@@ -115,16 +115,16 @@ void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
   if (currentContact_) ForgetIn(*currentContact_, fixture);
 }
 
-bool CPhysicsWorld::Involves(const CInstance* instance) const {
+bool CPhysicsWorld::Involves(const CPhysicsObject* object) const {
   const PhysicsContactRecord* r = currentContact_;
-  if (!r || !instance) return false;
+  if (!r || !object || !object->body) return false;
   for (const b2Fixture* f : {r->fixtureA, r->fixtureB})
-    if (f && Physics_InstanceOf(f->GetBody()) == instance) return true;
+    if (f && f->GetBody() == object->body) return true;
   return false;
 }
 
-int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* instance) const {
-  if (!Involves(instance)) return 0;
+int32_t CPhysicsWorld::GetCollisionPointCount(const CPhysicsObject* object) const {
+  if (!Involves(object)) return 0;
   int32_t count = 0;
   for (int32_t i = 0; i < currentContact_->manifoldCount; ++i) count += currentContact_->manifolds[i].pointCount;
   return count;
@@ -145,18 +145,18 @@ bool CPhysicsWorld::FindPoint(int32_t n, int32_t* slot, int32_t* point) const {
   return false;
 }
 
-bool CPhysicsWorld::GetCollisionPoint(const CInstance* instance, int32_t n, float* x, float* y) const {
+bool CPhysicsWorld::GetCollisionPoint(const CPhysicsObject* object, int32_t n, float* x, float* y) const {
   int32_t slot = 0, point = 0;
-  if (!Involves(instance) || !FindPoint(n, &slot, &point)) return false;
+  if (!Involves(object) || !FindPoint(n, &slot, &point)) return false;
   const PhysicsWorldPoints& p = currentContact_->points[slot];
   *x = (point == 0 ? p.x0 : p.x1) / scale_;
   *y = (point == 0 ? p.y0 : p.y1) / scale_;
   return true;
 }
 
-bool CPhysicsWorld::GetCollisionNormal(const CInstance* instance, int32_t n, float* x, float* y) const {
+bool CPhysicsWorld::GetCollisionNormal(const CPhysicsObject* object, int32_t n, float* x, float* y) const {
   int32_t slot = 0, point = 0;
-  if (!Involves(instance) || !FindPoint(n, &slot, &point)) return false;
+  if (!Involves(object) || !FindPoint(n, &slot, &point)) return false;
   *x = currentContact_->points[slot].normalX;
   *y = currentContact_->points[slot].normalY;
   return true;

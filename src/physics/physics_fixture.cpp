@@ -6,8 +6,6 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/id_table.h"
-#include "instance/instance.h"
-#include "instance/object.h"
 #include "physics/physics_kit.h"
 
 namespace {
@@ -20,11 +18,6 @@ CHash<CPhysicsFixture>& Registry() {
 int32_t& LastId() {
   static int32_t last = 0;
   return last;
-}
-
-const char* ObjectName(const CInstance* instance) {
-  const CObjectTQ* o = instance ? instance->objectRecord : nullptr;
-  return o && o->name ? o->name : "";
 }
 
 }  // namespace
@@ -168,7 +161,7 @@ bool CPhysicsFixture::AddPoint(float x, float y) {
   }
 }
 
-PhysicsShapeReady CPhysicsFixture::Prepare(const CInstance* instance) {
+PhysicsShapeReady CPhysicsFixture::Prepare(const char* name) {
   switch (kind_) {
     case PhysicsShapeKind::kNone:
       return PhysicsShapeReady::kNoShape;
@@ -179,7 +172,7 @@ PhysicsShapeReady CPhysicsFixture::Prepare(const CInstance* instance) {
     }
     case PhysicsShapeKind::kPolygon:
       if (pointCount < 3) {
-        Error_Report("Too few vertices in polygon shape fixture for %s", ObjectName(instance));
+        Error_Report("Too few vertices in polygon shape fixture for %s", name ? name : "");
         return PhysicsShapeReady::kFailed;
       }
       // Points all on one line would make the kit fall back on a 1 m box.

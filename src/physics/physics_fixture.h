@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-class CInstance;
-
 enum class PhysicsShapeKind : int32_t { kNone, kCircle, kBox, kEdge, kPolygon, kChain };
 
 // What shape preparation left: a kit shape to bind, no shape at all, or a
@@ -44,9 +42,9 @@ class CPhysicsFixture {
   // anti-clockwise polygon (reported), a shape that takes no points, or no
   // shape (reported).
   bool AddPoint(float x, float y);
-  // Makes the kit shape from the point list just before binding; the
-  // instance names the object in the reports.
-  PhysicsShapeReady Prepare(const CInstance* instance);
+  // Makes the kit shape from the point list just before binding; `name`
+  // (the owner's object) goes into the reports.
+  PhysicsShapeReady Prepare(const char* name);
 
   const b2Shape* Shape() const { return shape_.get(); }
   PhysicsShapeKind Kind() const { return kind_; }

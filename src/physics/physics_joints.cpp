@@ -16,11 +16,7 @@ CHash<CPhysicsJoint>& Registry() {
 
 int32_t g_lastJointId = 0;
 
-// Metres to the pixels of the room being played; a joint read outside its
-// own room's world still has its world's scale to go by.
-float Pixels(const CPhysicsJoint& j, float metres) {
-  const CPhysicsWorld* current = Physics_CurrentWorld();
-  const float scale = current ? current->Scale() : j.world->Scale();
+float Pixels(float scale, float metres) {
   return scale != 0 ? metres / scale : 0;
 }
 
@@ -145,7 +141,10 @@ void CPhysicsJoint::ApplySpring() {
   }
 }
 
-float CPhysicsJoint::GetValue(int32_t kind) const {
+// Lengths go to the pixels of the room being played; a joint read outside
+// its own room's world still has its world's scale to go by.
+float CPhysicsJoint::GetValue(int32_t kind, const CPhysicsWorld* playing) const {
+  const float scale = playing ? playing->Scale() : world->Scale();
   // Each kit class is taken only for its own type.
   auto r = [this] { return static_cast<const b2RevoluteJoint*>(joint); };
   auto p = [this] { return static_cast<const b2PrismaticJoint*>(joint); };
@@ -154,10 +153,10 @@ float CPhysicsJoint::GetValue(int32_t kind) const {
   auto u = [this] { return static_cast<const b2PulleyJoint*>(joint); };
   auto f = [this] { return static_cast<const b2FrictionJoint*>(joint); };
   switch (kind) {
-    case 0: return Pixels(*this, joint->GetAnchorA().x);
-    case 1: return Pixels(*this, joint->GetAnchorA().y);
-    case 2: return Pixels(*this, joint->GetAnchorB().x);
-    case 3: return Pixels(*this, joint->GetAnchorB().y);
+    case 0: return Pixels(scale, joint->GetAnchorA().x);
+    case 1: return Pixels(scale, joint->GetAnchorA().y);
+    case 2: return Pixels(scale, joint->GetAnchorB().x);
+    case 3: return Pixels(scale, joint->GetAnchorB().y);
     case 4: return joint->GetReactionForce(Step(*this)).x;
     case 5: return joint->GetReactionForce(Step(*this)).y;
     case 6: return joint->GetReactionTorque(Step(*this));
@@ -179,8 +178,8 @@ float CPhysicsJoint::GetValue(int32_t kind) const {
       if (type == kJointWheel) return w()->GetMaxMotorTorque();
       return 0;
     case 11:
-      if (type == kJointPrismatic) return Pixels(*this, p()->GetJointTranslation());
-      if (type == kJointWheel) return Pixels(*this, w()->GetJointTranslation());
+      if (type == kJointPrismatic) return Pixels(scale, p()->GetJointTranslation());
+      if (type == kJointWheel) return Pixels(scale, w()->GetJointTranslation());
       return 0;
     case 12:
       if (type == kJointPrismatic) return p()->GetJointSpeed();
@@ -189,16 +188,16 @@ float CPhysicsJoint::GetValue(int32_t kind) const {
     case 13: return type == kJointPrismatic ? p()->GetMotorForce(Step(*this)) : 0;
     case 14: return type == kJointPrismatic ? p()->GetMaxMotorForce() : 0;
     case 15:
-      if (type == kJointDistance) return Pixels(*this, d()->GetLength());
-      if (type == kJointPulley) return Pixels(*this, u()->GetLengthA());
+      if (type == kJointDistance) return Pixels(scale, d()->GetLength());
+      if (type == kJointPulley) return Pixels(scale, u()->GetLengthA());
       return 0;
-    case 16: return type == kJointPulley ? Pixels(*this, u()->GetLengthB()) : 0;
+    case 16: return type == kJointPulley ? Pixels(scale, u()->GetLengthB()) : 0;
     case 17: return HasSpring(type) ? dampingRatio : 0;
     case 18: return HasSpring(type) ? frequency : 0;
     case 19: return type == kJointRevolute ? Degrees(r()->GetLowerLimit()) : 0;
     case 20: return type == kJointRevolute ? Degrees(r()->GetUpperLimit()) : 0;
     case 21: return type == kJointRevolute && r()->IsLimitEnabled() ? 1 : 0;
-    case 22: return type == kJointRope ? Pixels(*this, d()->GetMaxLength()) : 0;
+    case 22: return type == kJointRope ? Pixels(scale, d()->GetMaxLength()) : 0;
     case 23: return type == kJointFriction ? f()->GetMaxTorque() : 0;
     case 24: return type == kJointFriction ? f()->GetMaxForce() : 0;
     default: return 0;

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-class CInstance;
 class CPhysicsWorld;
 
 // Joint types as scripts see them; Box2D numbers its own the same way.
@@ -41,8 +40,10 @@ struct CPhysicsJoint {
   // Revolute, prismatic and wheel joints: wakes both bodies and switches
   // the motor; other types are left alone.
   void EnableMotor(bool on);
-  // The value of a kind (0..24) for this type; 0 for any other.
-  float GetValue(int32_t kind) const;
+  // The value of a kind (0..24) for this type; 0 for any other. Lengths are
+  // in the pixels of `playing`, the world of the room being played (the
+  // joint's own world's when null).
+  float GetValue(int32_t kind, const CPhysicsWorld* playing) const;
   // Writes a kind this type has; anything else writes nothing.
   void SetValue(int32_t kind, float value);
   // Hands frequency and damping ratio to the kit joint: a distance joint
@@ -60,8 +61,3 @@ CPhysicsJoint* Joint_FindByKitJoint(const b2Joint* joint);
 bool Joint_Unregister(int32_t id);
 // For the tests: frees what is registered and starts the ids again at 1.
 void Joint_ResetRegistry();
-
-// The instance a joint builtin names: -1 self, -2 other, an object index
-// (below 100000) its earliest-made instance in play, of it or of its
-// descendants; any other id an instance id. Null when there is none.
-CInstance* Physics_FindInstance(int32_t id, CInstance* self, CInstance* other);

@@ -1,34 +1,16 @@
-// The world record and its per-frame update: paths, the kit's sub-steps,
-// the write-back of bodies to their instances, then the collision events
-// of the contacts the steps gathered.
+// The world record and its steps: the kit's sub-steps with the particles
+// and the check for runaway bodies after each.
 #include "physics/physics_world.h"
 
 #include <cmath>
 #include <vector>
 
-#include "core/errors/console.h"
-#include "core/errors/debug_counters.h"
 #include "core/memory/memory_manager.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "instance/room_hooks.h"
-#include "instance/variables/global_variables.h"
 #include "physics/physics_contacts.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_joints.h"
 #include "physics/physics_kit.h"
 #include "physics/physics_particles.h"
-
-namespace {
-
-// Frees the current contact on every way out of the events.
-struct CurrentContactScope {
-  CPhysicsWorld* world;
-  ~CurrentContactScope() { world->SetCurrentContact(nullptr); }
-};
-
-}  // namespace
 
 CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
     : world_(new b2World(b2Vec2(0, 10))), updateSpeed_(updateSpeed), scale_(scale) {
@@ -57,19 +39,21 @@ void CPhysicsWorld::SetUp() {
   pendingGroup_ = new PhysicsParticleGroupDef();
 }
 
-// Every instance whose body is in this world loses its physics record
-// first, whatever list it is on, so that no record outlives its body; then
-// the registered joints go through the registry, and the kit takes the rest.
+// The owners release their records first (the room's world goes through
+// RoomPhysics_DeleteWorld); a record still here loses its body and world,
+// so that a late release touches neither. Then the registered joints go
+// through the registry, and the kit takes the rest.
 CPhysicsWorld::~CPhysicsWorld() {
   for (int32_t k = 0; k < particleGroupCapacity_; ++k) FreeParticleGroupSlot(k);
   world_->SetContactListener(nullptr);
   delete listener_;
-  std::vector<CInstance*> owners;
   for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-    CInstance* i = Physics_InstanceOf(b);
-    if (i && i->physicsObject && i->physicsObject->body == b) owners.push_back(i);
+    if (CPhysicsObject* o = Physics_ObjectOf(b)) {
+      o->body = nullptr;
+      o->world = nullptr;
+      o->fixtures.Clear(static_cast<CHash<b2Fixture>::ClearMode>(0));
+    }
   }
-  for (CInstance* i : owners) Physics_ReleaseObject(i);
   std::vector<int32_t> joints;
   for (b2Joint* j = world_->GetJointList(); j; j = j->GetNext())
     if (CPhysicsJoint* record = Joint_FindByKitJoint(j)) joints.push_back(record->id);
@@ -156,33 +140,12 @@ void CPhysicsWorld::JoinParticleGroups(int32_t slotA, int32_t slotB) {
   particles_->JoinGroups(a, b);
 }
 
-// Instances with a path follow it even while the world is paused; a body
-// that the kit does not move (static or kinematic) is carried along.
-void CPhysicsWorld::FollowPaths() {
-  for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
-    CInstance* next = i->roomNext;
-    if (i->pathTimeline) {
-      if (i->AdvancePath()) Perform_Event(i, i, EV_OTHER, EV_OTHER_END_OF_PATH);
-      CPhysicsObject* o = i->physicsObject;
-      if (o && o->body && o->body->GetType() != b2_dynamicBody) o->SetPosition(i->x * scale_, i->y * scale_);
+void CPhysicsWorld::RememberPositions() {
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    if (CPhysicsObject* o = Physics_ObjectOf(b)) {
+      o->prevX = b->GetPosition().x;
+      o->prevY = b->GetPosition().y;
     }
-    i = next;
-  }
-}
-
-void CPhysicsWorld::DropDeletedAndRemember() {
-  for (b2Body* b = world_->GetBodyList(); b;) {
-    b2Body* next = b->GetNext();
-    CInstance* i = Physics_InstanceOf(b);
-    if (i && i->physicsObject) {
-      if (i->Has(INSTANCE_DELETED)) {
-        Physics_ReleaseObject(i);
-      } else {
-        i->physicsObject->prevX = b->GetPosition().x;
-        i->physicsObject->prevY = b->GetPosition().y;
-      }
-    }
-    b = next;
   }
 }
 
@@ -190,21 +153,18 @@ void CPhysicsWorld::DropDeletedAndRemember() {
 // anchor on a long lever, a near-singular joint) they can still throw a
 // body out of range or to NaN in a step. Such a body goes back to where it
 // was before this frame's steps, stopped, and loses its joints: their kept
-// impulses would throw it again at the next step.
+// impulses would throw it again at the next step. Its record joins the
+// runaways, for the room to say whose body it was.
 void CPhysicsWorld::ContainRunaways() {
   for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
     const b2Vec2 p = b->GetPosition(), v = b->GetLinearVelocity();
     if (Physics_Within({p.x, p.y}, kPhysicsMaxMetres) &&
         Physics_Within({v.x, v.y, b->GetAngularVelocity(), b->GetAngle()}, kPhysicsMaxAmount))
       continue;
-    CInstance* i = Physics_InstanceOf(b);
-    const CPhysicsObject* o = i ? i->physicsObject : nullptr;
+    const CPhysicsObject* o = Physics_ObjectOf(b);
     b2Vec2 back = o ? b2Vec2(o->prevX, o->prevY) : b2Vec2_zero;
     if (!Physics_Within({back.x, back.y}, kPhysicsMaxMetres)) back.SetZero();
-    const CObjectTQ* object = i ? i->objectRecord : nullptr;
-    DebugConsole->Output("Physics: the body of %s left the range the kit can step; it is put back, stopped and loses "
-                         "its joints\n",
-                         object && object->name ? object->name : "");
+    runaways_.push_back(o);
     // One at a time from the list as it stands: a joint's deletion takes
     // the gears over it too.
     while (b2JointEdge* j = b->GetJointList()) {
@@ -219,51 +179,10 @@ void CPhysicsWorld::ContainRunaways() {
   }
 }
 
-// The position is written directly: a body that did not move still marks
-// its instance's box out of date.
-void CPhysicsWorld::WriteBack() {
-  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
-    CInstance* i = Physics_InstanceOf(b);
-    if (!i || !i->physicsObject) continue;
-    const float a = b->GetAngle();
-    float ox = i->physicsObject->offsetX, oy = i->physicsObject->offsetY;
-    if (ox != 0 || oy != 0) {
-      const float c = std::cos(a), s = std::sin(a);
-      const float rx = ox * c - oy * s, ry = ox * s + oy * c;
-      ox = rx;
-      oy = ry;
-    }
-    i->x = b->GetPosition().x / scale_ + ox;
-    i->y = b->GetPosition().y / scale_ + oy;
-    i->SetImageAngle(-a * 180.0f / kPhysicsPi);
-    i->SetFlag(INSTANCE_BBOX_DIRTY, true);
-    i->QueueCollisionUpdate();
-  }
-}
-
-// Last pushed first. The instances are taken before the first event runs:
-// an event may take the bodies away (the record then forgets them), but an
-// instance lives on until the stage ends.
-void CPhysicsWorld::PerformCollisionEvents() {
-  CurrentContactScope scope{this};
-  while (PhysicsContactRecord* r = contacts_.Pop()) {
-    if (!r->fixtureA || !r->fixtureB) continue;
-    CInstance* a = Physics_InstanceOf(r->fixtureA->GetBody());
-    CInstance* b = Physics_InstanceOf(r->fixtureB->GetBody());
-    if (!a || !b || a->Has(INSTANCE_GONE) || b->Has(INSTANCE_GONE)) continue;
-    currentContact_ = r;
-    Perform_Event(a, b, EV_COLLISION, b->object_index);
-    Perform_Event(b, a, EV_COLLISION, a->object_index);
-    currentContact_ = nullptr;
-  }
-}
-
-void CPhysicsWorld::Update(int32_t speed, bool pathsActive) {
-  ProfilerScope profile(6, 6);
+void CPhysicsWorld::Step(int32_t speed) {
+  runaways_.clear();
   if (speed <= 0) return;
-  if (pathsActive) FollowPaths();
-  if (paused_) return;
-  DropDeletedAndRemember();
+  RememberPositions();
   if (updateSpeed_ > 0) {
     const float dt = 1.0f / static_cast<float>(updateSpeed_);
     for (float e = static_cast<float>(updateSpeed_) / static_cast<float>(speed); e > 0; e -= 1.0f) {
@@ -274,27 +193,4 @@ void CPhysicsWorld::Update(int32_t speed, bool pathsActive) {
     }
   }
   world_->ClearForces();
-  WriteBack();
-  PerformCollisionEvents();
-}
-
-PhysicsHooks& Physics_Hooks() {
-  static PhysicsHooks hooks;
-  return hooks;
-}
-
-CPhysicsWorld* Physics_WorldOf(CRoom* room) {
-  auto worldOf = Physics_Hooks().worldOf;
-  return room && worldOf ? worldOf(room) : nullptr;
-}
-
-CPhysicsWorld* Physics_CurrentWorld() {
-  return Physics_WorldOf(Room_Current());
-}
-
-int32_t Physics_FrameSpeed() {
-  if (Object_GameData().headerVersion > 1)
-    return static_cast<int32_t>(GameClock_GetFPS(&Runner_Globals().clock));
-  RoomSettings* room = Room_Settings(Room_Current());
-  return room ? room->speed : 0;
 }

@@ -1,22 +1,24 @@
 #pragma once
-// The physics world of a room over Box2D: the pixel-to-metre scale, the
-// update speed and iterations, the pause switch, the 32 collision
-// categories derived from the objects' collision events, the contact stack
-// that a step fills and the frame's collision events empty, and the
-// physics records of the instances that take part.
+// A physics world over Box2D: the pixel-to-metre scale, the update speed
+// and iterations, the pause switch, the 32 collision categories, the
+// contact stack that a step fills and the collision events empty, and the
+// body records of the owners that take part. The world deals in records and
+// owners it never looks into; the room that runs it (src/world/physics/)
+// claims the categories from its objects' collision events, writes the
+// bodies back to their instances after a step and runs the events.
 //
 // Units: the kit works in metres and radians, the room in pixels and
 // degrees. metres = pixels × scale; the y axis is not flipped. A body made
-// for an instance gets the angle −image_angle × π / 180, and the write-back
-// after a step sets image_angle to −(body angle) × 180 / π.
+// for an owner at angle a (degrees) gets the angle −a × π / 180; the
+// write-back after a step turns −(body angle) × 180 / π into degrees again.
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/objects/id_table.h"
 #include "physics/physics_contact_stack.h"
 
-class CInstance;
 class CPhysicsWorld;
 class CPhysicsFixture;
 class CPhysicsDebugRender;
@@ -26,19 +28,20 @@ class PhysicsCategoryFilter;
 class CPhysicsParticleSystem;
 class CPhysicsParticleGroup;
 struct PhysicsParticleGroupDef;
-struct CRoom;
 
 // The single-precision π that every physics angle conversion uses.
 constexpr float kPhysicsPi = 3.1415927f;
 constexpr int32_t kPhysicsCategoryCount = 32;
 
-// One instance's part in the world: its body, the fixtures bound to it by
-// id, and the offset between the body's origin and the instance's
-// position (pixels, in the body's unrotated frame). prevX and prevY are the
-// body's position (metres) before the last step.
+// One owner's part in the world: its body, the fixtures bound to it by id,
+// and the offset between the body's origin and the owner's position
+// (pixels, in the body's unrotated frame). prevX and prevY are the body's
+// position (metres) before the last step. The body's user data points at
+// its record; the owner frees the record (after Destroy).
 struct CPhysicsObject {
   CPhysicsWorld* world = nullptr;  // the world that made the body
   b2Body* body = nullptr;
+  void* owner = nullptr;           // the caller's (the room keeps the instance here)
   float offsetX = 0, offsetY = 0;
   float prevX = 0, prevY = 0;
   int32_t category = -1;  // collision category slot, -1 none
@@ -65,10 +68,8 @@ struct CPhysicsObject {
   void SetFixedRotation(bool fixed);
 };
 
-// Destroys and frees an instance's physics record and clears its member.
-void Physics_ReleaseObject(CInstance* instance);
-// The instance a body carries, or null.
-CInstance* Physics_InstanceOf(const b2Body* body);
+// The record a body carries, or null (a body made straight on the kit).
+CPhysicsObject* Physics_ObjectOf(const b2Body* body);
 
 // A collision category slot: the object that owns it (-1 free), its bit
 // and the bits of the categories it collides with.
@@ -91,6 +92,31 @@ uintptr_t PhysicsFilter_UserData(uint32_t category, uint32_t mask);
 // Equal non-zero groups decide by their sign; otherwise each mask must
 // hold a bit of the other's category.
 bool PhysicsFilter_ShouldCollide(const PhysicsFilter& a, const PhysicsFilter& b);
+
+// What a binding's object asks of the categories: every object with
+// collision events owns one of the 32 slots, and its mask holds the slots of
+// exactly the objects it has collision events with. `object` is the object
+// whose slot it shares (a child that adds no collision events shares its
+// ancestor's), `partners` the objects it has collision events with (none:
+// it takes no slot and touches nothing, unless a shared positive group says
+// otherwise).
+struct PhysicsCategoryClaim {
+  int32_t object = -1;
+  const char* objectName = "";  // for the report when no slot is left
+  std::vector<int32_t> partners;
+};
+
+// Who a fixture is bound to: the owner's place and angle (pixels, degrees),
+// its record when it has a body already, the name the reports give and the
+// category its object claims.
+struct PhysicsBinding {
+  void* owner = nullptr;
+  CPhysicsObject* existing = nullptr;
+  float x = 0, y = 0;
+  float angle = 0;
+  const char* name = "";
+  PhysicsCategoryClaim category;
+};
 
 class CPhysicsWorld {
  public:
@@ -115,17 +141,23 @@ class CPhysicsWorld {
   // Unscaled; a non-zero gravity wakes every dynamic body.
   void SetGravity(float x, float y);
 
-  // The motion stage of a physics room: speed is the game's frame rate,
-  // pathsActive whether any active instance has a path assigned.
-  void Update(int32_t speed, bool pathsActive);
+  // One frame's steps at the game's frame rate `speed`: the bodies'
+  // positions are remembered, the kit steps update speed / speed times (a
+  // part step last), each step followed by the particles' and the check
+  // for runaways, then the forces are cleared. Nothing for a speed below 1.
+  void Step(int32_t speed);
+  // The records of the bodies the last Step put back (see ContainRunaways),
+  // once for each time.
+  const std::vector<const CPhysicsObject*>& Runaways() const { return runaways_; }
 
-  // Binds a fixture definition to an instance: the body on the first
-  // binding, a kit fixture on every one. The fixture id, or -1.
-  int32_t CreateBody(CPhysicsFixture* definition, CInstance* instance, float offsetX, float offsetY,
-                     bool offsetMovesBody);
-  // The category slot of an object (0..31), -1 when it has no collision
-  // events or no slot is left (reported).
-  int32_t AssignCollisionCategory(int32_t objectIndex);
+  // Binds a fixture definition: the body on an owner's first binding (into
+  // *made, which the caller keeps for the owner), a kit fixture on every
+  // one. The fixture id, or -1.
+  int32_t CreateBody(CPhysicsFixture* definition, const PhysicsBinding& binding, float offsetX, float offsetY,
+                     bool offsetMovesBody, CPhysicsObject** made);
+  // The category slot of the claim (0..31), -1 when it names no partners or
+  // no slot is left (reported).
+  int32_t AssignCollisionCategory(const PhysicsCategoryClaim& claim);
   const PhysicsCategory& Category(int32_t slot) const { return categories_[slot]; }
   // The one way a body leaves the world: its registered joints are deleted,
   // the contact stack forgets its fixtures, then the kit destroys it.
@@ -141,13 +173,13 @@ class CPhysicsWorld {
   const PhysicsContactRecord* CurrentContact() const { return currentContact_; }
   void SetCurrentContact(PhysicsContactRecord* record) { currentContact_ = record; }
 
-  // Queries of the current contact for one of its two instances.
-  int32_t GetCollisionPointCount(const CInstance* instance) const;
-  // Point n in pixels; false when the instance is not part of the contact
-  // or n is past its points.
-  bool GetCollisionPoint(const CInstance* instance, int32_t n, float* x, float* y) const;
+  // Queries of the current contact for the body of one of its two sides.
+  int32_t GetCollisionPointCount(const CPhysicsObject* object) const;
+  // Point n in pixels; false when the body is not part of the contact or n
+  // is past its points.
+  bool GetCollisionPoint(const CPhysicsObject* object, int32_t n, float* x, float* y) const;
   // Unit normal of the manifold holding point n, unscaled.
-  bool GetCollisionNormal(const CInstance* instance, int32_t n, float* x, float* y) const;
+  bool GetCollisionNormal(const CPhysicsObject* object, int32_t n, float* x, float* y) const;
 
   // Joints of the joint registry. CreateJoint has the kit make the joint
   // and enters it under the next id, recorded as `type` (the definition's
@@ -177,17 +209,14 @@ class CPhysicsWorld {
 
  private:
   void SetUp();
-  void FollowPaths();
-  void DropDeletedAndRemember();
+  void RememberPositions();
   void ContainRunaways();
-  void WriteBack();
-  void PerformCollisionEvents();
   void RefreshFilters();
-  bool Involves(const CInstance* instance) const;
+  bool Involves(const CPhysicsObject* object) const;
   // The slot of the manifold holding point n of the current contact, and
   // the point's number within it; false when there is none.
   bool FindPoint(int32_t n, int32_t* slot, int32_t* point) const;
-  int32_t TakeCategory(int32_t objectIndex, bool* failed);
+  int32_t TakeCategory(const PhysicsCategoryClaim& claim, bool* failed);
 
   PhysicsContactStack contacts_;
   PhysicsContactRecord* currentContact_ = nullptr;
@@ -206,25 +235,5 @@ class CPhysicsWorld {
   // A binding took a slot or grew a mask since the last filter refresh.
   bool filtersChanged_ = false;
   PhysicsCategory categories_[kPhysicsCategoryCount];
+  std::vector<const CPhysicsObject*> runaways_;
 };
-
-// What the physics layer needs of the rooms: the world of a room (null for
-// a room without physics), and giving a room a world it then owns. The room
-// module installs them.
-struct PhysicsHooks {
-  CPhysicsWorld* (*worldOf)(CRoom* room) = nullptr;
-  void (*giveWorld)(CRoom* room, CPhysicsWorld* world) = nullptr;
-};
-PhysicsHooks& Physics_Hooks();
-CPhysicsWorld* Physics_WorldOf(CRoom* room);
-// The current room's world, or null.
-CPhysicsWorld* Physics_CurrentWorld();
-// The frame rate a world steps against: the game clock's frames per second
-// when the game runs by game speed, else the room speed.
-int32_t Physics_FrameSpeed();
-
-// Installs body creation and destruction and the world scale into the
-// instance hooks, the physics stage into the update pass, and the physics
-// variable accessors.
-void Physics_Install();
-void PhysicsVariables_Install();

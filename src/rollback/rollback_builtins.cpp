@@ -7,8 +7,8 @@
 #include "core/errors/error.h"
 #include "core/values/conversions.h"
 #include "core/objects/object_base.h"
-#include "instance/instance.h"
-#include "instance/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/variables/global_variables.h"
 #include "rollback/rollback_game.h"
 
 namespace {
@@ -249,12 +249,12 @@ void Rollback_RegisterBuiltins() {
 }
 
 void Rollback_RegisterVariables() {
-  Variable_BuiltIn_Register("rollback_current_frame", GetCurrentFrame, nullptr);
-  Variable_BuiltIn_Register("rollback_confirmed_frame", GetConfirmedFrame, nullptr);
-  Variable_BuiltIn_Register("rollback_event_id", GetEventId, nullptr);
-  Variable_BuiltIn_Register("rollback_event_param", GetEventParam, nullptr);
-  Variable_BuiltIn_Register("rollback_game_running", GetGameRunning, nullptr);
-  Variable_BuiltIn_Register("rollback_api_server", GetApiServer, nullptr);
+  Variable_BuiltIn_Replace("rollback_current_frame", GetCurrentFrame, nullptr);
+  Variable_BuiltIn_Replace("rollback_confirmed_frame", GetConfirmedFrame, nullptr);
+  Variable_BuiltIn_Replace("rollback_event_id", GetEventId, nullptr);
+  Variable_BuiltIn_Replace("rollback_event_param", GetEventParam, nullptr);
+  Variable_BuiltIn_Replace("rollback_game_running", GetGameRunning, nullptr);
+  Variable_BuiltIn_Replace("rollback_api_server", GetApiServer, nullptr);
 }
 
 // Compiled in a batch with other files: the macros end here.

@@ -14,8 +14,8 @@
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "core/objects/method_value.h"
-#include "instance/instance.h"
-#include "instance/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "rollback/rollback_state.h"
 #include "sequence/anim_curve.h"
 

@@ -8,18 +8,17 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/values/conversions.h"
-#include "instance/collision/collision_index.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/variables/global_variables.h"
+#include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/variables/global_variables.h"
 #include "io/file_system.h"
 #include "rollback/rollback_game.h"
-#include "room/room_table.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 
 constexpr int32_t kEventStart = 77;
-int64_t g_confirmedFrame = -1;
 
 // Says once per hook that it is missing.
 template <typename F, typename... A>
@@ -35,7 +34,7 @@ void Call(F hook, const char* what, bool* said, A... args) {
 #define STAGE(name)                                             \
   do {                                                          \
     static bool said = false;                                   \
-    Call(Rollback_RunnerHooks().name, #name, &said);            \
+    Call(Rollback_FrameStages().name, #name, &said);            \
   } while (0)
 
 // The managed objects stay read-only while it lives.
@@ -95,19 +94,13 @@ void ManagedModeOn() {
   Random_SeedReadOnly() = true;
 }
 
-bool SessionWaitsForStart() {
+// What the rooms read of the session (the runner's globals): whether one is
+// made and whether its start event went out. Called after each change.
+void TellRooms() {
   const RollbackState& s = Rollback_State();
-  return s.session && (!s.startEventSent || g_RollbackManagedLock > 0);
-}
-
-// Rooms keep dead instances back to the confirmed frame only once a game
-// is made or joined.
-bool g_roomsFollowSession = false;
-
-bool ConfirmedFrame(int64_t* frame) {
-  if (!g_roomsFollowSession) return false;
-  *frame = g_confirmedFrame;
-  return true;
+  RunnerGlobals& g = Runner_Globals();
+  g.rollbackSessionMade = s.session != nullptr;
+  g.rollbackStartSent = s.startEventSent;
 }
 
 void StartSyncTest() {
@@ -118,10 +111,9 @@ void StartSyncTest() {
   s.session->StartSyncTest(Rollback_Listener(), s.numPlayers, Rollback_Inputs().inputBytes, s.manualStart,
                            s.usePlayerPrefs);
   s.session->SetRandomInput(s.randomInput);
-  static bool said = false;
-  Call(Rollback_RunnerHooks().installStep, "step callback", &said, true);
-  static bool saidStarted = false;
-  Call(Rollback_RunnerHooks().setRollbackStarted, "rollback-started flag", &saidStarted, true);
+  TellRooms();
+  s.stepTakesOver = true;
+  Runner_Globals().rollbackStarted = true;
   s.localPlayerId = 0;
   for (int32_t i = 0; i < s.numPlayers; ++i) {
     Rollback_AddPlayer(i, i != 0);
@@ -139,8 +131,8 @@ void StartSinglePlayer() {
   if (s.displayEvents) Notify("Starting in single player mode.");
   s.session = new RollbackSession();
   s.session->StartSinglePlayer(Rollback_Listener(), s.manualStart, s.usePlayerPrefs);
-  static bool said = false;
-  Call(Rollback_RunnerHooks().installStep, "step callback", &said, true);
+  TellRooms();
+  s.stepTakesOver = true;
   s.localPlayerId = 0;
   Rollback_AddPlayer(0, false);
   int32_t handle = 0;
@@ -160,6 +152,7 @@ void SimulateFrame() {
   RollbackState& s = Rollback_State();
   if (!s.startEventSent) {
     s.startEventSent = true;
+    TellRooms();
     Rollback_SendStartEvent(true, s.lateJoin);
     if (RoomChangePending()) return;
   }
@@ -184,9 +177,13 @@ RollbackState& Rollback_State() {
   return state;
 }
 
-RollbackRunnerHooks& Rollback_RunnerHooks() {
-  static RollbackRunnerHooks hooks;
-  return hooks;
+RollbackFrameStages& Rollback_FrameStages() {
+  static RollbackFrameStages stages;
+  return stages;
+}
+
+bool Rollback_StepTakesOver() {
+  return Rollback_State().stepTakesOver;
 }
 
 std::string Rollback_GetLaunchParameter(const char* key) {
@@ -201,14 +198,11 @@ std::string Rollback_GetLaunchParameter(const char* key) {
   return {};
 }
 
-void Rollback_InstallRoomHooks() {
-  Room_RollbackHooks().sessionSetUp = SessionWaitsForStart;
-  Room_RollbackHooks().lastConfirmedFrame = ConfirmedFrame;
-}
-
 void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args) {
   RollbackState& s = Rollback_State();
-  g_roomsFollowSession = true;
+  // Rooms keep dead instances back to the confirmed frame once a game is
+  // made or joined.
+  Runner_Globals().rollbackRoomsFollow = true;
   ManagedModeOn();
   if (self && !(self->instanceFlags & INSTANCE_MANAGED))
     DebugConsole->Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
@@ -227,6 +221,7 @@ void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args) {
   // A second creation replaces the running session rather than leaking it.
   delete s.session;
   s.session = nullptr;
+  TellRooms();
   if (s.sessionType == ROLLBACK_SYNC_TEST)
     StartSyncTest();
   else if (s.sessionType == ROLLBACK_SINGLE_PLAYER)
@@ -236,7 +231,7 @@ void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args) {
 }
 
 bool Rollback_JoinGame() {
-  g_roomsFollowSession = true;
+  Runner_Globals().rollbackRoomsFollow = true;
   ManagedModeOn();
   DebugConsole->Output("Warning: You can only join multiplayer games in the lumarix target.\n");
   return false;
@@ -285,13 +280,14 @@ void Rollback_Reset() {
   s.players.clear();
   s.playerPrefs.clear();
   s.localPrefs = PrefsRecord{};
-  g_confirmedFrame = -1;
-  if (Rollback_RunnerHooks().installStep) Rollback_RunnerHooks().installStep(false);
-  if (Rollback_RunnerHooks().setRollbackStarted) Rollback_RunnerHooks().setRollbackStarted(false);
+  Runner_Globals().rollbackConfirmedFrame = -1;
+  TellRooms();
+  s.stepTakesOver = false;
+  Runner_Globals().rollbackStarted = false;
   Rollback_FreeInputBuffers();
 }
 
-void Rollback_Step(void*) {
+void Rollback_Step() {
   RollbackState& s = Rollback_State();
   if (s.resetRequested) {
     Rollback_Reset();
@@ -354,11 +350,11 @@ bool Rollback_AdvanceFrame() {
     DebugConsole->Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(s.currentFrame), room);
   }
   s.currentFrame += 1;
-  if (Rollback_RunnerHooks().setFrameNumber) Rollback_RunnerHooks().setFrameNumber(s.currentFrame);
-  g_confirmedFrame = s.session->GetConfirmedFrame();
+  Runner_Globals().frameNumber = s.currentFrame;
+  Runner_Globals().rollbackConfirmedFrame = s.session->GetConfirmedFrame();
   if (RoomChangePending()) {
     bool ended = false;
-    if (Rollback_RunnerHooks().processRoomChange) ended = Rollback_RunnerHooks().processRoomChange();
+    if (Rollback_FrameStages().processRoomChange) ended = Rollback_FrameStages().processRoomChange();
     if (ended || !s.session) return false;
     Rollback_ScanManagedInstances();
     Rollback_CreatePlayerObjects();

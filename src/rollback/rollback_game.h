@@ -45,6 +45,7 @@ struct PlayerRecord {
 
 struct RollbackState {
   RollbackSession* session = nullptr;
+  bool stepTakesOver = false;
   int32_t sessionType = ROLLBACK_NO_SESSION;
   int32_t numPlayers = 0;
   int32_t localPlayerId = 0;
@@ -82,13 +83,13 @@ RollbackState& Rollback_State();
 // Replaces the event parameter, keeping the new one alive.
 void Rollback_SetEventParam(KKObjectBase* param);
 
-// What the rollback layer needs of the runner shell, filled by the shell
-// before the builtins are registered. An unset one is skipped with a line
+// The frame's stages as the rollback cycle drives them, which are the
+// runner's frame loop's (the shell, above this module): the shell fills them
+// at start-up. The cycle runs them in its own order, and the session runs
+// the update again for each frame it replays, from inside the cycle, so the
+// shell cannot make these calls itself. An unset one is skipped with a line
 // on the debug console.
-struct RollbackRunnerHooks {
-  void (*installStep)(bool on) = nullptr;  // Rollback_Step as the step callback, or none
-  void (*setRollbackStarted)(bool started) = nullptr;
-  void (*setFrameNumber)(int64_t frame) = nullptr;
+struct RollbackFrameStages {
   void (*beginStep)() = nullptr;
   void (*ioStage)() = nullptr;
   void (*update)() = nullptr;
@@ -97,14 +98,15 @@ struct RollbackRunnerHooks {
   bool (*processRoomChange)() = nullptr;  // true: the game ended
   void (*switchRoom)(int32_t room) = nullptr;
 };
-RollbackRunnerHooks& Rollback_RunnerHooks();
+RollbackFrameStages& Rollback_FrameStages();
 
 // ---- The frame cycle ----
-void Rollback_Step(void* context);
+// Whether the rollback cycle takes over the runner's step: once a session
+// is made, until the reset. The frame loop then runs Rollback_Step instead
+// of its own step.
+bool Rollback_StepTakesOver();
+void Rollback_Step();
 bool Rollback_AdvanceFrame();
-// What rooms ask of the session (Room_RollbackHooks): filled at start-up; the
-// rooms follow the session once a game is made or joined.
-void Rollback_InstallRoomHooks();
 void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args);
 bool Rollback_JoinGame();
 void Rollback_LeaveGame();
@@ -178,4 +180,5 @@ void Rollback_DeserializePrefs(const PrefsRecord& record, RValue* out);
 
 // ---- Builtins ----
 void Rollback_RegisterBuiltins();
+// The rollback_ variables at the places the world registered for them.
 void Rollback_RegisterVariables();

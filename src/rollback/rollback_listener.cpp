@@ -18,14 +18,14 @@
 #include "core/objects/struct_pool.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "instance/collision/collision_index.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/instance_lifecycle.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/variables/global_variables.h"
+#include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/instance_lifecycle.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/variables/global_variables.h"
 #include "io/buffer_files.h"
 #include "rollback/rollback_bytes.h"
 #include "rollback/rollback_diff.h"
@@ -98,7 +98,7 @@ void OnRunning() {
   if (s.sessionType == ROLLBACK_SINGLE_PLAYER || s.sessionType == ROLLBACK_SYNC_TEST)
     Rollback_AllocInputBuffers(s.numPlayers);
   s.gameRunning = true;
-  if (Rollback_RunnerHooks().setFrameNumber) Rollback_RunnerHooks().setFrameNumber(s.currentFrame);
+  Runner_Globals().frameNumber = s.currentFrame;
   if (!s.lateJoin) {
     Random_SetSeed(0);
     ResetImageIndices();
@@ -265,15 +265,15 @@ bool TQSessionListener::LoadGameState(const uint8_t* data, int32_t length, const
   RollbackState& s = Rollback_State();
   auto buffer = BlobBuffer(data, length);
   s.currentFrame = rollback_bytes::GetU64(buffer.get());
-  if (Rollback_RunnerHooks().setFrameNumber) Rollback_RunnerHooks().setFrameNumber(s.currentFrame);
+  Runner_Globals().frameNumber = s.currentFrame;
   const int32_t room = rollback_bytes::GetS32(buffer.get());
   // The list must hold its own count: a shorter one is treated as absent.
   if (instances && (instancesLength < 4 || instances[0] < 0 || 4 * instances[0] + 4 > instancesLength))
     instances = nullptr;
   if (!instances) {
     if (room != Runner_Globals().currentRoom) {
-      if (Rollback_RunnerHooks().switchRoom)
-        Rollback_RunnerHooks().switchRoom(room);
+      if (Rollback_FrameStages().switchRoom)
+        Rollback_FrameStages().switchRoom(room);
       else
         DebugConsole->Output("Rollback: no room switch yet, the state of room %d loads into this room\n", room);
     }

@@ -6,15 +6,15 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/errors/error.h"
-#include "instance/instance.h"
-#include "instance/instance_lifecycle.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/room_hooks.h"
-#include "instance/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/instance_lifecycle.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
 #include "rollback/rollback_state.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include "core/gc/gc_roots.h"
 #include "core/objects/struct_pool.h"
 #include "draw/sprite_table.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/room_hooks.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/room_hooks.h"
 #include "rollback/rollback_game.h"
 #include "rollback/rollback_ref_checker.h"
 #include "rollback/rollback_state.h"
-#include "room/room.h"
+#include "world/rooms/room.h"
 
 namespace {
 

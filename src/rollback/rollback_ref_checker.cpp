@@ -4,7 +4,7 @@
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "core/objects/array.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 namespace {
 

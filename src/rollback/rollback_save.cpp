@@ -1,8 +1,8 @@
 // Saving the instance section of a frame state.
 #include "core/buffers/value_buffer.h"
 #include "core/memory/memory_manager.h"
-#include "instance/instance.h"
-#include "instance/object_lists.h"
+#include "world/instance.h"
+#include "world/object_lists.h"
 #include "rollback/rollback_state.h"
 
 bool RollbackState_IsSaved(const CInstance* instance) {

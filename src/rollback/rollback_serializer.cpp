@@ -10,7 +10,7 @@
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "ds/method_builtins.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 #include "rollback/rollback_bytes.h"
 #include "rollback/rollback_state.h"
 #include "sequence/anim_curve.h"

@@ -6,8 +6,8 @@
 #include "core/code/builtin_args.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "room/layer_args.h"
-#include "room/room_table.h"
+#include "world/rooms/layer_args.h"
+#include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"
 

@@ -11,8 +11,6 @@ class CInstance;
 // given another argument count than `wanted`.
 bool SequenceBuiltin_CountIs(int argc, int wanted, const char* error);
 
-// The 10 timeline_ builtins.
-void TimeLine_RegisterBuiltins();
 // The 9 animcurve_ builtins.
 void AnimCurve_RegisterBuiltins();
 

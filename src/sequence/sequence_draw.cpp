@@ -15,15 +15,16 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
 #include "gfx/transform.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/object.h"
-#include "instance/variables/global_variables.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/variables/global_variables.h"
 #include "particles/particles.h"
-#include "room/layer.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/particles/particle_layers.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_events.h"
 #include "sequence/track_eval.h"
@@ -453,7 +454,7 @@ void DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
     auto* pk = TrackKey_As<CParticleTrackKey>(current, TRACK_PARTICLE);
     const CParticleSystemAsset* asset = pk ? ParticleSystemAsset_Get(pk->particleSystemIndex) : nullptr;
     if (!asset) return;
-    const int32_t ps = CParticleSystemAsset::Instantiate(asset, -1, true, nullptr);
+    const int32_t ps = ParticleSystemAsset_Instantiate(asset, -1, true, nullptr);
     system = si->particleSystems.insert_or_assign(system, id, ps);
     if (ps == -1) return;
     ParticleSystem_SetAutomaticDraw(ps, false);

@@ -5,9 +5,9 @@
 #include "core/objects/method_value.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance_hooks.h"
-#include "room/room_table.h"
+#include "world/events/event_data.h"
+#include "world/events/event_dispatch.h"
+#include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 
 namespace {
@@ -45,10 +45,9 @@ double StepOf(const CSequence* s, double fps, float speedScale) {
 // again, however the broadcast ends.
 class EventDataScope {
  public:
-  explicit EventDataScope(int32_t map) : map_(map), ours_(DsMap_Get(map)) { Set(map); }
+  explicit EventDataScope(int32_t map) : ours_(DsMap_Get(map)) { Event_SetDataMap(map); }
   ~EventDataScope() {
-    const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-    const int32_t now = runner.eventDataMap ? runner.eventDataMap() : map_;
+    const int32_t now = Event_DataMap();
     if (now >= 0) {
       // Only our own map: a script that destroyed it may have made another
       // in its slot since.
@@ -56,16 +55,12 @@ class EventDataScope {
       if (DsMap_Get(now) == ours_) DsMap_DestroyIfExists(now);
       DsMutex_Unlock();
     }
-    Set(-1);
+    Event_SetDataMap(-1);
   }
   EventDataScope(const EventDataScope&) = delete;
   EventDataScope& operator=(const EventDataScope&) = delete;
 
  private:
-  static void Set(int32_t map) {
-    if (auto set = Instance_Hooks().runner.setEventDataMap) set(map);
-  }
-  int32_t map_;
   const CDS_Map* ours_;
 };
 

@@ -4,7 +4,7 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "instance/object.h"
+#include "world/object.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"
 

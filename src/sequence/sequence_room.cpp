@@ -7,11 +7,11 @@
 
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
-#include "instance/events/event_stages.h"
-#include "room/layer.h"
-#include "room/room.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "draw/sprite_table.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 #include "sequence/sequence_draw.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_load.h"
@@ -34,15 +34,8 @@ RoomLists& Lists() {
   return lists;
 }
 
-void OnRoomList(CRoom* room, std::vector<int32_t> indices) {
-  if (Lists().chunkRead)
-    CSequenceManager_AddRoomSequences(room, indices);
-  else
-    Lists().pending.push_back({room, std::move(indices)});
-}
-
-bool LoadSpriteSequence(CSprite* sprite, const uint8_t* image, size_t imageSize, size_t at, std::string* error) {
-  CSequence* s = Sequence_LoadEmbedded(std::span<const uint8_t>(image, imageSize), at, error);
+bool LoadSpriteSequence(CSprite* sprite, std::span<const uint8_t> image, size_t at, std::string* error) {
+  CSequence* s = Sequence_LoadEmbedded(image, at, error);
   if (!s) return false;
   // Read as integers but kept as floats: INT32_MAX comes back as 2^31,
   // which a plain conversion would not bring back into range.
@@ -50,12 +43,22 @@ bool LoadSpriteSequence(CSprite* sprite, const uint8_t* image, size_t imageSize,
   sprite->originY = Sequence_WholePart(s->yorigin);
   ObjectContainer_Add(s);
   sprite->sequence = s;
+  sprite->sequenceOps = Sequence_SpriteOps();
   return true;
+}
+
+}  // namespace
+
+void Sequence_TakeRoomList(CRoom* room, std::vector<int32_t> indices) {
+  if (Lists().chunkRead)
+    CSequenceManager_AddRoomSequences(room, indices);
+  else
+    Lists().pending.push_back({room, std::move(indices)});
 }
 
 // A prepared element gets the instance that plays it, which hears its
 // create event at once.
-int32_t CreateElementInstance(CRoom*, CLayerSequenceElement* e) {
+int32_t Sequence_CreateElementInstance(CRoom*, CLayerSequenceElement* e) {
   CSequenceManager& m = CSequenceManager::Get();
   CSequenceInstance* i = m.CreateInstance();
   if (!i || i->id < 0) return -1;
@@ -69,7 +72,7 @@ int32_t CreateElementInstance(CRoom*, CLayerSequenceElement* e) {
 }
 
 // Clean up, then the instance goes, also when the member raised an error.
-void DestroyElementInstance(int32_t id) {
+void Sequence_DestroyElementInstance(int32_t id) {
   CSequenceManager& m = CSequenceManager::Get();
   CSequenceInstance* i = m.GetInstanceFromID(id);
   if (!i) return;
@@ -81,8 +84,6 @@ void DestroyElementInstance(int32_t id) {
   }
   m.DestroyInstance(i);
 }
-
-}  // namespace
 
 void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices) {
   if (!room || indices.empty()) return;
@@ -100,6 +101,18 @@ void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& 
   }
 }
 
+bool Sequence_LoadSpriteSequences(std::span<const uint8_t> image, std::string* error) {
+  for (int32_t i = 0; i < Sprite_SlotCount(); ++i) {
+    CSprite* sprite = Sprite_Get(i);
+    if (!sprite || !sprite->hasSequence || sprite->sequenceOffset == 0 || sprite->sequence) continue;
+    if (!LoadSpriteSequence(sprite, image, sprite->sequenceOffset, error)) {
+      *error = "a sprite's " + *error + " (sprite " + (sprite->name ? sprite->name : "") + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
 void Sequence_RoomListsReady() {
   Lists().chunkRead = true;
   std::vector<PendingList> pending = std::move(Lists().pending);
@@ -111,19 +124,32 @@ void Sequence_ResetRoomLists() {
   Lists() = RoomLists{};
 }
 
+void Sequence_StepMembers(int32_t number) {
+  CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number);
+}
+
+void Sequence_UpdateRoom() {
+  CSequenceManager::Get().UpdateAll(Room_GetCurrent());
+}
+
+void Sequence_AsyncMembers(int32_t number) {
+  CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number);
+}
+
+void Sequence_SpriteMessageEvents() {
+  Sprite_BroadcastMessageEvents();
+  SpriteMessageQueue_Clear();
+}
+
 void Sequence_InstallHooks() {
-  Layer_Hooks().roomSequenceList = OnRoomList;
-  RoomDraw_Hooks().drawSequence = Sequence_DrawElement;
+  SequenceLink& link = Sequence_Link();
+  link.createElementInstance = Sequence_CreateElementInstance;
+  link.destroyElementInstance = Sequence_DestroyElementInstance;
+  link.drawElement = Sequence_DrawElement;
+  link.roomList = Sequence_TakeRoomList;
+  link.step = Sequence_StepMembers;
+  link.update = Sequence_UpdateRoom;
+  link.async = Sequence_AsyncMembers;
+  link.messageEvents = Sequence_SpriteMessageEvents;
   Sequence_InstallSpriteHooks();
-  Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
-  Sprite_SequenceHooks().release = [](KKObjectBase* s) { ObjectContainer_Remove(s); };
-  Layer_Hooks().createSequenceInstance = CreateElementInstance;
-  Layer_Hooks().destroySequenceInstance = DestroyElementInstance;
-  Dispatch_Hooks().sequencesStep = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number); };
-  Dispatch_Hooks().sequencesUpdate = [] { CSequenceManager::Get().UpdateAll(Room_GetCurrent()); };
-  Dispatch_Hooks().messageEvents = [] {
-    Sprite_BroadcastMessageEvents();
-    SpriteMessageQueue_Clear();
-  };
-  Dispatch_Hooks().sequencesAsync = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number); };
 }

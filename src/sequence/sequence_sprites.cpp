@@ -1,13 +1,14 @@
 // Sprites whose frames come from a sequence of their own: instances and
 // sprite layer elements keep a head in that sequence, take their image
 // index from its sprite-frames track and queue its messages as sprite
-// events. Installed into the instance and layer hooks.
+// events. Installed into the world's sequence link.
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "instance/instance.h"
-#include "instance/instance_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "room/layer.h"
+#include "world/instance.h"
+#include "world/instance_hooks.h"
+#include "world/sequence_link.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/layer.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_room.h"
@@ -46,62 +47,6 @@ bool ApplyHead(CSequence* s, int32_t id, float previous, float* head, float* dir
   return wrapped;
 }
 
-bool AdvanceInstance(CInstance* instance, const SpriteInfo&) {
-  const CSequence* s = FrameSequenceOf(instance->sprite_index);
-  if (!s) return false;
-  const double step = FrameStep(s, GameClock_GetFPS(&Runner_Globals().clock)) * instance->image_speed;
-  instance->SetSequencePosition(
-      instance->seqHeadPosition + instance->seqHeadDirection * static_cast<float>(step), false);
-  return true;
-}
-
-bool ApplyInstancePosition(CInstance* instance, bool jump) {
-  CSequence* s = FrameSequenceOf(instance->sprite_index);
-  if (!s) return false;
-  return ApplyHead(s, instance->id, instance->seqHeadPrevious, &instance->seqHeadPosition,
-                   &instance->seqHeadDirection, &instance->image_index, !jump);
-}
-
-bool AdvanceLayerSprite(CLayerSpriteElement* e, double fps) {
-  CSequence* s = FrameSequenceOf(e->sprite);
-  if (!s) return false;
-  const float previous = e->headPosition;
-  e->headPosition += e->headDirection * static_cast<float>(FrameStep(s, fps) * e->imageSpeed);
-  ApplyHead(s, e->id, previous, &e->headPosition, &e->headDirection, &e->imageIndex, true);
-  return true;
-}
-
-bool SpritePlayback(int32_t spriteIndex, float* speed, bool* perSecond) {
-  const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Get(spriteIndex) : nullptr;
-  if (!sprite) return false;
-  *speed = sprite->playbackSpeed;
-  *perSecond = sprite->playbackSpeedType != 1;
-  return true;
-}
-
-int32_t SpriteFrameKeyframe(int32_t spriteIndex, int32_t k, float* key, float* length) {
-  CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
-  const CKeyFrameStore* store = frames ? frames->keyframeStore : nullptr;
-  const int32_t n = store ? store->GetKeyframeCount() : 0;
-  if (const Keyframe* f = k >= 0 && k < n ? store->At(k) : nullptr) {
-    *key = f->key;
-    *length = f->length;
-  }
-  return n;
-}
-
-// The sprite reader's answer, with the first frame of the sprite's own
-// frame sequence added.
-bool (*g_plainSpriteInfo)(int32_t, SpriteInfo*) = nullptr;
-bool SpriteInfoWithFrames(int32_t spriteIndex, SpriteInfo* out) {
-  if (!g_plainSpriteInfo || !g_plainSpriteInfo(spriteIndex, out)) return false;
-  CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
-  const Keyframe* first = frames && frames->keyframeStore ? frames->keyframeStore->At(0) : nullptr;
-  out->hasSequenceFrames = first != nullptr;
-  out->firstFramePosition = first ? first->key : 0;
-  return true;
-}
-
 // sprite_get_info's view of the sprite's sequence: the first channel's
 // texts of each message keyframe and the keyframes of its frames track.
 bool DescribeSpriteSequence(const KKObjectBase* object, SpriteSequenceInfo* out) {
@@ -138,19 +83,54 @@ void SetSpriteSequencePlayback(KKObjectBase* object, float speed, int32_t speedT
   s->playbackSpeedType = speedType;
 }
 
+constexpr SpriteSequenceOps kSpriteOps{DescribeSpriteSequence, SetSpriteSequencePlayback};
+
 }  // namespace
 
-void Sequence_InstallSpriteHooks() {
-  Sprite_SequenceHooks().describe = DescribeSpriteSequence;
-  Sprite_SequenceHooks().setPlayback = SetSpriteSequencePlayback;
-  InstanceSpriteHooks& sprites = Instance_Hooks().sprites;
-  if (sprites.get != SpriteInfoWithFrames) {
-    g_plainSpriteInfo = sprites.get;
-    sprites.get = SpriteInfoWithFrames;
+bool Sequence_AdvanceInstance(CInstance* instance, const SpriteInfo&) {
+  const CSequence* s = FrameSequenceOf(instance->sprite_index);
+  if (!s) return false;
+  const double step = FrameStep(s, GameClock_GetFPS(&Runner_Globals().clock)) * instance->image_speed;
+  instance->SetSequencePosition(
+      instance->seqHeadPosition + instance->seqHeadDirection * static_cast<float>(step), false);
+  return true;
+}
+
+bool Sequence_ApplyInstancePosition(CInstance* instance, bool jump) {
+  CSequence* s = FrameSequenceOf(instance->sprite_index);
+  if (!s) return false;
+  return ApplyHead(s, instance->id, instance->seqHeadPrevious, &instance->seqHeadPosition,
+                   &instance->seqHeadDirection, &instance->image_index, !jump);
+}
+
+bool Sequence_AdvanceLayerSprite(CLayerSpriteElement* e, double fps) {
+  CSequence* s = FrameSequenceOf(e->sprite);
+  if (!s) return false;
+  const float previous = e->headPosition;
+  e->headPosition += e->headDirection * static_cast<float>(FrameStep(s, fps) * e->imageSpeed);
+  ApplyHead(s, e->id, previous, &e->headPosition, &e->headDirection, &e->imageIndex, true);
+  return true;
+}
+
+int32_t Sequence_SpriteFrameKeyframe(int32_t spriteIndex, int32_t k, float* key, float* length) {
+  CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
+  const CKeyFrameStore* store = frames ? frames->keyframeStore : nullptr;
+  const int32_t n = store ? store->GetKeyframeCount() : 0;
+  if (const Keyframe* f = k >= 0 && k < n ? store->At(k) : nullptr) {
+    *key = f->key;
+    *length = f->length;
   }
-  sprites.advanceSequence = AdvanceInstance;
-  sprites.applySequencePosition = ApplyInstancePosition;
-  Layer_Hooks().advanceSequenceSprite = AdvanceLayerSprite;
-  Layer_Hooks().spritePlayback = SpritePlayback;
-  Layer_Hooks().spriteFrameKeyframe = SpriteFrameKeyframe;
+  return n;
+}
+
+const SpriteSequenceOps* Sequence_SpriteOps() {
+  return &kSpriteOps;
+}
+
+void Sequence_InstallSpriteHooks() {
+  SequenceLink& link = Sequence_Link();
+  link.advanceInstance = Sequence_AdvanceInstance;
+  link.applyInstancePosition = Sequence_ApplyInstancePosition;
+  link.advanceLayerSprite = Sequence_AdvanceLayerSprite;
+  link.spriteFrameKeyframe = Sequence_SpriteFrameKeyframe;
 }

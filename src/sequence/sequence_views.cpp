@@ -7,10 +7,11 @@
 #include <set>
 
 #include "core/errors/console.h"
-#include "instance/instance_hooks.h"
-#include "room/layer.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/events/event_data.h"
+#include "world/instance_hooks.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 #include "sequence/track_eval.h"
 #include "sequence/view_access.h"
@@ -352,11 +353,15 @@ RValue& GetElementID(CInstance* self, CInstance*, RValue& result, int argc, RVal
   return result;
 }
 
-template <int32_t (*InstanceRunnerHooks::*Hook)()>
+int32_t AsyncLoadMap() {
+  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
+  return runner.asyncLoadMap ? runner.asyncLoadMap() : -1;
+}
+
+template <int32_t (*Map)()>
 RValue& GetFrameMap(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
   if (IndexGiven(GetterIndex(argc, args))) return result;
-  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  RValue_AssignReal(&result, runner.*Hook ? (runner.*Hook)() : -1);
+  RValue_AssignReal(&result, Map());
   return result;
 }
 
@@ -371,8 +376,8 @@ const KKObjectBase::PropertyEntry kInstanceProperties[] = {
     {"finished", GetBool<I, &I::finished>, nullptr},
     {"activeTracks", GetInstanceActiveTracks, nullptr},
     {"elementID", GetElementID, nullptr},
-    {"async_load", GetFrameMap<&InstanceRunnerHooks::asyncLoadMap>, nullptr},
-    {"event_data", GetFrameMap<&InstanceRunnerHooks::eventDataMap>, nullptr},
+    {"async_load", GetFrameMap<AsyncLoadMap>, nullptr},
+    {"event_data", GetFrameMap<Event_DataMap>, nullptr},
 };
 
 // ---- Tracks ----

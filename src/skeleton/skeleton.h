@@ -1,19 +1,14 @@
 #pragma once
-// Skeleton sprites on the runner: the hooks that connect them to sprites,
-// instances and collision (installed at start-up), and the sizes of poses.
+// Skeleton sprites on the runner: what sprites ask of them (loading,
+// freeing, describing; see SpriteSkeletonHooks), and the sizes of poses.
 #include <cstdint>
+#include <vector>
 
 #include "skelkit/skeleton.h"
 
-class CInstance;
 class CSprite;
 class CSkeletonSprite;
-
-void Skeleton_Install();
-// Puts the skeleton builtins in the places the graphics table keeps.
-void Skeleton_RegisterBuiltins();
-// The collision module's skeleton hooks (part of Skeleton_Install).
-void Skeleton_InstallCollision();
+struct SpriteSkeletonInfo;
 
 // The box (min x, min y, max x, max y) of every region's and mesh's world
 // vertices, each bound truncated to a whole number; false when no
@@ -28,6 +23,9 @@ bool SkeletonSprite_LoadFile(CSprite* sprite, const char* path);
 // The sprite becomes a skeleton sprite showing `skeleton` (which it takes),
 // sized by its setup pose; its name and index stay.
 void SkeletonSprite_Take(CSprite* sprite, CSkeletonSprite* skeleton);
-// The sprite draws' way in: see SpriteSkeletonHooks::draw.
-void SkeletonSprite_DrawSprite(CSprite* sprite, CInstance* instance, float frame, bool wrap, float x, float y,
-                               float xscale, float yscale, float angle, uint32_t colour, float alpha);
+// What a sprite lets go of with its skeleton.
+void SkeletonSprite_Destroy(CSkeletonSprite* skeleton);
+// What sprite_get_info shows of the skeleton, and each atlas page's
+// texture id (-1 for a page without one).
+void SkeletonSprite_Describe(const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out);
+std::vector<int32_t> SkeletonSprite_PageTextures(const CSkeletonSprite* skeleton);

@@ -178,8 +178,8 @@ void SkeletonLoad_ParseJob(void* user) {
   // The texts stay put while the request waits for this job, and nothing but
   // this job touches its pages meanwhile: parse without the lock.
   std::string error;
-  std::unique_ptr<skelkit::Atlas> atlas = skelkit::ReadAtlas(reinterpret_cast<const char*>(atlasText), atlasLength,
-                                                             directory, request, &AtlasPage_Hooks(), &error);
+  SkeletonAtlas atlas =
+      SkeletonAtlas_Read(reinterpret_cast<const char*>(atlasText), atlasLength, directory, request, &error);
   std::unique_ptr<skelkit::SkeletonJson> json;
   std::unique_ptr<skelkit::SkeletonData> data;
   if (atlas) {
@@ -320,9 +320,7 @@ bool CSkeletonSprite::FinishAsyncLoad(int32_t requestId) {
   return true;
 }
 
-namespace {
-
-bool LoadFileAsync(int32_t requestId, const char* path) {
+bool SkeletonLoad_Start(int32_t requestId, const char* path) {
   auto* skeleton = new CSkeletonSprite();
   {
     ScopedLock lock(&g_pTextureLoadManager->Lock());
@@ -338,20 +336,10 @@ bool LoadFileAsync(int32_t requestId, const char* path) {
   return false;
 }
 
-bool FinishRequest(CSprite* sprite, ImageLoadRequest* r) {
+bool SkeletonLoad_Finish(CSprite* sprite, ImageLoadRequest* r) {
   CSkeletonSprite* skeleton = r->skeleton->sprite;
   if (skeleton == nullptr || !skeleton->FinishAsyncLoad(r->id) || !skeleton->IsLoaded()) return false;
   r->skeleton->sprite = nullptr;
   SkeletonSprite_Take(sprite, skeleton);
   return true;
-}
-
-}  // namespace
-
-void Skeleton_InstallAsync() {
-  SpriteSkeletonHooks& s = Sprite_SkeletonHooks();
-  s.loadFileAsync = LoadFileAsync;
-  s.readPages = SkeletonLoad_ReadPages;
-  s.decodePages = SkeletonLoad_DecodePages;
-  s.finishRequest = FinishRequest;
 }

@@ -4,12 +4,13 @@
 // files and decodes follow; the main thread makes the textures at the end.
 #include <cstdint>
 
+class CSprite;
 struct ImageLoadRequest;
 namespace skelkit {
 struct AtlasPage;
 }
 
-// The page hook's path for an atlas read on a worker: `request` (the
+// A page of an atlas read on a worker: `request` (the
 // ImageLoadRequest) is the atlas's renderer object.
 void SkeletonLoad_RegisterPage(void* request, skelkit::AtlasPage* page, const char* path);
 
@@ -29,6 +30,9 @@ void SkeletonLoad_OnPageDecoded(uint8_t* pixels, int width, int height, void* us
 void SkeletonLoad_ReadPages(ImageLoadRequest* request);
 void SkeletonLoad_DecodePages(ImageLoadRequest* request);
 
-// Connects the sprite side of sprite_add_ext and the manager's page states
-// (part of Skeleton_Install).
-void Skeleton_InstallAsync();
+// sprite_add_ext of a ".json" file: starts loading it through the image
+// request, whose skeleton part exists; false when it cannot.
+bool SkeletonLoad_Start(int32_t requestId, const char* path);
+// A finished request: its pages become textures and its skeleton the
+// sprite's; false when the skeleton is not complete.
+bool SkeletonLoad_Finish(CSprite* sprite, ImageLoadRequest* request);

@@ -1,18 +1,14 @@
 // Skeleton collision: the posed skeleton's bounding-box polygons against
 // points, lines, rectangles, ellipses, other skeletons and sprite masks,
-// installed as the collision module's skeleton hooks.
+// and the slots under a point.
 #include <cmath>
 #include <memory>
 
-#include "draw/graphics_builtins.h"
-#include "ds/ds_list.h"
-#include "skeleton/skeleton_sprite.h"
 #include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/instance.h"
+#include "ds/ds_list.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_sprite.h"
 
 namespace {
 
@@ -26,32 +22,23 @@ bool WholeOf(double v, int32_t* out) {
 
 }  // namespace
 
-bool CSkeletonInstance::ComputeBoundingBox(float box[4], float frame, float x, float y, float xs, float ys,
-                                           float angle) {
-  const CSprite* drawn = CurrentDrawInstance ? Sprite_Get(CurrentDrawInstance->sprite_index) : nullptr;
-  UpdatePose(frame, x, y, xs, ys, angle, nullptr, drawn);
+bool CSkeletonInstance::PoseBounds(float box[4]) const {
   if (!bounds || bounds->polygons.empty()) return false;
   box[0] = bounds->minX, box[1] = bounds->minY, box[2] = bounds->maxX, box[3] = bounds->maxY;
   return true;
 }
 
-bool CSkeletonInstance::CollidePoint(float frame, float x, float y, float xs, float ys, float angle, float px,
-                                     float py) {
-  UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
+bool CSkeletonInstance::HitsPoint(float px, float py) const {
   return bounds && bounds->ContainsPoint(px, py);
 }
 
-bool CSkeletonInstance::CollideLine(float frame, float x, float y, float xs, float ys, float angle, float x1,
-                                    float y1, float x2, float y2) {
-  UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
+bool CSkeletonInstance::HitsLine(float x1, float y1, float x2, float y2) const {
   return bounds && bounds->IntersectsSegment(x1, y1, x2, y2);
 }
 
 // The diagonal, then the four edges: a polygon wholly inside the rectangle
 // that touches none of them does not collide.
-bool CSkeletonInstance::CollideRectangle(float frame, float x, float y, float xs, float ys, float angle, float x1,
-                                         float y1, float x2, float y2) {
-  UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
+bool CSkeletonInstance::HitsRectangle(float x1, float y1, float x2, float y2) const {
   if (!bounds) return false;
   const float lines[5][4] = {{x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
   for (const auto& l : lines) {
@@ -60,13 +47,9 @@ bool CSkeletonInstance::CollideRectangle(float frame, float x, float y, float xs
   return false;
 }
 
-bool CSkeletonInstance::CollideSkeleton(float frame, float x, float y, float xs, float ys, float angle,
-                                        CSkeletonInstance* other, float oframe, float ox, float oy, float oxs,
-                                        float oys, float oangle) {
-  UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
-  other->UpdatePose(oframe, ox, oy, oxs, oys, oangle, nullptr, nullptr);
-  if (!bounds || !other->bounds) return false;
-  for (const skelkit::BoundsSet::Polygon& p : other->bounds->polygons) {
+bool CSkeletonInstance::HitsSkeleton(const CSkeletonInstance& other) const {
+  if (!bounds || !other.bounds) return false;
+  for (const skelkit::BoundsSet::Polygon& p : other.bounds->polygons) {
     const std::vector<float>& v = p.vertices;
     const size_t n = v.size() / 2;
     for (size_t i = 0; i < n; ++i) {
@@ -77,9 +60,7 @@ bool CSkeletonInstance::CollideSkeleton(float frame, float x, float y, float xs,
   return false;
 }
 
-bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xs, float ys, float angle,
-                                       const float rect[4]) {
-  UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
+bool CSkeletonInstance::HitsEllipse(float x, float y, float xs, float ys, float angle, const float rect[4]) const {
   if (!bounds || bounds->polygons.empty()) return false;
   const float minX = bounds->minX, minY = bounds->minY, maxX = bounds->maxX, maxY = bounds->maxY;
   const float w = maxX - minX, h = maxY - minY;
@@ -113,10 +94,8 @@ bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xs, 
   return false;
 }
 
-bool CSkeletonInstance::CollideMask(float frame, float x, float y, float xs, float ys, float angle,
-                                    const CSprite* other, const float box[4], float oframe, float ox, float oy,
-                                    float oxs, float oys, float oangle) {
-  UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
+bool CSkeletonInstance::HitsMask(const CSprite* other, const float box[4], float oframe, float ox, float oy,
+                                 float oxs, float oys, float oangle) const {
   if (!other || other->frameCount <= 0 || !bounds) return false;
   const uint8_t* mask = other->GetMaskData(int32_t(oframe));
   int32_t x0, x1, y0, y1;
@@ -134,46 +113,6 @@ bool CSkeletonInstance::CollideMask(float frame, float x, float y, float xs, flo
     }
   }
   return false;
-}
-
-namespace {
-
-bool HookBounds(const SkeletonPose& p, float box[4]) {
-  return p.skeleton->ComputeBoundingBox(box, p.frame, p.x, p.y, p.xscale, p.yscale, p.angle);
-}
-bool HookPoint(const SkeletonPose& p, float x, float y) {
-  return p.skeleton->CollidePoint(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x, y);
-}
-bool HookRectangle(const SkeletonPose& p, float x1, float y1, float x2, float y2) {
-  return p.skeleton->CollideRectangle(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
-}
-bool HookEllipse(const SkeletonPose& p, float x1, float y1, float x2, float y2) {
-  const float rect[4] = {x1, y1, x2, y2};
-  return p.skeleton->CollideEllipse(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, rect);
-}
-bool HookLine(const SkeletonPose& p, float x1, float y1, float x2, float y2) {
-  return p.skeleton->CollideLine(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, x1, y1, x2, y2);
-}
-bool HookSkeletons(const SkeletonPose& a, const SkeletonPose& b) {
-  return a.skeleton->CollideSkeleton(a.frame, a.x, a.y, a.xscale, a.yscale, a.angle, b.skeleton, b.frame, b.x, b.y,
-                                     b.xscale, b.yscale, b.angle);
-}
-bool HookMask(const SkeletonPose& a, const PlacedMask& b) {
-  return a.skeleton->CollideMask(a.frame, a.x, a.y, a.xscale, a.yscale, a.angle, Sprite_Get(b.sprite), b.box,
-                                 float(b.frame), b.x, b.y, b.xscale, b.yscale, b.angle);
-}
-
-}  // namespace
-
-void Skeleton_InstallCollision() {
-  CollisionSkeletonHooks& h = Collision_Hooks().skeletons;
-  h.bounds = HookBounds;
-  h.point = HookPoint;
-  h.rectangle = HookRectangle;
-  h.ellipse = HookEllipse;
-  h.line = HookLine;
-  h.skeletons = HookSkeletons;
-  h.mask = HookMask;
 }
 
 namespace {
@@ -221,27 +160,11 @@ bool SlotHit(const skelkit::Slot& slot, float px, float py) {
 
 }  // namespace
 
-void CSkeletonSprite::FindSlotsAt(CInstance* instance, const char* animation, const char* skin, float frame, float x,
-                                  float y, float xs, float ys, float angle, float px, float py, int32_t list) {
+void Skeleton_ListSlotsAt(const CSkeletonInstance& k, float px, float py, int32_t list) {
   CDS_List* out = DsList_Get(list);
-  if (!out) return;
-  out->Clear();
-  skelkit::SetYDown(true);
-  CSkeletonInstance* k = instance ? instance->GetSkeletonInstance() : nullptr;
-  std::unique_ptr<CSkeletonInstance> temporary;
-  if (k) {
-    if (animation) k->SetAnimation(animation, true, nullptr);
-    if (skin) k->SetSkinByName(skin);
-  } else {
-    temporary = std::make_unique<CSkeletonInstance>(this);
-    k = temporary.get();
-    k->SetAnimation(animation, true, nullptr);
-    k->SetSkinByName(skin);
-  }
-  if (!k->skeleton) return;
-  k->UpdatePose(frame, x, y, xs, ys, angle, instance, nullptr);
+  if (!out || !k.skeleton) return;
   std::vector<const std::string*> hits;
-  for (const skelkit::Slot* slot : k->skeleton->drawOrder) {
+  for (const skelkit::Slot* slot : k.skeleton->drawOrder) {
     if (slot->attachment && SlotHit(*slot, px, py)) hits.push_back(&slot->data->name);
   }
   for (auto it = hits.rbegin(); it != hits.rend(); ++it) {

@@ -1,6 +1,7 @@
 // Drawing skeletons: slots to textured triangles in the vertex batch, with
-// blend modes, colours, the dark-colour uniform and clipping; the entry
-// points of the sprite draws and the drawing builtins; bounds outlines.
+// blend modes, colours, the dark-colour uniform and clipping; what the
+// skeleton draws set on the instance they pose before it is drawn; bounds
+// outlines.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -19,8 +20,6 @@
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/instance.h"
-#include "room/layer.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
@@ -186,129 +185,65 @@ void CSkeletonSprite::DrawSkeleton(skelkit::Skeleton& sk, uint32_t colour, float
   }
 }
 
-void CSkeletonSprite::Draw(float frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
-                           float alpha) {
-  skelkit::SetYDown(true);
-  CInstance* instance = CurrentDrawInstance;
-  CSkeletonInstance* k = instance ? instance->GetSkeletonInstance() : nullptr;
-  if (k && k->skeleton) {
-    k->UpdatePose(frame, x, y, xs, ys, angle, instance, nullptr);
-    DrawSkeleton(*k->skeleton, colour, alpha, angle, k->skeleton->x, k->skeleton->y);
-    if (k->drawCollision && k->bounds) SkeletonBounds_Draw(*k->bounds);
-    return;
-  }
-  DrawAnimation(nullptr, nullptr, frame, x, y, xs, ys, angle, colour, alpha, nullptr);
+void CSkeletonSprite::DrawPosed(CSkeletonInstance& k, uint32_t colour, float alpha, float angle) {
+  if (k.skeleton) DrawSkeleton(*k.skeleton, colour, alpha, angle, k.skeleton->x, k.skeleton->y);
 }
 
-void CSkeletonSprite::DrawAnimation(const char* animation, const char* skin, float frame, float x, float y, float xs,
-                                    float ys, float angle, uint32_t colour, float alpha, CInstance* instance) {
-  skelkit::SetYDown(true);
-  CSkeletonInstance* k = instance ? instance->GetSkeletonInstance() : nullptr;
-  std::unique_ptr<CSkeletonInstance> temporary;
-  if (!k) {
-    temporary = std::make_unique<CSkeletonInstance>(this);
-    k = temporary.get();
-  }
-  if (!k->skeleton) return;
-  const skelkit::Animation* before = k->currentAnimation;
+void CSkeletonSprite::ChooseAnimation(CSkeletonInstance& k, const char* animation, const char* skin) const {
+  const skelkit::Animation* before = k.currentAnimation;
   if (animation) {
-    if (k->GetTrackAnimationName(0) != animation) k->SetAnimation(animation, true, nullptr);
+    if (k.GetTrackAnimationName(0) != animation) k.SetAnimation(animation, true);
   } else {
-    k->SetAnimation(nullptr, true, nullptr);
+    k.SetAnimation(nullptr, true);
   }
   if (skin) {
-    if (k->GetSkinName() != skin) k->SetSkinByName(skin);
+    if (k.GetSkinName() != skin) k.SetSkinByName(skin);
   } else {
-    k->SetSkinByName(nullptr);
+    k.SetSkinByName(nullptr);
   }
-  if (k->currentAnimation != before) k->animationChanged = true;
-  k->UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
-  DrawSkeleton(*k->skeleton, colour, alpha, angle, k->skeleton->x, k->skeleton->y);
+  if (k.currentAnimation != before) k.animationChanged = true;
 }
 
-void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float seconds, float x, float y, float xs,
-                               float ys, float angle, uint32_t colour, float alpha) {
-  skelkit::SetYDown(true);
-  CSkeletonInstance k(this);
-  if (!k.skeleton) return;
-  k.SetAnimation(animation, true, nullptr);
+float CSkeletonSprite::ChooseTime(CSkeletonInstance& k, const char* animation, const char* skin, float seconds,
+                                  double spriteRate) const {
+  k.SetAnimation(animation, true);
   k.ReleaseSkinStruct();
   k.SetSkinByName(skin);
   const float duration = k.currentAnimation ? k.currentAnimation->duration : 0;
-  const float count = k.GetTrackFrameCount(nullptr, 0);
-  const float frame = duration > 0 ? std::floor(seconds / duration * count + 0.5f) : 0;
-  k.UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
-  DrawSkeleton(*k.skeleton, colour, alpha, angle, k.skeleton->x, k.skeleton->y);
+  const float count = k.GetTrackFrameCount(spriteRate, 0);
+  return duration > 0 ? std::floor(seconds / duration * count + 0.5f) : 0;
 }
 
-void CSkeletonSprite::DrawInstance(CSkeletonInstance* source, const char* animation, const char* skin, float frame,
-                                   float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
-  skelkit::SetYDown(true);
-  CSkeletonInstance copy(nullptr);
-  copy.CopyFrom(*source);
-  copy.SetAnimation(animation, true, nullptr);
+void CSkeletonSprite::ChooseCopy(CSkeletonInstance& copy, const char* animation, const char* skin) const {
+  copy.SetAnimation(animation, true);
   copy.ReleaseSkinStruct();
   const char* wanted = skin ? skin : (data && data->defaultSkin ? data->defaultSkin->Name().c_str() : nullptr);
   if (wanted && copy.skeleton && copy.GetSkinName() != wanted) {
     copy.skeleton->SetSkinByName(wanted);
     copy.skeleton->SetSlotsToSetupPose();
   }
-  copy.UpdatePose(frame, x, y, xs, ys, angle, nullptr, nullptr);
-  if (source->skeleton) {
-    for (const skelkit::Slot& slot : source->skeleton->slots) {
-      if (!slot.attachment) continue;
-      const char* name = slot.attachment->name.c_str();
-      const char* slotName = slot.data->name.c_str();
-      if (!copy.skeleton) {
-        DebugConsole->Output("Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n", name,
-                             slotName);
-        continue;
-      }
-      if (!copy.skeleton->skin) {
-        DebugConsole->Output("Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n",
-                             name, slotName);
-        continue;
-      }
-      skelkit::Slot* target = copy.skeleton->FindSlot(slotName);
-      const int32_t custom = copy.FindCustomAttachment(name);
-      if (target && custom >= 0) target->attachment = copy.customAttachments[size_t(custom)].get();
-    }
-  }
-  if (copy.skeleton) DrawSkeleton(*copy.skeleton, colour, alpha, angle, copy.skeleton->x, copy.skeleton->y);
 }
 
-void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xs, float ys,
-                                    float angle, const CSprite* sprite) {
-  skelkit::SetYDown(true);
-  CSkeletonInstance k(this);
-  if (!k.skeleton) return;
-  k.SetAnimation(animation, true, nullptr);
-  k.UpdatePose(frame, x, y, xs, ys, angle, nullptr, sprite);
-  if (k.bounds) SkeletonBounds_Draw(*k.bounds);
-}
-
-void SkeletonSprite_DrawSprite(CSprite* sprite, CInstance* instance, float frame, bool wrap, float x, float y,
-                               float xs, float ys, float angle, uint32_t colour, float alpha) {
-  CSkeletonSprite* k = sprite->skeleton;
-  if (!k) return;
-  if (instance) {
-    CSkeletonInstance* own = instance->GetSkeletonInstance();
-    if (wrap && own) frame = FmodPositive(frame, own->GetTrackFrameCount(sprite, 0));
-    CurrentDrawInstance = instance;
-    k->Draw(frame, x, y, xs, ys, angle, colour, alpha);
-    CurrentDrawInstance = nullptr;
-    return;
-  }
-  if (wrap) {
-    CInstance* drawing = CurrentDrawInstance;
-    CSkeletonInstance* own = drawing ? drawing->GetSkeletonInstance() : nullptr;
-    if (own) {
-      frame = FmodPositive(frame, own->GetTrackFrameCount(Sprite_Get(drawing->sprite_index), 0));
-    } else if (k->data && !k->data->animations.empty()) {
-      frame = FmodPositive(frame, float(Skeleton_SpriteFrameRate(sprite) * k->data->animations[0]->duration));
+void CSkeletonSprite::ShowAttachmentsOf(CSkeletonInstance& copy, const CSkeletonInstance& source) const {
+  if (!source.skeleton) return;
+  for (const skelkit::Slot& slot : source.skeleton->slots) {
+    if (!slot.attachment) continue;
+    const char* name = slot.attachment->name.c_str();
+    const char* slotName = slot.data->name.c_str();
+    if (!copy.skeleton) {
+      DebugConsole->Output("Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n", name,
+                           slotName);
+      continue;
     }
+    if (!copy.skeleton->skin) {
+      DebugConsole->Output("Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n",
+                           name, slotName);
+      continue;
+    }
+    skelkit::Slot* target = copy.skeleton->FindSlot(slotName);
+    const int32_t custom = copy.FindCustomAttachment(name);
+    if (target && custom >= 0) target->attachment = copy.customAttachments[size_t(custom)].get();
   }
-  k->Draw(frame, x, y, xs, ys, angle, colour, alpha);
 }
 
 void SkeletonBounds_Draw(const skelkit::BoundsSet& bounds) {

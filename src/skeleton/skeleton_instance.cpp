@@ -1,40 +1,19 @@
 // Skeleton instances: creation, copying, tracks, frame conversions and the
-// animation events that reach scripts.
+// user events that poses pass.
 #include "skeleton/skeleton_instance.h"
 
 #include <cmath>
 
 #include "core/errors/console.h"
-#include "draw/graphics_builtins.h"
+#include "core/values/operators.h"
 #include "draw/sprite.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/instance_hooks.h"
-#include "instance/room_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "room/layer.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/skin.h"
 
-namespace {
-// Other event numbers run on the instance.
-constexpr int32_t kAnimationEvent = 59;
-}  // namespace
-
-double Skeleton_SpriteFrameRate(const CSprite* sprite) {
+double Skeleton_SpriteFrameRate(const CSprite* sprite, double gameFps) {
   if (sprite && sprite->playbackSpeedType != 1) return sprite->playbackSpeed;
-  return GameClock_GetFPS(&Runner_Globals().clock);
-}
-
-double Skeleton_TrackFrameRate() {
-  const GameClock& clock = Runner_Globals().clock;
-  if (clock.fixedFps > 0) return GameClock_GetFPS(&clock);
-  CRoom* room = Room_Current();
-  RoomSettings* settings = room ? Room_Settings(room) : nullptr;
-  return settings ? settings->speed : 30;
+  return gameFps;
 }
 
 CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* owner) : sprite(owner) {
@@ -63,16 +42,16 @@ void CSkeletonInstance::Init(skelkit::SkeletonData* rig) {
   state = std::make_unique<skelkit::TrackSet>(stateData.get());
   state->rendererObject = this;
   state->listener = SkeletonAnimation_EventCallback;
-  if (!rig->animations.empty()) SetAnimation(nullptr, true, nullptr);
+  if (!rig->animations.empty()) SetAnimation(nullptr, true);
   SetSkinByName(nullptr);
   bounds = std::make_unique<skelkit::BoundsSet>();
 }
 
-bool CSkeletonInstance::SetAnimation(const char* name, bool loop, CInstance* instance) {
-  return SetAnimationOnTrack(name, 0, loop, instance);
+bool CSkeletonInstance::SetAnimation(const char* name, bool loop, bool still) {
+  return SetAnimationOnTrack(name, 0, loop, still);
 }
 
-bool CSkeletonInstance::SetAnimationOnTrack(const char* name, int32_t track, bool loop, CInstance* instance) {
+bool CSkeletonInstance::SetAnimationOnTrack(const char* name, int32_t track, bool loop, bool still) {
   if (!data || !state) return false;
   skelkit::Animation* animation = nullptr;
   if (name) {
@@ -86,7 +65,7 @@ bool CSkeletonInstance::SetAnimationOnTrack(const char* name, int32_t track, boo
     // Without a mix the old animation is emptied out first, so that what it
     // keyed returns to the setup pose.
     state->SetEmptyAnimation(track, 0);
-    if (instance && instance->image_speed == 0) state->Update(0.001f);
+    if (still) state->Update(0.001f);
   }
   const skelkit::TrackEntry* entry = state->SetAnimation(track, animation, loop);
   if (!entry || track != 0) return false;
@@ -122,22 +101,22 @@ bool CSkeletonInstance::IsTrackLooping(int32_t track) const {
   return e && e->loop;
 }
 
-float CSkeletonInstance::GetTrackFrameCount(const CSprite* owner, int32_t track) const {
+float CSkeletonInstance::GetTrackFrameCount(double spriteRate, int32_t track) const {
   const skelkit::TrackEntry* e = state ? state->Track(track) : nullptr;
   if (!e || !e->animation) return 0;
-  return float(e->animation->duration * Skeleton_SpriteFrameRate(owner));
+  return float(e->animation->duration * spriteRate);
 }
 
-float CSkeletonInstance::GetTrackFrame(int32_t track) const {
+float CSkeletonInstance::GetTrackFrame(int32_t track, double trackRate) const {
   const skelkit::TrackEntry* e = state ? state->Track(track) : nullptr;
-  const float rate = float(int32_t(Skeleton_TrackFrameRate()));
+  const float rate = float(int32_t(trackRate));
   if (!e || !e->animation || rate <= 0) return 0;
   return FmodPositive(rate * e->trackTime, rate * e->animation->duration);
 }
 
-void CSkeletonInstance::SetTrackFrame(int32_t track, float frame) {
+void CSkeletonInstance::SetTrackFrame(int32_t track, float frame, double trackRate) {
   skelkit::TrackEntry* e = state ? state->Track(track) : nullptr;
-  const float rate = float(int32_t(Skeleton_TrackFrameRate()));
+  const float rate = float(int32_t(trackRate));
   if (!e || !e->animation || rate <= 0) return;
   e->trackTime = FmodPositive(frame, rate * e->animation->duration) / rate;
   animationChanged = true;
@@ -150,16 +129,17 @@ float CSkeletonInstance::GetAnimationDuration(const char* name) const {
   return 0;
 }
 
-int32_t CSkeletonInstance::GetAnimationFrames(const char* name) const {
+int32_t CSkeletonInstance::GetAnimationFrames(const char* name, double trackRate) const {
   const skelkit::Animation* a = data && name ? data->FindAnimation(name) : nullptr;
   if (!a) {
     DebugConsole->Output("WARNING: Could not find animation \"%s\"\n", name ? name : "");
     return 0;
   }
-  return int32_t(float(int32_t(Skeleton_TrackFrameRate())) * a->duration + 0.5f);
+  return int32_t(float(int32_t(trackRate)) * a->duration + 0.5f);
 }
 
-bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event, std::vector<float>* frames) const {
+bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event, std::vector<float>* frames,
+                                       double trackRate) const {
   frames->clear();
   const skelkit::Animation* a = data && animation ? data->FindAnimation(animation) : nullptr;
   const char* animationName = animation ? animation : "";
@@ -176,7 +156,7 @@ bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event,
     DebugConsole->Output("WARNING: Could not find any events in animation \"%s\"\n", animationName);
     return false;
   }
-  const double rate = Skeleton_TrackFrameRate();
+  const double rate = trackRate;
   for (const skelkit::Event& e : timeline->events) {
     if (event && e.data && e.data->name == event) frames->push_back(float(rate * e.time));
   }
@@ -188,29 +168,21 @@ bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event,
   return true;
 }
 
-void SkeletonAnimation_EventCallback(skelkit::TrackSet&, skelkit::TrackEntry& entry, const skelkit::Event& event) {
-  CInstance* instance = CurrentDrawInstance;
-  if (!event.data || !instance) return;
-  const int32_t map = DsMap_CreateWithValues(
-      5, "name", 0.0, event.data->name.c_str(), "track", double(entry.trackIndex), nullptr, "integer",
-      double(event.intValue), nullptr, "float", double(event.floatValue), nullptr, "string", 0.0,
-      event.stringValue.c_str());
-  const CDS_Map* ours = DsMap_Get(map);
-  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  if (runner.setEventDataMap) runner.setEventDataMap(map);
-  Perform_Event(instance, instance, EV_OTHER, kAnimationEvent);
-  const int32_t after = runner.eventDataMap ? runner.eventDataMap() : map;
-  if (after >= 0) {
-    // Only the runner's own map goes: a script that destroyed it may have
-    // made another in its slot since.
-    DsMutex_Lock(nullptr);
-    if (DsMap_Get(after) == ours) DsMap_DestroyIfExists(after);
-    DsMutex_Unlock();
-  }
-  if (runner.setEventDataMap) runner.setEventDataMap(-1);
+void SkeletonAnimation_EventCallback(skelkit::TrackSet& state, skelkit::TrackEntry& entry,
+                                     const skelkit::Event& event) {
+  if (!event.data) return;
+  auto* owner = static_cast<CSkeletonInstance*>(state.rendererObject);
+  owner->events.push_back(
+      {event.data->name, entry.trackIndex, event.intValue, event.floatValue, event.stringValue});
 }
 
-void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source) {
+std::vector<SkeletonUserEvent> CSkeletonInstance::TakeEvents() {
+  std::vector<SkeletonUserEvent> taken;
+  taken.swap(events);
+  return taken;
+}
+
+void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source, double spriteRate) {
   if (!source.data) return;
   sprite = source.sprite;
   Init(source.data);
@@ -218,7 +190,7 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source) {
   if (source.state && source.state->TrackCount() > 0) {
     const skelkit::TrackEntry* e = source.state->Track(0);
     if (e && e->animation && data->FindAnimation(e->animation->name)) {
-      SetAnimation(e->animation->name.c_str(), true, nullptr);
+      SetAnimation(e->animation->name.c_str(), true);
     }
   }
   if (source.skin) {
@@ -248,7 +220,7 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source) {
   drawCollision = source.drawCollision;
   const skelkit::Skeleton& s = *source.skeleton;
   skeleton->x = -s.x;  // so that the pose below sees a change
-  UpdatePose(source.lastFrame, s.x, s.y, s.scaleX, s.scaleY, source.lastAngle, nullptr, nullptr);
+  UpdatePose(source.lastFrame, s.x, s.y, s.scaleX, s.scaleY, source.lastAngle, spriteRate);
   lastDirection = 0;
   animationChanged = false;
 }

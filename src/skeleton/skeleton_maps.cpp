@@ -7,7 +7,6 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "instance/instance.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/animation.h"
@@ -40,7 +39,7 @@ void AppendSlotMap(CDS_List* list, const std::string& name, const std::string& b
   list->Add(&index);
 }
 
-// The bone's world position in room space: turned by the instance's angle
+// The bone's world position in room space: turned by the owner's angle
 // about the skeleton's position.
 void RoomPosition(const skelkit::Skeleton& s, const skelkit::Bone& bone, double angle, double* x, double* y) {
   const double a = -angle * kPi / 180, c = std::cos(a), sn = std::sin(a);
@@ -48,8 +47,6 @@ void RoomPosition(const skelkit::Skeleton& s, const skelkit::Bone& bone, double 
   *x = c * dx - sn * dy + s.x;
   *y = sn * dx + c * dy + s.y;
 }
-
-double AngleOf(const CInstance* instance) { return instance ? instance->image_angle : 0; }
 
 }  // namespace
 
@@ -159,13 +156,12 @@ bool CSkeletonInstance::SetBoneData(const char* name, int32_t map) {
   return true;
 }
 
-bool CSkeletonInstance::GetBoneState(CInstance* instance, const char* name, int32_t map) {
+bool CSkeletonInstance::GetBoneState(double angle, const char* name, int32_t map) {
   const skelkit::Bone* bone = skeleton && name ? skeleton->FindBone(name) : nullptr;
   if (!bone) return false;
   DsLock lock;
   CDS_Map* m = DsMap_Get(map);
   if (!m) return false;
-  const double angle = AngleOf(instance);
   double wx = 0, wy = 0;
   RoomPosition(*skeleton, *bone, angle, &wx, &wy);
   m->Clear();
@@ -185,7 +181,7 @@ bool CSkeletonInstance::GetBoneState(CInstance* instance, const char* name, int3
   return true;
 }
 
-bool CSkeletonInstance::SetBoneState(CInstance* instance, const char* name, int32_t map) {
+bool CSkeletonInstance::SetBoneState(double angle, const char* name, int32_t map) {
   skelkit::Bone* bone = skeleton && name ? skeleton->FindBone(name) : nullptr;
   if (!bone) return false;
   DsLock lock;
@@ -193,7 +189,6 @@ bool CSkeletonInstance::SetBoneState(CInstance* instance, const char* name, int3
   DsMap_ReadFloatKey(map, "angle", &bone->rotation);
   DsMap_ReadFloatKey(map, "xscale", &bone->scaleX);
   DsMap_ReadFloatKey(map, "yscale", &bone->scaleY);
-  const double angle = AngleOf(instance);
   double rx = 0, ry = 0;
   RoomPosition(*skeleton, *bone, angle, &rx, &ry);
   float worldX = float(rx), worldY = float(ry);

@@ -4,15 +4,9 @@
 #include <cmath>
 
 #include "core/values/operators.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "room/layer.h"
 #include "skeleton/skeleton_instance.h"
 
 namespace {
-constexpr int32_t kAnimationUpdateEvent = 58;
 constexpr double kPi = 3.1415927410125732;
 }  // namespace
 
@@ -24,17 +18,15 @@ void TrackEntry_RewindMixingFrom(skelkit::TrackEntry* entry, float seconds) {
   entry->mixTime += std::fabs(seconds);
 }
 
-bool CSkeletonInstance::UpdatePose(float frame, float x, float y, float xs, float ys, float angle,
-                                   CInstance* instance, const CSprite* owner) {
+bool CSkeletonInstance::AdvancePose(float frame, float x, float y, float xs, float ys, float angle,
+                                    double spriteRate) {
   if (!skeleton) return false;
   skelkit::Skeleton& s = *skeleton;
   const bool frameDiffers = std::fabs(lastFrame - frame) > Math_Epsilon();
   // Exact comparisons, so that a NaN always counts as a change.
   const bool same = x == s.x && y == s.y && xs == s.scaleX && ys == s.scaleY && angle == lastAngle;
-  bool result = false;
   if (animationChanged || frameDiffers || !same) {
-    if (!owner && instance) owner = Sprite_Get(instance->sprite_index);
-    const double perFrame = 1.0 / Skeleton_SpriteFrameRate(owner);
+    const double perFrame = 1.0 / spriteRate;
     const skelkit::TrackEntry* first = state->Track(0);
     const float count = first && first->animation ? float(first->animation->duration / perFrame) : 0;
     float now = FmodPositive(frame, count), old = FmodPositive(lastFrame, count);
@@ -67,16 +59,25 @@ bool CSkeletonInstance::UpdatePose(float frame, float x, float y, float xs, floa
       lastFrame = frame;
     }
     state->Apply(s);
-    s.x = x, s.y = y, s.scaleX = xs, s.scaleY = ys;
-    lastAngle = angle;
-    animationChanged = false;
-    result = true;
-  } else if (!instance) {
-    return false;
+    return true;
   }
-  if (instance) Perform_Event(instance, instance, EV_OTHER, kAnimationUpdateEvent);
+  return false;
+}
+
+void CSkeletonInstance::PlacePose(float x, float y, float xs, float ys, float angle) {
+  if (!skeleton) return;
+  skelkit::Skeleton& s = *skeleton;
+  s.x = x, s.y = y, s.scaleX = xs, s.scaleY = ys;
+  lastAngle = angle;
+  animationChanged = false;
+}
+
+bool CSkeletonInstance::UpdatePose(float frame, float x, float y, float xs, float ys, float angle,
+                                   double spriteRate) {
+  if (!AdvancePose(frame, x, y, xs, ys, angle, spriteRate)) return false;
+  PlacePose(x, y, xs, ys, angle);
   UpdateWorldAndBounds();
-  return result;
+  return true;
 }
 
 void CSkeletonInstance::UpdateWorldAndBounds() {

@@ -103,7 +103,7 @@ void CSkeletonInstance::AddCustomAttachment(const char* name, const char* pageNa
   const int32_t found = FindCustomAttachment(name);
   if (found >= 0 && !replace) Error_Report("Custom attachment with name '%s' already exists", name);
   // The page shows the sprite frame's texture, which is never freed with it.
-  auto atlas = std::make_unique<skelkit::Atlas>(&AtlasPage_Hooks());
+  SkeletonAtlas atlas(new skelkit::Atlas());
   skelkit::AtlasPage* page = atlas->AddPage(pageName ? pageName : "", texture ? texture->width : 0,
                                             texture ? texture->height : 0, new AtlasPageTexture{nullptr, textureId, 1});
   skelkit::AtlasRegion region;

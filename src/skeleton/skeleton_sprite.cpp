@@ -145,9 +145,18 @@ void AtlasPage_DisposeTexture(skelkit::AtlasPage* page) {
   page->rendererObject = nullptr;
 }
 
-const skelkit::AtlasHooks& AtlasPage_Hooks() {
-  static const skelkit::AtlasHooks hooks{AtlasPage_CreateTexture, AtlasPage_DisposeTexture};
-  return hooks;
+void SkeletonAtlasRelease::operator()(skelkit::Atlas* atlas) const {
+  for (const auto& page : atlas->Pages()) AtlasPage_DisposeTexture(page.get());
+  delete atlas;
+}
+
+SkeletonAtlas SkeletonAtlas_Read(const char* text, size_t length, const std::string& directory, void* request,
+                                 std::string* error) {
+  SkeletonAtlas atlas(skelkit::ReadAtlas(text, length, directory, request, error).release());
+  if (atlas) {
+    for (const auto& page : atlas->Pages()) AtlasPage_CreateTexture(page.get(), page->path.c_str());
+  }
+  return atlas;
 }
 
 CSkeletonSprite::~CSkeletonSprite() { Clear(); }
@@ -165,7 +174,7 @@ void CSkeletonSprite::Clear() {
 
 bool CSkeletonSprite::Build(const char* jsonText, size_t jsonLength, const char* atlasText, size_t atlasLength,
                             const std::string& directory) {
-  atlas = skelkit::ReadAtlas(atlasText, atlasLength, directory, nullptr, &AtlasPage_Hooks(), &error);
+  atlas = SkeletonAtlas_Read(atlasText, atlasLength, directory, nullptr, &error);
   if (!atlas) return false;
   json = std::make_unique<skelkit::SkeletonJson>(atlas.get());
   data = skelkit::ReadSkeletonJson(*json, jsonText, jsonLength);
@@ -247,8 +256,8 @@ bool CSkeletonSprite::LoadFiles(const char* name, const char* directory) {
   uint8_t* jsonText = ReadGameFile(base + ".json", &jsonSize);
   bool ok = false;
   if (atlasText && jsonText) {
-    atlas = skelkit::ReadAtlas(reinterpret_cast<const char*>(atlasText), size_t(atlasSize), directory, nullptr,
-                               &AtlasPage_Hooks(), &error);
+    atlas = SkeletonAtlas_Read(reinterpret_cast<const char*>(atlasText), size_t(atlasSize), directory, nullptr,
+                               &error);
     if (!atlas) {
       DebugConsole->Output("Error: %s\n", error.c_str());
     } else {

@@ -14,7 +14,6 @@
 #include "skelkit/data.h"
 #include "skelkit/json_reader.h"
 
-class CInstance;
 class CSprite;
 struct CSkeletonInstance;
 struct SpriteSkeletonInfo;
@@ -38,10 +37,21 @@ struct AtlasPageTexture {
 // record.
 int32_t AtlasPage_TextureId(const skelkit::AtlasPage* page);
 
-// The page hooks every skeleton atlas is read with.
+// A page's image: a page registered with the atlas's request (read on a
+// worker), the next row of the data file's pages, or the page's own file.
 void AtlasPage_CreateTexture(skelkit::AtlasPage* page, const char* path);
 void AtlasPage_DisposeTexture(skelkit::AtlasPage* page);
-const skelkit::AtlasHooks& AtlasPage_Hooks();
+
+// A skeleton's atlas: its pages' records (and the textures it owns) go
+// before the atlas does.
+struct SkeletonAtlasRelease {
+  void operator()(skelkit::Atlas* atlas) const;
+};
+using SkeletonAtlas = std::unique_ptr<skelkit::Atlas, SkeletonAtlasRelease>;
+// Reads an atlas text; once it has been read whole, each page in text order
+// gets its image (AtlasPage_CreateTexture). Null with the error otherwise.
+SkeletonAtlas SkeletonAtlas_Read(const char* text, size_t length, const std::string& directory, void* request,
+                                 std::string* error);
 
 class CSkeletonSprite {
  public:
@@ -84,19 +94,19 @@ class CSkeletonSprite {
   // angles in degrees; the skeleton is posed unturned and its vertices are
   // turned about (ox, oy) by -angle.
   void DrawSkeleton(skelkit::Skeleton& skeleton, uint32_t colour, float alpha, float angle, float ox, float oy);
-  void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
-  void DrawAnimation(const char* animation, const char* skin, float frame, float x, float y, float xscale,
-                     float yscale, float angle, uint32_t colour, float alpha, CInstance* instance);
-  void DrawTime(const char* animation, const char* skin, float seconds, float x, float y, float xscale, float yscale,
-                float angle, uint32_t colour, float alpha);
-  void DrawInstance(CSkeletonInstance* source, const char* animation, const char* skin, float frame, float x, float y,
-                    float xscale, float yscale, float angle, uint32_t colour, float alpha);
-  void DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale, float angle,
-                     const CSprite* sprite);
-  // The slots under a point, topmost first, into a ds_list
-  // (skeleton_collision.cpp).
-  void FindSlotsAt(CInstance* instance, const char* animation, const char* skin, float frame, float x, float y,
-                   float xscale, float yscale, float angle, float px, float py, int32_t list);
+  // A posed instance of this sprite, turned about its own place.
+  void DrawPosed(CSkeletonInstance& k, uint32_t colour, float alpha, float angle);
+  // What the skeleton draws set on the instance they pose: the animation
+  // and skin (null: the first animation, the default skin), changing only
+  // what differs; for a time, the frame `seconds` into the animation at
+  // spriteRate; for a copy of another instance, its animation and skin
+  // (null: the default skin) and, once posed, the custom attachments the
+  // source shows.
+  void ChooseAnimation(CSkeletonInstance& k, const char* animation, const char* skin) const;
+  float ChooseTime(CSkeletonInstance& k, const char* animation, const char* skin, float seconds,
+                   double spriteRate) const;
+  void ChooseCopy(CSkeletonInstance& copy, const char* animation, const char* skin) const;
+  void ShowAttachmentsOf(CSkeletonInstance& copy, const CSkeletonInstance& source) const;
 
   // Bones and slots as data structures (skeleton_maps.cpp): names in data
   // order appended to a ds_list; one new slot map a slot.
@@ -112,7 +122,7 @@ class CSkeletonSprite {
 
   std::unique_ptr<skelkit::SkeletonJson> json;
   std::unique_ptr<skelkit::SkeletonData> data;
-  std::unique_ptr<skelkit::Atlas> atlas;
+  SkeletonAtlas atlas;
   std::unique_ptr<skelkit::Clipper> clipper;
   bool premultiplied = false;
   std::string error;  // why the last load failed, when the reader did not say
@@ -123,6 +133,10 @@ class CSkeletonSprite {
   bool Build(const char* jsonText, size_t jsonLength, const char* atlasText, size_t atlasLength,
              const std::string& directory);
 };
+
+// The slots of the posed instance under a point, topmost first, appended to
+// a ds_list (skeleton_collision.cpp).
+void Skeleton_ListSlotsAt(const CSkeletonInstance& k, float px, float py, int32_t list);
 
 // Outlines the box and every polygon in the draw colour.
 void SkeletonBounds_Draw(const skelkit::BoundsSet& bounds);

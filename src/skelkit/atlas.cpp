@@ -5,16 +5,6 @@
 
 namespace skelkit {
 
-Atlas::Atlas(const AtlasHooks* hooks) {
-  if (hooks) hooks_ = *hooks;
-}
-
-Atlas::~Atlas() {
-  if (hooks_.disposePage) {
-    for (auto& page : pages_) hooks_.disposePage(page.get());
-  }
-}
-
 AtlasPage* Atlas::AddPage(std::string name, int width, int height, void* rendererObject) {
   auto page = std::make_unique<AtlasPage>();
   page->name = std::move(name);
@@ -156,9 +146,7 @@ bool ReadRegion(const std::vector<std::string>& w, Atlas* atlas, std::string* wh
 }  // namespace
 
 std::unique_ptr<Atlas> ReadAtlas(const char* text, size_t length, const std::string& directory,
-                                 void* rendererObject, const AtlasHooks* hooks, std::string* error) {
-  // Built without hooks, so that a failure part-way disposes nothing of the
-  // caller's; the hooks join once the text has been read whole.
+                                 void* rendererObject, std::string* error) {
   auto atlas = std::make_unique<Atlas>();
   std::string_view all(text ? text : "", text ? length : 0);
   std::vector<std::string> words;
@@ -195,14 +183,8 @@ std::unique_ptr<Atlas> ReadAtlas(const char* text, size_t length, const std::str
     if (error) *error = "atlas: the text does not start with \"skelkit-atlas 1\"";
     return nullptr;
   }
-  if (hooks) atlas->hooks_ = *hooks;
   atlas->rendererObject = rendererObject;
-  if (atlas->hooks_.createPage) {
-    for (auto& page : atlas->pages_) {
-      const std::string path = directory + page->name;
-      atlas->hooks_.createPage(page.get(), path.c_str());
-    }
-  }
+  for (auto& page : atlas->pages_) page->path = directory + page->name;
   return atlas;
 }
 

@@ -2,10 +2,10 @@
 // Texture atlases: pages (one image each) and the named regions cut from
 // them. An atlas is read from its text (see FORMATS.md) or built in code.
 //
-// The caller supplies the images: the page-create hook runs once per page,
-// in text order, after the whole text has been checked, with the directory
-// followed by the page's name; it may set the page's size and renderer
-// object. The page-dispose hook runs for every page when the atlas goes.
+// The caller supplies the images: once the whole text has been read it
+// walks the pages (in text order), makes each page's image from its path
+// (the directory followed by the page's name) and may set the page's size
+// and renderer object; it lets go of those before the atlas goes.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,6 +19,7 @@ class Atlas;
 struct AtlasPage {
   Atlas* atlas = nullptr;  // the atlas the page belongs to
   std::string name;
+  std::string path;  // where the image lies: the reader's directory and the name
   int width = 0, height = 0;
   void* rendererObject = nullptr;  // the caller's, e.g. its texture record
 };
@@ -37,16 +38,9 @@ struct AtlasRegion {
   bool rotated = false;  // stored turned 90 degrees clockwise
 };
 
-struct AtlasHooks {
-  void (*createPage)(AtlasPage* page, const char* path) = nullptr;
-  void (*disposePage)(AtlasPage* page) = nullptr;
-};
-
 class Atlas {
  public:
-  // Hooks are copied; null means none.
-  explicit Atlas(const AtlasHooks* hooks = nullptr);
-  ~Atlas();
+  Atlas() = default;
   Atlas(const Atlas&) = delete;
   Atlas& operator=(const Atlas&) = delete;
 
@@ -65,16 +59,14 @@ class Atlas {
   void* rendererObject = nullptr;  // the caller's, given to ReadAtlas
 
  private:
-  friend std::unique_ptr<Atlas> ReadAtlas(const char*, size_t, const std::string&, void*, const AtlasHooks*,
-                                          std::string*);
-  AtlasHooks hooks_;
+  friend std::unique_ptr<Atlas> ReadAtlas(const char*, size_t, const std::string&, void*, std::string*);
   std::vector<std::unique_ptr<AtlasPage>> pages_;
   std::vector<std::unique_ptr<AtlasRegion>> regions_;
 };
 
 // Reads an atlas text of `length` bytes (no terminator needed). On failure
-// returns null with `error` naming what failed; no hook has run then.
+// returns null with `error` naming what failed.
 std::unique_ptr<Atlas> ReadAtlas(const char* text, size_t length, const std::string& directory,
-                                 void* rendererObject, const AtlasHooks* hooks, std::string* error);
+                                 void* rendererObject, std::string* error);
 
 }  // namespace skelkit

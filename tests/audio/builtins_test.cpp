@@ -8,9 +8,9 @@
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/objects/array.h"
-#include "instance/variables/global_variables.h"
 #include <cmath>
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
+#include "core/memory/mutex.h"
 #include "shell/writer/sound_chunks.h"
 
 namespace {
@@ -165,8 +165,8 @@ TEST_F(SoundBuiltins, TheGamesEmitterPatternPlaysThroughBothBuses) {
   AddEffect(bus, reverb);
   Call("audio_emitter_bus", {emitter, bus});
   RValue main;
-  ASSERT_TRUE(GlobalVariable_Hooks().mainAudioBus);
-  RValue_SetObject(&main, GlobalVariable_Hooks().mainAudioBus());
+  ASSERT_NE(AudioBus_GetMain(), nullptr);
+  RValue_SetObject(&main, AudioBus_GetMain());
   RValue lowpass = Call("audio_effect_create", {RValue(EFFECT_LOWPASS)});
   SetMember(lowpass, "cutoff", 700);
   SetMember(lowpass, "q", 1);
@@ -207,26 +207,53 @@ TEST_F(SoundBuiltins, TheGamesEmitterPatternPlaysThroughBothBuses) {
   EXPECT_FALSE(Call("audio_is_playing", {voice}).real);
 }
 
-TEST_F(SoundBuiltins, DebugWindowsAndVideoAnswerAsDocumented) {
-  static uint32_t mask = 1;
-  Audio_Hooks().setDebugWindowMask = [](uint32_t m) { mask = m; };
-  Start(file_);
-  struct Case {
-    const char* name;
-    RValue arg;
-    uint32_t mask;
-  } cases[] = {
-      {"audio_debug", RValue(true), 0x40000010u},
-      {"audio_debug", RValue(false), 0},
-      {"audio_sync_group_debug", RValue(2), 0x40000020u},
-      {"audio_sync_group_debug", RValue(-1), 0},
-  };
-  for (const Case& c : cases) {
-    mask = 1;
-    Call(c.name, {c.arg});
-    EXPECT_EQ(mask, c.mask) << c.name;
+// With sound off the game builds the same buses and chains: the main bus
+// and new ones are buses with their `effects` arrays, the emitter pattern
+// raises nothing, and nothing plays. A shutdown forgets the buses.
+TEST_F(SoundBuiltins, WithSoundOffTheBusesAreRealAndSilent) {
+  ErrorEnv errors;
+  Start(file_, AudioOutput::Off);
+  EXPECT_FALSE(Audio_IsOn());
+  KKObjectBase* mainBus = AudioBus_GetMain();
+  ASSERT_NE(mainBus, nullptr);
+  EXPECT_EQ(Audio_BusIndex(mainBus), 0);
+  RValue bus = Call("audio_bus_create", {});
+  ASSERT_TRUE(RValue_IsObjectOfKind(&bus, OBJECT_KIND_AUDIO_BUS));
+  EXPECT_EQ(Audio_BusIndex(bus.obj), 1);
+  EXPECT_NE(Call("audio_bus_create", {}).obj, bus.obj);
+  RValue main;
+  RValue_SetObject(&main, mainBus);
+  for (const RValue* b : {&bus, &main}) {
+    const RValue* effects = KKObjectBase_FindVarRefByName(b->obj, "effects");
+    ASSERT_NE(effects, nullptr);
+    ASSERT_EQ(effects->Kind(), VALUE_ARRAY);
+    EXPECT_EQ(effects->array->length, 0);
   }
-  Audio_Hooks().setDebugWindowMask = nullptr;
+  RValue emitter = Call("audio_emitter_create", {});
+  EXPECT_EQ(ErrorOf("audio_emitter_bus", {emitter, bus}), "");
+  RValue reverb = Call("audio_effect_create", {RValue(EFFECT_REVERB)});
+  SetMember(reverb, "mix", 1);
+  AddEffect(bus, reverb);
+  AddEffect(main, Call("audio_effect_create", {RValue(EFFECT_LOWPASS)}));
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(main.obj, "effects")->array->length, 1);
+  EXPECT_EQ(Call("audio_play_sound_on", {emitter, RValue(sound_), RValue(true), RValue(0)}).real, -1);
+  Audio_Tick();
+  Audio_ProcessQueued();
+  EXPECT_TRUE(Audio_GetVoiceInfo().empty());
+  Audio_Shutdown();
+  EXPECT_EQ(AudioBus_GetMain(), nullptr);
+  EXPECT_EQ(Audio_BusIndex(bus.obj), -1);
+}
+
+// The debug overlay takes the places of audio_debug and
+// audio_sync_group_debug (tests/debug); until then they do nothing.
+TEST_F(SoundBuiltins, DebugWindowPlacesAndVideoAnswerAsDocumented) {
+  Start(file_);
+  const int32_t savedGroup = Audio_DebugSyncGroup();
+  EXPECT_LT(Code_Function_FindBuiltin("audio_debug"), Code_Function_FindBuiltin("audio_sync_group_debug"));
+  Call("audio_debug", {RValue(true)});
+  Call("audio_sync_group_debug", {RValue(2)});
+  EXPECT_EQ(Audio_DebugSyncGroup(), savedGroup);
 
   Call("video_open", {RValue("intro.mp4")});  // one console line, nothing opened
   EXPECT_EQ(Call("video_get_status", {}).real, 0);
@@ -239,56 +266,52 @@ TEST_F(SoundBuiltins, DebugWindowsAndVideoAnswerAsDocumented) {
 
 namespace {
 
+// The posted results, oldest first, taken off the event queue.
 struct PostedEvent {
-  int32_t event = -1, map = -1;
+  int32_t event = -1;
   std::vector<std::pair<std::string, std::string>> entries;
 };
-PostedEvent g_posted;
+
+std::vector<PostedEvent> TakePosted() {
+  std::vector<PostedEvent> posted;
+  ScopedLock lock(Async_HttpMutex());
+  while (HTTP_REQ_CONTEXT* r = Async_FirstRequest()) {
+    Async_UnlinkRequest(r);
+    PostedEvent p{r->eventNumber, {}};
+    for (const AsyncField& f : r->fields) p.entries.emplace_back(f.key, f.text);
+    posted.push_back(p);
+    delete r;
+  }
+  return posted;
+}
 
 class StatusEvent : public AudioTest {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that always opens, unless one is named
-    g_posted = PostedEvent{};
-    AsyncMapHooks& maps = Async_MapHooks();
-    saved_ = maps;
-    maps.create = [] { return 7; };
-    maps.addString = [](int32_t, const char* key, const char* text) {
-      g_posted.entries.emplace_back(key, text);
-    };
-    savedQueue_ = Audio_Hooks();
-    Audio_Hooks().queueAsyncEvent = [](int32_t map, int32_t event) {
-      g_posted.event = event;
-      g_posted.map = map;
-    };
+    TakePosted();
   }
-  void TearDown() override {
-    AudioTest::TearDown();
-    Async_MapHooks() = saved_;
-    Audio_Hooks() = savedQueue_;
-  }
-  AsyncMapHooks saved_;
-  AudioHooks savedQueue_{};
 };
 
 TEST_F(StatusEvent, SaysWhetherAnOutputDeviceOpened) {
   using Entries = std::vector<std::pair<std::string, std::string>>;
   Start(SoundFile{}, AudioOutput::Device);  // the dummy device opens
   Audio_PostStatusEvent();
-  EXPECT_EQ(g_posted.event, 75);
-  EXPECT_EQ(g_posted.map, 7);
-  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "available"}}));
+  std::vector<PostedEvent> posted = TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].event, 75);
+  EXPECT_EQ(posted[0].entries, (Entries{{"event_type", "audio_system_status"}, {"status", "available"}}));
 
-  g_posted = PostedEvent{};
   Audio_Shutdown();
   Start(SoundFile{}, AudioOutput::Manual);
   Audio_PostStatusEvent();
-  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "unavailable"}}));
+  posted = TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].entries, (Entries{{"event_type", "audio_system_status"}, {"status", "unavailable"}}));
 
-  g_posted = PostedEvent{};
   Audio_Shutdown();  // audio off: nothing is posted
   Audio_PostStatusEvent();
-  EXPECT_EQ(g_posted.event, -1);
+  EXPECT_TRUE(TakePosted().empty());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "core/gc/weak_ref.h"
-#include "object_env.h"
+#include "core/object_env.h"
 
 class CollectorTest : public ObjectTest {
  protected:

@@ -11,7 +11,7 @@
 class ErrorEnv {
  public:
   ErrorEnv() {
-    Error_Context().gameDataLoaded = [] { return true; };
+    Error_Context().gameDataLoaded = true;
     Error_Context().headless = true;
   }
   ~ErrorEnv() {

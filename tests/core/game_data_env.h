@@ -37,6 +37,28 @@ inline std::vector<datafile::CodeEntryDef> CodeEntries(std::initializer_list<con
   return entries;
 }
 
+// A script table of these names (an empty name is an empty slot), loaded
+// from an SCPT chunk of their own; the table's names point into the image,
+// which lives until the next call.
+inline void LoadScriptNames(const std::vector<std::string>& names) {
+  static std::vector<uint8_t> image;
+  datafile::DataWriter w;
+  std::vector<std::optional<datafile::ScriptDef>> scripts;
+  for (const std::string& name : names) {
+    if (name.empty()) {
+      scripts.push_back(std::nullopt);
+    } else {
+      scripts.push_back(datafile::ScriptDef{name, 0});
+    }
+  }
+  datafile::WriteSCPT(w, scripts);
+  w.StringTable();
+  Script_FreeTable();
+  image = w.Finish();
+  std::span<const uint8_t> scpt = ChunkBody(image, "SCPT");
+  ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image.data(), image.size()));
+}
+
 // Reads the image's code entries, links them to the compiled functions
 // registered in the program and loads its scripts.
 inline void LoadCompiledScripts(const std::vector<uint8_t>& image, std::vector<CodeEntryInfo>* entries,

@@ -1,6 +1,6 @@
 #pragma once
-// Test set-up for the object model: installs its hooks and makes the error
-// reporter raise as in a running game; ErrorOf gives the short message of
+// Test set-up for the object model: the keep-alive container, and the error
+// reporter raising as in a running game; ErrorOf gives the short message of
 // the raised error, so tests compare messages byte for byte.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "core/errors/error_context.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "error_env.h"
+#include "core/error_env.h"
 
 inline std::string& LastErrorMessage() {
   static std::string message;
@@ -21,7 +21,6 @@ inline std::string& LastErrorMessage() {
 class ObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ObjectModel_InstallValueHooks();
     LastErrorMessage().clear();
     ObjectContainer_Create();
   }

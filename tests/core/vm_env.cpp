@@ -50,7 +50,6 @@ void VM_RegisterTestBuiltins() {
   if (Code_Function_FindBuiltin("vm_record") >= 0) return;
   VM_RegisterBuiltins();
   InternalBuiltins_Register();
-  VM_InstallExceptionHooks();
   Code_Function_Add("vm_record_self", RecordSelf, 0);
   Code_Function_Add("vm_record", Record, -1);
   Code_Function_Add("vm_sum", Sum, -1);

@@ -1,12 +1,15 @@
 #include "vm_program.h"
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "core/code/builtin_table.h"
+#include "core/code/script.h"
 #include "core/code/variable_names.h"
 #include "shell/data/code_references.h"
 #include "shell/writer/data_writer.h"
+#include "shell/writer/script_chunk.h"
 
 namespace {
 
@@ -21,47 +24,41 @@ int64_t SignExtend(uint32_t v, int bits) {
   return static_cast<int64_t>(static_cast<int32_t>((v ^ sign) - sign));
 }
 
-int32_t FindScript(const char* name) {
-  VMProgram* program = VMProgram_Current();
-  if (!program) return -1;
-  for (int32_t i = 0;; ++i) {
-    VMCode* code = program->CodeAt(i);
-    if (!code) return -1;
-    if (std::strcmp(code->name, name) == 0) return i;
+// A debug record as the loader hands it to code objects: the word count,
+// the position table's words, then the source text with its zero byte.
+std::vector<uint32_t> DebugRecord(const VMProgram::Entry& e) {
+  std::vector<uint32_t> words = {static_cast<uint32_t>(e.positions.size() * 2)};
+  for (const auto& [offset, position] : e.positions) {
+    words.push_back(static_cast<uint32_t>(offset));
+    words.push_back(static_cast<uint32_t>(position));
   }
-}
-
-VMCode* ScriptCode(int32_t index) {
-  VMProgram* program = VMProgram_Current();
-  return program ? program->CodeAt(index) : nullptr;
+  const size_t textAt = words.size();
+  words.resize(textAt + e.source.size() / 4 + 1, 0);
+  std::memcpy(words.data() + textAt, e.source.data(), e.source.size());
+  return words;
 }
 
 }  // namespace
 
-VMProgram*& VMProgram_Current() {
-  static VMProgram* current = nullptr;
-  return current;
-}
-
 VMProgram::VMProgram(std::vector<Entry> entries, uint8_t formatVersion) : entries_(std::move(entries)) {
   std::vector<datafile::CodeEntryDef> defs;
-  for (const Entry& e : entries_)
+  std::vector<std::optional<datafile::ScriptDef>> scripts;
+  for (const Entry& e : entries_) {
     defs.push_back({e.name, e.code, e.locals, e.argumentWord, e.parent, e.startOffset});
+    scripts.push_back(datafile::ScriptDef{e.name, static_cast<int32_t>(scripts.size())});
+  }
   datafile::DataWriter w;
   auto refs = datafile::WriteCODE(w, defs, formatVersion);
   datafile::WriteVARI(w, {1, 1, 0}, refs.variables, formatVersion);
   datafile::WriteFUNC(w, refs.functions, {}, formatVersion);
+  datafile::WriteSCPT(w, scripts);
   w.StringTable();
   image_ = w.Finish();
-  VMProgram_Current() = this;
-  Code_Function_SetScriptLookup(FindScript);
-  VM_Hooks().scriptCode = ScriptCode;
-  VM_CodeLookupChanged();
   try {
     Load(formatVersion);
   } catch (...) {
-    // No destructor runs for a constructor that throws: without this the
-    // lookups would keep a pointer to this (often stack) object.
+    // No destructor runs for a constructor that throws: the tables would
+    // keep pointers into this (often stack) object.
     Uninstall();
     throw;
   }
@@ -72,24 +69,27 @@ VMProgram::~VMProgram() {
 }
 
 void VMProgram::Uninstall() {
-  for (auto& code : codes_) VMCode_Free(code.get());
-  codes_.clear();
-  if (VMProgram_Current() == this) VMProgram_Current() = nullptr;
-  Code_Function_SetScriptLookup(nullptr);
-  VM_Hooks().scriptCode = nullptr;
-  VM_CodeLookupChanged();
-  VM_Hooks().gameString = nullptr;
-  VM_Hooks().variableName = nullptr;
+  Script_FreeTable();
+  Code_SetCodeEntries({});
+  Code_SetCompiledMode(true);
+  VM_SetGameStrings(nullptr, 0);
 }
 
 VMCode* VMProgram::CodeAt(int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < codes_.size() ? codes_[index].get() : nullptr;
+  CScript* script = Script_Get(index);
+  return script && script->GetCode() ? &script->GetCode()->vm : nullptr;
 }
 
 VMCode* VMProgram::Code(const std::string& name) {
-  for (auto& code : codes_)
-    if (name == code->name) return code.get();
-  return nullptr;
+  return CodeAt(Script_FindIndex(name.c_str()));
+}
+
+void VMProgram::FreeCode(const std::string& name) {
+  CScript* script = Script_Get(Script_FindIndex(name.c_str()));
+  CCode* code = script ? script->GetCode() : nullptr;
+  if (!code) return;
+  VMCode_Free(&code->vm);
+  code->byteCode = nullptr;  // the buffer VMCode_Free deleted
 }
 
 int32_t VMProgram::LocalSlot(const std::string& name) const {
@@ -106,30 +106,23 @@ void VMProgram::Load(uint8_t formatVersion) {
     chunks[tag] = {at + 8, size};
     at += 8 + size;
   }
-  strings_ = chunks.count("STRG") ? chunks["STRG"].first : 0;
+  if (chunks.count("STRG")) ReadStrings(chunks["STRG"].first);
   ResolveVariables(chunks["VARI"].first, chunks["VARI"].second, newer);
   codeChunk_ = chunks["CODE"].first;
   codeChunkSize_ = chunks["CODE"].second;
-  LoadCode(codeChunk_, newer);
+  ReadCodeEntries(codeChunk_, newer);
+  LoadScripts(chunks["SCPT"].first, chunks["SCPT"].second);
   ResolveFunctions(chunks["FUNC"].first, chunks["FUNC"].second, newer);
-  VM_Hooks().gameString = [](int32_t index) -> const char* {
-    VMProgram* program = VMProgram_Current();
-    if (!program || !program->strings_) return nullptr;
-    auto& image = program->image_;
-    if (index < 0 || static_cast<uint32_t>(index) >= Get(image, program->strings_)) return nullptr;
-    size_t entry = Get(image, program->strings_ + 4 + 4 * static_cast<size_t>(index));
-    return reinterpret_cast<const char*>(image.data() + entry + 4);
-  };
   VM_GetState().maxLocals = static_cast<int32_t>(locals_.size()) + 4;
-  VM_Hooks().variableName = [](int32_t scope, int32_t id) -> const char* {
-    VMProgram* program = VMProgram_Current();
-    if (scope == -7 && program) {
-      for (const auto& [name, slot] : program->locals_)
-        if (slot == id) return name.c_str();
-    }
-    const char* name = Code_Variable_GetName(id);
-    return name ? name : "<unknown variable>";
-  };
+}
+
+void VMProgram::ReadStrings(size_t chunk) {
+  const uint32_t count = Get(image_, chunk);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t entry = Get(image_, chunk + 4 + 4 * size_t{i});
+    strings_.push_back(reinterpret_cast<const char*>(image_.data() + entry + 4));
+  }
+  VM_SetGameStrings(strings_.data(), static_cast<int32_t>(strings_.size()));
 }
 
 // The chains are walked by the runner's own loader code; only the ids are
@@ -153,25 +146,41 @@ void VMProgram::ResolveFunctions(size_t chunk, size_t size, bool newer) {
     throw std::runtime_error(error);
 }
 
-void VMProgram::LoadCode(size_t chunk, bool newer) {
+void VMProgram::ReadCodeEntries(size_t chunk, bool newer) {
   const uint32_t count = Get(image_, chunk);
   for (uint32_t i = 0; i < count; ++i) {
     const size_t entry = Get(image_, chunk + 4 + 4 * i);
-    const char* name = reinterpret_cast<const char*>(image_.data() + Get(image_, entry));
-    const int32_t length = static_cast<int32_t>(Get(image_, entry + 4));
-    auto code = std::make_unique<VMCode>();
+    CodeEntryInfo info;
+    info.name = reinterpret_cast<const char*>(image_.data() + Get(image_, entry));
+    info.length = static_cast<int32_t>(Get(image_, entry + 4));
     if (newer) {
-      uint16_t locals, argumentWord;
-      std::memcpy(&locals, image_.data() + entry + 8, 2);
-      std::memcpy(&argumentWord, image_.data() + entry + 10, 2);
-      const size_t block = entry + 12 + SignExtend(Get(image_, entry + 12), 32);
-      VMCode_Init(code.get(), name, image_.data() + block, length,
-                  static_cast<int32_t>(Get(image_, entry + 16)), locals, argumentWord);
+      std::memcpy(&info.localsCount, image_.data() + entry + 8, 2);
+      std::memcpy(&info.argumentWord, image_.data() + entry + 10, 2);
+      info.byteCode = image_.data() + entry + 12 + SignExtend(Get(image_, entry + 12), 32);
     } else {
-      VM_RewriteOlderOpcodes(image_.data() + entry + 8, length);
-      VMCode_Init(code.get(), name, image_.data() + entry + 8, length, 0, 0, 0);
+      VM_RewriteOlderOpcodes(image_.data() + entry + 8, info.length);
+      info.byteCode = image_.data() + entry + 8;
     }
-    codes_.push_back(std::move(code));
+    const Entry& e = entries_[i];
+    if (!e.source.empty() || !e.positions.empty()) {
+      debug_.push_back(DebugRecord(e));
+      info.debugInfo = reinterpret_cast<const uint8_t*>(debug_.back().data());
+    }
+    infos_.push_back(info);
+  }
+  Code_SetCompiledMode(false);
+  Code_SetCodeEntries(infos_);
+}
+
+// Every script's code object made from its entry, as the game's scripts are
+// prepared; a child starts at its offset in the block it shares.
+void VMProgram::LoadScripts(size_t chunk, size_t size) {
+  if (!Script_Load(image_.data() + chunk, size, image_.data(), image_.size()))
+    throw std::runtime_error("the script chunk does not load");
+  for (int32_t i = 0; i < Script_Count(); ++i) {
+    CScript* script = Script_Get(i);
+    if (!script || !script->CreateCode()) throw std::runtime_error("a script has no code object");
+    script->GetCode()->vm.startOffset = static_cast<int32_t>(entries_[static_cast<size_t>(i)].startOffset);
   }
 }
 

@@ -1,7 +1,7 @@
 // The debugger's notes from the modules below it: saves and loads (category
 // 2), surfaces and texture flushes (category 4) reach the status packet's
-// queue through the hooks the debugger fills, only for games whose header
-// leaves the debugger on.
+// queue (the surfaces' through the hooks the debugger fills), only for games
+// whose header leaves the debugger on.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +14,8 @@
 #include "draw/graphics3d.h"
 #include "draw/surface.h"
 #include "gfx_fixture.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "shell/saves/saved_game.h"
 
@@ -36,8 +36,6 @@ class DebuggerNotesTest : public GfxTest {
     SurfaceHooks surfaces;
     surfaces.newer_format = [] { return Runner_Globals().majorVersion >= 2; };
     GR_Surface_SetHooks(surfaces);
-    savedHooks_ = Game_Hooks();
-    SavedGame_Install();
     Debug_InstallHooks();
     Runner_Globals().majorVersion = 2;
     Debug_TakeMessages(nullptr);
@@ -48,11 +46,9 @@ class DebuggerNotesTest : public GfxTest {
     Buffer_FreeAll();
     GR_Surface_FreeAll();
     GR_Surface_SetHooks({});
-    Game_Hooks() = savedHooks_;
     Runner_Globals().generalInfo = 0;
     GfxTest::TearDown();
   }
-  GameHooks savedHooks_;
 };
 
 TEST_F(DebuggerNotesTest, SavesLoadsSurfacesAndFlushesAreQueuedUnlessTheHeaderTurnsTheDebuggerOff) {

@@ -16,12 +16,14 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_debug_info.h"
 #include "core/errors/error_context.h"
 #include "core/gc/collector.h"
@@ -29,13 +31,22 @@
 #include "debug/debugger_packets.h"
 #include "debug/debugger_wire.h"
 #include "debug/debugger_writers.h"
+#include "debug/profiler.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "input/io_state.h"
 #include "input/dialogs.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/variables/global_variables.h"
+#include "shell/builtins/dialog_builtins.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/collision/collision_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "core/vm/vm_exec.h"
+#include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -50,7 +61,7 @@ namespace {
 int64_t g_now = 1'000'000;
 int g_halts = 0;
 std::vector<int32_t> g_haltPositions;
-VMStepHook g_stepHook = nullptr;
+void (*g_stepHook)(VMExecContext* ctx) = nullptr;
 class IdeClient;
 const IdeClient* g_resumeAfterStep = nullptr;
 
@@ -268,8 +279,6 @@ TEST_F(DebuggerTest, WithoutAServerNothingHappensAndNothingIsConnected) {
   EXPECT_FALSE(Debug_IsConnected());
   EXPECT_EQ(Debug_ServerPort(), -1);
   EXPECT_EQ(output.Text(), "");
-  // A modal dialog starts no thread while nothing is connected.
-  EXPECT_FALSE(Dialog_DebuggerHooks().connected());
 }
 
 TEST_F(DebuggerTest, HandshakeConnectsAndStopsThePing) {
@@ -599,7 +608,7 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
   EXPECT_TRUE(Debug_State().breakpointsReceived);
   // The resume waits in the socket: the halt loop reads it.
   g_halts = 0;
-  Debug_BreakpointHaltHook() = [](VMExecContext*) {
+  VM_DebugHooks().breakpointHalt = [](VMExecContext*) {
     ++g_halts;
     EXPECT_EQ(Debug_HaltLoop(), 0);
   };
@@ -631,12 +640,14 @@ TEST_F(DebuggerTest, ALongByteCodeLoopServesTheLinkAndAPauseHaltsIt) {
   g_halts = 0;
   static const IdeClient* ide = nullptr;
   ide = &client_;
-  Debug_LinkHooks().pumpMessages = [] {
+  // The halt pumps the host's messages, as the interpreter's long loops do.
+  const auto pump = Host_Hooks().processMessages;
+  Host_Hooks().processMessages = [] {
     if (g_halts++ == 0) ide->Send(Packet(kDebugResume));
   };
   client_.Send(Packet(kDebugPause));
   EXPECT_EQ(Number(program.Run("main")), 30000.0);
-  Debug_LinkHooks().pumpMessages = nullptr;
+  Host_Hooks().processMessages = pump;
   Timing_ClockHook() = DrivenClock;
   EXPECT_GE(g_halts, 1);
   EXPECT_FALSE(Debug_State().paused);
@@ -663,15 +674,15 @@ TEST_F(DebuggerTest, AStepHaltsAtTheNextSourceLineAndCodeWithoutOneRunsThrough) 
   bp.U32(1).U64(reinterpret_cast<uintptr_t>(first)).U32(1).U32(0);
   Tell(kDebugBreakpoints, bp.b);
   ASSERT_EQ(Debug_BreakpointsUsed(), 1);
-  Debug_BreakpointHaltHook() = [](VMExecContext* ctx) {
+  VM_DebugHooks().breakpointHalt = [](VMExecContext* ctx) {
     ++g_halts;
     g_haltPositions.push_back(ctx->currentPc);
     EXPECT_EQ(Debug_HaltLoop(), 1);  // ended by the step
   };
   // The installed step hook, watched: it holds the game where the step
   // arrives.
-  g_stepHook = VM_StepHook();
-  VM_StepHook() = [](VMExecContext* ctx) {
+  g_stepHook = VM_DebugHooks().step;
+  VM_DebugHooks().step = [](VMExecContext* ctx) {
     const bool wasStepping = Debug_State().step.kind >= 0;
     // The IDE resumes once the step has arrived.
     if (wasStepping && g_resumeAfterStep) {
@@ -702,7 +713,7 @@ TEST_F(DebuggerTest, AStepHaltsAtTheNextSourceLineAndCodeWithoutOneRunsThrough) 
     EXPECT_EQ(Debug_State().step.kind, c.withSource ? -1 : 0);
     EXPECT_EQ(VM_SteppingRequested(), !c.withSource);
   }
-  VM_StepHook() = g_stepHook;
+  VM_DebugHooks().step = g_stepHook;
   Debug_State().step.kind = -1;
   VM_SteppingRequested() = false;
   code->debugInfo = nullptr;
@@ -810,6 +821,43 @@ TEST_F(DebuggerTest, TheStatusFrameDrainsBoundedMessagesAndOutput) {
   EXPECT_EQ(Debug_TakeCapturedOutput(), "");
 }
 
+// The profiler bit of the status command: a data file that turns the
+// debugging aids off leaves the profiler unstarted, and the command must not
+// make it record (its first section had no root node to hang from); a
+// started one records from the next frame.
+TEST_F(DebuggerTest, TheStatusProfilerBitEnablesOnlyAStartedProfiler) {
+  Connect();
+  Profiler& profiler = Profiler_Get();
+  profiler.Free();
+  auto frame = [&profiler] {
+    profiler.FrameBegin();
+    const bool recording = Profiler_Enabled();
+    if (recording) {
+      profiler.Push(kProfileRunner, 3);
+      profiler.Pop();
+    }
+    profiler.FrameEnd();
+    return recording;
+  };
+  Bytes on;
+  on.U32(1).S32(1);
+  Reply first = Ask(kDebugStatus, on.b);
+  EXPECT_EQ(Header(first), kDebugStatus);
+  EXPECT_FALSE(profiler.enabled);
+  EXPECT_FALSE(frame());
+
+  profiler.Start(nullptr, 0);
+  Reply second = Ask(kDebugStatus, on.b);
+  EXPECT_EQ(Header(second), kDebugStatus);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(profiler.frameCount, 1);
+  Bytes off;
+  off.U32(2).S32(0);
+  Ask(kDebugStatus, off.b);
+  EXPECT_FALSE(frame());
+  profiler.Free();
+}
+
 TEST_F(DebuggerTest, ALongMessageIsCutTo511Bytes) {
   Debug_QueueMessage(1, "%s", std::string(600, 'y').c_str());
   bool overflowed = true;
@@ -817,6 +865,37 @@ TEST_F(DebuggerTest, ALongMessageIsCutTo511Bytes) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, std::string(511, 'y'));
   EXPECT_FALSE(overflowed);
+}
+
+// The modal dialogs of the builtins with a debugger connected: the message
+// and question boxes announce themselves to it ("Show modal dialog", when
+// the header wants its notes), the text entry does not, and none leaves
+// the debugger's thread running; with none connected nothing is said.
+TEST_F(DebuggerTest, ModalDialogBuiltinsAnnounceThemselvesToAConnectedDebugger) {
+  if (Code_Function_FindBuiltin("show_message") < 0) Dialog_RegisterBuiltins();
+  const auto call = [](const char* name, std::vector<RValue> args) {
+    RValue result;
+    Dialog_QueueAnswer({true, "typed", ""});
+    Code_Function_Call(Code_Function_FindBuiltin(name), result, nullptr, nullptr, static_cast<int>(args.size()),
+                       args.data());
+    return result;
+  };
+  call("show_message", {RValue("m")});
+  EXPECT_TRUE(Debug_TakeMessages(nullptr).empty()) << "nothing connected";
+  Connect();
+  call("show_message", {RValue("m")});
+  EXPECT_FALSE(Debug_ThreadRunning());
+  call("show_question", {RValue("q")});
+  call("get_string", {RValue("p"), RValue("")});
+  const std::vector<DebugMessage> messages = Debug_TakeMessages(nullptr);
+  ASSERT_EQ(messages.size(), 2u);
+  for (const DebugMessage& m : messages) {
+    EXPECT_EQ(m.category, 1);
+    EXPECT_EQ(m.text, "Show modal dialog");
+  }
+  EXPECT_FALSE(Debug_ThreadRunning());
+  Dialog_ClearAnswers();
+  DialogQueue_Reset();
 }
 
 // While a modal dialog blocks the main thread, the debugger's thread keeps
@@ -871,10 +950,10 @@ TEST_F(DebuggerTest, TheCodeBufferReplyListsItsSectionsInOrder) {
 
 TEST_F(DebuggerTest, TheInfoFileIsSentWhole) {
   static const std::vector<uint8_t> file = {'F', 'O', 'R', 'M', 1, 2, 3};
-  Debug_LinkHooks().debugInfoFile = []() -> const std::vector<uint8_t>* { return &file; };
+  Debug_SetInfoFile({file});
   Connect();
   Reply r = Ask(kDebugInfoFile);
-  Debug_LinkHooks().debugInfoFile = nullptr;
+  Debug_SetInfoFile({});
   EXPECT_EQ(r.U32(), kDebuggerMagic);
   EXPECT_EQ(r.U32(), 8u + file.size());
   EXPECT_EQ(r.bytes.substr(8), std::string(file.begin(), file.end()));
@@ -1025,7 +1104,7 @@ TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
   VMCode* code = program.Code("main");
   auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   g_halts = 0;
-  Debug_BreakpointHaltHook() = [](VMExecContext*) { ++g_halts; };
+  VM_DebugHooks().breakpointHalt = [](VMExecContext*) { ++g_halts; };
   struct Case {
     double value;
     bool withString;
@@ -1065,11 +1144,11 @@ TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
 // the error as the pending text of the paused state until the IDE resumes.
 TEST_F(DebuggerTest, AnErrorWhileConnectedHoldsTheGameWithItsText) {
   Connect();
-  ASSERT_TRUE(Error_Context().debuggerConnected());
+  ASSERT_TRUE(VM_DebugHooks().connected());
   Bytes flags;
   flags.S32(0);
   client_.Send(Packet(kDebugState, flags.b) + Packet(kDebugResume));
-  Error_Context().debuggerHalt("Variable not set before reading it.");
+  VM_DebugHooks().errorHalt("Variable not set before reading it.");
   EXPECT_FALSE(Debug_State().paused);
   EXPECT_FALSE(Debug_State().hasPendingError);
   Reply r = client_.Frame(nullptr);
@@ -1176,24 +1255,54 @@ TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
   VM_UnregisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
 }
 
-// While paused, a press picks the instance under the mouse pointer, which
-// the mouse command then names.
+// While paused, a press picks the instance under the mouse pointer in the
+// running room (one whose box sprite covers 10..19 both ways), which the
+// mouse command then names.
 TEST_F(DebuggerTest, APressWhilePausedPicksTheInstanceUnderTheMouse) {
-  static bool down = false;
-  Debug_LinkHooks().mouseButtonDown = [] { return down; };
-  Debug_LinkHooks().instanceUnderMouse = [] { return 100077; };
+  Sprite_ResetTable();
+  Sprite_InstallCollisionHooks();
+  const int32_t sprite = Sprite_CreateEmpty();
+  CSprite* box = Sprite_Get(sprite);
+  box->frameCount = 1;
+  box->width = box->height = 10;
+  box->collisionKind = COLLISION_KIND_BOX;
+  box->bboxRight = box->bboxBottom = 9;
+  CRoom room;
+  room.Construct();
+  CInstance* i = MakeInstance(100077, 10, 10);
+  i->sprite_index = sprite;
+  i->bbox_left = i->bbox_top = 10;
+  i->bbox_right = i->bbox_bottom = 20;
+  i->SetFlag(INSTANCE_BBOX_DIRTY, false);
+  room.active.head = room.active.tail = i;
+  room.active.count = 1;
+  Room_SetCurrent(&room);
+  IOState& io = IO_State();
+  io.mouseX = io.mouseY = 15;
   Connect();
+  io.currentButton[0] = 1;
   Debug_Update();
   EXPECT_EQ(Debug_State().mouseInstance, -1);  // running: no pick
+  io.currentButton[0] = 0;
   Tell(kDebugPause);
-  down = true;
+  io.currentButton[0] = 1;
   Debug_Update();
-  down = false;
+  io.currentButton[0] = 0;
   Reply r = Ask(kDebugMouse);
-  Debug_LinkHooks().mouseButtonDown = nullptr;
-  Debug_LinkHooks().instanceUnderMouse = nullptr;
   EXPECT_EQ(Header(r), kDebugMouse);
   EXPECT_EQ(r.U32(), 100077u);
+  // A press beside it picks nothing.
+  io.mouseX = 40;
+  io.currentButton[0] = 1;
+  Debug_Update();
+  io.currentButton[0] = 0;
+  EXPECT_EQ(Debug_State().mouseInstance, -1);
+  room.active = RoomInstanceList{};
+  Room_SetCurrent(nullptr);
+  room.Destroy();
+  IO_Clear();
+  Sprite_FreeAll();
+  Collision_Hooks() = CollisionHooks{};
 }
 
 // A count larger than the items the packet holds ends the list with the

@@ -23,7 +23,8 @@
 #include "input/io_state.h"
 #include "gfx_fixture.h"
 #include "tests/audio/audio_env.h"
-#include "instance/variables/global_variables.h"
+#include "tests/draw/builtin_call.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -320,6 +321,46 @@ TEST_F(AudioPanel, ItListsTheSyncGroupTheAudioGroupsAndEachSoundingVoice) {
   EXPECT_EQ(lines[0], "Audio: sync group 2, voices sounding 1");
   EXPECT_EQ(lines[1], "group 0 audiogroup_default: voices 1");
   EXPECT_EQ(lines[3], "voice " + std::to_string(voice) + " snd_hum gain 0.50 at 0.10s playing");
+  Audio_DebugSyncGroup() = savedGroup;
+}
+
+// audio_debug and audio_sync_group_debug are the overlay's, in the places
+// the sound builtins keep: each replaces the whole mask; audio_debug does
+// nothing with sound off, the sync group is chosen either way.
+TEST_F(AudioPanel, TheAudioBuiltinsTakeTheSoundPlacesAndReplaceTheWholeMask) {
+  if (Code_Function_FindBuiltin("audio_debug") < 0) Audio_RegisterBuiltins();
+  const int32_t place = Code_Function_FindBuiltin("audio_debug");
+  AudioWindow_RegisterBuiltins();
+  EXPECT_EQ(Code_Function_FindBuiltin("audio_debug"), place);
+  const uint32_t savedMask = DebugOverlayFlags;
+  const int32_t savedGroup = Audio_DebugSyncGroup();
+  Start(SoundFile{});
+  struct Case {
+    const char* name;
+    RValue arg;
+    uint32_t mask;
+    int32_t group;
+  };
+  const Case on[] = {
+      {"audio_debug", RValue(true), 0x40000010u, savedGroup},
+      {"audio_debug", RValue(false), 0, savedGroup},
+      {"audio_sync_group_debug", RValue(2.0), 0x40000020u, 2},
+      {"audio_sync_group_debug", RValue(-1.0), 0, -1},
+  };
+  for (const Case& c : on) {
+    DebugOverlayFlags = 1;
+    builtincall::Call(c.name, {c.arg});
+    EXPECT_EQ(DebugOverlayFlags, c.mask) << c.name;
+    EXPECT_EQ(Audio_DebugSyncGroup(), c.group) << c.name;
+  }
+  Audio_Shutdown();
+  DebugOverlayFlags = 1;
+  builtincall::Call("audio_debug", {RValue(true)});
+  EXPECT_EQ(DebugOverlayFlags, 1u);
+  builtincall::Call("audio_sync_group_debug", {RValue(3.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0x40000020u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), 3);
+  DebugOverlayFlags = savedMask;
   Audio_DebugSyncGroup() = savedGroup;
 }
 

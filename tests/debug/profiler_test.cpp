@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "core/vm/vm_debug_hooks.h"
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
@@ -22,7 +23,7 @@
 #include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "gfx_fixture.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "io/save_area.h"
 
 namespace {
@@ -48,8 +49,8 @@ class ProfilerTest : public ::testing::Test {
       Code_Function_Add("profiled_builtin", Nothing, 0);
       Code_Function_Find("profiled_builtin", &builtin_);
     }
-    Profiler_Links().gameFile = [] { return "game/data.win"; };
-    Profiler_Links().majorVersion = [] { return 2; };
+    profiler_.gameFile = "game/data.win";
+    Runner_Globals().majorVersion = 2;
     std::string folder = "profiler_test_";
     folder.append(std::to_string(::getpid()));
     dir_ = std::filesystem::temp_directory_path() / folder;
@@ -60,7 +61,7 @@ class ProfilerTest : public ::testing::Test {
     profiler_.Free();
     Profiler_Enabled() = false;
     Timing_ClockHook() = nullptr;
-    Profiler_Links() = {};
+    Runner_Globals().majorVersion = 2;
     std::filesystem::remove_all(dir_);
   }
 
@@ -345,7 +346,7 @@ TEST_F(ProfilerTest, ABareDumpNameLandsInTheSaveArea) {
 }
 
 TEST_F(ProfilerTest, FramesAreSampledForAnOldGameWithoutADumpFile) {
-  Profiler_Links().majorVersion = [] { return 1; };
+  Runner_Globals().majorVersion = 1;
   profiler_.Start(nullptr, 0);
   ASSERT_TRUE(profiler_.captureForDebugger);
   profiler_.SetEnabled(true);
@@ -370,13 +371,15 @@ RValue& TakesTime(CInstance*, CInstance*, RValue& result, int, RValue**) {
 
 // A script function called as a method times as its code object.
 TEST_F(ProfilerTest, AScriptCalledAsAMethodIsItsCodeObjectsSection) {
-  ObjectModel_InstallValueHooks();
   GC_Init();
   static const CompiledScriptEntry entry = {"script_timed", TakesTime, nullptr};
   auto* code = new CCode(7, 0);
   code->entry = &entry;
   codes_.push_back(code);
-  Profiler_InstallHooks();
+  // The profiler's slots of the script runtime's debugger table, as the
+  // debugger's install fills them.
+  VM_DebugHooks().profilerPush = Profiler_PushSection;
+  VM_DebugHooks().profilerPop = Profiler_PopSection;
   Profiler& profiler = Profiler_Get();
   profiler.Start(Path("profile.txt").c_str(), 0);
   RValue method;
@@ -391,7 +394,8 @@ TEST_F(ProfilerTest, AScriptCalledAsAMethodIsItsCodeObjectsSection) {
     if (node.key == Profile_Key(kProfileCode, 7)) found = node.totalTime == 30;
   EXPECT_TRUE(found);
   profiler.Free();
-  Profiler_Hooks() = {};
+  VM_DebugHooks().profilerPush = nullptr;
+  VM_DebugHooks().profilerPop = nullptr;
   RValue_Release(&method);
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "debug/debug_overlay.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "debug/debug_controls.h"
 #include "debug/debug_overlay.h"
 #include "debug/debug_view.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "gfx/state_cache.h"
 #include "gfx/transform.h"
 #include "graphics_registry.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "gfx/image_decode.h"
 #include "gfx/texture_page.h"
 #include "graphics_registry.h"
-#include "instance/run/game_builtins.h"
-#include "instance/motion/path_table.h"
+#include "world/run/game_builtins.h"
+#include "world/motion/path_table.h"
 #include "io/save_area.h"
 #include "texture_test_fixture.h"
 

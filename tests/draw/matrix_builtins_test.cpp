@@ -11,7 +11,7 @@
 #include "core/error_env.h"
 #include "draw/graphics_builtins.h"
 #include "gfx/draw_state.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "graphics_registry.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 #include "io/save_area.h"
 #include "net/http_client.h"
 #include "tests/net/local_http_server.h"
@@ -96,8 +96,6 @@ class SpriteFiles : public TextureTest {
     // The nine-slice records the builtins make share a prototype that the
     // keep-alive container holds, as in a loaded game.
     ObjectContainer_Create();
-    // The request events' maps, as the runner's start-up installs them.
-    DsMap_Install();
     RegisterGraphicsBuiltinsOnce();
     if (Code_Function_FindBuiltin("sprite_add_ext") < 0) Sprite_RegisterBuiltins(true);
     Sprite_RegisterGraphicsBuiltins();

@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "core/errors/debug_counters.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
 #include "gfx/bitmap32.h"
 #include "draw/sprite_table.h"
-#include "instance/collision/collision_hooks.h"
+#include "world/collision/collision_hooks.h"
 
 namespace {
 
@@ -253,9 +254,9 @@ TEST_F(SpriteMasks, TileTestsRunInThePreciseCollisionSection) {
   static int32_t popped;
   pushed.clear();
   popped = 0;
-  const ProfilerHooks saved = Profiler_Hooks();
-  Profiler_Hooks().push = [](int32_t kind, int32_t id) { pushed.push_back(kind * 100 + id); };
-  Profiler_Hooks().pop = [] { ++popped; };
+  const VMDebugHooks saved = VM_DebugHooks();
+  VM_DebugHooks().profilerPush = [](int32_t kind, int32_t id) { pushed.push_back(kind * 100 + id); };
+  VM_DebugHooks().profilerPop = [] { ++popped; };
   Profiler_Enabled() = true;
   CSprite* tiles = MakeSprite(4, 4, true);
   const TileCorners quad = {10, 10, 14, 10, 14, 14, 10, 14};
@@ -268,7 +269,7 @@ TEST_F(SpriteMasks, TileTestsRunInThePreciseCollisionSection) {
   h.tileInstance({tiles->spriteIndex, 0, box, 10, 10, 1, 1, 0}, quad, source, tiles->spriteIndex, 4);
   h.rectEllipse(rect, 10, 10, 14, 14);
   Profiler_Enabled() = false;
-  Profiler_Hooks() = saved;
+  VM_DebugHooks() = saved;
   EXPECT_EQ(pushed, std::vector<int32_t>(4, 603));
   EXPECT_EQ(popped, 4);
 }

@@ -1,7 +1,7 @@
 // The sprite table and its chunk reader in every form, with damaged chunks.
 #include <cstring>
 
-#include "instance/instance_hooks.h"
+#include "world/instance_hooks.h"
 #include "sprite_fixture.h"
 
 namespace spritetest {

@@ -289,7 +289,6 @@ class FontBuiltinTest : public FreeTypeFontTest {
  protected:
   void SetUp() override {
     FreeTypeFontTest::SetUp();
-    ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     Font_RegisterBuiltins();
     Font_RegisterResourceBuiltins();

@@ -28,7 +28,6 @@ class VertexEnv : public GfxTest {
   void SetUp() override {
     GfxTest::SetUp();
     display_hooks_ = GR_D3D_GetHooks();
-    ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     errors_ = new ErrorEnv();
     IO_RegisterBuiltins();

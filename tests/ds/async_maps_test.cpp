@@ -6,8 +6,8 @@
 
 #include "ds/ds_map.h"
 #include "event_env.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_stages.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_stages.h"
 #include "io/buffer_table.h"
 
 namespace {
@@ -21,8 +21,6 @@ class AsyncMaps : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    // The maps' hooks, as the runner's start-up installs them.
-    DsMap_Install();
     ObjectDef a = Obj("a");
     AddEvent(a, EV_OTHER, kFileEvent, 1);
     AddEvent(a, EV_OTHER, kProgressEvent, 1);
@@ -57,12 +55,10 @@ TEST_F(AsyncMaps, CompletionMapIsReadThroughAsyncLoadAndDestroyedAfter) {
   // Queued results fire in the order they were posted.
   Async_QueueEvent(DsMap_CreateWithValues(1, "status", 0.0, "first"), kFileEvent);
   Buffer_InitLocks();
-  Async_BufferHooks().deleteBuffer = Buffer_Delete;
   int32_t buffer = Buffer_Create(16, 1, 1);
   ASSERT_NE(Buffer_Get(buffer), nullptr);
   Async_QueueEventWithBuffer(DsMap_CreateWithValues(1, "status", 0.0, "second"), buffer, kFileEvent);
   Run_AsyncEvents();
-  Async_BufferHooks() = AsyncBufferHooks{};
   EXPECT_EQ(Buffer_Get(buffer), nullptr);  // gone with its event
   EXPECT_EQ(statuses_, (std::vector<std::string>{"loaded", "first", "second"}));
   for (int32_t index : indices_) EXPECT_EQ(DsMap_Get(index), nullptr);

@@ -8,7 +8,6 @@
 #include "ds/ds_script_access.h"
 #include "ds/ds_stack.h"
 #include "ds_env.h"
-#include "instance/motion/motion_grid.h"
 
 namespace {
 
@@ -237,20 +236,6 @@ TEST_F(GridBuiltins, ScriptGridFastPaths) {
   CDS_Grid** grids = DsGrid_GetTable(&count);
   EXPECT_GT(count, g);
   EXPECT_EQ(grids[g]->Width(), 2);
-}
-
-TEST_F(GridBuiltins, ToMotionGrid) {
-  DsGrid_InstallPlannerAccess();
-  int mp = MPGrid_Create(0, 0, 2, 1, 16, 16);
-  RValue g = CallBuiltin("ds_grid_create", {Real(2), Real(1)});
-  CallBuiltin("ds_grid_set", {g, Real(1), Real(0), Real(1)});
-  CallBuiltin("ds_grid_to_mp_grid", {g, Real(mp)});
-  EXPECT_EQ(MPGrid_Get(mp)->GetCell(0, 0), 0);
-  EXPECT_NE(MPGrid_Get(mp)->GetCell(1, 0), 0);
-  EXPECT_EQ(Error("ds_grid_to_mp_grid", {g, Real(mp + 1)}), "ds_grid_to_mp_grid :: Invalid source or destination grid");
-  RValue other = CallBuiltin("ds_grid_create", {Real(3), Real(1)});
-  EXPECT_EQ(Error("ds_grid_to_mp_grid", {other, Real(mp)}), "ds_grid_to_mp_grid :: Error, grid sizes do not match");
-  MPGrid_FreeAll();
 }
 
 TEST_F(GridBuiltins, ScriptStackFastPaths) {

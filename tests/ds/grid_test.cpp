@@ -10,7 +10,6 @@
 #include "ds/ds_grid.h"
 #include "ds/random.h"
 #include "ds_env.h"
-#include "instance/motion/mp_grid_ds.h"
 
 namespace {
 
@@ -272,20 +271,11 @@ TEST_F(GridTest, ShuffleDrawsFourWordsPerSwapAndKeepsTheCells) {
   EXPECT_EQ(sum.real, 21);
 }
 
-TEST_F(GridTest, CopyOntoItselfAndThePlannerAccess) {
+TEST_F(GridTest, CopyOntoItself) {
   CDS_Grid g(2, 2);
   Number(&g);
   g.Assign(&g);
   EXPECT_EQ(Dump(g), "1 2|3 4");
-  DS_Install();
-  int32_t index = DsTable_Add(DsTable_Grids(), new CDS_Grid(2, 1));
-  const DsGridAccess& access = MPGrid_DsGridAccess();
-  EXPECT_TRUE(access.exists(index));
-  EXPECT_FALSE(access.exists(index + 1));
-  access.setReal(index, 1, 0, -1);
-  EXPECT_EQ(access.get(index, 1, 0)->real, -1);
-  EXPECT_EQ(access.width(index), 2);
-  EXPECT_EQ(access.height(index), 1);
 }
 
 }  // namespace

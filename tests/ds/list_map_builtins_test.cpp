@@ -3,7 +3,6 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds_env.h"
-#include "instance/collision/collision_hooks.h"
 
 namespace {
 
@@ -163,10 +162,8 @@ TEST_F(ListMapBuiltins, ExistsPrecisionAndListAccessForOtherSubsystems) {
   EXPECT_EQ(Ds_Precision(), 0.1);
   Ds_SetPrecision(1e-08);
 
-  CollisionListHooks& hooks = Collision_Hooks().lists;
-  ASSERT_NE(hooks.get, nullptr);
   RValue one = Real(1);
-  hooks.add(hooks.get(0), &one);
+  DsList_Get(0)->Add(&one);
   EXPECT_EQ(DsList_Get(0)->Size(), 1);
   EXPECT_EQ(ErrorOf([] { DsList_Get(5); }), "Data structure with index does not exist.");
 }

@@ -3,7 +3,10 @@
 #include "core/code/script.h"
 #include "core/gc/weak_ref.h"
 #include "ds/method_builtins.h"
-#include "instance/instance.h"
+#include "core/code/instance_model.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/instance_install.h"
 #include "math_env.h"
 
 namespace {
@@ -129,13 +132,25 @@ TEST_F(MethodTest, ContextsByIdResolveThroughTheInstanceWalk) {
   }
 }
 
+// An instance context by id, and an instance self read back, through the
+// world's instance model.
 TEST_F(MethodTest, AnInstanceSelfReadsBackAsItsId) {
+  const InstanceModelHooks saved = Instance_ModelHooks();
+  Instance_InstallHooks();
   auto* instance = new CInstance(0, 0, 123456, 0, false);
+  Instance_AddToIdTable(instance);
   RValue m = Call("method", {Real(-1), Real(100002)}, instance);
   EXPECT_EQ(MethodOf(m)->BoundSelf(), instance);
   EXPECT_EQ(RealOf(Call("method_get_self", {m})), 123456);
+  RValue byId = Call("method", {Real(123456), Real(100002)});
+  ASSERT_NE(MethodOf(byId), nullptr);
+  EXPECT_EQ(MethodOf(byId)->BoundSelf(), instance);
+  Instance_RemoveFromIdTable(instance);
+  EXPECT_EQ(CallError("method", {Real(123456), Real(100002)}), "Unable to find instance for id 123456");
   m = RValue();
+  byId = RValue();
   delete instance;
+  Instance_ModelHooks() = saved;
 }
 
 TEST_F(MethodTest, MethodCallSelectsItsArguments) {

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
-#include "core/errors/debug_counters.h"
 #include "core/objects/id_table.h"
 #include "core/gc/keep_alive.h"
 #include "ds/ds_grid.h"
@@ -14,7 +13,6 @@
 #include "ds/ds_stack.h"
 #include "ds/ds_values.h"
 #include "ds_env.h"
-#include "instance/events/event_dispatch.h"
 
 namespace {
 
@@ -45,19 +43,21 @@ TEST_F(RegistryTest, TablesGrowBySixteenAndCountTheirLiveSlots) {
 }
 
 // The debugger's game-state reply takes the length of each index table,
-// in the reply's order, from the data structures.
+// in the reply's order, from the data structures: six uint32 values.
 class CountingBuffer : public Buffer_Standard {
  public:
   CountingBuffer() : Buffer_Standard(0, buffer_grow, 1) {}
   int32_t WriteValue(int32_t type, const RValue* value) override {
     written.push_back(RValue_AsReal(value));
+    types.push_back(type);
     return Buffer_Standard::WriteValue(type, value);
   }
   std::vector<double> written;
+  std::vector<int32_t> types;
 };
 
 TEST_F(RegistryTest, TheDebuggerReadsEachTablesLengthInTheReplysOrder) {
-  DS_Install();
+  Debug_WriteDSCounts(nullptr);  // no reply buffer: nothing written
   DsList_Create();
   DsList_Create();
   DsTable_Add(DsTable_Stacks(), new CDS_Stack());
@@ -72,8 +72,8 @@ TEST_F(RegistryTest, TheDebuggerReadsEachTablesLengthInTheReplysOrder) {
   }
   CountingBuffer reply;
   Debug_WriteDSCounts(&reply);
-  Debug_DsTableLengthHook() = nullptr;
   EXPECT_EQ(reply.written, expected);
+  EXPECT_EQ(reply.types, std::vector<int32_t>(6, BUFFER_U32));
   EXPECT_GE(reply.written[0], 2.0);
   EXPECT_GE(reply.written[5], 1.0);
 }
@@ -84,7 +84,6 @@ TEST_F(RegistryTest, FreeAllEmptiesEveryTable) {
   DsTable_Add(DsTable_Queues(), new CDS_Queue());
   DsTable_Add(DsTable_Grids(), new CDS_Grid(2, 2));
   DsTable_Add(DsTable_Priorities(), new CDS_Priority());
-  Event_AsyncLoad() = 3;
   int32_t lengthBefore = DsTable_Lists().length;
   DS_FreeAll();
   using Counter = int32_t (*)(int32_t*, int32_t*);
@@ -95,7 +94,6 @@ TEST_F(RegistryTest, FreeAllEmptiesEveryTable) {
     EXPECT_EQ(maxIndex, -1);
   }
   EXPECT_EQ(DsTable_Lists().length, lengthBefore);
-  EXPECT_EQ(Event_AsyncLoad(), -1);
 }
 
 TEST_F(RegistryTest, ArrayKeptOnlyByAListLivesUntilTheListIsCleared) {

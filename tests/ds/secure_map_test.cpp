@@ -1,5 +1,6 @@
 // Secure maps: the saved layout, round trips through a file and a buffer,
 // another machine's files, and damaged files and buffers.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ds_env.h"
 #include "io/base64.h"
 #include "io/buffer_table.h"
+#include "platform/machine_id.h"
 
 namespace {
 
@@ -18,6 +20,14 @@ std::string TagFor(const char* id) {
   std::string text = tag;
   KK_FREE(tag);
   return text;
+}
+
+// This machine's tag, and another machine's.
+std::string OurTag() {
+  return TagFor(platform::MachineId().c_str());
+}
+std::string OtherTag() {
+  return TagFor((platform::MachineId() + "-elsewhere").c_str());
 }
 
 std::string Base64Of(const std::string& bytes) {
@@ -33,11 +43,9 @@ class SecureMaps : public DsTest {
   void SetUp() override {
     DsTest::SetUp();
     DsTest_RegisterBuiltins();
-    DsSecure_MachineIdHook() = [] { return "machine-a"; };
   }
   void TearDown() override {
     for (int32_t b : buffers_) Buffer_Delete(b);
-    DsSecure_MachineIdHook() = nullptr;
     DsTest::TearDown();
   }
 
@@ -88,7 +96,7 @@ TEST_F(SecureMaps, FileLayoutAndRoundTrip) {
   size_t n = std::strlen(json);
   std::string file = Saved("s.dat");
   EXPECT_EQ(file.size(), 80 + 4 * ((n + 1 + 2) / 3));
-  EXPECT_EQ(file.substr(0, 80), TagFor("machine-a"));
+  EXPECT_EQ(file.substr(0, 80), OurTag());
   EXPECT_EQ(file.substr(80), Base64Of(std::string(json, n + 1)));
   KK_FREE(json);
 
@@ -99,9 +107,10 @@ TEST_F(SecureMaps, FileLayoutAndRoundTrip) {
   // The empty map stores "{ }" and its NUL.
   RValue empty = CallBuiltin("ds_map_create");
   CallBuiltin("ds_map_secure_save", {empty, Str("e.dat")});
-  EXPECT_EQ(Saved("e.dat"), TagFor("machine-a") + "eyB9AA==");
+  EXPECT_EQ(Saved("e.dat"), OurTag() + "eyB9AA==");
 
-  DsSecure_MachineIdHook() = [] { return "machine-b"; };
+  // The same file saved on another machine.
+  Put("s.dat", OtherTag() + file.substr(80));
   EXPECT_EQ(Index(CallBuiltin("ds_map_secure_load", {Str("s.dat")})), -2);
   EXPECT_EQ(Index(CallBuiltin("ds_map_secure_load", {Str("missing.dat")})), -2);
   EXPECT_NE(ErrorOf([] { CallBuiltin("ds_map_secure_save", {Real(99), Str("x.dat")}); }), "");
@@ -117,7 +126,9 @@ TEST_F(SecureMaps, BufferRoundTrip) {
   EXPECT_GE(Index(loaded), 0);
   ExpectTheMap(loaded);
 
-  DsSecure_MachineIdHook() = [] { return "machine-b"; };
+  // The same buffer saved on another machine.
+  const std::string other = OtherTag();
+  std::memcpy(Buffer_Get(b)->data, other.data(), other.size());
   Buffer_Get(b)->Seek(0, 0);
   EXPECT_EQ(Index(CallBuiltin("ds_map_secure_load_buffer", {Real(b)})), -2);
   EXPECT_EQ(Index(CallBuiltin("ds_map_secure_load_buffer", {Real(12345)})), -2);
@@ -129,7 +140,7 @@ TEST_F(SecureMaps, BufferRoundTrip) {
 // below the tag's length or for another tag, a handle of index -1 for a
 // right tag over what is not base64 of a JSON object.
 TEST_F(SecureMaps, DamagedFilesAndBuffers) {
-  std::string tag = TagFor("machine-a");
+  std::string tag = OurTag();
   struct Case {
     const char* what;
     std::string bytes;
@@ -139,7 +150,7 @@ TEST_F(SecureMaps, DamagedFilesAndBuffers) {
       {"empty", "", -2},
       {"short", "0123456789abcdef", -2},
       {"79 bytes of the tag", tag.substr(0, 79), -2},
-      {"another tag", TagFor("machine-c") + Base64Of(std::string("{}\0", 3)), -2},
+      {"another tag", OtherTag() + Base64Of(std::string("{}\0", 3)), -2},
       {"the tag alone", tag, -1},
       {"tag over garbage", tag + "!!!!\x01\xff", -1},
       {"tag over base64 of an array", tag + Base64Of(std::string("[1,2]\0", 6)), -1},

@@ -7,7 +7,7 @@
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/gc/weak_ref.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 #include "math_env.h"
 
 namespace {

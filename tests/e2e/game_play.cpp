@@ -6,7 +6,7 @@
 #include <fstream>
 
 GameRun Game_Play(const route::Route& r, const std::string& folder, const std::string& saveIni,
-                  const std::vector<std::string>& environment) {
+                  const std::vector<std::string>& environment, const std::vector<std::string>& arguments) {
   GameRun g;
   g.saves = folder + "/data/tessera/vessarine";
   std::filesystem::remove_all(folder + "/data");
@@ -18,7 +18,9 @@ GameRun Game_Play(const route::Route& r, const std::string& folder, const std::s
   std::vector<std::string> env = {"XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
                                   "LANG=en_US.UTF-8"};
   env.insert(env.end(), environment.begin(), environment.end());
-  g.run = Runner_Run({"-game", std::string(KK_GAME_DIR) + "/probe.win", "-stepplayback", input}, env);
+  std::vector<std::string> args = {"-game", std::string(KK_GAME_DIR) + "/probe.win", "-stepplayback", input};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  g.run = Runner_Run(args, env);
   return g;
 }
 

@@ -81,6 +81,29 @@ TEST(RunnerGamePath, APreparedSaveOpensAtTheLastLineAndPlaysAfterOneKey) {
   EXPECT_EQ(StepOf(g.run.output, "key_storage=1"), 1) << g.run.output;
 }
 
+// With sound switched off the game plays as with it: the camera builds its
+// buses and puts its effects on the main bus as ever, and the prepared save
+// goes from its last line through the tour's fade into play, where the
+// player gets up (W held from the first frames of play, let go before it
+// stands), seen as a player sees it.
+TEST(RunnerGamePath, WithoutSoundThePreparedSavePlaysIntoPlay) {
+  route::Route r(route::kWindowWidth, route::kWindowHeight);
+  r.Hold(200, 2, route::kKeyUnmapped);
+  route::Walk walk(&r, 310);
+  walk.HoldFromHere(route::kKeyW, 250).Wait(560);
+  route::AltF4(&r, walk.At());
+  ASSERT_EQ(walk.Error(), "");
+  const GameRun g = Game_Play(r, Runner_TestFolder(), kPreparedSave, {}, {"-noaudio"});
+  Game_ExpectCleanEnd(g.run);
+  const std::string& out = g.run.output;
+  EXPECT_EQ(StepOf(out, "str_num=12"), 1) << out;
+  const int tour = StepOf(out, "cut_begin=2"), play = StepOf(out, "cut_begin=0");
+  ASSERT_GT(tour, 0) << out;
+  EXPECT_GT(play, tour) << out;
+  EXPECT_GT(StepOf(out, "milestone play"), play) << out;
+  PresentedFrame_ExpectRoomSeen(g, "play");
+}
+
 TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
   const GameRun& g = CameraRun();
   Game_ExpectCleanEnd(g.run);

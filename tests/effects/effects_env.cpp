@@ -6,9 +6,9 @@
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
-#include "instance/events/event_dispatch.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/events/event_dispatch.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "shell/writer/shader_reflect.h"
 
 namespace effectstest {
@@ -67,7 +67,6 @@ void EffectsTest::SetUp() {
     registered = true;
     Effects_RegisterBuiltins();
   }
-  Effects_InstallHooks();
   renderer_.Up();
   batchHooks_ = GR_Batch_GetHooks();
   displayHooks_ = GR_D3D_GetHooks();
@@ -76,7 +75,7 @@ void EffectsTest::SetUp() {
 }
 
 void EffectsTest::TearDown() {
-  EffectsManager::Shutdown();
+  LayerEffects::Shutdown();
   EffectStore_Clear();
   while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
   GR_Surface_FreeAll();

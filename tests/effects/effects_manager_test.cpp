@@ -12,7 +12,7 @@
 #include "core/objects/struct_pool.h"
 #include "draw/surface.h"
 #include "effects_env.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace effectstest {
 namespace {
@@ -25,7 +25,7 @@ class EffectsManagerTest : public EffectsTest {
   }
   // A layer of the current room carrying a new FX object of "rotate".
   EffectInstance* OnLayer(CLayer* layer) {
-    EffectInstance* fx = EffectsManager::CreateEffect("rotate");
+    EffectInstance* fx = LayerEffects::CreateEffect("rotate");
     EXPECT_NE(fx, nullptr);
     RValue v;
     RValue_SetObject(&v, fx);
@@ -51,17 +51,17 @@ TEST_F(EffectsManagerTest, PoolReusesByExactSizeAndFreesAfterAFrameUnused) {
   // the step of f + 3 when nobody took it.
   EffectsManager::ReleaseTempSurface(a);
   EffectsManager::ReleaseTempSurface(a);  // not in use: unchanged
-  EffectsManager::Step(room_);
-  EffectsManager::Step(room_);
+  LayerEffects::Step(room_);
+  LayerEffects::Step(room_);
   EXPECT_TRUE(GR_Surface_Exists(a));
-  EffectsManager::Step(room_);
+  LayerEffects::Step(room_);
   EXPECT_FALSE(GR_Surface_Exists(a));
   EXPECT_TRUE(GR_Surface_Exists(b)) << "still in use";
   // A pooled surface freed by someone else leaves the pool at the next step.
   GR_Surface_Free(b, false);
-  EffectsManager::Step(room_);
+  LayerEffects::Step(room_);
   EXPECT_EQ(EffectsManager::TempSurfaces().size(), 1u);
-  EffectsManager::Shutdown();
+  LayerEffects::Shutdown();
   EXPECT_TRUE(EffectsManager::TempSurfaces().empty());
   EXPECT_EQ(GR_Surface_Count(), 0);
 }
@@ -75,7 +75,7 @@ TEST_F(EffectsManagerTest, StepLatchesTheFlagAndStepsEachEffectOncePerFrame) {
   second->SetEffect(&shared);
   room_->AddEffectLayer(second->id);
   auto* host = static_cast<FilterHost*>(fx->host);
-  EffectsManager::Step(room_);
+  LayerEffects::Step(room_);
   EXPECT_EQ(fx->lastSteppedFrame, EffectsManager::FrameCounter() - 1);
   EXPECT_EQ(host->startTime >= 0, true);
   EXPECT_EQ(host->elapsedTime, 0) << "the first step starts the clock";
@@ -85,11 +85,11 @@ TEST_F(EffectsManagerTest, StepLatchesTheFlagAndStepsEachEffectOncePerFrame) {
   EXPECT_TRUE(first->effectEnabled);
   second->visible = false;
   const int32_t before = fx->lastSteppedFrame;
-  EffectsManager::Step(room_);
+  LayerEffects::Step(room_);
   EXPECT_FALSE(first->effectEnabled);
   EXPECT_EQ(fx->lastSteppedFrame, before);
   second->visible = true;
-  EffectsManager::Step(room_);
+  LayerEffects::Step(room_);
   EXPECT_EQ(fx->lastSteppedFrame, before + 2);
 }
 
@@ -100,9 +100,9 @@ TEST_F(EffectsManagerTest, RoomCallsReachEveryHostAndRoomEndFreesTheHostsSurface
   auto* host = static_cast<FilterHost*>(fx->host);
   host->tempSurface = GR_Surface_Create(4, 4, -1, kSurfaceRGBA8);
   const int surface = host->tempSurface;
-  EffectsManager::CallOnLayers("room_end", nullptr, true);
+  LayerEffects::CallOnLayers("room_end", nullptr, true);
   EXPECT_TRUE(GR_Surface_Exists(surface)) << "visible layers only";
-  EffectsManager::CallOnLayers("room_end", nullptr, false);
+  LayerEffects::CallOnLayers("room_end", nullptr, false);
   EXPECT_FALSE(GR_Surface_Exists(surface));
   EXPECT_EQ(host->tempSurface, -1);
 }
@@ -123,9 +123,9 @@ TEST_F(EffectsManagerTest, RunStartSetsUpTheRoomsEffectLayers) {
   r.layers[3].id = 4;
   r.layers[3].name = "filter_missing";
   ASSERT_TRUE(Load({r}));
-  EffectsManager::Init();
-  EXPECT_TRUE(EffectsManager::IsInitialised());
-  ASSERT_NE(EffectsManager::HiddenInstance(), nullptr);
+  LayerEffects::Init();
+  EXPECT_TRUE(LayerEffects::IsInitialised());
+  ASSERT_NE(LayerEffects::HiddenInstance(), nullptr);
   CRoom* room = Room_Get(0);
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(room->effectLayers, (std::vector<int32_t>{1, 3}));
@@ -143,12 +143,12 @@ TEST_F(EffectsManagerTest, RunStartSetsUpTheRoomsEffectLayers) {
   EXPECT_EQ(pair->array->length, 2);
   EXPECT_EQ(Member(ground, "tqAffectsSingleLayerOnly"), 1);
   // Running twice does nothing; shutdown takes every effect off.
-  EffectsManager::Init();
+  LayerEffects::Init();
   EXPECT_EQ(room->effectLayers.size(), 2u);
-  EffectsManager::Shutdown();
+  LayerEffects::Shutdown();
   EXPECT_TRUE(room->effectLayers.empty());
   EXPECT_TRUE(room->FindLayerByID(1)->effect.IsUndefined());
-  EXPECT_EQ(EffectsManager::HiddenInstance(), nullptr);
+  EXPECT_EQ(LayerEffects::HiddenInstance(), nullptr);
 }
 
 // The effect script's constructor: the new struct (self) counts and keeps a
@@ -180,8 +180,7 @@ TEST_F(EffectsManagerTest, EffectScriptsConstructTheirHost) {
   ASSERT_TRUE(Script_Load(body.data(), body.size(), image.data(), image.size()));
   static const CompiledScriptEntry kEntry{"tql_Script_effect_rain", RainConstructor, nullptr};
   Script_Get(0)->entry = &kEntry;
-  Script_InstallHooks();
-  EffectsManager::Init();
+  LayerEffects::Init();
   g_constructed = g_cleaned = 0;
   RValue fx = CallBuiltin("fx_create", {RValue("effect_rain")});
   EXPECT_EQ(g_constructed, 1);

@@ -15,7 +15,7 @@
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx/transform.h"
-#include "room/room_draw.h"
+#include "world/rooms/room_draw.h"
 
 namespace effectstest {
 namespace {
@@ -32,7 +32,7 @@ class FilterRenderTest : public EffectsTest {
     LoadFilter("rotate_shader");
     PutInfo("rotate", R"({"name": "rotate", "type": "filter", "parameters": [
         {"name": "g_Mix", "type": "float", "elements": 1, "default": 1}]})");
-    fx_ = EffectsManager::CreateEffect("rotate");
+    fx_ = LayerEffects::CreateEffect("rotate");
     ASSERT_NE(fx_, nullptr);
     holder_ = RValue();
     RValue_SetObject(&holder_, fx_);
@@ -140,7 +140,7 @@ TEST_F(FilterRenderTest, ArrayParametersFillTheUniformAndLongerOnesAreRefused) {
       {"name": "g_Weights", "type": "float", "elements": 1, "arraysize": 2, "defaults": [0, 0]}]})");
   EffectsManager::GetInfo("weighted")->target = "rotate_shader";
   RValue fx;
-  RValue_SetObject(&fx, EffectsManager::CreateEffect("weighted"));
+  RValue_SetObject(&fx, LayerEffects::CreateEffect("weighted"));
   ASSERT_TRUE(EffectsManager::IsEffectValue(&fx));
   auto setWeights = [&](std::vector<double> weights) {
     std::vector<RValue> args = {fx, RValue("g_Weights")};
@@ -185,7 +185,7 @@ TEST_F(FilterRenderTest, TheRoomRendererRunsALayersFilterWhileItsFlagIsLatched) 
   CallBuiltin("layer_enable_fx", {RValue("glass"), RValue(false)});
   draw();
   EXPECT_EQ(Pixel(target, 2, 2), kGreen) << "still on until the next step";
-  EffectsManager::Step(room_);
+  LayerEffects::Step(room_);
   draw();
   EXPECT_EQ(Pixel(target, 2, 2), kRed);
 }
@@ -245,7 +245,7 @@ TEST_F(FilterRenderTest, SamplerParametersBindTheirSpriteWithItsOptions) {
     const std::string text = kHead + c.options + "\"}]}";
     PutInfo("noisy", text.c_str());
     EffectsManager::GetInfo("noisy")->target = "rotate_shader";
-    EffectInstance* fx = EffectsManager::CreateEffect("noisy");
+    EffectInstance* fx = LayerEffects::CreateEffect("noisy");
     ASSERT_NE(fx, nullptr);
     RValue keep;
     RValue_SetObject(&keep, fx);

@@ -45,8 +45,6 @@ void DeleteAll() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool hooks = (ObjectModel_InstallValueHooks(), true);
-  (void)hooks;
   const std::span<const uint8_t> image(data, size);
   std::string error;
   size_t offset = 0, length = size;

@@ -21,8 +21,8 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 #include "io/buffer_table.h"
 #include "net/tqs_protocol.h"
 
@@ -31,9 +31,6 @@ namespace {
 DummyConsole g_quiet;
 
 void Init() {
-  ObjectModel_InstallValueHooks();
-  // As in the runner: a quiet runtime error stops the program it ends.
-  VM_InstallExceptionHooks();
   GC_Init();
   ObjectContainer_Create();
   Object_GlobalObject() = GC_AllocObject(4, VALUE_UNSET, OBJECT_KIND_STRUCT);

@@ -13,7 +13,7 @@
 #include "ds/ds_registry.h"
 
 inline void DsFuzz_Init() {
-  static const bool installed = (ObjectModel_InstallValueHooks(), GC_Init(), ObjectContainer_Create(), true);
+  static const bool installed = (GC_Init(), ObjectContainer_Create(), true);
   (void)installed;
 }
 

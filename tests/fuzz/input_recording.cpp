@@ -9,7 +9,7 @@
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "input/input_recorder.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 
@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;
   static bool started = [] {
     Buffer_InitLocks();
-    DsMap_Install();
     return true;
   }();
   (void)started;

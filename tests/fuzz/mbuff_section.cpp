@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     static DummyConsole quiet;
     DebugConsole = &quiet;
-    ObjectModel_InstallValueHooks();
     GC_Init();
     ObjectContainer_Create();
     return true;

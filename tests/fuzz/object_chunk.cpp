@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "form_chunk.h"
-#include "instance/object.h"
+#include "world/object.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

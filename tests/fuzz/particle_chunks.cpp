@@ -11,6 +11,7 @@
 #include "form_chunk.h"
 #include "particles/particle_assets.h"
 #include "particles/particle_system.h"
+#include "particles/particle_type.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckAssets();
   ParticleAssets_Clear();
-  Particle_Init();
+  ParticleType_DestroyAll();
+  ParticleSystem_FreeAll();
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "form_chunk.h"
-#include "instance/motion/path_table.h"
+#include "world/motion/path_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);

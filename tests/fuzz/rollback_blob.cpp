@@ -12,7 +12,7 @@
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "instance/object.h"
+#include "world/object.h"
 #include "rollback/rollback_game.h"
 #include "rollback/session/session_listener.h"
 #include "rollback/session/sync.h"
@@ -27,12 +27,11 @@ Quiet g_quiet;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = [] {
-    ObjectModel_InstallValueHooks();
     GC_Init();
     // As in a running game, the container keeps the engine classes' prototypes.
     ObjectContainer_Create();
     Object_Init();
-    Error_Context().gameDataLoaded = [] { return true; };
+    Error_Context().gameDataLoaded = true;
     Error_Context().headless = true;
     DebugConsole = &g_quiet;
     Rollback_State().numPlayers = 2;

@@ -12,19 +12,18 @@
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "instance/instance.h"
-#include "instance/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "rollback/rollback_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = [] {
-    ObjectModel_InstallValueHooks();
     GC_Init();
     // As in a running game, the container keeps the engine classes' prototypes.
     ObjectContainer_Create();
     Object_Init();
     // A running game's reporter: errors unwind as script exceptions.
-    Error_Context().gameDataLoaded = [] { return true; };
+    Error_Context().gameDataLoaded = true;
     Error_Context().headless = true;
     return true;
   }();

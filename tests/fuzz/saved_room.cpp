@@ -9,16 +9,16 @@
 #include "core/errors/error_context.h"
 #include "core/errors/exceptions.h"
 #include "core/buffers/value_buffer.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance_ids.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/variables/global_variables.h"
+#include "world/instance_ids.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   Runner_Globals().majorVersion = 2;
   // A damaged value raises a script error, as in a running game (no dialog).
-  Error_Context().gameDataLoaded = [] { return true; };
+  Error_Context().gameDataLoaded = true;
   Error_Context().headless = true;
   const auto length = static_cast<int32_t>(size);
   Buffer_Standard buffer(length > 0 ? length : 1, buffer_fixed, 1);

@@ -11,7 +11,7 @@
 #include "core/buffers/value_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (ObjectModel_InstallValueHooks(), GC_Init(), true);
+  static const bool installed = (GC_Init(), true);
   (void)installed;
   std::vector<uint8_t> bytes(data, data + size);
   Buffer_Standard buffer(bytes.data(), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);

@@ -1,4 +1,4 @@
-// The secure map reader after a valid machine tag of a fixed identifier:
+// The secure map reader after this machine's valid machine tag:
 // the input follows the tag (base64, then JSON). The first byte, when it is
 // '!', asks for the input alone, so that short and wrong tags are read too.
 #include <string>
@@ -11,7 +11,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DsFuzz_Init();
-  DsSecure_MachineIdHook() = [] { return "fuzz-machine"; };
   std::string text;
   if (size > 0 && data[0] == '!') {
     text.assign(reinterpret_cast<const char*>(data + 1), size - 1);

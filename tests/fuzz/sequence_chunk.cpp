@@ -17,8 +17,9 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "form_chunk.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/sequence_link.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 
@@ -75,13 +76,12 @@ size_t PlacedElements(CRoom& room) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready =
-      (ObjectModel_InstallValueHooks(), GC_Init(), ObjectContainer_Create(), Sequence_InstallHooks(), true);
+  static const bool ready = (GC_Init(), ObjectContainer_Create(), Sequence_InstallHooks(), true);
   (void)ready;
   CRoom room;
   room.Construct();
   const std::vector<int32_t> list = RoomList(data, size);
-  if (!list.empty()) Layer_Hooks().roomSequenceList(&room, list);
+  if (!list.empty()) Sequence_Link().roomList(&room, list);
   if (room.FindLayerByName("Sequence")) std::abort();  // no sequence is read yet
   const std::span<const uint8_t> image(data, size);
   std::string error;

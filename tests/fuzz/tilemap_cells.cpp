@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "draw/background.h"
-#include "instance/collision/collision_hooks.h"
-#include "room/room.h"
-#include "room/room_table.h"
-#include "room/tilemap.h"
+#include "world/collision/collision_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/rooms/tilemap.h"
 #include "shell/writer/background_chunk.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/code/code.h"
 #include "form_chunk.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 

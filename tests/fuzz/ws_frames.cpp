@@ -5,7 +5,9 @@
 // in front, so that the client's frames are reached as often as its answer
 // parser. Messages must lie inside what came and stay within the limit,
 // the client's text messages must be UTF-8, and the server's blocks are
-// given back after each read as the stream reader does.
+// given back after each read as the stream reader does. With the first
+// byte's second bit, both read within a budget of a few frames a turn, and
+// what a turn leaves is taken in the turns after it.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "io/base64.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
+#include "net/network_poll.h"
 #include "net/tqs_protocol.h"
 #include "net/web_socket_client.h"
 #include "net/web_socket_frames.h"
@@ -27,20 +30,26 @@ bool Inside(const std::vector<uint8_t>& block, const uint8_t* p, int64_t n) {
   return !block.empty() && p >= block.data() && p + n <= block.data() + block.size();
 }
 
-void ServerRead(kkSocket& s, std::vector<uint8_t>& read) {
+void ServerRead(kkSocket& s, std::vector<uint8_t>& read, int32_t perTurn) {
   const uint8_t* cursor = read.data();
   const uint8_t* end = cursor + read.size();
   const uint8_t* message = nullptr;
   int64_t length = 0;
   bool text = false;
-  for (int taken = 0; s.closeAfterRead == ClientClose::None &&
-                      s.UnpackWebSocketFrames(&cursor, &end, &message, &length, &text);
-       ++taken) {
-    const bool inRead = !read.empty() && message >= read.data() && message + length <= read.data() + read.size();
-    if (length < 0 || length > kMaxMessageSize ||
-        !(inRead || Inside(s.partialFrame, message, length) || Inside(s.reassembly, message, length)))
-      __builtin_trap();
-    if (taken > 1 << 20) break;
+  int taken = 0;
+  for (int turns = 0; turns < 1 << 16; ++turns) {
+    NetReadBudget budget;
+    budget.messages = perTurn;
+    while (s.closeAfterRead == ClientClose::None &&
+           s.UnpackWebSocketFrames(&cursor, &end, &message, &length, &text, perTurn > 0 ? &budget : nullptr)) {
+      const bool inRead = !read.empty() && message >= read.data() && message + length <= read.data() + read.size();
+      if (length < 0 || length > kMaxMessageSize ||
+          !(inRead || Inside(s.partialFrame, message, length) || Inside(s.reassembly, message, length)))
+        __builtin_trap();
+      if (++taken > 1 << 20) break;
+    }
+    if (!s.frameBacklog || s.closeAfterRead != ClientClose::None) break;
+    cursor = end = nullptr;  // what the turn left, kept in the partial frame
   }
   s.ReleaseIdleBlocks();
 }
@@ -67,16 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WebSocket_AcceptValue(keyText, std::strlen(keyText)) + "\r\n\r\n";
     session.Take(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
   }
+  const bool budgeted = (data[0] & 2) != 0;
   std::vector<uint8_t> read;
   for (size_t at = 1; at < size;) {
     const size_t length = data[at++];
     const size_t take = length < size - at ? length : size - at;
+    const int32_t perTurn = budgeted ? 1 + static_cast<int32_t>(length & 3) : 0;
     // Copies, so the sanitizer sees a read end exactly where the bytes do.
     read.assign(data + at, data + at + take);
     at += take;
-    ServerRead(client, read);
+    ServerRead(client, read, perTurn);
     std::vector<uint8_t> copy(data + at - take, data + at);
-    session.Take(copy.data(), copy.size());
+    NetReadBudget budget;
+    budget.messages = perTurn;
+    session.Take(copy.data(), copy.size(), budgeted ? &budget : nullptr);
+    for (int turns = 0; budgeted && session.Backlogged() && turns < 1 << 16; ++turns) {
+      budget = NetReadBudget{};
+      budget.messages = perTurn;
+      session.TakeMore(&budget);
+    }
+    session.ReleasePong();
   }
   session.TakeEnd();
   for (const WsClientSession::Message& m : session.received) {

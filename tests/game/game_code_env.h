@@ -29,7 +29,8 @@
 #include "gfx/shader_select.h"
 #include "input/dialogs.h"
 #include "input/gamepad.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "io/io_builtins.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/builtins/misc_builtins.h"
@@ -77,7 +78,7 @@ inline void GameCode_RegisterBuiltins() {
   // What the start-up scripts call: input, pads, message boxes, the
   // system's language, JSON. Here, before any test puts a stand-in in
   // their place, so that a stand-in is undone after.
-  if (Code_Function_FindBuiltin("keyboard_check") < 0) Input_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("keyboard_check") < 0) Input_RegisterBuiltins(true);
   if (Code_Function_FindBuiltin("gamepad_is_connected") < 0) Gamepad_RegisterBuiltins();
   if (Code_Function_FindBuiltin("show_message") < 0) Dialog_RegisterBuiltins();
   if (Code_Function_FindBuiltin("os_get_language") < 0) OS_RegisterPlatformQueryBuiltins();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code/instance_model.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
@@ -16,7 +17,6 @@
 #include "core/errors/exceptions.h"
 #include "core/objects/method_value.h"
 #include "core/code/script.h"
-#include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -29,7 +29,6 @@ class GameTest : public CollectorTest {
   void SetUp() override {
     CollectorTest::SetUp();
     GameCode_RegisterBuiltins();
-    Script_InstallHooks();
     LoadGameCode();
   }
   void TearDown() override {
@@ -48,7 +47,8 @@ class GameTest : public CollectorTest {
     // The builtin variables a test registered go with it: under the same
     // name a later test's own getter would never be reached.
     Variable_BuiltIn_Free();
-    Variable_BuiltIn_Groups() = {};
+    Instance_ModelHooks().registerInstanceVariables = nullptr;
+    Instance_ModelHooks().registerGlobalVariables = nullptr;
     CollectorTest::TearDown();
   }
   bool UseThread() const override { return false; }

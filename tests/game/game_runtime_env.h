@@ -19,12 +19,11 @@
 
 // False when the code table was refused or a global script failed.
 inline bool GameRuntime_Start() {
-  ObjectModel_InstallValueHooks();
   GC_Init();
   ObjectContainer_Create();
   RValue holder;
   Object_GlobalObject() = Struct_New(&holder);
-  Error_Context().gameDataLoaded = [] { return true; };
+  Error_Context().gameDataLoaded = true;
   Error_Context().headless = true;
   InternalBuiltins_Register();
   Script_RegisterBuiltins();
@@ -33,7 +32,6 @@ inline bool GameRuntime_Start() {
   IO_RegisterDigestBuiltins();
   Ds_RegisterBuiltins();
   DebugBuiltins_Register();
-  Script_InstallHooks();
   static DummyConsole quiet;
   DebugConsole = OutputConsole = &quiet;
   static GameCodeImage code;

@@ -6,7 +6,10 @@
 // stay in the build tree. Its first part (the opening, the tour, contract 1
 // at the computer, the first doors) plays at the same time in a real X
 // window under Xvfb, whose frames must show the same; KK_ROUTE_XWINDOW=1
-// plays the whole route there.
+// plays the whole route there. KK_ROUTE_NOAUDIO=1 plays it with sound
+// switched off ("-noaudio"): the same milestones, saves and screens, and
+// nothing mixed; the X window then stays closed, and the frames are kept
+// beside the others (presented_noaudio/).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,6 +48,11 @@ bool WholeRouteInX() {
   return whole != nullptr && std::string(whole) == "1";
 }
 
+bool WithoutSound() {
+  const char* off = std::getenv("KK_ROUTE_NOAUDIO");
+  return off != nullptr && std::string(off) == "1";
+}
+
 std::string RunFolder(const char* kind = "") {
   return fs::path(::testing::TempDir()) / ("game_path_" + std::to_string(::getpid()) + kind);
 }
@@ -69,19 +77,24 @@ const Played& FullRun() {
     p.whole = WholeRouteInX();
     route::Route slice(route::kWindowWidth, route::kWindowHeight);
     EXPECT_TRUE(route::NamedRoute(p.whole ? "full" : "first-rooms", &slice));
+    const bool sounding = !WithoutSound();
     XDisplay x;
     std::future<GameRun> window;
-    if (!x.Name().empty())
+    if (sounding && !x.Name().empty())
       window = std::async(std::launch::async, [&slice, &x] {
         return Game_Play(slice, RunFolder("_x"), "", {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.Name()});
       });
-    p.game = Game_Play(r, RunFolder(), "", {GameSound_Tap(RunFolder())});
+    p.game = Game_Play(r, RunFolder(), "", {GameSound_Tap(RunFolder())},
+                       sounding ? std::vector<std::string>{} : std::vector<std::string>{"-noaudio"});
     if (window.valid()) p.window = window.get();
     p.display = x.Error();
-    PresentedFrame_Keep(p.game.saves, KK_PRESENTED_DIR);
-    PresentedFrame_Keep(p.window.saves, std::string(KK_PRESENTED_DIR) + "/x11");
+    // A run without sound keeps its own beside them, so that it can play
+    // at the same time as one with sound.
+    const std::string kept = std::string(KK_PRESENTED_DIR) + (sounding ? "" : "_noaudio");
+    PresentedFrame_Keep(p.game.saves, kept);
+    PresentedFrame_Keep(p.window.saves, kept + "/x11");
     // The run's lines beside its pictures, for a person reading them.
-    std::ofstream(std::string(KK_PRESENTED_DIR) + "/route.log") << p.game.run.output;
+    std::ofstream(kept + "/route.log") << p.game.run.output;
     return p;
   }();
   return played;
@@ -155,6 +168,11 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
 }
 
 TEST(GamePath, TheRouteSoundsAsAPlayerHearsIt) {
+  if (WithoutSound()) {
+    FullRun();
+    GameSound_ExpectSilence(RunFolder());
+    return;
+  }
   GameSound_Check(FullRun().game.run.output, RunFolder());
 }
 
@@ -300,6 +318,7 @@ TEST(GamePath, EachMilestoneAsPresentedIsLitFlooredAndReadable) {
 // KK_ROUTE_XWINDOW=1): the same moments reached, and the picture the
 // offscreen one, filter and all.
 TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
+  if (WithoutSound()) GTEST_SKIP() << "the X window plays beside the route with sound";
   const Played& p = FullRun();
   ASSERT_TRUE(p.display.empty()) << p.display;
   const std::string& out = p.window.run.output;

@@ -221,6 +221,13 @@ std::string GameSound_Tap(const std::string& folder) {
   return "KK_MIX_TAP=" + TapFile(folder);
 }
 
+void GameSound_ExpectSilence(const std::string& folder) {
+  // The tap opens with the playback clock, so the file is there, empty.
+  EXPECT_TRUE(std::ifstream(TapFile(folder)).good()) << "the run opened no tap";
+  EXPECT_TRUE(ReadTap(TapFile(folder)).empty()) << "sound was mixed with sound off";
+  std::remove(TapFile(folder).c_str());
+}
+
 void GameSound_Check(const std::string& output, const std::string& folder) {
   const std::vector<int16_t> mix = ReadTap(TapFile(folder));
   ASSERT_FALSE(mix.empty()) << "no sound was tapped";

@@ -12,3 +12,5 @@ std::string GameSound_Tap(const std::string& folder);
 // music under a walk, door 13 heard opening, footsteps while the player
 // walks and none while it stands.
 void GameSound_Check(const std::string& output, const std::string& folder);
+// With sound off ("-noaudio") nothing is mixed: the tap stays empty.
+void GameSound_ExpectSilence(const std::string& folder);

@@ -153,7 +153,7 @@ TEST_F(Primitives, TheUserPrimitiveMapsTextureCoordinatesIntoItsPageEntry) {
 }
 
 TEST_F(Primitives, AnythingButATextureOrAKnownPageEntryIsIllegal) {
-  Error_Context().gameDataLoaded = [] { return true; };
+  Error_Context().gameDataLoaded = true;
   Error_Context().headless = true;
   TPageEntry stray{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0};
   const int q = Quadrants();

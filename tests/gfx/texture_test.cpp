@@ -301,7 +301,7 @@ TEST_F(TextureTest, TargetStackBindingChecksAndFreeingATarget) {
   {
     ErrorContext& ctx = Error_Context();
     auto saved = ctx.gameDataLoaded;
-    ctx.gameDataLoaded = [] { return true; };  // script errors are raised once a game runs
+    ctx.gameDataLoaded = true;  // script errors are raised once a game runs
     EXPECT_THROW(GR_D3D_FreeTexture(t), KKTQLException);
     ctx.gameDataLoaded = saved;
   }

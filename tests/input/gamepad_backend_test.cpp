@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gamepad_env.h"
-#include "input/input_hooks.h"
-#include "instance/variables/global_variables.h"
+#include "input/input_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_F(GamepadBackend, ControllersKeepTheirValuesWhileTheWindowIsInactive) {
   DeviceChange();
   SetButton(dev, kSdlA, true);
   Frame();
-  Input_Hooks().windowActive = [] { return false; };
+  windowActive_ = false;
   SetButton(dev, kSdlA, false);
   Frame();
   Frame();
@@ -222,14 +222,14 @@ TEST_F(GamepadBackend, StartUpAnnouncesPresentPadsAndWithoutRawDevicesHasFourSlo
   Attach(VirtualPad{});
   Gamepad_QuitAll();
   Events();
-  Runner_Globals().noDirectInput = true;
+  Gamepad_Options().noDirectInput = true;
   Gamepad_WindowCreated();
   EXPECT_EQ(Real("gamepad_get_device_count", {}), 4);
   Frame();
   EXPECT_EQ(Events(), EventList{Found(0)});
   Gamepad_AnnounceConnected();
   EXPECT_EQ(Events(), EventList{Found(0)});
-  Runner_Globals().noDirectInput = false;
+  Gamepad_Options().noDirectInput = false;
 }
 
 }  // namespace

@@ -8,9 +8,6 @@
 #include "ds/ds_registry.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
-#include "input/input_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "instance/object.h"
 #include "platform/gamepad_devices.h"
 
 namespace {
@@ -37,10 +34,8 @@ void GamepadTest::SetUp() {
   static const bool registered = (Gamepad_RegisterBuiltins(), true);
   (void)registered;
   ASSERT_TRUE(XInput_IsLoaded()) << SDL_GetError();
-  DsMap_Install();
-  Object_GameData().featureFlags = ~0ull;
-  Runner_Globals().noDirectInput = false;
-  Input_Hooks().windowActive = [] { return true; };
+  Gamepad_Options() = GamepadOptions{~0ull, false};  // a game that takes controllers
+  windowActive_ = true;
   datafile::ObjectDef watcher = Obj("watcher");
   AddEvent(watcher, EV_OTHER, GAMEPAD_EVENT_NUMBER, 1);
   Load({watcher});
@@ -59,7 +54,7 @@ void GamepadTest::TearDown() {
   for (int i = static_cast<int>(attached_.size()) - 1; i >= 0; --i) Detach(attached_[i]);
   Gamepad_QuitAll();
   Run_AsyncEvents();
-  Input_Hooks() = InputHooks{};
+  Gamepad_Options() = GamepadOptions{};
   DS_FreeAll();
   EventTest::TearDown();
 }
@@ -120,7 +115,7 @@ void GamepadTest::DeviceChange() {
 }
 
 void GamepadTest::Frame() {
-  Gamepad_Poll();
+  Gamepad_Poll(windowActive_);
 }
 
 std::vector<PadEvent> GamepadTest::Events() {

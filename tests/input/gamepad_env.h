@@ -46,7 +46,8 @@ class GamepadTest : public EventTest {
   void SetAxis(int deviceIndex, int axis, int value);
   void SetButton(int deviceIndex, int button, bool down);
   void SetHat(int deviceIndex, int hat, int mask);
-  // A device change as the window delivers it, and one input frame.
+  // A device change as the window delivers it, and one input frame (the
+  // pads read as the window's focus is then).
   void DeviceChange();
   void Frame();
   // The connection events delivered since the last call.
@@ -54,6 +55,7 @@ class GamepadTest : public EventTest {
   double Real(const char* name, std::initializer_list<RValue> args);
   std::string Text(const char* name, std::initializer_list<RValue> args);
 
+  bool windowActive_ = true;
   std::vector<int> attached_;
   std::vector<PadEvent> events_;
 };

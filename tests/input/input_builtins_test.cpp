@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "core/code/host_hooks.h"
 #include "core/code/builtin_table.h"
+#include "core/code/host_hooks.h"
 #include "event_env.h"
-#include "input/input_hooks.h"
+#include "core/vm/vm_exec.h"
+#include "input/input_builtins.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "input_env.h"
-#include "instance/variables/global_variables.h"
 
 namespace {
 
@@ -20,16 +22,18 @@ class InputBuiltins : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Input_RegisterBuiltins(), Input_RegisterVirtualKeyBuiltins(), Input_RegisterKestrelMouseBuiltins(),
+    static const bool registered = (Input_RegisterBuiltins(true), Input_RegisterVirtualKeyBuiltins(), Input_RegisterKestrelMouseBuiltins(),
                                            Input_RegisterDeviceMouseBuiltins(), Recorder_RegisterBuiltins(), true);
     (void)registered;
     StartInput();
+    GraphicsReadsInput(true);
   }
   void TearDown() override {
+    GraphicsReadsInput(false);
     IO_Quit();
     EventTest::TearDown();
   }
-  static void Frame() { IO_Update(); }
+  static void Frame() { IO_Update(nullptr); }
   double Real(const char* name, std::initializer_list<RValue> args) {
     RValue r = Call(name, args);
     EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
@@ -43,6 +47,9 @@ std::vector<std::string> NamesFrom(int32_t start) {
   return names;
 }
 
+// The dialog, information and high-score builtins before these and the
+// gesture builtins after them make up the rest of the interaction group
+// (tests/shell/builtins/builtin_groups_test.cpp).
 TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
   const std::vector<std::string> before = {"keyboard_get_numlock",
                                            "keyboard_set_numlock",
@@ -60,47 +67,31 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
                                            "mouse_check_button_released",
                                            "mouse_wheel_up",
                                            "mouse_wheel_down"};
-  // The dialog, information and high-score builtins open the group.
-  const std::vector<std::string> dialogs = {
-      "show_message",      "show_question",     "show_message_async",    "show_question_async",
-      "show_error",        "show_info",         "load_info",             "highscore_clear",
-      "highscore_add",     "highscore_value",   "highscore_name",        "draw_highscore",
-      "get_integer",       "get_integer_async", "get_string",            "get_string_async",
-      "get_login_async",   "get_open_filename", "get_save_filename",     "get_open_filename_ext",
-      "get_save_filename_ext"};
   const std::vector<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
                                                     "keyboard_virtual_status", "keyboard_virtual_height"};
   const std::vector<std::string> after = {"keyboard_clear", "mouse_clear", "io_clear",
                                           "device_mouse_dbclick_enable", "browser_input_capture"};
-  for (int32_t major : {1, 2}) {
-    Runner_Globals().majorVersion = major;
+  for (bool newFormat : {false, true}) {
     int32_t start = g_BuiltinCount;
-    Input_RegisterBuiltins();
-    std::vector<std::string> want = dialogs;
-    want.insert(want.end(), before.begin(), before.end());
-    if (major > 1) want.insert(want.end(), virtualKeyboard.begin(), virtualKeyboard.end());
+    Input_RegisterBuiltins(newFormat);
+    std::vector<std::string> want = before;
+    if (newFormat) want.insert(want.end(), virtualKeyboard.begin(), virtualKeyboard.end());
     want.insert(want.end(), after.begin(), after.end());
-    std::vector<std::string> names = NamesFrom(start);
-    // The gesture builtins close the group in newer games.
-    if (major > 1) {
-      ASSERT_EQ(names.size(), want.size() + 22);
-      EXPECT_EQ(names[want.size()], "gesture_drag_time");
-      EXPECT_EQ(names.back(), "gesture_get_tap_count");
-      names.resize(want.size());
-    }
-    EXPECT_EQ(names, want) << "major version " << major;
+    EXPECT_EQ(NamesFrom(start), want) << (newFormat ? "the newer format" : "the older format");
   }
   int32_t start = g_BuiltinCount;
   Input_RegisterVirtualKeyBuiltins();
   Input_RegisterKestrelMouseBuiltins();
   Input_RegisterDeviceMouseBuiltins();
   std::vector<std::string> device = NamesFrom(start);
-  ASSERT_EQ(device.size(), 24u);
+  // device_mouse_x_to_gui and device_mouse_y_to_gui follow, the world's
+  // (they read the GUI projection).
+  ASSERT_EQ(device.size(), 22u);
   EXPECT_EQ(device.front(), "Kestrel_AddVirtualKey");
   EXPECT_EQ(device[7], "virtual_key_hide");
   EXPECT_EQ(device[8], "Kestrel_MouseCheckButton");
   EXPECT_EQ(device[15], "device_mouse_check_button");
-  EXPECT_EQ(device.back(), "device_mouse_y_to_gui");
+  EXPECT_EQ(device.back(), "device_mouse_raw_y");
   EXPECT_EQ(g_BuiltinFunctions[start + 8].function, g_BuiltinFunctions[start + 15].function);
   EXPECT_EQ(g_BuiltinFunctions[start + 4].function, g_BuiltinFunctions[start].function);
   EXPECT_EQ(g_BuiltinFunctions[start + 4].argumentCount, 5);
@@ -130,19 +121,24 @@ TEST_F(InputBuiltins, KeyChecksWithNoKeyAndAnyKey) {
   EXPECT_EQ(check("keyboard_check", kA), 1);
 }
 
+// What the system holds, not the frame: the first extra mouse button (code
+// 5) lies below the range any key asks over, backspace (8) and the highest
+// code a key has (0xE2) inside it.
 TEST_F(InputBuiltins, DirectCheckAsksTheSystemOverCodes8To254) {
   struct Case {
     std::vector<int32_t> down;
     int32_t key;
     double result;
   } cases[] = {
-      {{5}, 1, 0},  {{255}, 1, 0}, {{8}, 1, 1}, {{254}, 1, 1}, {{}, 1, 0},
-      {{kA}, 0, 0}, {{kA}, kA, 1}, {{5}, 5, 1}, {{}, kA, 0},
+      {{5}, 1, 0},  {{8}, 1, 1},    {{0xE2}, 1, 1}, {{}, 1, 0},
+      {{kA}, 0, 0}, {{kA}, kA, 1}, {{5}, 5, 1},     {{}, kA, 0},
   };
   IO_SetKeyMap(kA, 300);  // the map is not consulted
   for (const Case& c : cases) {
-    Fake().keysDown = {c.down.begin(), c.down.end()};
+    for (int32_t code : c.down) SystemKey(code, true);
     EXPECT_EQ(Real("keyboard_check_direct", {RValue(double(c.key))}), c.result) << c.key;
+    for (int32_t code : c.down) SystemKey(code, false);
+    EXPECT_EQ(IO_KeyCheck(c.key), false) << "the frame never saw it";
   }
 }
 
@@ -188,21 +184,15 @@ TEST_F(InputBuiltins, DevicePositions) {
   EXPECT_EQ(Real("device_mouse_raw_x", {RValue(0.0)}), 7);
   EXPECT_EQ(Real("Kestrel_MouseYRaw", {RValue(4.0)}), -3);
   EXPECT_EQ(Real("device_mouse_raw_x", {RValue(10.0)}), 0);
-  EXPECT_EQ(Real("device_mouse_x", {RValue(0.0)}), 7);  // no views yet: the identity
-  // Window to GUI through the projection's matrix, floored.
-  static float matrix[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, -10.0f, 1.0f, 0, 1};
-  Input_Hooks().windowToGui = [] { return static_cast<const float*>(matrix); };
-  EXPECT_EQ(Real("device_mouse_x_to_gui", {RValue(0.0)}), -7);  // 3.5 - 10 = -6.5
-  EXPECT_EQ(Real("device_mouse_y_to_gui", {RValue(0.0)}), 3);   // 9 * 0.25 + 1 = 3.25
-  EXPECT_EQ(Real("device_mouse_x_to_gui", {RValue(4.0)}), 5);
-  EXPECT_EQ(Call("device_mouse_x_to_gui", {RValue(10.0)}).Kind(), VALUE_UNDEFINED);
-  EXPECT_EQ(Call("device_mouse_y_to_gui", {RValue(-1.0)}).Kind(), VALUE_UNDEFINED);
 }
 
+// The clears pump the host's queue first (the real pump's order is the
+// wiring test's, KeyboardClearPumpsTheQueueBeforeItClears).
 TEST_F(InputBuiltins, KeyMapAndClears) {
   static int pumps = 0;
   pumps = 0;
-  Input_Hooks().processMessages = [] {
+  const auto pump = Host_Hooks().processMessages;
+  Host_Hooks().processMessages = [] {
     // A message drained by the first pump is cleared too.
     if (++pumps == 1) IO_OnKeyDown(70, 0, false);
   };
@@ -231,6 +221,7 @@ TEST_F(InputBuiltins, KeyMapAndClears) {
   Call("io_clear", {});
   Frame();
   EXPECT_FALSE(IO_KeyCheck(kA));
+  Host_Hooks().processMessages = pump;
 }
 
 TEST_F(InputBuiltins, WrongArgumentKindsReportTheArgumentErrors) {
@@ -330,25 +321,11 @@ TEST_F(InputBuiltins, OnlyTheFirst32RecordsReact) {
 }
 
 TEST_F(InputBuiltins, OverlayDrawsSixWhiteVerticesPerShownKey) {
-  static std::vector<OverlayVertex> batch;
-  static std::vector<std::string> calls;
-  batch.clear();
-  calls.clear();
-  InputHooks& h = Input_Hooks();
-  h.allocOverlayVertices = [](int32_t count) {
-    calls.push_back("alloc " + std::to_string(count));
-    batch.resize(static_cast<size_t>(count));
-    return batch.data();
-  };
-  h.beginScreenDraw = [] { calls.push_back("begin"); };
-  h.endScreenDraw = [] { calls.push_back("end"); };
-  h.guiSize = [](int32_t* w, int32_t* hh) { *w = 320, *hh = -1; };  // height unset: the back buffer's
-  h.backBufferSize = [](int32_t* w, int32_t* hh) { *w = 680, *hh = 500; };
-  h.applicationSurfaceRect = [](float* x1, float* y1, float* x2, float* y2) {
-    *x1 = 20, *y1 = 10, *x2 = 660, *y2 = 490;
-  };
-  VirtualKey_DrawOverlay();
-  EXPECT_TRUE(calls.empty()) << "nothing shown, nothing drawn";
+  VirtualKeyView view;
+  view.guiWidth = 320, view.guiHeight = -1;  // height unset: the back buffer's
+  view.backWidth = 680, view.backHeight = 500;
+  view.surfaceX = 20, view.surfaceY = 10;  // the surface spans 20..660 by 10..490
+  EXPECT_TRUE(VirtualKey_OverlayVertices(view).empty()) << "nothing shown, nothing drawn";
   int32_t a = VirtualKey_Add(0, 0, 10, 10, kA);
   int32_t b = VirtualKey_Add(160, 240, 160, 240, kA);
   VirtualKey_Add(5, 5, 5, 5, kA);  // not shown
@@ -356,8 +333,7 @@ TEST_F(InputBuiltins, OverlayDrawsSixWhiteVerticesPerShownKey) {
   VirtualKey_SetShown(b, true);
   VirtualKey_Delete(a);  // shown keys are drawn whether in use or not
   IO_State().virtualKeys[0].flags = VIRTUAL_KEY_SHOWN;
-  VirtualKey_DrawOverlay();
-  EXPECT_EQ(calls, (std::vector<std::string>{"begin", "alloc 12", "end"}));
+  const std::vector<OverlayVertex> batch = VirtualKey_OverlayVertices(view);
   ASSERT_EQ(batch.size(), 12u);
   for (const OverlayVertex& v : batch) {
     EXPECT_EQ(v.z, 0.5f);
@@ -374,6 +350,20 @@ TEST_F(InputBuiltins, OverlayDrawsSixWhiteVerticesPerShownKey) {
     EXPECT_FLOAT_EQ(batch[6 + i].x, want[i][0]) << i;
     EXPECT_FLOAT_EQ(batch[6 + i].y, want[i][1]) << i;
   }
+  view.backWidth = view.backHeight = 0;  // no back buffer yet, and no GUI height of its own
+  EXPECT_TRUE(VirtualKey_OverlayVertices(view).empty());
+}
+
+// Touches reach the keys through the frame's window-to-GUI matrix.
+TEST_F(InputBuiltins, VirtualKeysSeeTouchesThroughTheGuiProjection) {
+  VirtualKey_Add(50, 50, 10, 10, kA);
+  static const float half[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  TouchAt(55, 55);
+  IO_Update(half);  // (27, 27) in the GUI: outside
+  EXPECT_FALSE(IO_KeyPressed(kA));
+  TouchAt(110, 110);
+  IO_Update(half);  // (55, 55): inside
+  EXPECT_TRUE(IO_KeyPressed(kA));
 }
 
 }  // namespace

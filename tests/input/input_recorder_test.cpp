@@ -17,12 +17,12 @@
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "ds/random.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "input/io_state.h"
 #include "gamepad_env.h"
 #include "input_env.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_dispatch.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_dispatch.h"
 #include "io/buffer_table.h"
 #include "io/save_area.h"
 
@@ -51,11 +51,9 @@ class Recorder : public ::testing::Test {
     roots = LoadSaveRoots();
     roots.gameDirectory = roots.workingDirectory = roots.saveArea = dir_;
     Buffer_InitLocks();
-    DsMap_Install();
     if (Code_Function_FindBuiltin("vrn_input_playback") < 0) Recorder_RegisterBuiltins();
     Recorder_ConfigureFile("", false, false);
     StartInput();
-    Recorder_Install();
     Shown();
   }
   void TearDown() override {
@@ -164,7 +162,6 @@ TEST_F(Recorder, SavedRecordingReplaysFramesAndGenerator) {
     EXPECT_EQ(Le32(raw, 90), c.keyboard && !c.allDevices ? 65 : 10);  // first field of frame 0
 
     ResetInput();
-    Recorder_Install();
     Shown();
     Random_SetSeed(99);
     IO_State().mouseX = 555;
@@ -293,7 +290,7 @@ TEST_F(Recorder, FileRecordsFramesAndPlaysThemBackInsteadOfRealInput) {
     IO_OnMouseMove(100 + i, 50);
     IO_OnChar('a' + i);
     IO_OnKeyDown(70 + i, 0, false);
-    IO_Update();
+    IO_Update(nullptr);
   }
   Recorder_ConfigureFile("", false, false);
   Bytes raw = Read("frames.raw");
@@ -314,18 +311,17 @@ TEST_F(Recorder, FileRecordsFramesAndPlaysThemBackInsteadOfRealInput) {
   raw.resize(raw.size() + 100, 0xEE);
   Write("frames.raw", raw);
   ResetInput();
-  Recorder_Install();
   Recorder_ConfigureFile(path.c_str(), true, true);
   Recorder_OpenFile();
   for (int32_t i = 0; i < 2; ++i) {
     IO_OnKeyDown(90, 0, false);
-    IO_Update();
+    IO_Update(nullptr);
     EXPECT_EQ(IO_GetKeyboardString(), std::string(i ? "ab" : "a"));
     EXPECT_EQ(IO_State().deviceX[0], 100 + i);
     EXPECT_TRUE(IO_KeyCheck(70 + i));
     EXPECT_FALSE(IO_KeyCheck(90));
   }
-  IO_Update();  // the short tail: nothing applied, real input still off
+  IO_Update(nullptr);  // the short tail: nothing applied, real input still off
   EXPECT_EQ(IO_GetKeyboardString(), std::string("ab"));
   EXPECT_FALSE(IO_KeyCheck(90));
   EXPECT_EQ(Read("frames.raw").size(), raw.size());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
+#include "gfx/display.h"
 #include "input/virtual_key_table.h"
 #include "input_env.h"
 
@@ -238,8 +239,7 @@ TEST_F(InputState, SideShiftsComeFromTheSystemGatedByShift) {
   };
   int n = 0;
   for (const Step& s : steps) {
-    Fake().keysDown.clear();
-    if (s.sysLeft) Fake().keysDown.insert(160);
+    SystemKey(160, s.sysLeft);
     IO_Pending().keyDown[16] = s.pendingShift;
     Frame();
     EXPECT_EQ(KeyOf(160), s.left) << "step " << n;
@@ -263,14 +263,20 @@ TEST_F(InputState, TouchContactsDriveDevicesOneToNine) {
   }
 }
 
+// Without a window the client size is the display's; the cursor's return to
+// the centre needs a window with the focus (tests/input/mouse_lock_x_test.cpp,
+// under an X server).
 TEST_F(InputState, LockedMouseDeltasAgainstTheCentre) {
+  const DisplayState saved = g_Display;
+  g_Display.window = nullptr;
+  g_Display.window_width = 641;  // the centre truncates: (320, 240)
+  g_Display.window_height = 480;
   IO_OnMouseMove(100, 50);
   Frame();
   IO_OnMouseMove(110, 45);
   Frame();
   EXPECT_EQ(IO_State().mouseDeltaX, 10);
   EXPECT_EQ(IO_State().mouseDeltaY, -5);
-  Fake().width = 641;  // the centre truncates: (320, 240)
   IO_SetMouseLocked(true);
   IO_OnMouseMove(330, 250);
   for (int f = 0; f < 10; ++f) {
@@ -280,14 +286,24 @@ TEST_F(InputState, LockedMouseDeltasAgainstTheCentre) {
   Frame();
   EXPECT_EQ(IO_State().mouseDeltaX, 10);
   EXPECT_EQ(IO_State().mouseDeltaY, 10);
-  EXPECT_EQ(Fake().cursorMoves.size(), 11u);
-  EXPECT_EQ(Fake().cursorMoves.back(), (std::pair<int32_t, int32_t>{320, 240}));
-  Fake().active = false;  // recentring only while focused
   Frame();
-  EXPECT_EQ(Fake().cursorMoves.size(), 11u);
-  EXPECT_EQ(IO_State().mouseDeltaX, 10);
+  EXPECT_EQ(IO_State().mouseDeltaX, 10) << "nothing moved the mouse back";
   IO_SetMouseLocked(true);  // no change: no new warm-up
   EXPECT_EQ(IO_State().lockWarmupFrames, 0);
+  g_Display = saved;
+}
+
+// Row vectors: x' = x m0 + y m4 + m12, y' = x m1 + y m5 + m13; no matrix
+// (no GUI projection yet) is the identity.
+TEST_F(InputState, WindowPointsReachTheGuiThroughTheProjectionsMatrix) {
+  static const float m[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, -10.0f, 1.0f, 0, 1};
+  float gx = 0, gy = 0;
+  IO_WindowToGUI(m, 7, 9, &gx, &gy);
+  EXPECT_FLOAT_EQ(gx, -6.5f);
+  EXPECT_FLOAT_EQ(gy, 3.25f);
+  IO_WindowToGUI(nullptr, 7, -9, &gx, &gy);
+  EXPECT_FLOAT_EQ(gx, 7);
+  EXPECT_FLOAT_EQ(gy, -9);
 }
 
 TEST_F(InputState, ValuesSetBeforeTheFirstFrameSurviveIt) {

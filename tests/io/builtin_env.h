@@ -24,7 +24,6 @@ class BuiltinEnv : public FileEnv {
  protected:
   void SetUp() override {
     FileEnv::SetUp();
-    ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     errors_ = new ErrorEnv();
     IO_RegisterBuiltins();

@@ -11,7 +11,7 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
@@ -23,8 +23,6 @@ class FileEventTest : public FileTree<EventTest> {
 
   void SetUp() override {
     FileTree<EventTest>::SetUp();
-    // The events' maps, as the runner's start-up installs them.
-    DsMap_Install();
     errors_ = new ErrorEnv();
     if (Code_Function_FindBuiltin("buffer_save_async") < 0) IO_RegisterBuiltins();
     datafile::ObjectDef a = Obj("a");

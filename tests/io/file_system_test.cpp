@@ -16,7 +16,7 @@ namespace {
 class FileSystem : public BuiltinEnv {
  protected:
   void TearDown() override {
-    Parameter_Hooks() = ParameterHooks{};
+    Parameter_Table().clear();
     BuiltinEnv::TearDown();
   }
 };
@@ -199,10 +199,8 @@ TEST_F(FileSystem, EnvironmentAndParameters) {
   unsetenv("KK_FS_TEST");
   EXPECT_EQ(Text("environment_get_variable", {RValue("KK_FS_TEST")}), "");
 
-  EXPECT_EQ(Number("parameter_count"), 0);  // no table installed
-  static const char* const kArgs[] = {"runner", "-game", "x.win"};
-  Parameter_Hooks().count = [] { return 3; };
-  Parameter_Hooks().get = [](int32_t i) { return kArgs[i]; };
+  EXPECT_EQ(Number("parameter_count"), 0);  // no command line read
+  Parameter_Table() = {"runner", "-game", "x.win"};
   EXPECT_EQ(Number("parameter_count"), 3);
   EXPECT_EQ(Text("parameter_string", {RValue(1)}), "-game");
   EXPECT_EQ(Text("parameter_string", {RValue(3)}), "");

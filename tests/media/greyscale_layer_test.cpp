@@ -17,8 +17,8 @@
 #include "effects_env.h"
 #include "game/common/game_assets.h"
 #include "gfx/shader.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "shell/data/gamedata_container.h"
 
 namespace effectstest {
@@ -68,7 +68,7 @@ TEST_F(GreyscaleLayer, EveryRoomsEfBwLayerTakesTheFilterOverWhatLiesBelow) {
   ASSERT_GT(rooms_.second, 0u);
   std::string error;
   ASSERT_TRUE(Room_LoadAll(game_, rooms_.first, rooms_.second, RoomLoadSettings{17, true, 60}, &error)) << error;
-  EffectsManager::Init();
+  LayerEffects::Init();
   int found = 0;
   for (const char* name : game_assets::kRoomNames) {
     SCOPED_TRACE(name);
@@ -91,7 +91,7 @@ TEST_F(GreyscaleLayer, EveryRoomsEfBwLayerTakesTheFilterOverWhatLiesBelow) {
 }
 
 TEST_F(GreyscaleLayer, RedBelowTheLayerTurnsGrey) {
-  EffectInstance* fx = EffectsManager::CreateEffect(greyscale_effect::kName);
+  EffectInstance* fx = LayerEffects::CreateEffect(greyscale_effect::kName);
   ASSERT_NE(fx, nullptr);
   RValue holder;
   RValue_SetObject(&holder, fx);

@@ -13,8 +13,8 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_stages.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_stages.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"
@@ -262,6 +262,32 @@ TEST_F(HttpBuiltins, MisbehavingServersEndInFailure) {
     EXPECT_LE(seen_[0].at("result").size(), size_t{1} << 20) << c.path;
     EXPECT_NE(Shown().find(c.error), std::string::npos) << c.path << ": " << Shown();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.path;
+  }
+}
+
+// A body without end grows toward its bound and no further: the block it
+// is kept in never holds more than the bound (doubling from 2 MiB would
+// have made it 4 MiB for a bound of 3 MiB).
+size_t g_heldCapacity = 0;
+int32_t CompleteNotingTheBlock(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncLoad) {
+  g_heldCapacity = static_cast<HttpRequest*>(request)->data.capacity();
+  return HttpComplete_Text(request, userData, asyncLoad);
+}
+
+TEST_F(HttpBuiltins, ABodyGrowsTowardItsBoundWithoutPassingIt) {
+  const int64_t bound = (int64_t{3} << 20) + 5;
+  Http_Limits().bodyBytes = bound;
+  server_.Route("/endless", {"", "", LocalHttpServer::Mode::Endless});
+  server_.Route("/under", {"", std::string(static_cast<size_t>(bound - 100), 'u')});
+  for (const char* path : {"/endless", "/under"}) {
+    SCOPED_TRACE(path);
+    seen_.clear();
+    g_heldCapacity = 0;
+    Http_Get(server_.Url(path).c_str(), CompleteNotingTheBlock, nullptr, nullptr);
+    WaitFor(1);
+    EXPECT_EQ(seen_[0].at("status"), std::string(path) == "/under" ? "0" : "-1");
+    EXPECT_GT(g_heldCapacity, size_t{2} << 20);
+    EXPECT_LE(g_heldCapacity, static_cast<size_t>(bound));
   }
 }
 

@@ -379,6 +379,27 @@ TEST_F(ReliableUdp, PeersGoWhenSilentOrWithTheirSocket) {
   EXPECT_TRUE(Socket_EntryInUse(static_cast<int32_t>(c)));
 }
 
+// A sender that changes its port with every datagram makes a peer of each;
+// their number is bounded, and past the bound the one heard from longest
+// ago is forgotten first (its owed acknowledgement sent as it goes).
+TEST_F(ReliableUdp, PeersAreBoundedTheOldestForgottenFirst) {
+  const double b = ReliableSocket();
+  const int32_t socket = static_cast<int32_t>(b);
+  auto heard = [socket](int32_t port, uint32_t id) { return Rely_RecordReceived(socket, "192.0.2.1", port, id); };
+  for (int32_t port = 1; port <= 1024; ++port) ASSERT_TRUE(heard(port, 9));
+  EXPECT_EQ(Rely_PeerCount(), 1024u);
+  EXPECT_FALSE(heard(1, 9));  // port 1 is heard from again: now the newest
+  for (int32_t port = 2000; port < 5000; ++port) ASSERT_TRUE(heard(port, 9));
+  EXPECT_EQ(Rely_PeerCount(), 1024u);
+  EXPECT_TRUE(heard(2, 9));      // forgotten: its window went with it
+  EXPECT_FALSE(heard(4999, 9));  // still known
+  EXPECT_LE(Rely_KeptCount(), 1024u);
+  EXPECT_GT(Rely_KeptCount(), 1000u);  // the forgotten peers' acknowledgements
+  Call("network_destroy", {RValue(b)});
+  EXPECT_EQ(Rely_PeerCount(), 0u);
+  EXPECT_EQ(Rely_KeptCount(), 0u);
+}
+
 // A fresh peer's ring holds no ids yet: an id of 0 is as new as any.
 TEST_F(ReliableUdp, AnIdOfZeroIsDeliveredLikeAnyOther) {
   const double b = ReliableSocket();

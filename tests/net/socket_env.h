@@ -22,9 +22,9 @@
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "event_env.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -180,7 +180,6 @@ class SocketTest : public EventTest {
     g_network_async_connect = 0;
     TestClockOffset() = 0;
     Timing_ClockHook() = [] { return platform::Clock_Microseconds() + TestClockOffset(); };
-    Async_BufferHooks().deleteBuffer = Buffer_Delete;
     datafile::ObjectDef listener = Obj("listener");
     AddEvent(listener, EV_OTHER, kNetworkingEvent, 1);
     Load({listener});
@@ -192,6 +191,7 @@ class SocketTest : public EventTest {
     Run_AsyncEvents();
     Timing_ClockHook() = nullptr;
     Network_ConnectTimeout() = 50000;
+    Network_MaxUnsent() = kNetMaxUnsent;
     g_network_async_connect = 0;
     platform::Socket_SendToSeam() = nullptr;
     Buffer_FreeAll();

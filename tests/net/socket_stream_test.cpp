@@ -144,6 +144,107 @@ TEST_F(Stream, AFloodOfSmallPacketsIsTakenAPartAFrameInOrder) {
   for (int k = 0; k < kCount; ++k) ASSERT_EQ(events_[static_cast<size_t>(k)].bytes, Words({static_cast<uint32_t>(k)})) << k;
 }
 
+// Many clients flooding at once share one budget a frame: the frame takes
+// no more than one client's worth from all of them together, each of them
+// gets its turn in it, and every message still comes, in order.
+TEST_F(Stream, ManyFloodingClientsShareOneBudgetAFrame) {
+  int port = 0;
+  const int32_t server = Server(false, 16, &port);
+  constexpr int kClients = 8, kCount = 1500;
+  std::vector<RawPeer> peers(kClients);
+  for (RawPeer& p : peers) ASSERT_TRUE(p.ConnectTcp(port));
+  ASSERT_TRUE(FramesUntil([&] { return ServerAt(server)->clientCount == kClients; }));
+  for (RawPeer& p : peers) {
+    ASSERT_EQ(p.Receive(kGreetingSize), std::string(kGreeting, kGreetingSize));
+    p.Send(ClientBlock());
+  }
+  ASSERT_TRUE(FramesUntilEvents(kClients));
+  events_.clear();
+  size_t waiting = 0;
+  for (int c = 0; c < kClients; ++c) {
+    std::string flood;
+    for (int k = 0; k < kCount; ++k) flood += Packet(Words({static_cast<uint32_t>(c), static_cast<uint32_t>(k)}));
+    peers[static_cast<size_t>(c)].Send(flood);
+    waiting += flood.size();
+  }
+  // Everything waits at the server before the first frame.
+  auto available = [] {
+    size_t n = 0;
+    for (int32_t id = 0; id < kSocketTableSize; ++id)
+      if (Socket_Entry(id)->inUse && Socket_Entry(id)->acceptedClient)
+        n += static_cast<size_t>(Socket_Entry(id)->socket->BytesAvailable());
+    return n;
+  };
+  for (int k = 0; k < 400 && available() < waiting; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Frame();
+  EXPECT_LE(events_.size(), static_cast<size_t>(kNetMessagesPerFrame));
+  std::map<int, int> perClient;
+  for (const NetEvent& e : events_) ++perClient[e.Num("id")];
+  EXPECT_EQ(perClient.size(), static_cast<size_t>(kClients));
+  ASSERT_TRUE(FramesUntilEvents(kClients * kCount, 30000)) << events_.size();
+  std::map<uint32_t, uint32_t> next;
+  for (const NetEvent& e : events_) {
+    ASSERT_EQ(e.bytes.size(), 8u);
+    const auto* words = reinterpret_cast<const uint8_t*>(e.bytes.data());
+    ASSERT_EQ(Wire_Read32(words + 4), next[Wire_Read32(words)]++);
+  }
+}
+
+// A large packet, or WebSocket message, to a client that reads slowly goes
+// whole, and the next one after it: what the system did not take waits at
+// the connection and goes on later frames. A client that takes too little
+// for too long is let go past the bound, and no message is ever cut.
+TEST_F(Stream, WhatTheSystemDoesNotTakeGoesLaterAndWhole) {
+  const std::string big(16 << 20, 'B');
+  for (int32_t type : {0, static_cast<int32_t>(eSocketType_ws)}) {
+    SCOPED_TRACE(type);
+    events_.clear();
+    int port = 0;
+    const int32_t server = Server(type != 0, 4, &port, type);
+    RawPeer peer;
+    if (type == 0) {
+      peer = LoggedIn(port);
+    } else {
+      ASSERT_TRUE(peer.ConnectTcp(port));
+      peer.Send("GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+                "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+      ASSERT_TRUE(FramesUntilEvents(1));
+      std::string head;
+      while (head.find("\r\n\r\n") == std::string::npos) head += peer.Receive(1);
+    }
+    const double client = OfType(1)[0].Num("socket");
+    const char* send = type == 0 ? "network_send_packet" : "network_send_raw";
+    ASSERT_EQ(Num(send, {RValue(client), RValue(BufferOf(big)), RValue(static_cast<double>(big.size()))}),
+              static_cast<double>(big.size() + (type == 0 ? 12 : 0)));
+    ASSERT_GE(Num(send, {RValue(client), RValue(BufferOf("next")), RValue(4)}), 4);
+    EXPECT_GT(SocketAt(client)->UnsentBytes(), 0u);
+    const std::string expected = type == 0 ? Packet(big) + Packet("next")
+                                           : std::string("\x82\x7F\0\0\0\0\x01\0\0\0", 10) + big + "\x82\x04next";
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < end) {
+      got += peer.Receive(expected.size() - got.size(), 1);
+      Frame();
+    }
+    EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size();
+    EXPECT_EQ(SocketAt(client)->UnsentBytes(), 0u);
+
+    // A client that takes nothing: past the bound it goes, with its event.
+    Network_MaxUnsent() = 1 << 20;
+    ConsoleCapture log(DebugConsole);
+    double result = 0;
+    for (int k = 0; k < 100 && result >= 0; ++k)
+      result = Num(send, {RValue(client), RValue(BufferOf(std::string(100000, 'x'))), RValue(100000)});
+    EXPECT_EQ(result, -1) << log.Text();
+    EXPECT_NE(log.Text().find(" more are refused and the client goes."), std::string::npos)
+        << log.Text();
+    ASSERT_TRUE(FramesUntil([&] { return !OfType(2).empty(); }));
+    EXPECT_EQ(OfType(2)[0].Num("socket"), client);
+    Network_MaxUnsent() = kNetMaxUnsent;
+    Num("network_destroy", {RValue(server)});
+  }
+}
+
 // Connections waiting in the system's queue are all taken, not one a frame.
 TEST_F(Stream, WaitingConnectionsAreAcceptedTogether) {
   int port = 0;

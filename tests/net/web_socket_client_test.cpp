@@ -120,6 +120,15 @@ class WebSocketClientTest : public SocketTest {
     }
     return -1;
   }
+  // A raw client connected to the hand server past its good answer; -1
+  // when it did not connect.
+  double OpenTo(HandServer& hand) {
+    const double ws = NewSocket();
+    ConnectAsync(ws, "ws://127.0.0.1:" + std::to_string(hand.Port()));
+    if (!hand.TakeRequest(Until())) return -1;
+    hand.connection.Send(hand.GoodAnswer());
+    return ConnectResult(ws) == 1 ? ws : -1;
+  }
   std::vector<NetEvent> DataOf(double id) const {
     std::vector<NetEvent> out;
     for (const NetEvent& e : OfType(3)) {
@@ -341,11 +350,8 @@ TEST_F(WebSocketClientTest, AServerFrameOverTheLimitClosesTheClient) {
 // part a frame and reads no more meanwhile; every message comes, in order.
 TEST_F(WebSocketClientTest, TinyFramesFromAServerAreTakenAPartAFrame) {
   HandServer hand;
-  const double ws = NewSocket();
-  ConnectAsync(ws, "ws://127.0.0.1:" + std::to_string(hand.Port()));
-  ASSERT_TRUE(hand.TakeRequest(Until()));
-  hand.connection.Send(hand.GoodAnswer());
-  ASSERT_EQ(ConnectResult(ws), 1);
+  const double ws = OpenTo(hand);
+  ASSERT_GE(ws, 0);
   constexpr int kCount = 5000;
   std::string frames;
   for (int k = 0; k < kCount; ++k) {
@@ -364,6 +370,75 @@ TEST_F(WebSocketClientTest, TinyFramesFromAServerAreTakenAPartAFrame) {
   for (int k = 0; k < kCount; ++k) {
     const char two[2] = {static_cast<char>(k >> 8), static_cast<char>(k)};
     ASSERT_EQ(got[before + static_cast<size_t>(k)].bytes, std::string(two, 2)) << k;
+  }
+}
+
+// A server that pings without end and never reads: the client answers at
+// most one ping a frame, the latest, and its pings count in the frame's
+// budget. Empty messages come to the game both ways.
+TEST_F(WebSocketClientTest, PingsWithoutEndGetOnePongAFrame) {
+  HandServer hand;
+  const double ws = OpenTo(hand);
+  ASSERT_GE(ws, 0);
+  std::string flood;
+  for (int k = 0; k < 20000; ++k) flood += WsBytes(kWsPing, k + 1 == 20000 ? "last" : "", true, false);
+  hand.connection.Send(flood + WsBytes(kWsText, "", true, false) + WsBytes(kWsBinary, "", true, false));
+  int frames = 0;
+  ASSERT_TRUE(FramesUntil([&] {
+    ++frames;
+    return DataOf(ws).size() == 2;
+  }, 10000));
+  EXPECT_GE(frames, 20000 / kNetMessagesPerFrame);
+  EXPECT_EQ(DataOf(ws)[0].Num("size"), 0);
+  EXPECT_EQ(DataOf(ws)[0].Num("message_type"), 2);
+  EXPECT_EQ(DataOf(ws)[1].Num("size"), 0);
+  EXPECT_EQ(DataOf(ws)[1].Num("message_type"), 1);
+  SettleFrames();
+  std::vector<ReadFrame> pongs = ReadFrames(hand.connection, 20000, &hand.pending, 300);
+  ASSERT_FALSE(pongs.empty());
+  EXPECT_LE(pongs.size(), static_cast<size_t>(frames + 5));
+  EXPECT_EQ(pongs.back().byte0, 0x8A);
+  EXPECT_EQ(pongs.back().payload, "last");
+
+  EXPECT_EQ(Num("network_send_raw", {RValue(ws), RValue(BufferOf("")), RValue(0), RValue(2)}), 0);
+  std::vector<ReadFrame> empty = ReadFrames(hand.connection, 1, &hand.pending);
+  ASSERT_EQ(empty.size(), 1u);
+  EXPECT_EQ(empty[0].byte0, 0x81);
+  EXPECT_EQ(empty[0].payload, "");
+}
+
+// The client ends its connection once the closing handshake is over, once
+// it failed the connection, and when the game destroys it (after its own
+// close).
+TEST_F(WebSocketClientTest, TheClientEndsItsConnectionAfterTheClose) {
+  const struct {
+    std::string sent;      // by the server; empty: the game destroys the socket
+    const char* answered;  // the client's close
+  } cases[] = {
+      {WsBytes(kWsClose, "\x03\xE8", true, false), "\x03\xE8"},
+      {WsBytes(kWsContinuation, "orphan", true, false), "\x03\xEA"},
+      {"", "\x03\xE8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answered);
+    HandServer hand;
+    const double ws = OpenTo(hand);
+    ASSERT_GE(ws, 0);
+    if (c.sent.empty()) {
+      Call("network_destroy", {RValue(ws)});
+    } else {
+      hand.connection.Send(c.sent);
+    }
+    bool ended = false;
+    std::vector<ReadFrame> frames;
+    ASSERT_TRUE(FramesUntil([&] {
+      if (frames.empty()) frames = ReadFrames(hand.connection, 1, &hand.pending, 5);
+      if (!frames.empty()) ended = PeerEnds(hand.connection, 5);
+      return ended;
+    }));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].byte0, 0x88);
+    EXPECT_EQ(frames[0].payload, c.answered);
   }
 }
 
@@ -546,6 +621,16 @@ TEST(ClientFrames, FramesThatBreakTheProtocolFailTheConnection) {
       {WsBytes(3, "abc", true, false), "Unknown WebSocket opcode 3 (header is 0x83", "\x03\xEA"},
       // A server's close is answered with its own code.
       {WsBytes(kWsClose, "\x03\xE9" "bye", true, false), "Lost connection to example.com", "\x03\xE9"},
+      // Fragments out of order, closes no peer may send, a frame too big.
+      {WsBytes(kWsContinuation, "orphan", true, false), "WebSocket continuation frame without a message", "\x03\xEA"},
+      {WsBytes(kWsText, "open", false, false) + WsBytes(kWsBinary, "new", true, false),
+       "WebSocket message started inside a fragmented one", "\x03\xEA"},
+      {WsBytes(kWsClose, "\x03\xED", true, false), "WebSocket close code is not one to send", "\x03\xEA"},
+      {WsBytes(kWsClose, std::string("\0\0", 2), true, false), "WebSocket close code is not one to send", "\x03\xEA"},
+      {WsBytes(kWsClose, "\x13\x88", true, false), "WebSocket close code is not one to send", "\x03\xEA"},
+      {WsBytes(kWsClose, "x", true, false), "WebSocket close code is not one to send", "\x03\xEA"},
+      {WsBytes(kWsClose, "\x03\xE8\xFF", true, false), "WebSocket close reason is not UTF-8", "\x03\xEF"},
+      {HeaderOnly(0x82, uint64_t{1} << 40, false), "is over the limit, closing.", "\x03\xF1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logged);
@@ -567,6 +652,32 @@ TEST(ClientFrames, FramesThatBreakTheProtocolFailTheConnection) {
     fresh.Take(WsBytes(kWsBinary, "late", true, false));
     EXPECT_EQ(s.received.size(), 1u);
   }
+}
+
+// A close without a code is answered without one: 1005 is never sent.
+TEST(ClientFrames, ACloseWithoutACodeIsAnsweredWithoutOne) {
+  ClientReader reader;
+  reader.Take(WsBytes(kWsClose, "", true, false));
+  EXPECT_EQ(reader.Sent(), std::vector<std::string>{"8:"});
+  EXPECT_EQ(reader.session_.phase, WsClientSession::Phase::Closed);
+}
+
+// Only the latest ping is answered, once the transport has sent what it
+// had; empty messages are messages.
+TEST(ClientFrames, OnlyTheLatestPingIsAnsweredAndEmptyMessagesCome) {
+  ClientReader reader;
+  reader.Take(WsBytes(kWsPing, "one", true, false) + WsBytes(kWsText, "", true, false) +
+              WsBytes(kWsPing, "two", true, false) + WsBytes(kWsBinary, "", true, false) +
+              WsBytes(kWsPing, "three", true, false));
+  EXPECT_TRUE(reader.Sent().empty());
+  reader.session_.ReleasePong();
+  reader.session_.ReleasePong();
+  EXPECT_EQ(reader.Sent(), std::vector<std::string>{"10:three"});
+  ASSERT_EQ(reader.session_.received.size(), 2u);
+  EXPECT_TRUE(reader.session_.received[0].bytes.empty());
+  EXPECT_TRUE(reader.session_.received[0].text);
+  EXPECT_TRUE(reader.session_.received[1].bytes.empty());
+  EXPECT_FALSE(reader.session_.received[1].text);
 }
 
 // A large frame, whole or cut over many reads, leaves no large block of

@@ -72,3 +72,18 @@ inline std::string ReadHead(const RawPeer& peer, std::string* pending, int ms = 
   pending->erase(0, at + 4);
   return head;
 }
+
+// Whether the peer ends its side within the time (what it sends meanwhile
+// is read and dropped).
+inline bool PeerEnds(const RawPeer& peer, int ms = 2000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    platform::SocketPollEntry e;
+    e.handle = peer.Handle();
+    e.wantRead = true;
+    if (platform::Socket_Poll(&e, 1, 10) <= 0) continue;
+    char chunk[4096];
+    if (platform::Socket_Receive(peer.Handle(), chunk, sizeof chunk) <= 0) return true;
+  }
+  return false;
+}

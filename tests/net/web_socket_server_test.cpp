@@ -27,7 +27,7 @@ class WebSocketServerTest : public SocketTest {
 
 TEST_F(WebSocketServerTest, TheSampleKeyGetsTheExactAnswer) {
   int port = 0;
-  const int32_t server = Server(true, 4, &port, eSocketType_ws);
+  const int32_t server = Server(true, 8, &port, eSocketType_ws);
   ASSERT_GE(server, 0);
   const std::string good[] = {
       GoodUpgradeRequest(),
@@ -36,9 +36,17 @@ TEST_F(WebSocketServerTest, TheSampleKeyGetsTheExactAnswer) {
       // Lines may end with a bare "\n"; only the three headers matter.
       "GET / HTTP/1.1\nX-Other: y\nUpgrade: websocket\nConnection: Upgrade\nSec-WebSocket-Key: " +
           std::string(kSampleKey) + "\n\n",
+      // Names and these values in any case, as a browser's client writes
+      // them; the whitespace around a value is not part of it.
+      UpgradeRequest("upgrade: websocket\r\nconnection: upgrade\r\nsec-websocket-key: " + std::string(kSampleKey) +
+                     "\r\nsec-websocket-version: 13\r\n"),
+      UpgradeRequest("UPGRADE:WebSocket\r\nConnection:Upgrade, HTTP2-Settings\r\nSec-WebSocket-Key:\t  " +
+                     std::string(kSampleKey) + " \t\r\nSec-WebSocket-Version:  13 \r\n"),
+      UpgradeRequest("Upgrade: h2c, websocket\r\nConnection: keep-alive\r\nConnection: UPGRADE\r\n"
+                     "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n"),
   };
   std::vector<RawPeer> peers;  // kept, so that no disconnect comes between
-  peers.reserve(3);
+  peers.reserve(std::size(good));
   for (const std::string& request : good) {
     ConsoleCapture log(DebugConsole);
     events_.clear();
@@ -59,14 +67,24 @@ TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
   int port = 0;
   Server(true, 4, &port, eSocketType_ws);
   const std::string key = "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n";
+  const std::string badRequest = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  const std::string otherVersion =
+      "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
   const struct {
     std::string request;
     const char* reason;
   } cases[] = {
       {"POST /chat HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", "first packet isn't a HTTP request"},
       {"GE\r\n\r\n", "first packet isn't a HTTP request"},
-      {UpgradeRequest("upgrade: websocket\r\nConnection: Upgrade\r\n" + key), "'Upgrade' was not sent"},
+      {UpgradeRequest("Upgrade : websocket\r\nConnection: Upgrade\r\n" + key), "'Upgrade' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n"), "'Sec-WebSocket-Key' was not sent"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key:  \r\n"),
+       "'Sec-WebSocket-Key' was not sent"},
+      {UpgradeRequest("Upgrade: websocket-x\r\nConnection: Upgrade\r\n" + key), "'Upgrade' is not 'websocket'"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgraded\r\n" + key),
+       "'Connection' does not contain 'Upgrade'"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n" + key + "Sec-WebSocket-Version: 8\r\n"),
+       "'Sec-WebSocket-Version' is not 13"},
       {UpgradeRequest("Upgrade: websocket\r\n" + key), "'Connection' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: keep-alive\r\n" + key),
        "'Connection' does not contain 'Upgrade'"},
@@ -86,7 +104,10 @@ TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
     const bool shown = log.Text().find("Request data:") != std::string::npos;
     EXPECT_EQ(shown, std::string(c.reason) == "first packet isn't a HTTP request");
     EXPECT_FALSE(ServerHasClient());
-    EXPECT_EQ(peer.Receive(1, 200), "");  // closed, nothing sent
+    // Told why, then closed: 426 with the version spoken here for another
+    // version, 400 for anything else.
+    const std::string& answer = std::strstr(c.reason, "Version") ? otherVersion : badRequest;
+    EXPECT_EQ(peer.Receive(answer.size() + 1, 500), answer);
   }
   EXPECT_TRUE(events_.empty());
 }
@@ -145,6 +166,8 @@ TEST_F(WebSocketServerTest, AFrameOverTheLimitEndsTheClient) {
     EXPECT_EQ(events_[1].Num("type"), 2);
     EXPECT_NE(log.Text().find("is over the limit, closing."), std::string::npos) << log.Text();
     EXPECT_FALSE(ServerHasClient());
+    EXPECT_EQ(peer.Receive(4), std::string("\x88\x02\x03\xF1", 4));  // 1009: too big
+    EXPECT_TRUE(PeerEnds(peer));
   }
 }
 
@@ -237,6 +260,20 @@ TEST_F(WebSocketServerTest, FramesThatBreakTheProtocolFailTheConnection) {
       {WsBytes(kWsText, "ab\xED", false) + WsBytes(kWsContinuation, "\xA0\x80"), "WebSocket text message is not UTF-8",
        1007},
       {WsBytes(3, "abc"), "Unknown WebSocket opcode 3", 1002},
+      // Fragments out of order.
+      {WsBytes(kWsContinuation, "orphan"), "WebSocket continuation frame without a message, closing with 1002.",
+       1002},
+      {WsBytes(kWsBinary, "open", false) + WsBytes(kWsText, "new"),
+       "WebSocket message started inside a fragmented one, closing with 1002.", 1002},
+      // Closes no peer may send: a code outside the ones for it (1005 and
+      // 1006 only ever stand for "none" and "lost"), a body of one byte, and
+      // a reason that is not UTF-8.
+      {WsBytes(kWsClose, std::string("\0\0", 2)), "WebSocket close code is not one to send, closing with 1002.", 1002},
+      {WsBytes(kWsClose, "\x03\xED"), "WebSocket close code is not one to send", 1002},
+      {WsBytes(kWsClose, "\x03\xEE"), "WebSocket close code is not one to send", 1002},
+      {WsBytes(kWsClose, "\x13\x88"), "WebSocket close code is not one to send", 1002},
+      {WsBytes(kWsClose, "x"), "WebSocket close code is not one to send", 1002},
+      {WsBytes(kWsClose, "\x03\xE8 \xC0\xAF"), "WebSocket close reason is not UTF-8, closing with 1007.", 1007},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logged);
@@ -255,6 +292,96 @@ TEST_F(WebSocketServerTest, FramesThatBreakTheProtocolFailTheConnection) {
     EXPECT_EQ(events_[1].bytes, "caf\xC3\xA9");
     EXPECT_EQ(events_[2].Num("type"), 2);
   }
+}
+
+// Empty text and binary messages are messages, both ways.
+TEST_F(WebSocketServerTest, EmptyMessagesAreDelivered) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  RawPeer peer = Upgraded(port);
+  peer.Send(WsBytes(kWsText, "") + WsBytes(kWsBinary, "") + WsBytes(kWsText, "", false) +
+            WsBytes(kWsContinuation, ""));
+  ASSERT_TRUE(FramesUntilEvents(4));
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_EQ(events_[k].Num("type"), 3);
+    EXPECT_EQ(events_[k].Num("size"), 0);
+    EXPECT_EQ(events_[k].bytes, "");
+  }
+  EXPECT_EQ(events_[1].Num("message_type"), 2);
+  EXPECT_EQ(events_[2].Num("message_type"), 1);
+  EXPECT_EQ(events_[3].Num("message_type"), 2);
+  const double client = events_[0].Num("socket");
+  EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf("")), RValue(0), RValue(2)}), 0);
+  EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf("")), RValue(0)}), 0);
+  EXPECT_EQ(peer.Receive(4), std::string("\x81\x00\x82\x00", 4));
+}
+
+// A client the game lets go, and every client of a server that goes, hear
+// a close (1000, and 1001 for going away) before their connection ends.
+TEST_F(WebSocketServerTest, ClientsHearACloseWhenTheyAreLetGoOrTheServerGoes) {
+  for (const bool packetMode : {false, true}) {
+    SCOPED_TRACE(packetMode);
+    events_.clear();
+    int port = 0;
+    const int32_t server = Server(!packetMode, 4, &port, eSocketType_ws);
+    std::vector<RawPeer> peers;
+    for (int k = 0; k < 3; ++k) {
+      peers.emplace_back();
+      ASSERT_TRUE(peers.back().ConnectTcp(port));
+      peers.back().Send(GoodUpgradeRequest());
+      std::string pending;
+      ASSERT_TRUE(FramesUntil([&] {
+        pending += peers.back().Receive(4096, 1);
+        return pending.find("\r\n\r\n") != std::string::npos;
+      }));
+      if (packetMode) {
+        pending.erase(0, pending.find("\r\n\r\n") + 4);
+        ASSERT_EQ(ReadFrames(peers.back(), 1, &pending).size(), 1u);  // the greeting
+        peers.back().Send(WsBytes(kWsBinary, ClientBlock()));
+        ASSERT_TRUE(FramesUntil([&] { return OfType(1).size() == static_cast<size_t>(k + 1); }));
+        ASSERT_EQ(ReadFrames(peers.back(), 1, &pending).size(), 1u);  // the server block
+      }
+    }
+    ASSERT_TRUE(FramesUntil([&] { return OfType(1).size() == 3; }));
+    Num("network_destroy", {RValue(OfType(1)[0].Num("socket"))});
+    std::string pending;
+    std::vector<ReadFrame> close = ReadFrames(peers[0], 1, &pending);
+    ASSERT_EQ(close.size(), 1u);
+    EXPECT_EQ(close[0].byte0, 0x88);
+    EXPECT_EQ(close[0].payload, "\x03\xE8");
+    EXPECT_TRUE(FramesUntil([&] { return PeerEnds(peers[0], 10); }));
+    Num("network_destroy", {RValue(server)});
+    for (size_t k = 1; k < peers.size(); ++k) {
+      pending.clear();
+      close = ReadFrames(peers[k], 1, &pending);
+      ASSERT_EQ(close.size(), 1u);
+      EXPECT_EQ(close[0].payload, "\x03\xE9");
+      EXPECT_TRUE(FramesUntil([&] { return PeerEnds(peers[k], 10); }));
+    }
+  }
+}
+
+// Pings count in the frame's budget like any frame: a flood of them is
+// answered a budget a frame, and what follows them waits its turn.
+TEST_F(WebSocketServerTest, PingsCountInTheFramesBudget) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  RawPeer peer = Upgraded(port);
+  kkSocket* client = SocketAt(events_[0].Num("socket"));
+  std::string flood;
+  constexpr int kPings = 3 * kNetMessagesPerFrame;
+  for (int k = 0; k < kPings; ++k) flood += WsBytes(kWsPing, "");
+  flood += WsBytes(kWsText, "after");
+  peer.Send(flood);
+  for (int k = 0; k < 200 && client->BytesAvailable() < static_cast<int32_t>(flood.size()); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Frame();
+  std::string pending;
+  EXPECT_EQ(ReadFrames(peer, kPings, &pending, 200).size(), static_cast<size_t>(kNetMessagesPerFrame));
+  EXPECT_EQ(events_.size(), 1u);
+  ASSERT_TRUE(FramesUntilEvents(2));
+  EXPECT_EQ(events_[1].bytes, "after");
+  EXPECT_EQ(ReadFrames(peer, kPings, &pending, 500).size(), static_cast<size_t>(kPings - kNetMessagesPerFrame));
 }
 
 // An upgrade request in pieces is put together; one that never ends is

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "particle_env.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "shell/writer/particle_chunks.h"
 
 namespace {
@@ -26,7 +26,6 @@ class Assets : public ParticleTest {
   }
   void TearDown() override {
     ParticleAssets_Clear();
-    Layer_Hooks().instantiateParticleSystem = nullptr;
     ParticleTest::TearDown();
   }
 
@@ -276,7 +275,7 @@ TEST_F(Assets, AnInstanceTakesItsEmittersFromTheLastToTheFirst) {
   LoadBoth(File({burst, later, off, stream}, {ParticleSystemDef{"ps", 5, 6, 1, false, {0, 1, 3}},
                                               ParticleSystemDef{"quiet", 0, 0, 0, false, {2}}}));
 
-  const int32_t ps = CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(0), -1, true, nullptr);
+  const int32_t ps = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(0), -1, true, nullptr);
   ASSERT_GE(ps, 0);
   const CParticleSystem& s = *ParticleSystem_Get(ps);
   EXPECT_EQ(s.assetIndex, 0);
@@ -303,7 +302,7 @@ TEST_F(Assets, AnInstanceTakesItsEmittersFromTheLastToTheFirst) {
   EXPECT_EQ(Count(ps, 2), 4);
 
   // A disabled emitter stays silent until it is enabled.
-  const int32_t quiet = CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(1), -1, true, nullptr);
+  const int32_t quiet = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(1), -1, true, nullptr);
   for (int i = 0; i < 3; ++i) ParticleSystem_Update(quiet);
   EXPECT_EQ(ParticleSystem_CountParticles(quiet), 0);
   EXPECT_FALSE(ParticleEmitter_Get(quiet, 0)->enabled);
@@ -312,7 +311,7 @@ TEST_F(Assets, AnInstanceTakesItsEmittersFromTheLastToTheFirst) {
   EXPECT_EQ(ParticleSystem_CountParticles(quiet), 1);
 
   // An index naming no asset gives a system without emitters.
-  const int32_t none = CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(9), -1, true, nullptr);
+  const int32_t none = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(9), -1, true, nullptr);
   ASSERT_GE(none, 0);
   EXPECT_TRUE(ParticleSystem_Get(none)->emitters.empty());
   EXPECT_EQ(ParticleSystem_Get(none)->assetIndex, -1);
@@ -320,7 +319,6 @@ TEST_F(Assets, AnInstanceTakesItsEmittersFromTheLastToTheFirst) {
 
 TEST_F(Assets, ARoomLayersParticleElementMakesItsSystem) {
   LoadBoth(File({Def("a", 1, 2)}, {ParticleSystemDef{"ps", 0, 0, 0, false, {0}}}));
-  Particles_InstallHooks();
   CLayer* layer = room_->CreateLayer(30, "fx");
   CLayerParticleElement* element = Layer_AllocParticleSystemElement();
   element->asset = 0;

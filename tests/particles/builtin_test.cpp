@@ -10,9 +10,9 @@
 #include "core/objects/object_base.h"
 #include "core/value_makers.h"
 #include "particle_env.h"
-#include "particles/particle_builtins.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/particles/particle_builtins.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "shell/writer/particle_chunks.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
 #include "particle_env.h"
-#include "room/room_draw.h"
+#include "world/rooms/room_draw.h"
 #include "shell/writer/texture_chunks.h"
 
 namespace {
@@ -65,7 +65,6 @@ class Drawing : public ParticleTest {
   }
   void TearDown() override {
     renderer_.Down();
-    RoomDraw_Hooks() = RoomDrawHooks{};
     ParticleTest::TearDown();
   }
   // A still particle type of the shape, its colour and size.
@@ -311,7 +310,6 @@ TEST_F(Drawing, GlobalSpaceIgnoresTheWorldMatrixAndLocalSpaceOffsetsByThePositio
 }
 
 TEST_F(Drawing, TheRoomsLayersDrawAnElementThroughItsPlacement) {
-  Particles_InstallHooks();
   const int32_t ps = SystemWithEmitter();
   ParticleSystem_CreateParticles(ps, 10, 10, Shape(2, 0xFFFFFF, 1.0f / 16), 1);
   ParticleSystem_SetPosition(ps, 5, 0);

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "ds/random.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "particles/particle.h"
 #include "particles/particles.h"
 #include "room_env.h"
+#include "world/particles/particle_layers.h"
 
 class ParticleTest : public CurrentRoomTest {
  protected:

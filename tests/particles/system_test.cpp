@@ -4,8 +4,8 @@
 #include <string>
 
 #include "particle_env.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ TEST_F(Bodies, CategoriesFollowCollisionEventsAndParents) {
     LoadObjects(c.events, c.parents);
     MakeWorld();
     Body(0, 0, 0, Box(5, 5, 1));
-    EXPECT_EQ(World()->AssignCollisionCategory(c.object), c.slot) << c.what;
+    EXPECT_EQ(RoomPhysics_AssignCategory(World(), c.object), c.slot) << c.what;
     if (c.slot >= 0) {
       EXPECT_EQ(World()->Category(c.slot).mask, c.mask) << c.what;
     }
@@ -110,7 +110,7 @@ TEST_F(Bodies, BindingSelectsTargetsAndSkipsWhatIsOutOfPlay) {
   EXPECT_EQ(CallOn(a, "physics_fixture_bind", {RValue(box), RValue(1)}).real, -1);  // no instance of o1
   EXPECT_EQ(ErrorOf([&] { CallOn(a, "physics_fixture_bind", {RValue(999), RValue(0)}); }),
             "The physics fixture does not exist");
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   EXPECT_EQ(ErrorOf([&] { CallOn(a, "physics_fixture_bind", {RValue(box), RValue(0)}); }),
             "Cannot bind a fixture if no physics world exists for the current room");
@@ -160,6 +160,55 @@ TEST_F(Bodies, AnObjectsOwnCircleMovesTheBodyToItsCentre) {
   Frames(1);
   EXPECT_FLOAT_EQ(i->x, 100);
   EXPECT_FLOAT_EQ(i->y, 100);
+}
+
+// A circle needs the same scale on both axes; the radius and the offset
+// follow the scale.
+TEST_F(Bodies, AnObjectsCircleNeedsEvenScales) {
+  datafile::ObjectDef ball = Obj("ball");
+  ball.sprite = 3;
+  ball.physics.enabled = true;
+  ball.physics.shape = 0;
+  ball.physics.vertices = {{1, 2}, {8, 0}};
+  Load({ball});
+  StandIns().sprites[3] = SpriteInfo{1};
+  CInstance* i = room_->Add(0, 100, 100);  // before the world: no body yet
+  MakeWorld(0.5f);
+  i->image_xscale = 2;
+  i->image_yscale = 2.00001f;
+  i->CreatePhysicsFixture(Room_Current());
+  ASSERT_NE(i->physicsObject, nullptr);
+  EXPECT_EQ(i->physicsObject->body->GetFixtureList()->GetShape()->m_radius, 0.5f * 8 * 2);
+  EXPECT_EQ(i->physicsObject->offsetX, -2.0f);
+  EXPECT_EQ(i->physicsObject->offsetY, -4.0f);
+  const CPhysicsObject* first = i->physicsObject;
+  i->image_yscale = 2.5f;
+  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Room_Current()); }),
+            "Image scale for physics object using circle collision should not vary across axes: ball\n");
+  EXPECT_EQ(i->physicsObject, first);
+  EXPECT_EQ(World()->World().GetBodyCount(), 1);
+}
+
+// A mirrored instance takes the vertices in reverse order: the polygon
+// stays clockwise, which binding requires.
+TEST_F(Bodies, AMirroredObjectPolygonKeepsItsWinding) {
+  datafile::ObjectDef box = Obj("box");
+  box.sprite = 3;
+  box.physics.enabled = true;
+  box.physics.shape = 1;
+  box.physics.vertices = {{0, 0}, {4, 0}, {4, 2}};
+  Load({box});
+  StandIns().sprites[3] = SpriteInfo{1};
+  CInstance* i = room_->Add(0, 0, 0);  // before the world: no body yet
+  MakeWorld(1);
+  i->image_xscale = -1;
+  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Room_Current()); }), "");
+  ASSERT_NE(i->physicsObject, nullptr);
+  const auto* shape = static_cast<const b2PolygonShape*>(i->physicsObject->body->GetFixtureList()->GetShape());
+  std::vector<std::pair<float, float>> points;
+  for (int32_t k = 0; k < shape->m_count; ++k) points.emplace_back(shape->m_vertices[k].x, shape->m_vertices[k].y);
+  std::sort(points.begin(), points.end());
+  EXPECT_EQ(points, (std::vector<std::pair<float, float>>{{-4, 0}, {-4, 2}, {0, 0}}));
 }
 
 // A static body given a speed becomes kinematic and moves; a zero speed

@@ -72,7 +72,7 @@ TEST_F(PhysicsBuiltins, FixtureSettersStoreTheirValues) {
   EXPECT_TRUE(Def(f)->kinematic);
   EXPECT_FALSE(Def(f)->awake);
   EXPECT_FLOAT_EQ(Def(f)->Shape()->m_radius, 2);
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   EXPECT_EQ(Fails("physics_fixture_set_box_shape", {RValue(f), RValue(1.0), RValue(1.0)}),
             "The current room does not have a physics world representation");
@@ -188,7 +188,7 @@ TEST_F(PhysicsBuiltins, WorldBuiltinsActOnTheCurrentRoomsWorld) {
   EXPECT_EQ(World(), before);  // rescaled, never a second world
   EXPECT_EQ(World()->Scale(), 0.5f);
   EXPECT_EQ(World()->UpdateSpeed(), 45);
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   EXPECT_EQ(Fails("physics_world_gravity", {RValue(1.0), RValue(2.0)}),
             "The current room does not have a physics world representation");
@@ -222,7 +222,7 @@ TEST_F(PhysicsBuiltins, ObjectOperationsNeedABodyAndAWorld) {
   EXPECT_EQ(Fails("physics_set_density", {RValue(0.0), RValue(-1.0)}, box),
             "physics_set_density: the density must be a number from 0 to 1e9 ");
   EXPECT_FLOAT_EQ(box->physicsObject->body->GetMass(), 2 * mass);
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   EXPECT_EQ(box->physicsObject, nullptr);
   EXPECT_EQ(Fails("physics_remove_fixture", {RValue(box->id), RValue(0.0)}, box),

@@ -61,20 +61,20 @@ TEST_F(Contacts, PointTwoComesFromTheSecondManifold) {
   EXPECT_EQ(World()->Contacts().Push(contact), 1);
   PhysicsContactRecord* r = World()->Contacts().Pop();
   World()->SetCurrentContact(r);
-  EXPECT_EQ(World()->GetCollisionPointCount(box_), 4);
+  EXPECT_EQ(World()->GetCollisionPointCount(box_->physicsObject), 4);
   float x0 = 0, y0 = 0, x2 = 0, y2 = 0, nx = 0, ny = 0;
-  ASSERT_TRUE(World()->GetCollisionPoint(box_, 0, &x0, &y0));
-  ASSERT_TRUE(World()->GetCollisionPoint(floor_, 2, &x2, &y2));
+  ASSERT_TRUE(World()->GetCollisionPoint(box_->physicsObject, 0, &x0, &y0));
+  ASSERT_TRUE(World()->GetCollisionPoint(floor_->physicsObject, 2, &x2, &y2));
   EXPECT_FLOAT_EQ(x2, r->points[1].x0 / 0.1f);
   EXPECT_FLOAT_EQ(x0, r->points[0].x0 / 0.1f);
   EXPECT_NE(x0, x2);
-  ASSERT_TRUE(World()->GetCollisionNormal(box_, 3, &nx, &ny));
+  ASSERT_TRUE(World()->GetCollisionNormal(box_->physicsObject, 3, &nx, &ny));
   EXPECT_EQ(nx, r->points[1].normalX);
   EXPECT_EQ(ny, r->points[1].normalY);
-  EXPECT_FALSE(World()->GetCollisionPoint(box_, 4, &x0, &y0));
+  EXPECT_FALSE(World()->GetCollisionPoint(box_->physicsObject, 4, &x0, &y0));
   CInstance* outsider = Body(2, 500, 500, Box(5, 5, 0));
-  EXPECT_EQ(World()->GetCollisionPointCount(outsider), 0);
-  EXPECT_FALSE(World()->GetCollisionNormal(outsider, 0, &nx, &ny));
+  EXPECT_EQ(World()->GetCollisionPointCount(outsider->physicsObject), 0);
+  EXPECT_FALSE(World()->GetCollisionNormal(outsider->physicsObject, 0, &nx, &ny));
   World()->SetCurrentContact(nullptr);
 }
 
@@ -112,9 +112,9 @@ TEST_F(Contacts, ChangingObjectInACollisionEventDropsLaterRecords) {
   On(0, EV_COLLISION, 1, [&](CInstance* self) { self->ChangeObject(2); });
   // The changed instance is of o2 when its partner's event runs.
   On(1, EV_COLLISION, 2, [&](CInstance* self) {
-    pointsSeenAfterChange = World()->GetCollisionPointCount(self);
+    pointsSeenAfterChange = World()->GetCollisionPointCount(self->physicsObject);
     float x = 0, y = 0;
-    World()->GetCollisionPoint(self, 0, &x, &y);
+    World()->GetCollisionPoint(self->physicsObject, 0, &x, &y);
   });
   Frames(1, 30);
   EXPECT_EQ(floor_->physicsObject, nullptr);

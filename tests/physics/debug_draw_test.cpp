@@ -171,7 +171,7 @@ TEST_F(DebugDrawing, AnInstanceDrawsItsCircleAndTheXOfItsRevoluteJoint) {
   GR_D3D_Clear(Rgba(0, 0, 0), 1.0f, 0, 7);
   CallOn(room_->Add(0, 0, 0), "physics_draw_debug", {});
   EXPECT_TRUE(Drawn().empty());
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   EXPECT_EQ(ErrorOf([&] { CallOn(wheel, "physics_draw_debug", {}); }),
             "The current room does not have a physics world representation");

@@ -8,6 +8,7 @@
 #include "physics/physics_joints.h"
 #include "physics/physics_kit.h"
 #include "physics_env.h"
+#include "world/physics/physics_builtin_parts.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ TEST_F(Joints, DeletingAJointOfAnotherWorldDeletesItThere) {
   EXPECT_EQ(Joint_Find(static_cast<int32_t>(j)), nullptr);
   EXPECT_EQ(kept->World().GetJointCount(), 0);
   EXPECT_EQ(World()->World().GetJointCount(), 0);
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = kept;
 }
 

@@ -48,7 +48,7 @@ class PhysicsParticles : public PhysicsTest {
   }
   // One step of the world at its own speed.
   void Step(int n = 1) {
-    for (int k = 0; k < n; ++k) World()->Update(60, false);
+    for (int k = 0; k < n; ++k) RoomPhysics_Update(World(), 60, false);
   }
 };
 
@@ -353,7 +353,7 @@ TEST_F(PhysicsParticles, BadGroupIndicesAreIgnored) {
 }
 
 TEST_F(PhysicsParticles, WithoutAWorldTheBuiltinsNameThemselvesOrTheirStem) {
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   const std::pair<const char*, const char*> rows[] = {
       {"physics_particle_create", "physics_particle_create"},

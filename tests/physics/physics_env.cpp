@@ -1,21 +1,19 @@
 #include "physics_env.h"
 
 #include "core/code/builtin_table.h"
-#include "instance/events/event_stages.h"
-#include "instance/motion/path_builtins.h"
-#include "instance/motion/path_table.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/room_hooks.h"
-#include "physics/physics_builtins.h"
+#include "world/events/event_stages.h"
+#include "world/motion/path_builtins.h"
+#include "world/motion/path_table.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/room_hooks.h"
 #include "physics/physics_kit.h"
-#include "room/room.h"
+#include "world/rooms/room.h"
 
 void PhysicsTest::SetUp() {
   EventTest::SetUp();
   static const bool registered = (Physics_RegisterBuiltins(), true);
   (void)registered;
-  Physics_Install();
   Physics_ResetGlobals();
   Instance_Hooks().runner.room = Room_Current;
   Object_GameData().headerVersion = 1;  // frame speed = room speed
@@ -27,11 +25,10 @@ void PhysicsTest::TearDown() {
   Path_FreeAll();
   CPhysicsFixture::DeleteAll();
   Physics_ResetGlobals();
-  InstanceVariables_Physics() = PhysicsVariableAccessors{};
 }
 
 CPhysicsWorld* PhysicsTest::MakeWorld(float scale, int32_t updateSpeed) {
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = new CPhysicsWorld(scale, updateSpeed);
   return room_->room->physicsWorld;
 }

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "event_env.h"
-#include "instance/variables/instance_variables.h"
-#include "physics/physics_builtins.h"
+#include "world/variables/instance_variables.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtins.h"
+#include "world/physics/room_physics.h"
 
 class PhysicsTest : public EventTest {
  protected:

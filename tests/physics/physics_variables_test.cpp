@@ -16,14 +16,14 @@ class PhysicsVariables : public PhysicsTest {
   }
   CInstance* WithBody(float x, float y, float density) {
     CInstance* i = room_->Add(0, x, y);
-    float box[] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    PhysicsFixtureDef def;
-    def.shape = 1;
-    def.points = box;
-    def.pointCount = 4;
-    def.density = density;
-    def.awake = true;
-    i->physicsObject = Instance_Hooks().physics.createBody(Room_Current(), &def, i, 0, 0);
+    CPhysicsFixture* f = CPhysicsFixture::Create();
+    f->SetPolygon();
+    const float box[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    for (int k = 0; k < 4; ++k) f->AddPoint(box[2 * k], box[2 * k + 1]);
+    f->kit.density = density;
+    f->awake = true;
+    EXPECT_GE(RoomPhysics_Bind(world_, f, i, 0, 0, true), 0);
+    CPhysicsFixture::Delete(f->id);
     return i;
   }
   const InstanceVariableEntry& Entry(const char* name) {
@@ -54,10 +54,14 @@ TEST_F(PhysicsVariables, WithoutABodyGettersAreUndefinedAndSettersReport) {
       "object.";
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_rotation", 1); }), noBody);
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_position_x", 1); }), noBody);
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_speed_x", 1); }),
             "Can not set any physics properties as physics has not been in this room.");
+  world_ = MakeWorld(0.1f);
+  RValue out;
+  EXPECT_EQ(ErrorOf([&] { Entry("phy_collision_x").getter(i, kNoArrayIndex, &out); }),
+            "Invalid index passed to phy_collision_x -2147483648");
   room_->SetRunning(false);
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_position_x", 1); }), "");
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_bullet", 1); }), noBody);
@@ -138,7 +142,7 @@ TEST_F(PhysicsVariables, BodiesGoOnlyThroughTheWorldThatMadeThem) {
 // it held.
 TEST_F(PhysicsVariables, AWorldThatGoesReleasesItsInstancesRecords) {
   CInstance* i = WithBody(0, 0, 1);
-  delete room_->room->physicsWorld;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
   EXPECT_EQ(i->physicsObject, nullptr);
 }

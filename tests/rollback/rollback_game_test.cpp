@@ -19,12 +19,13 @@
 #include "event_env.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "io/file_system.h"
 #include "rollback/rollback_game.h"
 #include "rollback/session/sync_test_backend.h"
-#include "instance/instance_ids.h"
-#include "room/room.h"
+#include "world/instance_ids.h"
+#include "world/instance_lifecycle.h"
+#include "world/rooms/room.h"
 
 namespace {
 
@@ -76,11 +77,8 @@ struct FakeRunner {
   }
   static void Install() {
     updates = draws = collects = 0;
-    RollbackRunnerHooks& h = Rollback_RunnerHooks();
-    h = RollbackRunnerHooks{};
-    h.installStep = [](bool) {};
-    h.setRollbackStarted = [](bool started) { Runner_Globals().rollbackStarted = started; };
-    h.setFrameNumber = [](int64_t frame) { Runner_Globals().frameNumber = frame; };
+    RollbackFrameStages& h = Rollback_FrameStages();
+    h = RollbackFrameStages{};
     h.update = Update;
     h.drawStage = Draw;
     h.collectStage = Collect;
@@ -92,8 +90,11 @@ class RollbackGame : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Rollback_RegisterBuiltins(), Rollback_RegisterVariables(), true);
+    static const bool registered = (Rollback_RegisterBuiltins(), true);
     (void)registered;
+    // The world registers the variables' places; rollback fills them.
+    Variable_BuiltIn_Init();
+    Rollback_RegisterVariables();
     datafile::ObjectDef player = Obj("obj_player");
     player.managed = true;
     AddEvent(player, EV_STEP, EV_STEP_NORMAL, 1);
@@ -109,7 +110,7 @@ class RollbackGame : public EventTest {
   void TearDown() override {
     Fresh();
     g_RollbackGameActive = false;
-    Rollback_RunnerHooks() = RollbackRunnerHooks{};
+    Rollback_FrameStages() = RollbackFrameStages{};
     EventTest::TearDown();
   }
   static void Fresh() {
@@ -119,7 +120,7 @@ class RollbackGame : public EventTest {
     Rollback_Inputs() = RollbackInputs{};
   }
   void Step(int frames = 1) {
-    for (int k = 0; k < frames; ++k) Rollback_Step(nullptr);
+    for (int k = 0; k < frames; ++k) Rollback_Step();
   }
   RValue Variable(const char* name) {
     RValue out;
@@ -317,6 +318,33 @@ TEST_F(RollbackGame, ConfirmedFrameIsMinusOneThenZero) {
   EXPECT_TRUE(Variable("rollback_game_running").Kind() == VALUE_BOOL);
 }
 
+// What the rooms read of the session: a managed instance is refused while a
+// session waits for its start event, and once a game is made dead instances
+// are kept back to the frame the session confirmed.
+TEST_F(RollbackGame, RoomsFollowTheSession) {
+  const std::string refused =
+      "Unable to create managed object during draw or destroy event and before the rollback start event.";
+  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); }), "");
+  Call("rollback_create_game", {Real(1), Bool(false)});
+  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); })
+                .rfind(refused, 0),
+            0u);
+  CInstance* plain = room_->Add(1);
+  Step();  // the start event goes out
+  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); }), "");
+  // A deferred destruction of this frame waits for the session to confirm it.
+  plain->instanceFlags |= INSTANCE_DESTROY_DEFERRED;
+  plain->deferredDestroyFrame = Runner_Globals().frameNumber;
+  ++g_InstancesDeferred;
+  const int32_t id = plain->id;
+  Runner_Globals().rollbackConfirmedFrame = plain->deferredDestroyFrame;
+  room_->room->RemoveDeadInstances(false);
+  EXPECT_NE(Instance_Find(id), nullptr);
+  Runner_Globals().rollbackConfirmedFrame = plain->deferredDestroyFrame + 1;
+  room_->room->RemoveDeadInstances(false);
+  EXPECT_FALSE(Instance_Find(id) && !Instance_Find(id)->Has(INSTANCE_DELETED));
+}
+
 // A sync test of two players with a managed player object whose Step reads
 // its input.
 class SyncRun : public RollbackGame {
@@ -506,9 +534,8 @@ namespace {
 const char* const kArgs[] = {"runner", "-game", "api_env_old", "api_env=staging.example", "api_env=second"};
 
 TEST_F(RollbackGame, LaunchParameterPrefixAndFirstWins) {
-  ParameterHooks saved = Parameter_Hooks();
-  Parameter_Hooks().count = [] { return 5; };
-  Parameter_Hooks().get = [](int32_t k) { return k >= 0 && k < 5 ? kArgs[k] : nullptr; };
+  const std::vector<std::string> saved = Parameter_Table();
+  Parameter_Table().assign(std::begin(kArgs), std::end(kArgs));
   EXPECT_EQ(Rollback_GetLaunchParameter("api_env"), "staging.example");
   EXPECT_EQ(std::string(Variable("rollback_api_server").Text()), "https://staging.example");
   EXPECT_EQ(Rollback_GetLaunchParameter("frontend_env"), "");
@@ -516,7 +543,7 @@ TEST_F(RollbackGame, LaunchParameterPrefixAndFirstWins) {
   EXPECT_EQ(Rollback_GetLaunchParameter("api"), "staging.example");
   Call("rollback_create_game", {Real(1), Bool(false)});
   EXPECT_EQ(Rollback_State().apiEnvironment, "staging.example");
-  Parameter_Hooks() = saved;
+  Parameter_Table() = saved;
   EXPECT_EQ(std::string(Variable("rollback_api_server").Text()), "https://staging.example");
 }
 

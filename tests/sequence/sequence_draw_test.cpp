@@ -16,12 +16,13 @@
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 #include "particles/particles.h"
-#include "room/room.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "world/particles/particle_layers.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
@@ -416,15 +417,10 @@ class SequenceDrawInstances : public SequenceDraw {
  protected:
   void SetUp() override {
     SequenceDraw::SetUp();
-    savedRoomHooks_ = Room_Hooks();
     Room_InstallRunningHooks();
     datafile::ObjectDef drawn = Obj("o_drawn");
     AddEvent(drawn, 8, 0, 0);
     Load({Obj("o_plain"), drawn});
-  }
-  void TearDown() override {
-    SequenceDraw::TearDown();
-    Room_Hooks() = savedRoomHooks_;
   }
   static CSequenceBaseTrack* InstanceTrack(int32_t object) {
     CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_INSTANCE);
@@ -439,7 +435,6 @@ class SequenceDrawInstances : public SequenceDraw {
       if (CInstance* g = Instance_Find(e.instanceId)) return g;
     return nullptr;
   }
-  RoomHooks savedRoomHooks_;
 };
 
 TEST_F(SequenceDrawInstances, DrivenInstancesDrawInRoomSpaceWithTheirOwnSprite) {

@@ -1,8 +1,8 @@
 #pragma once
 // Test set-up for the sequence library: the event-dispatch set-up of the
-// instance tests (objects, a stand-in room, builtin calls as scripts make
-// them), this library's builtins registered once, and the timeline and
-// curve tables empty before and after each test.
+// instance tests (objects, a test room, builtin calls as scripts make
+// them), this library's builtins and the timelines' registered once, and the
+// timeline and curve tables empty before and after each test.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,23 +14,12 @@
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "event_env.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_builtins.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/writer/data_writer.h"
-
-// One word of a good image overwritten, and the reason its reader gives.
-struct DamageCase {
-  const char* name;
-  size_t at;
-  uint32_t word;
-  const char* reason;
-};
-inline std::vector<uint8_t> WithWord(std::vector<uint8_t> image, size_t at, uint32_t word) {
-  std::memcpy(image.data() + at, &word, 4);
-  return image;
-}
+#include "support/chunk_damage.h"
 
 class SequenceTest : public EventTest {
  protected:
@@ -38,14 +27,12 @@ class SequenceTest : public EventTest {
     EventTest::SetUp();
     static const bool registered = (TimeLine_RegisterBuiltins(), AnimCurve_RegisterBuiltins(), true);
     (void)registered;
-    Timeline_InstallHooks();
     TimeLine_Init();
     AnimCurve_FreeAll();
   }
   void TearDown() override {
     TimeLine_FreeAll();
     AnimCurve_FreeAll();
-    Timeline_Hooks() = TimelineHooks{};
     EventTest::TearDown();
   }
 
@@ -66,15 +53,5 @@ class SequenceTest : public EventTest {
     RValue out, at(static_cast<double>(index));
     RValue* args[2] = {const_cast<RValue*>(&value), &at};
     Property_Setter(Property(o, name))(AsInstance(o), AsInstance(o), out, 1, args);
-  }
-
-  // Loads the image's first chunk of the tag with the reader; "" when it
-  // read cleanly, else the reason.
-  template <class Reader>
-  static std::string LoadChunk(Reader read, const std::vector<uint8_t>& image, const char* tag) {
-    const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, tag);
-    if (!chunk) return "no chunk";
-    std::string error;
-    return read(image, chunk->data, chunk->size, &error) ? "" : error;
   }
 };

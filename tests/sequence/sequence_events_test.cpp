@@ -12,9 +12,10 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "ds/ds_map.h"
-#include "instance/instance_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "room/layer.h"
+#include "world/events/event_data.h"
+#include "world/instance_hooks.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/layer.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
@@ -27,7 +28,6 @@ RValue N(double v) {
   return RValue(v);
 }
 
-int32_t g_eventData = -1;
 
 // What one broadcast showed an object: event_data's index and entries.
 struct Seen {
@@ -52,8 +52,8 @@ double RealOf(CDS_Map* m, const char* key) {
 }
 
 void Record() {
-  CDS_Map* m = DsMap_Get(g_eventData);
-  SeenLog().push_back({g_eventData, TextOf(m, "event_type"), TextOf(m, "message"), RealOf(m, "element_id")});
+  CDS_Map* m = DsMap_Get(Event_DataMap());
+  SeenLog().push_back({Event_DataMap(), TextOf(m, "event_type"), TextOf(m, "message"), RealOf(m, "element_id")});
 }
 
 std::vector<KKObjectBase*>& MomentSelves() {
@@ -100,17 +100,13 @@ class SequenceEvents : public SequenceLayerTest {
  protected:
   void SetUp() override {
     SequenceLayerTest::SetUp();
-    g_eventData = -1;
-    Instance_Hooks().runner.eventDataMap = [] { return g_eventData; };
-    Instance_Hooks().runner.setEventDataMap = [](int32_t map) { g_eventData = map; };
+    Event_SetDataMap(-1);
     SeenLog().clear();
     MomentSelves().clear();
   }
   void TearDown() override {
     Sequence_ClearEventQueues();
     SpriteMessageQueue_Clear();
-    Instance_Hooks().runner.eventDataMap = nullptr;
-    Instance_Hooks().runner.setEventDataMap = nullptr;
     SequenceLayerTest::TearDown();
   }
 
@@ -140,7 +136,7 @@ TEST_F(SequenceEvents, EachTextOfAMessageIsItsOwnBroadcast) {
     // Each map is gone before the next broadcast is made.
     EXPECT_EQ(DsMap_Get(SeenLog()[k].map), nullptr) << k;
   }
-  EXPECT_EQ(g_eventData, -1);
+  EXPECT_EQ(Event_DataMap(), -1);
   // The keyframe lies behind the head now.
   Update();
   EXPECT_EQ(SeenLog().size(), 3u);
@@ -231,7 +227,7 @@ TEST_F(SequenceEvents, AnErrorInABroadcastStillFreesItsMap) {
   const int32_t before = DsMap_Create();
   DsMap_Destroy(before);
   ErrorOf([&] { Update(); });
-  EXPECT_EQ(g_eventData, -1);
+  EXPECT_EQ(Event_DataMap(), -1);
   // The broadcast's map took the free slot and gave it back.
   const int32_t next = DsMap_Create();
   EXPECT_EQ(next, before);
@@ -251,7 +247,7 @@ TEST_F(SequenceEvents, SpriteMessagesBroadcastAfterTheStepAndAreCleared) {
   EXPECT_EQ(SeenLog()[0].message, "blink");
   EXPECT_EQ(SeenLog()[0].element, 42);
   EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
-  EXPECT_EQ(g_eventData, -1);
+  EXPECT_EQ(Event_DataMap(), -1);
 }
 
 void AddFrame(CSequenceBaseTrack* t, float key, float length, bool stretch, int32_t image) {
@@ -328,9 +324,6 @@ class SequenceSprites : public SequenceEvents {
     Sprite_Get(sprite_)->sequence = nullptr;  // the test's sequence is no container's
     Sprite_Delete(sprite_);
     Instance_Hooks().sprites = InstanceSpriteHooks{};
-    Layer_Hooks().advanceSequenceSprite = nullptr;
-    Layer_Hooks().spritePlayback = nullptr;
-    Layer_Hooks().spriteFrameKeyframe = nullptr;
     SequenceEvents::TearDown();
   }
   int32_t sprite_ = -1;
@@ -359,7 +352,7 @@ TEST_F(SequenceSprites, ALayerSpriteFollowsItsSequence) {
     e->headDirection = c.direction;
     room_->room->AddLayerElement(layer_, e, true);
     SpriteMessageQueue_Clear();
-    ASSERT_TRUE(Layer_Hooks().advanceSequenceSprite(e, 60)) << c.name;
+    ASSERT_TRUE(Sequence_Link().advanceLayerSprite(e, 60)) << c.name;
     EXPECT_FLOAT_EQ(e->headPosition, c.wantHead) << c.name;
     EXPECT_FLOAT_EQ(e->imageIndex, c.wantImage) << c.name;
     EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), c.want) << c.name;
@@ -368,12 +361,12 @@ TEST_F(SequenceSprites, ALayerSpriteFollowsItsSequence) {
   // A sprite without a sequence is left to the plain animation.
   CLayerSpriteElement plain;
   plain.sprite = -1;
-  EXPECT_FALSE(Layer_Hooks().advanceSequenceSprite(&plain, 60));
+  EXPECT_FALSE(Sequence_Link().advanceLayerSprite(&plain, 60));
   float key = -1, length = -1;
-  EXPECT_EQ(Layer_Hooks().spriteFrameKeyframe(sprite_, 5, &key, &length), 8);
+  EXPECT_EQ(Sequence_Link().spriteFrameKeyframe(sprite_, 5, &key, &length), 8);
   EXPECT_EQ(key, 5);
   EXPECT_EQ(length, 1);
-  EXPECT_EQ(Layer_Hooks().spriteFrameKeyframe(-1, 0, &key, &length), 0);
+  EXPECT_EQ(Sequence_Link().spriteFrameKeyframe(-1, 0, &key, &length), 0);
 }
 
 TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
@@ -399,10 +392,13 @@ TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
   i->SetSequencePosition(3, true);
   EXPECT_FLOAT_EQ(i->image_index, 3);
   EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
-  SpriteInfo info;
-  ASSERT_TRUE(Instance_Hooks().sprites.get(sprite_, &info));
-  EXPECT_TRUE(info.hasSequenceFrames);
-  EXPECT_EQ(info.firstFramePosition, 0);
+  // Given the sprite anew past its frames, the instance starts again at the
+  // first key of the sprite's frame sequence.
+  i->sprite_index = -1;
+  i->image_index = 100;
+  i->SetSpriteIndex(sprite_);
+  EXPECT_FLOAT_EQ(i->seqHeadPosition, 0);
+  EXPECT_FLOAT_EQ(i->image_index, 0);
 }
 
 TEST_F(SequenceSprites, AGraphicTrackShowingTheSpriteQueuesItsMessages) {

@@ -9,11 +9,12 @@
 
 #include "audio/audio.h"
 #include "audio/spatial.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 #include "particles/particles.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/particles/particle_layers.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
@@ -43,13 +44,8 @@ class SequenceInstances : public SequenceLayerTest {
  protected:
   void SetUp() override {
     SequenceLayerTest::SetUp();
-    savedRoomHooks_ = Room_Hooks();
     Room_InstallRunningHooks();
     Load({Obj("o_actor"), Obj("o_stand_in")});
-  }
-  void TearDown() override {
-    SequenceLayerTest::TearDown();
-    Room_Hooks() = savedRoomHooks_;
   }
   static std::vector<CInstance*> Driven(CSequenceInstance* i) {
     std::vector<CInstance*> out;
@@ -57,7 +53,6 @@ class SequenceInstances : public SequenceLayerTest {
       if (CInstance* g = Instance_Find(e.instanceId)) out.push_back(g);
     return out;
   }
-  RoomHooks savedRoomHooks_;
 };
 
 TEST_F(SequenceInstances, ANestedSequenceUsedTwiceDrivesTwoInstancesPerKey) {

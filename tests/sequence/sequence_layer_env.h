@@ -4,9 +4,10 @@
 // the room's update called as the frame calls it.
 #include <cstring>
 
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
-#include "room/layer.h"
+#include "world/sequence_link.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/layer.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
@@ -26,12 +27,7 @@ class SequenceLayerTest : public SequenceTest {
     room_->room->ClearLayers();
     Layer_Globals().targetRoom = -1;
     Sequence_FreeAll();
-    Layer_Hooks().createSequenceInstance = nullptr;
-    Layer_Hooks().destroySequenceInstance = nullptr;
-    Dispatch_Hooks().sequencesStep = nullptr;
-    Dispatch_Hooks().sequencesUpdate = nullptr;
-    Dispatch_Hooks().sequencesAsync = nullptr;
-    Dispatch_Hooks().messageEvents = nullptr;
+    Sequence_Link() = SequenceLink{};
     SequenceTest::TearDown();
   }
 

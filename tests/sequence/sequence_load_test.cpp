@@ -13,8 +13,8 @@
 #include "draw/sprite.h"
 #include "draw/sprite_builtins.h"
 #include "draw/sprite_table.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
@@ -452,7 +452,9 @@ std::string LoadSprites(std::vector<std::optional<SpriteDef>> sprites, std::vect
     *image = WithWord(*image, sequence + static_cast<size_t>(patchAt), word);
   }
   std::string error;
-  return Sprite_LoadChunk(image->data(), image->size(), chunk->data, chunk->size, 2, &error) ? "" : error;
+  const bool read = Sprite_LoadChunk(image->data(), image->size(), chunk->data, chunk->size, 2, &error) &&
+                    Sequence_LoadSpriteSequences(*image, &error);
+  return read ? "" : error;
 }
 
 RValue Member(const RValue& v, const char* name) {

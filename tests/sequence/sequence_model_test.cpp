@@ -7,7 +7,7 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "room/layer.h"
+#include "world/rooms/layer.h"
 #include "sequence/sequence.h"
 #include "sequence_env.h"
 

@@ -19,7 +19,7 @@
 #include "ds/ds_list.h"
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 #include "skeleton_fixture.h"
 
 namespace skeletontest {
@@ -74,9 +74,9 @@ TEST_F(SkeletonBuiltins, AnimationsAndFrames) {
   // spin is 2 s, 60 frames at 30 a second: position 1.0 is frame 0 and
   // -0.25 three quarters through.
   Call("skeleton_animation_set_position", {Num(0), Num(1.0)});
-  EXPECT_FLOAT_EQ(Skeleton().GetTrackFrame(0), 0);
+  EXPECT_FLOAT_EQ(Skeleton().GetTrackFrame(0, Skeleton_TrackFrameRate()), 0);
   Call("skeleton_animation_set_position", {Num(0), Num(-0.25)});
-  EXPECT_FLOAT_EQ(Skeleton().GetTrackFrame(0), 45);
+  EXPECT_FLOAT_EQ(Skeleton().GetTrackFrame(0, Skeleton_TrackFrameRate()), 45);
   RValue position = Call("skeleton_animation_get_position", {Num(0)});
   EXPECT_DOUBLE_EQ(RValue_AsReal(&position), 0.75);
   RValue none = Call("skeleton_animation_get_position", {Num(4)});

@@ -55,18 +55,16 @@ class SkeletonDraw : public TextureTest {
     skelkit::SetYDown(true);
   }
   void TearDown() override {
-    if (sprite_.atlas) {
-      for (const auto& page : sprite_.atlas->Pages()) delete static_cast<AtlasPageTexture*>(page->rendererObject);
-    }
     skelkit::SetYDown(false);
     SkeletonBlendModesEnabled = false;
     TextureTest::TearDown();
   }
-  // The rig over the quadrant texture (borrowed: the test frees it).
+  // The rig over the quadrant texture (borrowed: the test frees it; the
+  // atlas lets go of the page's record).
   void Load(const char* blend = "normal") { LoadRig(Rig(blend)); }
   void LoadRig(const std::string& rig) {
     std::string error;
-    sprite_.atlas = skelkit::ReadAtlas(kAtlas, std::strlen(kAtlas), "", nullptr, nullptr, &error);
+    sprite_.atlas = SkeletonAtlas(skelkit::ReadAtlas(kAtlas, std::strlen(kAtlas), "", nullptr, &error).release());
     ASSERT_TRUE(sprite_.atlas) << error;
     sprite_.atlas->Pages()[0]->rendererObject = new AtlasPageTexture{nullptr, Quadrants(), 1};
     sprite_.json = std::make_unique<skelkit::SkeletonJson>(sprite_.atlas.get());
@@ -75,7 +73,7 @@ class SkeletonDraw : public TextureTest {
     instance_ = std::make_unique<CSkeletonInstance>(&sprite_);
   }
   void Draw(float angle) {
-    instance_->UpdatePose(0, 8, 16, 1, 1, angle, nullptr, nullptr);
+    instance_->UpdatePose(0, 8, 16, 1, 1, angle, Skeleton_GameFps());
     sprite_.DrawSkeleton(*instance_->skeleton, 0xFFFFFF, 1, angle, 8, 16);
   }
 
@@ -186,7 +184,7 @@ TEST_F(SkeletonDraw, TheDarkColourIsSentOnlyWhenItChanges) {
   Shader_ApplyPending();
   const int handle = Shader_FindUniform(Shader_Current(), "tq_SpineTintBlackColour");
   ASSERT_GE(handle, 0);
-  instance_->UpdatePose(0, 8, 16, 1, 1, 0, nullptr, nullptr);
+  instance_->UpdatePose(0, 8, 16, 1, 1, 0, Skeleton_GameFps());
   GR_Batch_Flush();
   const int before = GR_Batch_Stats().draws;
   // Draw colour half green: the dark colour is scaled by it, the alpha is
@@ -210,9 +208,8 @@ class SkeletonPages : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
-    Skeleton_Install();
+    SkeletonSprites_Install();
     if (Code_Function_FindBuiltin("sprite_flush_multi") < 0) Sprite_RegisterBuiltins(true);
     image_ = skeletontest::WriteSkeletonSprite(skeletontest::SkeletonDef());
     std::string error;

@@ -68,7 +68,7 @@ class SkeletonFiles : public TextureTest {
   }
   void SetUp() override {
     TextureTest::SetUp();
-    Skeleton_Install();
+    SkeletonSprites_Install();
     Sprite_ResetTable();
     const std::string base = (fs::temp_directory_path() / ("skeleton_async_" + std::to_string(::getpid()))).string();
     save_ = base + "/save";

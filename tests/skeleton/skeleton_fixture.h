@@ -1,7 +1,7 @@
 #pragma once
 // Skeleton sprites written into a sprite chunk by the data-file writer from
-// the kit tests' rig, loaded through the sprite table with the skeleton
-// hooks installed.
+// the kit tests' rig, loaded through the sprite table with the sprites'
+// skeleton interface filled.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,10 @@
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/rig_fixture.h"
+#include "world/skeleton/skeleton_builtins.h"
+#include "world/skeleton/skeleton_draws.h"
+#include "world/skeleton/skeleton_poses.h"
+#include "world/collision/skeleton_collision.h"
 #include "sprite_fixture.h"
 #include "tests/core/object_env.h"
 
@@ -45,7 +49,7 @@ class SkeletonTest : public ObjectTest {
  protected:
   void SetUp() override {
     ObjectTest::SetUp();
-    Skeleton_Install();
+    SkeletonSprites_Install();
   }
   void TearDown() override { Sprite_ResetTable(); }
 

@@ -6,8 +6,8 @@
 #include "core/gc/keep_alive.h"
 #include "draw/graphics_builtins.h"
 #include "ds/ds_map.h"
-#include "instance/instance.h"
-#include "instance/instance_hooks.h"
+#include "world/instance.h"
+#include "world/events/event_data.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton_fixture.h"
 
@@ -25,36 +25,36 @@ TEST_F(SkeletonTest, TrackFramesAndEventFrames) {
   EXPECT_TRUE(k.IsTrackLooping(0));
   EXPECT_FALSE(k.IsTrackFinished(0));
   EXPECT_EQ(k.GetTrackAnimationName(3), "");
-  k.SetTrackFrame(0, 45);  // 30 frames a second without a room
+  k.SetTrackFrame(0, 45, Skeleton_TrackFrameRate());  // 30 frames a second without a room
   EXPECT_FLOAT_EQ(TrackTime(k), 0.5f);
   EXPECT_TRUE(k.animationChanged);
-  EXPECT_FLOAT_EQ(k.GetTrackFrame(0), 15);
-  EXPECT_FLOAT_EQ(k.GetTrackFrameCount(s, 0), 30);
-  EXPECT_EQ(k.GetAnimationFrames("spin"), 60);
+  EXPECT_FLOAT_EQ(k.GetTrackFrame(0, Skeleton_TrackFrameRate()), 15);
+  EXPECT_FLOAT_EQ(k.GetTrackFrameCount(Skeleton_RateOf(s), 0), 30);
+  EXPECT_EQ(k.GetAnimationFrames("spin", Skeleton_TrackFrameRate()), 60);
   EXPECT_FLOAT_EQ(k.GetAnimationDuration("spin"), 2);
   EXPECT_FLOAT_EQ(k.GetAnimationDuration("missing"), 0);
 
   std::vector<float> frames;
-  ASSERT_TRUE(k.GetEventFrames("walk", "step", &frames));
+  ASSERT_TRUE(k.GetEventFrames("walk", "step", &frames, Skeleton_TrackFrameRate()));
   EXPECT_EQ(frames, (std::vector<float>{7.5f, 22.5f}));
-  EXPECT_FALSE(k.GetEventFrames("walk", "shout", &frames));
-  EXPECT_FALSE(k.GetEventFrames("wave", "step", &frames));
-  EXPECT_FALSE(k.GetEventFrames("nothing", "step", &frames));
+  EXPECT_FALSE(k.GetEventFrames("walk", "shout", &frames, Skeleton_TrackFrameRate()));
+  EXPECT_FALSE(k.GetEventFrames("wave", "step", &frames, Skeleton_TrackFrameRate()));
+  EXPECT_FALSE(k.GetEventFrames("nothing", "step", &frames, Skeleton_TrackFrameRate()));
 
-  EXPECT_FALSE(k.SetAnimationOnTrack(nullptr, 2, true, nullptr));
-  EXPECT_FALSE(k.SetAnimationOnTrack("wave", 2, false, nullptr));  // other tracks never report a mix
+  EXPECT_FALSE(k.SetAnimationOnTrack(nullptr, 2, true));
+  EXPECT_FALSE(k.SetAnimationOnTrack("wave", 2, false));  // other tracks never report a mix
   EXPECT_EQ(k.GetTrackAnimationName(2), "wave");
   k.ClearTrack(2);
   EXPECT_EQ(k.GetTrackAnimationName(2), "");
   // Without a mix the new animation restarts the frame count.
   k.lastFrame = 12;
   k.animationChanged = false;
-  EXPECT_FALSE(k.SetAnimation("spin", true, nullptr));
+  EXPECT_FALSE(k.SetAnimation("spin", true));
   EXPECT_EQ(k.lastFrame, 0);
   EXPECT_TRUE(k.animationChanged);
   k.SetMix("spin", "wave", 0.5f);
-  k.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, s);  // spin is shown, so wave mixes in from it
-  EXPECT_TRUE(k.SetAnimation("wave", false, nullptr));
+  k.UpdatePose(0, 0, 0, 1, 1, 0, Skeleton_RateOf(s));  // spin is shown, so wave mixes in from it
+  EXPECT_TRUE(k.SetAnimation("wave", false));
   EXPECT_EQ(k.currentAnimation->name, "wave");
 }
 
@@ -62,18 +62,18 @@ TEST_F(SkeletonTest, FrameStepsBecomeSeconds) {
   CSprite* s = LoadRig();
   ASSERT_TRUE(s && s->skeleton);
   CSkeletonInstance k(s->skeleton);
-  EXPECT_TRUE(k.UpdatePose(0, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_TRUE(k.UpdatePose(0, 10, 20, 1, 1, 0, Skeleton_RateOf(s)));
   EXPECT_FLOAT_EQ(TrackTime(k), 0);
-  EXPECT_TRUE(k.UpdatePose(1, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_TRUE(k.UpdatePose(1, 10, 20, 1, 1, 0, Skeleton_RateOf(s)));
   EXPECT_NEAR(TrackTime(k), 1 / 30.0, 1e-6);
-  EXPECT_TRUE(k.UpdatePose(2, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_TRUE(k.UpdatePose(2, 10, 20, 1, 1, 0, Skeleton_RateOf(s)));
   EXPECT_NEAR(TrackTime(k), 2 / 30.0, 1e-6);
   // Within the comparison epsilon nothing changes and nothing is posed.
-  EXPECT_FALSE(k.UpdatePose(2.000001f, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_FALSE(k.UpdatePose(2.000001f, 10, 20, 1, 1, 0, Skeleton_RateOf(s)));
   EXPECT_NEAR(TrackTime(k), 2 / 30.0, 1e-6);
   EXPECT_EQ(k.skeleton->x, 10);
   // A new place alone poses again without moving the animation.
-  EXPECT_TRUE(k.UpdatePose(2, 11, 20, 1, 1, 0, nullptr, s));
+  EXPECT_TRUE(k.UpdatePose(2, 11, 20, 1, 1, 0, Skeleton_RateOf(s)));
   EXPECT_NEAR(TrackTime(k), 2 / 30.0, 1e-6);
 }
 
@@ -84,12 +84,12 @@ TEST_F(SkeletonTest, TenFrameWrapCases) {
   CSprite* s = LoadRig(d);
   ASSERT_TRUE(s && s->skeleton);
   CSkeletonInstance k(s->skeleton);
-  k.UpdatePose(9, 0, 0, 1, 1, 0, nullptr, s);
+  k.UpdatePose(9, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
   k.state->Track(0)->trackTime = 0.9f;
   k.lastDirection = 1;
   k.lastFrame = 9;
   // 9 -> 11 (new 1) runs forward over the end: two frames.
-  k.UpdatePose(11, 0, 0, 1, 1, 0, nullptr, s);
+  k.UpdatePose(11, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
   EXPECT_NEAR(TrackTime(k), 1.1f, 1e-5);
   EXPECT_EQ(k.lastDirection, 0);  // 8 frames apart is half the count or more
   EXPECT_EQ(k.lastFrame, 11);
@@ -97,11 +97,11 @@ TEST_F(SkeletonTest, TenFrameWrapCases) {
   // half the count, so the direction becomes 0.
   k.lastDirection = 1;
   k.lastFrame = 9;
-  k.UpdatePose(4, 0, 0, 1, 1, 0, nullptr, s);
+  k.UpdatePose(4, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
   EXPECT_NEAR(TrackTime(k), 1.6f, 1e-5);
   EXPECT_EQ(k.lastDirection, 0);
   // 4 -> 5 with direction 0: one frame forward, no wrapping.
-  k.UpdatePose(5, 0, 0, 1, 1, 0, nullptr, s);
+  k.UpdatePose(5, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
   EXPECT_NEAR(TrackTime(k), 1.7f, 1e-5);
   EXPECT_EQ(k.lastDirection, 1);
 }
@@ -110,15 +110,15 @@ TEST_F(SkeletonTest, BackwardStepWrapsLoopingTracks) {
   CSprite* s = LoadRig();
   ASSERT_TRUE(s && s->skeleton);
   CSkeletonInstance k(s->skeleton);
-  k.SetAnimationOnTrack("spin", 1, false, nullptr);
-  k.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, s);
-  k.UpdatePose(2, 0, 0, 1, 1, 0, nullptr, s);
+  k.SetAnimationOnTrack("spin", 1, false);
+  k.UpdatePose(0, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
+  k.UpdatePose(2, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
   k.state->Track(0)->trackTime = 0;
   k.state->Track(1)->trackTime = 0;
   // After a forward run a step back counts as a wrap forward; after a
   // jump (direction 0) it is a step back.
   k.lastDirection = 0;
-  k.UpdatePose(1, 0, 0, 1, 1, 0, nullptr, s);
+  k.UpdatePose(1, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
   // Looping walk wraps to its end; play-once spin stops at 0.
   EXPECT_NEAR(TrackTime(k), 1 - 1 / 30.0, 1e-5);
   EXPECT_FLOAT_EQ(k.state->Track(1)->trackTime, 0);
@@ -130,7 +130,7 @@ TEST_F(SkeletonTest, BoundsTurnWithTheAngle) {
   ASSERT_TRUE(s && s->skeleton);
   CSkeletonInstance k(s->skeleton);
   skelkit::SetYDown(true);
-  k.UpdatePose(0, 100, 100, 1, 1, 90, nullptr, s);
+  k.UpdatePose(0, 100, 100, 1, 1, 90, Skeleton_RateOf(s));
   float box[4];
   ASSERT_TRUE(k.GetBoundsMinMax(&box[0], &box[1], &box[2], &box[3]));
   // The hitbox (x -10..10, 0..70 up from the root) turned by -90 degrees
@@ -151,34 +151,48 @@ TEST_F(SkeletonTest, BoundsTurnWithTheAngle) {
   skelkit::SetYDown(false);
 }
 
-std::vector<int32_t> gEventMaps;
+// Every free map slot filled, so that a map made next takes a new slot at
+// the table's end and shows in its length; the fillers, for the caller to
+// destroy.
+std::vector<int32_t> FillFreeMapSlots() {
+  std::vector<int32_t> fillers;
+  int32_t length = 0;
+  while (DsMap_CountInUse(nullptr, &length) < length) fillers.push_back(DsMap_Create());
+  return fillers;
+}
 
+int32_t MapTableLength() {
+  int32_t length = 0;
+  DsMap_CountInUse(nullptr, &length);
+  return length;
+}
+
+// The event's map is the world's event_data for the event's length: made
+// only while drawing, gone after the event, event_data back to none.
 TEST_F(SkeletonTest, EventsReachScriptsOnlyWhileDrawing) {
   CSprite* s = LoadRig();
   ASSERT_TRUE(s && s->skeleton);
-  InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  const InstanceRunnerHooks saved = runner;
-  static int32_t current = -1;
-  runner.setEventDataMap = [](int32_t map) {
-    current = map;
-    gEventMaps.push_back(map);
-  };
-  runner.eventDataMap = [] { return current; };
-  gEventMaps.clear();
+  const std::vector<int32_t> fillers = FillFreeMapSlots();
+  const int32_t length = MapTableLength();
+  const int32_t live = DsMap_CountInUse(nullptr, nullptr);
   CSkeletonInstance k(s->skeleton);
-  k.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, s);
-  k.UpdatePose(10, 0, 0, 1, 1, 0, nullptr, s);  // passes "step" at 0.25 s
-  EXPECT_TRUE(gEventMaps.empty());
+  k.UpdatePose(0, 0, 0, 1, 1, 0, Skeleton_RateOf(s));
+  k.UpdatePose(10, 0, 0, 1, 1, 0, Skeleton_RateOf(s));  // passes "step" at 0.25 s
+  EXPECT_EQ(k.events.size(), 1u);
+  Skeleton_DeliverEvents(k);  // nothing is being drawn: the event goes
+  EXPECT_TRUE(k.events.empty());
+  EXPECT_EQ(MapTableLength(), length) << "no map while not drawing";
+  EXPECT_EQ(Event_DataMap(), -1);
 
   CInstance drawing(0, 0, 100001, -1, false);
   CurrentDrawInstance = &drawing;
-  k.UpdatePose(25, 0, 0, 1, 1, 0, nullptr, s);  // passes "step" at 0.75 s
+  k.UpdatePose(25, 0, 0, 1, 1, 0, Skeleton_RateOf(s));  // passes "step" at 0.75 s
+  Skeleton_DeliverEvents(k);
   CurrentDrawInstance = nullptr;
-  ASSERT_EQ(gEventMaps.size(), 2u);
-  EXPECT_GE(gEventMaps[0], 0);
-  EXPECT_EQ(gEventMaps[1], -1);
-  EXPECT_EQ(DsMap_Get(gEventMaps[0]), nullptr);  // the runner's map went after the event
-  runner = saved;
+  EXPECT_EQ(MapTableLength(), length + 1) << "one map for the event";
+  EXPECT_EQ(DsMap_CountInUse(nullptr, nullptr), live) << "the runner's map went after the event";
+  EXPECT_EQ(Event_DataMap(), -1);
+  for (int32_t map : fillers) DsMap_Destroy(map);
 }
 
 TEST_F(SkeletonTest, SkinStructWornTwiceStaysAlive) {
@@ -242,12 +256,12 @@ TEST_F(SkeletonTest, AttachmentsBySourceAndCustomOnes) {
   EXPECT_EQ(k.GetSlotAttachmentName("head"), "");
   // A copy carries animation, skin, custom attachments and shown pieces.
   k.SetSkinByName("alt");
-  k.SetAnimation("spin", true, nullptr);
+  k.SetAnimation("spin", true);
   k.AddCustomAttachment("tag", "page", -1, 4, 4, 0, 0, 1, 1, 2, 3, 1, 1, 0, skelkit::Color{}, false);
   k.SetAttachment("cape", "tag", true);
   k.SetAttachment("head", nullptr, false);
   CSkeletonInstance copy(nullptr);
-  copy.CopyFrom(k);
+  copy.CopyFrom(k, Skeleton_GameFps());
   EXPECT_EQ(copy.GetTrackAnimationName(0), "spin");
   EXPECT_EQ(copy.GetSkinName(), "alt");
   EXPECT_EQ(copy.GetSlotAttachmentName("cape"), "tag");

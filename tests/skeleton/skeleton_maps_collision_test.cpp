@@ -32,7 +32,7 @@ TEST_F(SkeletonTest, BoneMapsRoundTrip) {
   ASSERT_TRUE(s && s->skeleton);
   YDown down;
   CSkeletonInstance k(s->skeleton);
-  k.UpdatePose(0, 100, 200, 1, 1, 0, nullptr, s);
+  k.UpdatePose(0, 100, 200, 1, 1, 0, Skeleton_RateOf(s));
   const int32_t map = DsMap_Create();
   DsMap_AddReal(map, "stale", 1);
   ASSERT_TRUE(k.GetBoneData("root", map));
@@ -40,33 +40,33 @@ TEST_F(SkeletonTest, BoneMapsRoundTrip) {
   RValue parentKey("parent");
   ASSERT_TRUE(DsMap_Get(map)->Find(&parentKey));
   EXPECT_STREQ(DsMap_Get(map)->Find(&parentKey)->value.Text(), "");
-  ASSERT_TRUE(k.GetBoneState(nullptr, "root", map));
+  ASSERT_TRUE(k.GetBoneState(0, "root", map));
   EXPECT_FALSE(MapHas(map, "parent"));  // the root's state has none
 
   // The head (not keyed by the running animation) 60 up from the root.
-  ASSERT_TRUE(k.GetBoneState(nullptr, "head", map));
+  ASSERT_TRUE(k.GetBoneState(0, "head", map));
   EXPECT_DOUBLE_EQ(MapReal(map, "worldX"), 100);
   EXPECT_DOUBLE_EQ(MapReal(map, "worldY"), 140);
   // Only x and y edited: the local position follows them.
   RValue xKey("x"), five{5.0};
   DsMap_Get(map)->Replace(&xKey, &five);
-  ASSERT_TRUE(k.SetBoneState(nullptr, "head", map));
+  ASSERT_TRUE(k.SetBoneState(0, "head", map));
   EXPECT_FLOAT_EQ(k.skeleton->FindBone("head")->x, 5);
   // worldX edited: the bone moves through its parent's space.
   k.animationChanged = true;
-  k.UpdatePose(0, 100, 200, 1, 1, 0, nullptr, s);
-  ASSERT_TRUE(k.GetBoneState(nullptr, "head", map));
+  k.UpdatePose(0, 100, 200, 1, 1, 0, Skeleton_RateOf(s));
+  ASSERT_TRUE(k.GetBoneState(0, "head", map));
   EXPECT_NEAR(MapReal(map, "worldX"), 105, 1e-3);
   RValue worldKey("worldX"), moved{120.0};
   DsMap_Get(map)->Replace(&worldKey, &moved);
-  ASSERT_TRUE(k.SetBoneState(nullptr, "head", map));
+  ASSERT_TRUE(k.SetBoneState(0, "head", map));
   EXPECT_NEAR(k.skeleton->FindBone("head")->x, 20, 1e-3);
   k.animationChanged = true;
-  k.UpdatePose(0, 100, 200, 1, 1, 0, nullptr, s);
-  ASSERT_TRUE(k.GetBoneState(nullptr, "head", map));
+  k.UpdatePose(0, 100, 200, 1, 1, 0, Skeleton_RateOf(s));
+  ASSERT_TRUE(k.GetBoneState(0, "head", map));
   EXPECT_NEAR(MapReal(map, "worldX"), 120, 1e-3);
 
-  EXPECT_FALSE(k.GetBoneState(nullptr, "no bone", map));
+  EXPECT_FALSE(k.GetBoneState(0, "no bone", map));
   EXPECT_FALSE(k.GetBoneData("hip", map + 1000));
   DsMap_Destroy(map);
 }
@@ -101,26 +101,25 @@ TEST_F(SkeletonTest, CollisionThroughPolygons) {
   YDown down;
   CSkeletonInstance k(s->skeleton);
   // The hitbox covers x 90..110, y 30..100 at (100, 100).
+  const SkeletonPose at{&k, 0, 100, 100, 1, 1, 0};
   float box[4];
-  ASSERT_TRUE(k.ComputeBoundingBox(box, 0, 100, 100, 1, 1, 0));
+  ASSERT_TRUE(SkeletonCollision_Bounds(at, box));
   EXPECT_FLOAT_EQ(box[0], 90);
   EXPECT_FLOAT_EQ(box[3], 100);
-  EXPECT_TRUE(k.CollidePoint(0, 100, 100, 1, 1, 0, 100, 60));
-  EXPECT_FALSE(k.CollidePoint(0, 100, 100, 1, 1, 0, 120, 60));
-  EXPECT_TRUE(k.CollideLine(0, 100, 100, 1, 1, 0, 80, 60, 120, 60));
+  EXPECT_TRUE(SkeletonCollision_Point(at, 100, 60));
+  EXPECT_FALSE(SkeletonCollision_Point(at, 120, 60));
+  EXPECT_TRUE(SkeletonCollision_Line(at, 80, 60, 120, 60));
   // A rectangle round the whole polygon whose diagonal passes below it.
-  EXPECT_FALSE(k.CollideRectangle(0, 100, 100, 1, 1, 0, 0, 25, 200, 400));
-  EXPECT_TRUE(k.CollideRectangle(0, 100, 100, 1, 1, 0, 95, 40, 150, 50));
-  const float inside[4] = {95, 50, 105, 60};
-  EXPECT_TRUE(k.CollideEllipse(0, 100, 100, 1, 1, 0, inside));
-  const float away[4] = {200, 200, 210, 210};
-  EXPECT_FALSE(k.CollideEllipse(0, 100, 100, 1, 1, 0, away));
+  EXPECT_FALSE(SkeletonCollision_Rectangle(at, 0, 25, 200, 400));
+  EXPECT_TRUE(SkeletonCollision_Rectangle(at, 95, 40, 150, 50));
+  EXPECT_TRUE(SkeletonCollision_Ellipse(at, 95, 50, 105, 60));
+  EXPECT_FALSE(SkeletonCollision_Ellipse(at, 200, 200, 210, 210));
   // A zero scale makes a pose of infinities: the scan skips them.
-  EXPECT_FALSE(k.CollideEllipse(0, 100, 100, 0, 0, 45, inside));
+  EXPECT_FALSE(SkeletonCollision_Ellipse({&k, 0, 100, 100, 0, 0, 45}, 95, 50, 105, 60));
   // Nested polygons do not collide; crossing ones do.
   CSkeletonInstance other(s->skeleton);
-  EXPECT_FALSE(k.CollideSkeleton(0, 100, 100, 1, 1, 0, &other, 0, 100, 90, 0.5f, 0.5f, 0));
-  EXPECT_TRUE(k.CollideSkeleton(0, 100, 100, 1, 1, 0, &other, 0, 105, 100, 1, 1, 0));
+  EXPECT_FALSE(SkeletonCollision_Skeletons(at, {&other, 0, 100, 90, 0.5f, 0.5f, 0}));
+  EXPECT_TRUE(SkeletonCollision_Skeletons(at, {&other, 0, 105, 100, 1, 1, 0}));
 }
 
 TEST_F(SkeletonTest, SlotsUnderAPointTopmostFirst) {
@@ -130,13 +129,13 @@ TEST_F(SkeletonTest, SlotsUnderAPointTopmostFirst) {
   const int32_t list = DsList_Create();
   // At (0, 0) the point (0, -35) lies in body (x -8..8, y -24..-56) and
   // the hitbox drawn over it; the clipping mask never hits.
-  s->skeleton->FindSlotsAt(nullptr, nullptr, nullptr, 0, 0, 0, 1, 1, 0, 0, -35, list);
+  SkeletonDraw_FindSlots(s->skeleton, nullptr, nullptr, nullptr, 0, 0, 0, 1, 1, 0, 0, -35, list);
   CDS_List* l = DsList_Get(list);
   ASSERT_EQ(l->Size(), 2);
   EXPECT_STREQ(l->GetItem(0)->Text(), "hitbox");
   EXPECT_STREQ(l->GetItem(1)->Text(), "body");
   // A point exactly on a region's edge (body's left edge at x -8) misses.
-  s->skeleton->FindSlotsAt(nullptr, nullptr, nullptr, 0, 0, 0, 1, 1, 0, -8, -35, list);
+  SkeletonDraw_FindSlots(s->skeleton, nullptr, nullptr, nullptr, 0, 0, 0, 1, 1, 0, -8, -35, list);
   for (int32_t i = 0; i < l->Size(); ++i) EXPECT_STRNE(l->GetItem(i)->Text(), "body");
 }
 
@@ -186,13 +185,13 @@ TEST_F(SkeletonTest, ThreeOverlappingSlotsTopmostFirst) {
   const int32_t list = DsList_Create();
   // At (100, 50), x 106 lies in a (92..108), b (96..112) and c (100..116);
   // x 94 only in a.
-  s->skeleton->FindSlotsAt(nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 106, 50, list);
+  SkeletonDraw_FindSlots(s->skeleton, nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 106, 50, list);
   CDS_List* l = DsList_Get(list);
   ASSERT_EQ(l->Size(), 3);
   EXPECT_STREQ(l->GetItem(0)->Text(), "c");
   EXPECT_STREQ(l->GetItem(1)->Text(), "b");
   EXPECT_STREQ(l->GetItem(2)->Text(), "a");
-  s->skeleton->FindSlotsAt(nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 94, 50, list);
+  SkeletonDraw_FindSlots(s->skeleton, nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 94, 50, list);
   ASSERT_EQ(l->Size(), 1);  // emptied first
   EXPECT_STREQ(l->GetItem(0)->Text(), "a");
 }

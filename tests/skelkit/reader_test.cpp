@@ -1,4 +1,4 @@
-// The atlas and rig readers: page hooks, atlases built in code, and the
+// The atlas and rig readers: page paths, atlases built in code, and the
 // errors of damaged texts.
 #include <gtest/gtest.h>
 
@@ -13,53 +13,42 @@
 
 namespace {
 
-std::vector<std::string> gPageLog;
+int gOwner = 0;
 
-void CreatePage(skelkit::AtlasPage* page, const char* path) {
-  gPageLog.push_back(std::string("create ") + path);
-  page->width = 32;  // the image's own size wins
-  page->rendererObject = page;
-  EXPECT_EQ(page->atlas->rendererObject, &gPageLog);
-}
-
-void DisposePage(skelkit::AtlasPage* page) { gPageLog.push_back("dispose " + page->name); }
-
-const skelkit::AtlasHooks kHooks{CreatePage, DisposePage};
-
-TEST(SkelkitReader, PageHooksRunInTextOrderAfterTheWholeText) {
-  gPageLog.clear();
+// The pages come in text order, each with its path; the caller's own size
+// for a page (its image's) does not move the regions' coordinates, which
+// come from the sizes the text declares.
+TEST(SkelkitReader, PagesKeepTextOrderAndTheirPaths) {
   const std::string text =
       "skelkit-atlas 1\npage one.png 64 64\nregion a one.png 0 0 8 8 0 0 0 8 8\n"
       "page \"two pages.png\" 16 16\nregion b \"two pages.png\" 8 8 8 8 0 0 0 8 8\n";
   std::string error;
-  {
-    auto atlas = skelkit::ReadAtlas(text.data(), text.size(), "dir/", &gPageLog, &kHooks, &error);
-    ASSERT_TRUE(atlas) << error;
-    EXPECT_EQ(gPageLog, (std::vector<std::string>{"create dir/one.png", "create dir/two pages.png"}));
-    ASSERT_EQ(atlas->Pages().size(), 2u);
-    EXPECT_EQ(atlas->Pages()[1]->width, 32);
-    // Texture coordinates come from the sizes the text declares.
-    const skelkit::AtlasRegion* b = atlas->FindRegion("b");
-    ASSERT_TRUE(b);
-    EXPECT_FLOAT_EQ(b->u, 0.5f);
-    EXPECT_FLOAT_EQ(b->v2, 1.0f);
-    EXPECT_EQ(b->page, atlas->Pages()[1].get());
-  }
-  EXPECT_EQ(gPageLog.size(), 4u);
-  EXPECT_EQ(gPageLog[3], "dispose two pages.png");
+  auto atlas = skelkit::ReadAtlas(text.data(), text.size(), "dir/", &gOwner, &error);
+  ASSERT_TRUE(atlas) << error;
+  EXPECT_EQ(atlas->rendererObject, &gOwner);
+  ASSERT_EQ(atlas->Pages().size(), 2u);
+  EXPECT_EQ(atlas->Pages()[0]->path, "dir/one.png");
+  EXPECT_EQ(atlas->Pages()[1]->path, "dir/two pages.png");
+  EXPECT_EQ(atlas->Pages()[1]->name, "two pages.png");
+  EXPECT_EQ(atlas->Pages()[1]->atlas, atlas.get());
+  atlas->Pages()[1]->width = 32;  // the image's own size
+  const skelkit::AtlasRegion* b = atlas->FindRegion("b");
+  ASSERT_TRUE(b);
+  EXPECT_FLOAT_EQ(b->u, 0.5f);
+  EXPECT_FLOAT_EQ(b->v2, 1.0f);
+  EXPECT_EQ(b->page, atlas->Pages()[1].get());
 
-  // A text that fails on its last line runs no hook at all.
-  gPageLog.clear();
+  // A text that fails on its last line gives no atlas at all.
   const std::string bad = text + "region c nowhere.png 0 0 1 1 0 0 0 1 1\n";
-  EXPECT_FALSE(skelkit::ReadAtlas(bad.data(), bad.size(), "", nullptr, &kHooks, &error));
-  EXPECT_TRUE(gPageLog.empty());
+  EXPECT_FALSE(skelkit::ReadAtlas(bad.data(), bad.size(), "", nullptr, &error));
+  EXPECT_NE(error.find("nowhere.png"), std::string::npos) << error;
 }
 
 TEST(SkelkitReader, AtlasInCode) {
-  gPageLog.clear();
   {
-    skelkit::Atlas atlas(&kHooks);
-    skelkit::AtlasPage* page = atlas.AddPage("sprite", 100, 50, &gPageLog);
+    skelkit::Atlas atlas;
+    skelkit::AtlasPage* page = atlas.AddPage("sprite", 100, 50, &gOwner);
+    EXPECT_EQ(page->rendererObject, &gOwner);
     skelkit::AtlasRegion r;
     r.name = "cut";
     r.page = page;
@@ -76,7 +65,6 @@ TEST(SkelkitReader, AtlasInCode) {
     EXPECT_FLOAT_EQ(region->offset[3], 5);
     EXPECT_EQ(skelkit::NewRegionAttachment(atlas, "piece", "missing"), nullptr);
   }
-  EXPECT_EQ(gPageLog, (std::vector<std::string>{"dispose sprite"}));
 }
 
 TEST(SkelkitReader, AtlasErrors) {
@@ -103,7 +91,7 @@ TEST(SkelkitReader, AtlasErrors) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(skelkit::ReadAtlas(c.text.data(), c.text.size(), "", nullptr, nullptr, &error)) << c.text;
+    EXPECT_FALSE(skelkit::ReadAtlas(c.text.data(), c.text.size(), "", nullptr, &error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
   }
 }

@@ -107,7 +107,7 @@ std::string ChainRigJson(int bones, int regions) {
 
 Rig Load(const std::string& atlasText, const std::string& rigJson) {
   Rig rig;
-  rig.atlas = skelkit::ReadAtlas(atlasText.data(), atlasText.size(), "", nullptr, nullptr, &rig.error);
+  rig.atlas = skelkit::ReadAtlas(atlasText.data(), atlasText.size(), "", nullptr, &rig.error);
   if (!rig.atlas) return rig;
   skelkit::SkeletonJson reader(rig.atlas.get());
   rig.data = skelkit::ReadSkeletonJson(reader, rigJson.data(), rigJson.size());

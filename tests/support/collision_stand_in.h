@@ -1,37 +1,32 @@
 #pragma once
-// Stand-ins for what collision needs of ds_lists and the running room,
-// until those subsystems exist; sprites, tilemaps and tilesets are the real
-// ones. The data lives in CollisionStandIns(); Install puts the operations
-// into the collision and room hooks (inline, so that this support library
-// needs nothing of the instance module at link time).
+// A real running room whose lists hold the instances the collision tests
+// place; sprites, tilemaps, tilesets and ds_lists are the real ones. The
+// data lives in CollisionStandIns(); Install puts the sprite and tilemap
+// operations into the collision hooks.
 #include <array>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/values/value.h"
 #include "draw/background.h"
 #include "draw/sprite_table.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/room_hooks.h"
-#include "room/tilemap.h"
+#include "world/collision/collision_hooks.h"
+#include "world/rooms/tilemap.h"
 
 struct CollisionStandInLog {
-  // ds_lists by index.
-  std::map<int32_t, std::vector<RValue>> lists;
-  // The running room's active list, in order.
-  bool roomRunning = true;
+  // The running room's active list, in order (CollisionStandIn_LinkRoom
+  // makes the room's lists these after a change).
   std::vector<CInstance*> active;
   std::vector<CInstance*> deactivated;
 };
 CollisionStandInLog& CollisionStandIns();
 
-// The operations, as plain functions over the log.
-void* CollisionStandIn_GetList(int32_t index);
-void CollisionStandIn_AddToList(void* list, const RValue* value);
-// Links the instances of the room vectors through roomNext and returns the head.
-CInstance* CollisionStandIn_LinkRoom(std::vector<CInstance*>& instances);
+// The room's active and deactivated lists become the vectors', and the
+// room (made the first time) is the current one.
+void CollisionStandIn_LinkRoom();
+// The room goes (the instances on its lists stay) and no room is current.
+void CollisionStandIn_ReleaseRoom();
 
 inline void CollisionStandIn_Install() {
   CollisionHooks& h = Collision_Hooks();
@@ -40,10 +35,4 @@ inline void CollisionStandIn_Install() {
   Sprite_InstallCollisionHooks();
   // Tilemaps of the layer target room.
   Tilemap_InstallCollisionHooks();
-  h.lists.get = CollisionStandIn_GetList;
-  h.lists.add = CollisionStandIn_AddToList;
-  RoomHooks& r = Room_Hooks();
-  r.current = [] { return CollisionStandIns().roomRunning ? reinterpret_cast<CRoom*>(0x1000) : nullptr; };
-  r.firstActive = [](CRoom*) { return CollisionStandIn_LinkRoom(CollisionStandIns().active); };
-  r.firstDeactivated = [](CRoom*) { return CollisionStandIn_LinkRoom(CollisionStandIns().deactivated); };
 }

@@ -1,9 +1,8 @@
 #include "support/test_room.h"
 
 #include "gfx/transform.h"
-#include "instance/instance.h"
-#include "physics/physics_world.h"
-#include "room/room_table.h"
+#include "world/instance.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 
@@ -37,9 +36,6 @@ TestRoom::~TestRoom() {
   room->Destroy();
   delete room;
   Room_FreeAll();
-  Room_Hooks() = RoomHooks{};
-  RoomDisplay_Hooks().display = nullptr;
-  Physics_Hooks().worldOf = nullptr;
   Transform_SetRoomSizeHook(nullptr);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "room/room.h"
+#include "world/rooms/room.h"
 
 class TestRoom {
  public:

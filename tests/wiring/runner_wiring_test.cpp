@@ -20,8 +20,28 @@
 
 #include "core/memory/scratch_arena.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/host_hooks.h"
+#include "core/code/instance_model.h"
+#include "core/vm/vm_debug_hooks.h"
+#include "debug/debug_console.h"
+#include "debug/debugger_link.h"
+#include "debug/debugger_packets.h"
+#include "rollback/rollback_game.h"
+#include "sequence/sequence_draw.h"
+#include "sequence/sequence_room.h"
+#include "shell/data/asset_lookup.h"
+#include "shell/data/game_data.h"
+#include "shell/extensions/extensions.h"
+#include "world/instance_install.h"
+#include "world/object.h"
+#include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
+#include "world/variables/instance_variables.h"
 #include "audio/audio.h"
+#include "debug/debug_overlay.h"
 #include "debug/profiler.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
@@ -29,26 +49,34 @@
 #include "gfx/texture_page.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
-#include "input/input_hooks.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance_hooks.h"
-#include "instance/variables/room_display.h"
-#include "instance/variables/global_variables.h"
+#include "input/virtual_key_table.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/events/input_events.h"
+#include "world/instance_hooks.h"
+#include "world/variables/room_display.h"
+#include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "platform/window.h"
-#include "room/camera.h"
-#include "room/camera_manager.h"
-#include "room/room_draw.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room_draw.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "world/run/time_source.h"
+#include "world/skeleton/skeleton_draws.h"
+#include "skeleton/skeleton_sprite.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/loop/frame_services.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/loop/runner.h"
-#include "shell/window/dialog_windows.h"
+#include "input/dialog_windows.h"
+#include "shell/window/virtual_key_overlay.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
 #include "shell/writer/room_chunk.h"
@@ -115,8 +143,6 @@ struct LeftEmpty {
   const char* why;
 };
 const LeftEmpty kLeftEmpty[] = {
-    {"frame", offsetof(FrameHooks, wallpaperOccluded),
-     "the platform cannot tell whether a desktop window is covered: never hidden"},
     {"room display", offsetof(RoomDisplayHooks, invalidateViewState),
      "nothing keeps view state between draws: every view is set up again when drawn"},
     {"surface", offsetof(SurfaceHooks, mark_view_changed),
@@ -129,12 +155,34 @@ bool IsLeftEmpty(const std::string& table, size_t offset) {
   return false;
 }
 
-// The audio stage of the dispatch is the sound system's whether or not the
-// system runs; without one it has nothing to do.
-TEST(RunnerWiring, TheAudioStageIsTheSoundSystems) {
+// The sound system runs unless switched off; either way scripts get the
+// main bus and new buses, and a frame's update pass hands the mixer what
+// its events queued (nothing without a system).
+TEST(RunnerWiring, TheSoundSystemRunsUnlessSwitchedOffAndTheBusesEitherWay) {
   EXPECT_EQ(Audio_IsOn(), std::getenv("KK_WIRING_NOAUDIO") == nullptr);
-  EXPECT_EQ(Dispatch_Hooks().audioQueued, &Audio_ProcessQueued);
+  ASSERT_NE(AudioBus_GetMain(), nullptr);
+  RValue main;
+  ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("audio_bus_main"), -1, &main));
+  ASSERT_EQ(main.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(main.obj, AudioBus_GetMain());
+  const RValue bus = builtincall::Call("audio_bus_create", {});
+  EXPECT_TRUE(RValue_IsObjectOfKind(&bus, OBJECT_KIND_AUDIO_BUS));
   Run_Frame();
+}
+
+// The debug overlay's own audio_debug and audio_sync_group_debug stand in
+// the sound builtins' places; the audio window opens only with sound.
+TEST(RunnerWiring, TheAudioDebugBuiltinsReplaceTheOverlaysWindowMask) {
+  const uint32_t saved = DebugOverlayFlags;
+  builtincall::Call("audio_sync_group_debug", {RValue(2.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0x40000020u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), 2);
+  builtincall::Call("audio_debug", {RValue(true)});
+  EXPECT_EQ(DebugOverlayFlags, Audio_IsOn() ? 0x40000010u : 0x40000020u);
+  builtincall::Call("audio_sync_group_debug", {RValue(-1.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), -1);
+  DebugOverlayFlags = saved;
 }
 
 TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {
@@ -153,6 +201,81 @@ TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {
   }
 }
 
+// The script runtime's three ways up, each slot the function the start-up
+// must have put there: the world's view of the instances, the host and the
+// debugger with the profiler.
+TEST(RunnerWiring, TheScriptRuntimesWaysUpHoldTheirProviders) {
+  const InstanceModelHooks& world = Instance_ModelHooks();
+  EXPECT_EQ(world.instanceFlags, &InstanceModel_Flags);
+  EXPECT_EQ(world.instanceId, &InstanceModel_Id);
+  EXPECT_EQ(world.instanceObjectIndex, &InstanceModel_ObjectIndex);
+  EXPECT_EQ(world.findInstance, &InstanceModel_Find);
+  EXPECT_EQ(world.roomRunning, &InstanceModel_RoomRunning);
+  EXPECT_EQ(world.roomInstances, &InstanceModel_RoomInstances);
+  EXPECT_EQ(world.objectExists, &Object_Exists);
+  EXPECT_EQ(world.objectName, &InstanceModel_ObjectName);
+  EXPECT_EQ(world.objectFlags, &InstanceModel_ObjectFlags);
+  EXPECT_EQ(world.objectInstances, &InstanceModel_ObjectInstances);
+  EXPECT_EQ(world.pendingObjectChanges, &InstanceModel_PendingObjectChanges);
+  EXPECT_EQ(world.pendingActivations, &InstanceModel_PendingActivations);
+  EXPECT_EQ(world.firstInRoom, &InstanceModel_FirstInRoom);
+  EXPECT_EQ(world.firstOfObject, &InstanceModel_FirstOfObject);
+  EXPECT_EQ(world.currentEvent, &InstanceModel_CurrentEvent);
+  EXPECT_EQ(world.roomName, &Room_GetName);
+  EXPECT_EQ(world.registerInstanceVariables, &Variable_BuiltIn_RegisterInstance);
+  EXPECT_EQ(world.registerGlobalVariables, &Variable_BuiltIn_RegisterGlobals);
+  const HostHooks& host = Host_Hooks();
+  EXPECT_EQ(host.processMessages, &ProcessMessages);
+  EXPECT_EQ(host.endRequested, &Runner_GameEndRequested);
+  EXPECT_EQ(host.endGameByError, &Runner_EndGameByError);
+  EXPECT_EQ(host.clearInput, &IO_Clear);
+  EXPECT_EQ(host.extensionFind, &Extension_FindFunctionId);
+  EXPECT_EQ(host.extensionCall, &Extension_Call);
+  const VMDebugHooks& debug = VM_DebugHooks();
+  EXPECT_EQ(debug.profilerPush, &Profiler_PushSection);
+  EXPECT_EQ(debug.profilerPop, &Profiler_PopSection);
+  EXPECT_EQ(debug.breakpointHalt, &Debug_BreakpointHalt);
+  EXPECT_EQ(debug.step, &Debug_StepAt);
+  EXPECT_EQ(debug.poll, &Debug_PollFromByteCode);
+  EXPECT_EQ(debug.programString, &Debug_ProgramString);
+  EXPECT_EQ(debug.waitRequested, &Debug_WaitRequested);
+  EXPECT_EQ(debug.update, &Debug_Update);
+  EXPECT_EQ(debug.connected, &Debug_IsConnected);
+  EXPECT_EQ(debug.errorHalt, &Debug_ErrorHalt);
+}
+
+// The upward tables above the world, each slot the function the start-up
+// must have put there: the world's link to the sequences, the rollback
+// cycle's stages of the frame and the debug console's look-ups of the game
+// data.
+TEST(RunnerWiring, TheTablesAboveTheWorldHoldTheirProviders) {
+  const SequenceLink& sequences = Sequence_Link();
+  EXPECT_EQ(sequences.createElementInstance, &Sequence_CreateElementInstance);
+  EXPECT_EQ(sequences.destroyElementInstance, &Sequence_DestroyElementInstance);
+  EXPECT_EQ(sequences.drawElement, &Sequence_DrawElement);
+  EXPECT_EQ(sequences.roomList, &Sequence_TakeRoomList);
+  EXPECT_EQ(sequences.step, &Sequence_StepMembers);
+  EXPECT_EQ(sequences.update, &Sequence_UpdateRoom);
+  EXPECT_EQ(sequences.async, &Sequence_AsyncMembers);
+  EXPECT_EQ(sequences.messageEvents, &Sequence_SpriteMessageEvents);
+  EXPECT_EQ(sequences.advanceInstance, &Sequence_AdvanceInstance);
+  EXPECT_EQ(sequences.applyInstancePosition, &Sequence_ApplyInstancePosition);
+  EXPECT_EQ(sequences.advanceLayerSprite, &Sequence_AdvanceLayerSprite);
+  EXPECT_EQ(sequences.spriteFrameKeyframe, &Sequence_SpriteFrameKeyframe);
+  const RollbackFrameStages& stages = Rollback_FrameStages();
+  EXPECT_EQ(stages.beginStep, &Run_PreStep);
+  EXPECT_EQ(stages.ioStage, &Run_IOStage);
+  EXPECT_EQ(stages.update, &Run_Update);
+  EXPECT_EQ(stages.drawStage, &Run_DrawStage);
+  EXPECT_EQ(stages.collectStage, &Run_GCStage);
+  EXPECT_EQ(stages.processRoomChange, &Run_ProcessRoomChange);
+  EXPECT_EQ(stages.switchRoom, &SwitchRoom);
+  const DebugConsoleLinks& console = DebugConsole_Links();
+  EXPECT_EQ(console.assetRef, &Asset_FindRef);
+  EXPECT_EQ(console.stringCount, &GameData_StringCount);
+  EXPECT_EQ(console.stringAt, &GameData_String);
+}
+
 double BuiltinVariable(const char* name) {
   const int32_t index = Variable_BuiltIn_Find(name);
   EXPECT_GE(index, 0) << name;
@@ -165,15 +288,23 @@ double Builtin(const char* name, std::vector<RValue> values) {
   return builtincall::Call(name, std::move(values)).real;
 }
 
+// The world's ds_grid_to_mp_grid stands in the place the ds_grid builtins
+// keep for it: a ds_grid's non-zero cells block the motion grid's.
+TEST(RunnerWiring, DsGridToMpGridIsTheWorldsCopy) {
+  const RValue ds = builtincall::Call("ds_grid_create", {RValue(2.0), RValue(1.0)});
+  builtincall::Call("ds_grid_set", {ds, RValue(1.0), RValue(0.0), RValue(5.0)});
+  const RValue mp = builtincall::Call("mp_grid_create",
+                                      {RValue(0.0), RValue(0.0), RValue(2.0), RValue(1.0), RValue(16.0), RValue(16.0)});
+  builtincall::Call("ds_grid_to_mp_grid", {ds, mp});
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(0.0), RValue(0.0)}), 0);
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(1.0), RValue(0.0)}), -1);
+  builtincall::Call("mp_grid_destroy", {mp});
+  builtincall::Call("ds_grid_destroy", {ds});
+}
+
 TEST(RunnerWiring, TheWindowFollowsTheFirstRoomsPort) {
   EXPECT_EQ(g_Display.window_width, 800);
   EXPECT_EQ(g_Display.window_height, 600);
-}
-
-TEST(RunnerWiring, TheMainLoopKeepsTheTouchesOfTheLastFrame) {
-  IO_LiveTouches()[0].x = 123;
-  Entry_Hooks().keepPreviousInput();
-  EXPECT_EQ(IO_TouchSnapshot()[0].x, 123);
 }
 
 TEST(RunnerWiring, TheMouseIsInRoomCoordinatesThroughTheView) {
@@ -198,24 +329,25 @@ TEST(RunnerWiring, TheMouseReachesTheGuiThroughItsProjection) {
   Builtin("display_set_gui_size", {RValue(-1.0), RValue(-1.0)});
 }
 
+// A shown key is drawn over the GUI (none set: the back buffer's) into the
+// vertex batch, in the debug overlay's screen space.
 TEST(RunnerWiring, TheVirtualKeysSeeTheGuiAndTheBackBuffer) {
-  const InputHooks& h = Input_Hooks();
-  int32_t w = 0, hgt = 0;
-  h.backBufferSize(&w, &hgt);
-  EXPECT_EQ(w, g_Display.window_width);
-  EXPECT_EQ(hgt, g_Display.window_height);
-  h.guiSize(&w, &hgt);
-  EXPECT_EQ(w, -1);  // none set
-  float x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-  h.applicationSurfaceRect(&x1, &y1, &x2, &y2);
-  EXPECT_GT(x2, x1);
-  EXPECT_GT(y2, y1);
-  EXPECT_NE(h.allocOverlayVertices(6), nullptr);
+  GR_Batch_Flush();
+  const int before = GR_Batch_Stats().vertices;
+  VirtualKey_DrawOverlay();
+  EXPECT_EQ(GR_Batch_Stats().vertices, before) << "nothing shown";
+  const int32_t key = VirtualKey_Add(0, 0, 40, 40, 65);
+  ASSERT_GT(key, 0);
+  VirtualKey_SetShown(key, true);
+  VirtualKey_DrawOverlay();
+  EXPECT_EQ(GR_Batch_Stats().vertices, before + 6);
+  VirtualKey_Delete(key);
+  VirtualKey_SetShown(key, false);
 }
 
 TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
   const bool focused = g_Display.window != nullptr && g_Display.window->HasFocus();
-  EXPECT_EQ(Frame_Hooks().windowActive(), focused);
+  EXPECT_EQ(Input_WindowActive(), focused);
   if (focused) GTEST_SKIP() << "the test's window has the focus";
   Run_FreezeWhenInactive() = true;
   const int32_t frames = Run_DrawnFrames();
@@ -227,17 +359,24 @@ TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
 }
 
 // The mouse stage follows the window-visible flag, which nothing clears, not
-// the system's word: a hidden window still gets its mouse events.
+// the system's word: a hidden window still gets its mouse events, the stage
+// taking the mouse's room position through the view.
 TEST(RunnerWiring, TheMouseStageRunsWhileTheSystemHidesTheWindow) {
   ASSERT_NE(g_Display.window, nullptr);
   SDL_HideWindow(g_Display.window->sdl_window());
   EXPECT_FALSE(g_Display.window->IsShown());
-  EXPECT_TRUE(Input_Hooks().windowVisible());
+  IO_State().deviceX[0] = 600;
+  IO_State().deviceY[0] = 200;
+  Run_UpdatePass();
+  int32_t x = -1, y = -1;
+  Events_MouseRoomPosition(&x, &y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 100);
   SDL_ShowWindow(g_Display.window->sdl_window());
 }
 
 TEST(RunnerWiring, TheDialogsDrawAfterTheOverlayAtTheEndOfAFrame) {
-  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &DialogWindow_DrawFrame);
+  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &FrameServices_EndFrameOverlays);
 }
 
 TEST(RunnerWiring, ApplicationSurfaceIsTheSurfaceDrawnThrough) {
@@ -278,21 +417,21 @@ TEST(RunnerWiring, KeyboardClearPumpsTheQueueBeforeItClears) {
   // The queued press reaches the game at the next frame's input...
   QueueKey(SDL_KEYDOWN);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 1);
   QueueKey(SDL_KEYUP);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
   // ...unless keyboard_clear comes first: it reads the queue, then clears.
   QueueKey(SDL_KEYDOWN);
   Builtin("keyboard_clear", {RValue(kA)});
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   EXPECT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
   QueueKey(SDL_KEYUP);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
 }
 
 // What builtins converted into scratch memory is given back at the start of
@@ -379,21 +518,32 @@ TEST(RunnerWiring, TheStateCacheReadsTheGamesHeaderVersion) {
 }
 
 // The draw depth a layer's drawing sets, as a draw without an instance self
-// reads it in the middle of that layer.
+// reads it in the middle of that layer: a skeleton sprite of a sprite
+// element, drawn through the sprites' way to skeleton sprites.
 float g_depthInLayer = -1;
 
 TEST(RunnerWiring, ADrawWithoutAnInstanceReadsTheDepthOfTheLayerBeingDrawn) {
+  const int32_t sprite = Sprite_CreateEmpty();
+  CSprite* s = Sprite_Get(sprite);
+  ASSERT_NE(s, nullptr);
+  s->type = SPRITE_TYPE_SKELETON;
+  s->frameCount = kSkeletonFrameCount;
+  s->width = s->height = 8;
+  s->skeleton = new CSkeletonSprite();
   const RValue layer = builtincall::Call("layer_create", {RValue(150.0), RValue("wiring depth")});
-  const RValue system = builtincall::Call("part_system_create_layer", {layer, RValue(false)});
-  RoomDrawHooks& draw = RoomDraw_Hooks();
-  const auto drawSystem = draw.drawParticleSystem;
-  draw.drawParticleSystem = [](const CLayerParticleElement*) {
-    g_depthInLayer = Instance_Hooks().runner.drawDepth();
+  const RValue element =
+      builtincall::Call("layer_sprite_create", {layer, RValue(10.0), RValue(10.0), RValue(double(sprite))});
+  SpriteSkeletonHooks& hooks = Sprite_SkeletonHooks();
+  const auto draw = hooks.draw;
+  EXPECT_EQ(draw, &SkeletonDraw_Sprite);
+  hooks.draw = [](CSprite*, CInstance* instance, float, bool, float, float, float, float, float, uint32_t, float) {
+    if (!instance) g_depthInLayer = Instance_Hooks().runner.drawDepth();
   };
   Run_Frame();
-  draw.drawParticleSystem = drawSystem;
-  builtincall::Call("part_system_destroy", {system});
+  hooks.draw = draw;
+  builtincall::Call("layer_sprite_destroy", {element});
   builtincall::Call("layer_destroy", {layer});
+  Sprite_Delete(sprite);
   EXPECT_EQ(g_depthInLayer, 150);
 }
 
@@ -402,21 +552,28 @@ std::atomic<bool> g_otherThreadHadBuffers{false};
 std::atomic<bool> g_sawOtherThreadWhileDrawing{true};
 std::thread g_otherThread;
 
+// A time source's callback, run by the frame's update pass.
+RValue& StartTheOtherThread(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_otherThread = std::thread([] {
+    BufferLock buffers;
+    g_otherThreadHadBuffers = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  g_sawOtherThreadWhileDrawing = g_otherThreadHadBuffers.load();
+  return result;
+}
+
 TEST(RunnerWiring, AnotherThreadReachesTheBuffersOnlyBetweenFrames) {
   g_otherThreadHadBuffers = false;
   g_sawOtherThreadWhileDrawing = true;
-  FrameHooks& frame = Frame_Hooks();
-  const auto drawRoom = frame.drawRoom;
-  frame.drawRoom = [] {
-    g_otherThread = std::thread([] {
-      BufferLock buffers;
-      g_otherThreadHadBuffers = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    g_sawOtherThreadWhileDrawing = g_otherThreadHadBuffers.load();
-  };
+  RValue callback, args;
+  Method_CreateValue(&callback, StartTheOtherThread, nullptr);
+  RValue_NewArray(&args, 0);
+  const RValue source = builtincall::Call(
+      "time_source_create", {RValue(kTimeSourceGameRoot), RValue(1.0), RValue(TS_UNITS_FRAMES), callback, args});
+  builtincall::Call("time_source_start", {source});
   Run_Frame();
-  frame.drawRoom = drawRoom;
+  builtincall::Call("time_source_destroy", {source});
   ASSERT_TRUE(g_otherThread.joinable());
   g_otherThread.join();
   EXPECT_FALSE(g_sawOtherThreadWhileDrawing);
@@ -436,12 +593,8 @@ TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   ASSERT_GE(device, 0) << SDL_GetError();
   // Pads are read only while the window has the focus, which the test's
   // window never gets.
-  InputHooks& input = Input_Hooks();
-  const auto active = input.windowActive;
-  input.windowActive = [] { return true; };
   Gamepad_DeviceChange();
-  Gamepad_Poll();
-  input.windowActive = active;
+  Gamepad_Poll(true);
   int32_t connected = 0;
   for (int32_t i = 0; i < Gamepad_Count(); ++i) connected += Gamepad_Get(i) && Gamepad_Get(i)->connected;
   ASSERT_EQ(connected, 1);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/code/host_hooks.h"
+#include "core/code/script.h"
 #include "core/errors/debug_counters.h"
 #include "core/memory/runtime_memory.h"
 #include "core/memory/small_buffer.h"
@@ -17,9 +19,6 @@ namespace {
 
 constexpr int32_t kGrowth = 500;
 
-FunctionNameLookup g_scriptLookup = nullptr;
-FunctionNameLookup g_extensionLookup = nullptr;
-
 // Name to the first index registered under it: a loaded game resolves
 // thousands of names against a table of thousands. Keys are the entries' own
 // names, which live as long as the table; the index is freed with it.
@@ -32,13 +31,6 @@ int32_t Code_Function_FindBuiltin(const char* name) {
   if (!name || !g_byName) return -1;
   const int32_t* index = g_byName->FindValue(name);
   return index ? *index : -1;
-}
-
-void Code_Function_SetScriptLookup(FunctionNameLookup lookup) {
-  g_scriptLookup = lookup;
-}
-void Code_Function_SetExtensionLookup(FunctionNameLookup lookup) {
-  g_extensionLookup = lookup;
 }
 
 // Indices are handed out in registration order and never change: the array
@@ -66,12 +58,13 @@ int32_t Code_Function_Replace(const char* name, TQL_BuiltinFunction function) {
 bool Code_Function_Find(const char* name, int32_t* id) {
   *id = -1;
   if (!name || !*name) return false;
-  int32_t i = g_scriptLookup ? g_scriptLookup(name) : -1;
+  int32_t i = Script_FindIndex(name);
   if (i >= 0) {
     *id = FUNCTION_ID_SCRIPT_BASE + i;
     return true;
   }
-  i = g_extensionLookup ? g_extensionLookup(name) : -1;
+  auto extension = Host_Hooks().extensionFind;
+  i = extension ? extension(name) : -1;
   if (i >= 0) {
     *id = FUNCTION_ID_EXTENSION_BASE + i;
     return true;

@@ -59,8 +59,3 @@ void Code_Function_CallWith(TQL_BuiltinFunction function, int32_t declared, RVal
 void Code_Function_Call(int32_t index, RValue& result, CInstance* self, CInstance* other, int argc,
                         RValue* values, RValue** pointers = nullptr);
 
-// Name lookups of the script table and the native extensions, installed by
-// their subsystems; each returns an index or -1.
-using FunctionNameLookup = int32_t (*)(const char* name);
-void Code_Function_SetScriptLookup(FunctionNameLookup lookup);
-void Code_Function_SetExtensionLookup(FunctionNameLookup lookup);

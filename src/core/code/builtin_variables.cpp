@@ -2,6 +2,7 @@
 // registration order, and a name map from the registered name to its index.
 #include "core/code/builtin_variables.h"
 
+#include "core/code/instance_model.h"
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
 #include "core/errors/error.h"
@@ -35,20 +36,14 @@ void ClearEntries() {
 
 }  // namespace
 
-BuiltinVariableGroups& Variable_BuiltIn_Groups() {
-  static BuiltinVariableGroups groups;
-  return groups;
-}
-
 void Variable_BuiltIn_Init() {
-  Object_BuiltinVariableFindHook() = Variable_BuiltIn_Find;
   delete g_names;
   g_names = new NameHashMap(kNameMapCapacity);
   ClearEntries();
-  BuiltinVariableGroups& groups = Variable_BuiltIn_Groups();
-  if (groups.registerInstance) groups.registerInstance();
+  const InstanceModelHooks& world = Instance_ModelHooks();
+  if (world.registerInstanceVariables) world.registerInstanceVariables();
   g_firstGlobal = g_count;
-  if (groups.registerGlobals) groups.registerGlobals();
+  if (world.registerGlobalVariables) world.registerGlobalVariables();
 }
 
 void Variable_BuiltIn_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
@@ -64,6 +59,16 @@ void Variable_BuiltIn_Register(const char* name, BuiltinVariableGetter getter, B
   e.canSet = setter != nullptr;
   Names().Insert(name, g_count);
   ++g_count;
+}
+
+bool Variable_BuiltIn_Replace(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+  const int32_t index = Variable_BuiltIn_Find(name);
+  if (index < 0) return false;
+  BuiltinVariableEntry& e = g_entries[index];
+  e.getter = getter;
+  e.setter = setter;
+  e.canSet = setter != nullptr;
+  return true;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name) {

@@ -22,12 +22,17 @@ constexpr int32_t kBuiltinVariableCapacity = 500;
 
 // Makes the name map, clears the table, registers the instance group, fixes
 // the first global index at the count, then registers the global group. The
-// groups come from the subsystems that own the variables (see below).
+// groups are the world's, registered through its instance model
+// (InstanceModelHooks, core/code/instance_model.h); either may be absent.
 void Variable_BuiltIn_Init();
 // Appends an entry; the 501st shows "INTERNAL ERROR: Adding too many
 // variables" and adds nothing. The name map keeps the caller's name pointer,
 // so name must live for the run (a literal).
 void Variable_BuiltIn_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// The registered entry of that name takes the accessors, keeping its index:
+// a module above the group's owner fills the place the owner registered for
+// it. False when no entry has the name.
+bool Variable_BuiltIn_Replace(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" for an index with no entry.
 const char* Variable_BuiltIn_GetName(int32_t index);
@@ -43,10 +48,3 @@ int32_t Variable_BuiltIn_FirstGlobal();
 // global-flag table.
 void Variable_BuiltIn_Free();
 
-// The registrations of the two groups, installed by the instance model
-// before Variable_BuiltIn_Init runs; either may stay null.
-struct BuiltinVariableGroups {
-  void (*registerInstance)() = nullptr;
-  void (*registerGlobals)() = nullptr;
-};
-BuiltinVariableGroups& Variable_BuiltIn_Groups();

@@ -5,10 +5,12 @@
 #include <unordered_map>
 
 #include "core/errors/console.h"
+#include "core/code/host_hooks.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_debug_info.h"
 
@@ -68,10 +70,7 @@ int32_t Code_EntryCount() {
   return g_entryCount;
 }
 
-CodeRunHooks& Code_RunHooks() {
-  static CodeRunHooks hooks;
-  return hooks;
-}
+constinit HostHooks g_hostHooks;
 
 namespace {
 constinit ScriptArgumentBlock g_outsideArguments;
@@ -183,13 +182,7 @@ void Code_RegistryFree() {
 
 void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc) {
   if (!code->byteCode || code->byteCode->size == 0) return;
-  auto run = Code_RunHooks().runByteCode;
-  if (!run) {
-    Error_Report("Unable to run the byte code of %s: this runner has no interpreter",
-                 code->name ? code->name : "<unknown code>");
-    return;
-  }
-  run(code, self, other, result, Script_CurrentArguments().values, argc);
+  VM_RunCode(code, self, other, result, Script_CurrentArguments().values, argc);
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
@@ -209,7 +202,7 @@ KKObjectBase* Code_CreateStaticObject() {
   KKObjectBase* object = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   object->prototype = prototype;
   object->className = "[[Method]]";
-  object->getOwnProperty = Object_DefaultCallbacks().getOwnProperty;
+  object->getOwnProperty = JS_DefaultGetOwnProperty;
   object->flags |= OBJECT_FLAG_EXTENSIBLE;
   if (ObjectContainer_Get()) ObjectContainer_Add(object);
   return object;

@@ -86,21 +86,8 @@ inline bool& Code_OldExec() {
   return on;
 }
 
-// The interpreter's entry and what code runs ask of the runner.
-struct CodeRunHooks {
-  // Runs byte code with the current argument block, argc, and extra args.
-  void (*runByteCode)(CCode* code, CInstance* self, CInstance* other, RValue* result, RValue* args,
-                      int32_t argc) = nullptr;
-  // True once the end of the game has been requested (pending room -100).
-  bool (*endRequested)() = nullptr;
-  // True while the debugger wants the game to wait (until it is connected
-  // and has sent its breakpoints), and its update step.
-  bool (*debuggerWaitRequested)() = nullptr;
-  void (*debuggerUpdate)() = nullptr;
-};
-CodeRunHooks& Code_RunHooks();
-
-// Byte code's road of Code_Execute: reports when there is no interpreter.
+// Byte code's road of Code_Execute: the interpreter runs the code with the
+// current argument block.
 void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc);
 
 // Code_Execute for a caller that runs code many times in a row and holds the

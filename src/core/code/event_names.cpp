@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/errors/error_context.h"
+#include "core/code/instance_model.h"
 
 namespace {
 
@@ -89,8 +89,7 @@ const NumberName kAsync[] = {
 };
 
 const char* ObjectName(int32_t index) {
-  auto name = Error_Context().objectName;
-  const char* text = name ? name(index) : nullptr;
+  const char* text = Instance_ObjectName(index);
   return text ? text : "<undefined>";
 }
 

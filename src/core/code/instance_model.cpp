@@ -2,6 +2,8 @@
 // is missing.
 #include "core/code/instance_model.h"
 
+#include <algorithm>
+
 #include "core/gc/gather_list.h"
 #include "core/objects/object_base.h"
 
@@ -58,6 +60,35 @@ KKObjectBase* Instance_FirstLiveInRoom() {
   GatherList lease;
   h.roomInstances(&lease.items());
   return FirstLive(lease.items());
+}
+
+void Instance_GatherLiveInRoom(std::vector<KKObjectBase*>* out) {
+  const InstanceModelHooks& h = Instance_ModelHooks();
+  if (!h.roomRunning || !h.roomRunning() || !h.roomInstances) return;
+  const size_t start = out->size();
+  h.roomInstances(out);
+  out->erase(std::remove_if(out->begin() + static_cast<std::ptrdiff_t>(start), out->end(),
+                            [](KKObjectBase* i) { return !Instance_IsLive(i); }),
+             out->end());
+}
+
+KKObjectBase* Instance_FindLive(int32_t id) {
+  auto find = Instance_ModelHooks().findInstance;
+  KKObjectBase* instance = find ? find(id) : nullptr;
+  return instance && Instance_IsLive(instance) ? instance : nullptr;
+}
+
+bool Instance_GatherLiveOfObject(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
+  const InstanceModelHooks& h = Instance_ModelHooks();
+  if (!h.objectExists || !h.objectExists(objectIndex)) return false;
+  const size_t start = out->size();
+  if (h.objectInstances) h.objectInstances(objectIndex, out);
+  if (h.pendingObjectChanges) h.pendingObjectChanges(objectIndex, out);
+  if (h.pendingActivations) h.pendingActivations(objectIndex, out);
+  out->erase(std::remove_if(out->begin() + static_cast<std::ptrdiff_t>(start), out->end(),
+                            [](KKObjectBase* i) { return !Instance_IsLive(i); }),
+             out->end());
+  return true;
 }
 
 // The target order: the object's allInstances, then the pending

@@ -1,14 +1,18 @@
 #pragma once
-// What variable access by id needs of the instance model: instances are
-// KKObjectBase objects of kind 1 whose builtin variables are reached by
-// registry index; their flags, ids and objects, the id table, the running
-// room's active list, the object records with their instance lists, and the
-// two pending lists. The instance model installs these at start-up; while an
+// The script runtime's view of the running instances, filled by the world
+// above it at start-up (Instance_InstallHooks): instances are KKObjectBase
+// objects of kind 1 whose builtin variables are reached by registry index;
+// their flags, ids and objects, the id table, the running room's active
+// list, the object records with their instance lists, the two pending lists,
+// the event that runs (for an error's text), the names of rooms and the
+// world's builtin variables. While an
 // operation is null the runtime behaves as if there were no instances, no
-// room and no objects.
+// room and no objects. Variable access, with statements, instance targets,
+// an instance converted to a number and the error texts all read it.
 #include <cstdint>
 #include <vector>
 
+struct ErrorContext;
 struct KKObjectBase;
 
 // CInstanceFlags bits that take an instance out of play.
@@ -53,6 +57,15 @@ struct InstanceModelHooks {
   using InstanceMatch = bool (*)(KKObjectBase* instance);
   KKObjectBase* (*firstInRoom)(InstanceMatch match) = nullptr;
   KKObjectBase* (*firstOfObject)(int32_t objectIndex, InstanceMatch match) = nullptr;
+  // The event that runs: fills the error context's event type, number,
+  // object and action and the current room.
+  void (*currentEvent)(ErrorContext* ctx) = nullptr;
+  // A room's name, or null when no room has the index.
+  const char* (*roomName)(int32_t room) = nullptr;
+  // The world's groups of builtin variables, registered by
+  // Variable_BuiltIn_Init: the instance group, then the global group.
+  void (*registerInstanceVariables)() = nullptr;
+  void (*registerGlobalVariables)() = nullptr;
 };
 InstanceModelHooks& Instance_ModelHooks();
 
@@ -68,3 +81,13 @@ const char* Instance_ObjectName(int32_t objectIndex);
 // allInstances, then the two pending lists); null when none.
 KKObjectBase* Instance_FirstLiveInRoom();
 KKObjectBase* Instance_FirstLiveOfObject(int32_t objectIndex);
+
+// The instances a with statement, a target id or a reference selects:
+// the live instances of the running room in list order; the live instance
+// of an id (null when none or out of play); and, false when no object has
+// the index, the live instances of the object's allInstances, then those of
+// the pending object-change and (de)activation lists (an instance may
+// appear more than once).
+void Instance_GatherLiveInRoom(std::vector<KKObjectBase*>* out);
+KKObjectBase* Instance_FindLive(int32_t id);
+bool Instance_GatherLiveOfObject(int32_t objectIndex, std::vector<KKObjectBase*>* out);

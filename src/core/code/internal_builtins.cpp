@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "core/code/script_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "core/errors/exceptions.h"
@@ -16,11 +16,6 @@
 #include "core/values/conversions.h"
 #include "core/values/counted_string.h"
 #include "core/values/js_conversions.h"
-
-InternalBuiltinHooks& InternalBuiltin_Hooks() {
-  static InternalBuiltinHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -56,13 +51,12 @@ void Other(RValue& result, CInstance*, CInstance* other, int, RValue*) {
 }
 
 void TryHook(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-  auto hook = VM_ExceptionHooks().tryHook;
-  if (!hook || argc < 2) return;
-  hook(AsObject(self), AsObject(other), RValue_AsInt32(&args[0]), RValue_AsInt32(&args[1]));
+  if (argc < 2) return;
+  VM_TryHook(AsObject(self), AsObject(other), RValue_AsInt32(&args[0]), RValue_AsInt32(&args[1]));
 }
 
 void TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {
-  if (auto unhook = VM_ExceptionHooks().tryUnhook) unhook();
+  VM_TryUnhook();
 }
 
 // Compiled code (no interpreter try around it) throws natively, so its own
@@ -124,7 +118,6 @@ void NullObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
 void GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   int32_t id = argc > 0 ? RValue_AsInt32(&args[0]) : -4;
   KKObjectBase* found = nullptr;
-  const WithTargetHooks& h = Script_WithTargetHooks();
   if (id == -1) found = AsObject(self);
   if (id == -2) found = AsObject(other);
   if (id == -5) found = Object_GlobalObject();
@@ -132,14 +125,14 @@ void GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RV
   // gathered list reuses one buffer per thread.
   thread_local std::vector<KKObjectBase*> list;
   list.clear();
-  if (id == -3 && h.roomInstances) {
-    h.roomInstances(&list);
+  if (id == -3) {
+    Instance_GatherLiveInRoom(&list);
     if (!list.empty()) found = list.front();
   }
-  if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE && h.objectInstances) {
-    if (h.objectInstances(id, &list) && !list.empty()) found = list.front();
+  if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) {
+    if (Instance_GatherLiveOfObject(id, &list) && !list.empty()) found = list.front();
   }
-  if (id >= FUNCTION_ID_SCRIPT_BASE && h.instanceById) found = h.instanceById(id);
+  if (id >= FUNCTION_ID_SCRIPT_BASE) found = Instance_FindLive(id);
   SetObject(result, found);
 }
 

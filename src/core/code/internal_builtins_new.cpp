@@ -9,7 +9,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
-#include "core/code/script_hooks.h"
+#include "core/code/script.h"
 
 namespace {
 
@@ -17,15 +17,13 @@ constexpr char kScriptPrefix[] = "tql_Script_";
 constexpr size_t kScriptPrefixLength = sizeof(kScriptPrefix) - 1;
 
 bool ScriptExists(int32_t index) {
-  auto exists = Script_ObjectHooks().scriptExists;
-  return exists && exists(index);
+  return Script_Get(index) != nullptr;
 }
 
 // A script named as the constructor: its global variable, made (a method
 // value for the script) when the global object does not have it yet.
 void ConstructorOfScript(int32_t id, RValue* out) {
-  auto nameOf = InternalBuiltin_Hooks().scriptName;
-  const char* name = nameOf ? nameOf(id - FUNCTION_ID_SCRIPT_BASE) : nullptr;
+  const char* name = Script_FullName(id - FUNCTION_ID_SCRIPT_BASE);
   KKObjectBase* global = Object_GlobalObject();
   if (!name || !global) return;
   if (std::strncmp(name, kScriptPrefix, kScriptPrefixLength) == 0) name += kScriptPrefixLength;
@@ -82,9 +80,8 @@ void InternalBuiltin_NewTQLObject(RValue& result, CInstance* self, CInstance*, i
   GCRootGuard root(object);
   method->boundSelf.obj = object;
   GC_WriteBarrier(method, object);
-  auto scriptName = InternalBuiltin_Hooks().byteCodeScriptName;
-  if (method->script && scriptName) {
-    object->className = scriptName(method);
+  if (method->script) {
+    object->className = method->script->name;
     if (method->staticObject) method->staticObject->className = object->className;
   }
   RValue scratch(RValue::EmptyKind{VALUE_UNDEFINED});
@@ -180,8 +177,7 @@ void InternalBuiltin_CopyStatic(RValue&, CInstance* self, CInstance*, int argc, 
   if (argc < 1) return;
   int32_t n = RValue_AsInt32(&args[0]);
   if (n >= FUNCTION_ID_SCRIPT_BASE) n -= FUNCTION_ID_SCRIPT_BASE;
-  auto staticOf = Script_ObjectHooks().scriptStaticObject;
-  KKObjectBase* staticObject = staticOf ? staticOf(n) : nullptr;
+  KKObjectBase* staticObject = Script_StaticObject(n);
   KKObjectBase* object = AsObject(self);
   if (!staticObject || !object || !object->prototype) return;
   object->prototype->SetPrototype(staticObject);

@@ -11,7 +11,6 @@
 #include "core/values/hash.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/method_value.h"
-#include "core/code/script_hooks.h"
 #include "core/errors/exceptions.h"
 #include "core/memory/small_buffer.h"
 #include "core/vm/vm_exec.h"
@@ -93,6 +92,8 @@ void FreeTable() {
   g_count = g_capacity = 0;
   VM_CodeLookupChanged();  // the calls' cached answers named these scripts
   ClearCaches();
+  // The static objects went with the keep-alive container that held them.
+  Script_ClearStaticObjectCache();
 }
 
 int32_t IndexOf(int32_t indexOrId) {
@@ -291,50 +292,27 @@ bool Script_Run(int32_t indexOrId, CInstance* self, CInstance* other, int32_t ar
   return true;
 }
 
-// ---- Hooks --------------------------------------------------------------
+// ---- Scripts as method values --------------------------------------------
 
-namespace {
-
-bool ScriptIndexExists(int32_t index) {
-  return Script_Get(index) != nullptr;
-}
-
-KKObjectBase* ScriptStaticObject(int32_t index) {
+KKObjectBase* Script_StaticObject(int32_t index) {
   CScript* script = Script_Get(index);
   if (!script) return nullptr;
   if (!script->staticObject) script->staticObject = Code_CreateStaticObject();
   return script->staticObject;
 }
 
-const char* ScriptNameOfIndex(int32_t index) {
+const char* Script_FullName(int32_t index) {
   CScript* script = Script_Get(index);
   return script ? script->name : nullptr;
 }
 
-const char* ScriptNameOfMethod(KKObjectBase* method) {
-  CScript* script = static_cast<CScriptRef*>(method)->script;
-  return script ? script->name : nullptr;
-}
-
-bool BindScript(CScriptRef* method, int32_t index) {
+bool Script_BindMethod(CScriptRef* method, int32_t index) {
   CScript* script = Script_Get(index);
   if (!script) return false;
   method->script = script;
   method->compiledEntry = script->Function();
   method->name = script->name;
   return true;
-}
-
-}  // namespace
-
-void Script_InstallHooks() {
-  Code_Function_SetScriptLookup(Script_FindIndex);
-  Script_ObjectHooks().scriptExists = ScriptIndexExists;
-  Script_ObjectHooks().scriptStaticObject = ScriptStaticObject;
-  Method_RuntimeHooks().bindScript = BindScript;
-  // `new` of a script index finds its constructor by the script's name.
-  InternalBuiltin_Hooks().scriptName = ScriptNameOfIndex;
-  InternalBuiltin_Hooks().byteCodeScriptName = ScriptNameOfMethod;
 }
 
 // Frees the table; the global-script code objects go with script preparation.

@@ -9,6 +9,8 @@
 
 #include "core/code/code.h"
 
+struct CScriptRef;
+
 struct CScript {
   explicit CScript(const char* name);
   virtual ~CScript();  // deletes the script's code object
@@ -39,6 +41,9 @@ bool Script_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t 
 // global object as self and other; false after a compilation error report.
 bool Script_Prepare();
 void Script_Free();
+// Frees the table alone, quietly (Script_Free without its report and the
+// global scripts' code; a table made again, tests).
+void Script_FreeTable();
 
 // The GLOB and TQEN lists (a count, then that many code indices). False when
 // the count does not fit the chunk.
@@ -69,9 +74,13 @@ void Script_ClearLookupCaches();
 bool Script_Run(int32_t indexOrId, CInstance* self, CInstance* other, int32_t argc, RValue* result,
                 RValue* args);
 
-// Installs the script table into the builtin table's name lookup, the method
-// values and the compiled-script interface.
-void Script_InstallHooks();
+// The static object of script index, made when missing; null when the table
+// has no such script.
+KKObjectBase* Script_StaticObject(int32_t index);
+// The script's name as the table holds it (prefix and all); null for none.
+const char* Script_FullName(int32_t index);
+// Makes method stand for script index; false when no such script.
+bool Script_BindMethod(CScriptRef* method, int32_t index);
 // Registers script_execute, script_execute_ext, script_exists and
 // script_get_name.
 void Script_RegisterBuiltins();

@@ -12,19 +12,13 @@
 #include "core/errors/error.h"
 #include "core/values/hash.h"
 #include "core/memory/runtime_memory.h"
-#include "core/code/script_hooks.h"
-#include "core/values/value_hooks.h"
+#include "core/code/script.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
 
 StackTraceFrame* g_StackTraceHead = nullptr;
 
-ScriptObjectHooks& Script_ObjectHooks() {
-  static ScriptObjectHooks hooks;
-  return hooks;
-}
-
 namespace {
-
-constexpr int kMethodObjectKind = 3;
 
 int32_t NumberToInt32(const RValue* v) {
   switch (v->kind & RVALUE_KIND_MASK) {
@@ -43,8 +37,7 @@ int32_t NumberToInt32(const RValue* v) {
 }
 
 bool IsMethodObject(KKObjectBase* object) {
-  auto kindOf = Value_Hooks().objectKind;
-  return object && kindOf && kindOf(object) == kMethodObjectKind;
+  return object && object->IsMethod();
 }
 
 void ReportNotAMethod() {
@@ -73,9 +66,7 @@ KKObjectBase* ResolveCallee(CInstance* self, CInstance* other, const RValue& met
     return nullptr;
   }
   int32_t index = NumberToInt32(&method);
-  auto scriptExists = Script_ObjectHooks().scriptExists;
-  bool isScript =
-      index >= FUNCTION_ID_SCRIPT_BASE && scriptExists && scriptExists(index - FUNCTION_ID_SCRIPT_BASE);
+  bool isScript = index >= FUNCTION_ID_SCRIPT_BASE && Script_Get(index - FUNCTION_ID_SCRIPT_BASE) != nullptr;
   if (index < 0 || (index >= g_BuiltinCount && !isScript)) {
     Error_Report("attempting to call invalid function with script index %d", index);
     return nullptr;
@@ -84,13 +75,11 @@ KKObjectBase* ResolveCallee(CInstance* self, CInstance* other, const RValue& met
   return RValue_GetObject(holder);
 }
 
-void CallByteCodeMethod(CInstance* self, CInstance* other, RValue& result, KKObjectBase* callee, int argc,
+void CallByteCodeMethod(CInstance* self, CInstance* other, RValue& result, CScriptRef* callee, int argc,
                         RValue** args) {
-  auto call = Script_ObjectHooks().methodCallByteCode;
-  if (!call) return;
   std::vector<RValue> copies(static_cast<size_t>(argc > 0 ? argc : 0));
   for (int i = 0; i < argc; ++i) copies[static_cast<size_t>(i)] = *args[i];
-  call(self, other, &result, callee, argc, copies.data());
+  Method_CallValues(self, other, &result, callee, argc, copies.data());
 }
 
 }  // namespace
@@ -143,14 +132,13 @@ RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc,
     return result;
   }
   RValue_AssignUndefined(&result);
-  auto entryOf = Script_ObjectHooks().methodEntry;
-  TQL_CompiledFunction entry = entryOf ? entryOf(callee) : nullptr;
+  auto* callable = static_cast<CScriptRef*>(callee);
+  TQL_CompiledFunction entry = callable->compiledEntry;
   if (!entry) {
-    CallByteCodeMethod(self, other, result, callee, argc, args);
+    CallByteCodeMethod(self, other, result, callable, argc, args);
     return result;
   }
-  auto boundOf = Script_ObjectHooks().methodBoundSelf;
-  KKObjectBase* bound = boundOf ? boundOf(callee) : nullptr;
+  KKObjectBase* bound = callable->BoundSelf();
   // A struct or instance stands where compiled code expects an instance.
   CInstance* s = bound ? reinterpret_cast<CInstance*>(bound) : self;
   if (Profiler_Enabled()) {
@@ -192,23 +180,23 @@ KKObjectBase* Script_GetStaticObject(int32_t scriptId) {
   int32_t index = scriptId - FUNCTION_ID_SCRIPT_BASE;
   StaticObjectMap& cache = StaticObjectCache();
   if (KKObjectBase** found = cache.FindValue(index)) return *found;
-  auto make = Script_ObjectHooks().scriptStaticObject;
-  KKObjectBase* object = make ? make(index) : nullptr;
+  KKObjectBase* object = Script_StaticObject(index);
   cache.Insert(index, object);
   return object;
 }
 
 void Method_Create(RValue* out, TQL_CompiledFunction function, KKObjectBase* boundSelf) {
   RValue_ConstructUndefined(out);
-  if (auto create = Script_ObjectHooks().methodCreate) create(out, function, boundSelf);
+  Method_CreateValue(out, function, boundSelf);
 }
 
 void RValue_NewStruct(RValue* out) {
-  RValue_ConstructUndefined(out);
-  if (auto create = Script_ObjectHooks().newStruct) create(out);
+  RValue_ConstructUnset(out);
+  Struct_New(out);
 }
 
 void RValue_NewMethodObject(RValue* out) {
-  RValue_ConstructUndefined(out);
-  if (auto create = Script_ObjectHooks().newMethodObject) create(out);
+  out->obj = new CScriptRef(0, VALUE_UNSET);
+  out->flags = 0;
+  out->kind = VALUE_OBJECT;
 }

@@ -139,8 +139,10 @@ void TQL_EmptyBuiltin(RValue& result, CInstance* self, CInstance* other, int arg
 
 // ---- Objects --------------------------------------------------------------
 
-// The static-variable object of a script id; null below 100000.
+// The static-variable object of a script id; null below 100000. Answers
+// are kept until the script table is freed.
 KKObjectBase* Script_GetStaticObject(int32_t scriptId);
+void Script_ClearStaticObjectCache();
 // These overwrite out without releasing it: pass a value holding no reference.
 void Method_Create(RValue* out, TQL_CompiledFunction function, KKObjectBase* boundSelf);
 void RValue_NewStruct(RValue* out);

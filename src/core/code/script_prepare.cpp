@@ -8,9 +8,9 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
+#include "core/code/host_hooks.h"
 #include "core/code/script.h"
-
-void Script_FreeTable();
+#include "core/vm/vm_debug_hooks.h"
 
 namespace {
 
@@ -21,16 +21,16 @@ bool g_gameEndDone = false;
 bool g_gameEnding = false;
 
 bool EndRequested() {
-  auto ended = Code_RunHooks().endRequested;
+  auto ended = Host_Hooks().endRequested;
   return ended && ended();
 }
 
 void WaitForDebugger() {
-  const CodeRunHooks& h = Code_RunHooks();
-  if (!h.debuggerWaitRequested || !h.debuggerWaitRequested()) return;
+  const VMDebugHooks& h = VM_DebugHooks();
+  if (!h.waitRequested || !h.waitRequested()) return;
   OutputConsole->Output("Waiting for debugger to connect...\n");
-  while (h.debuggerWaitRequested()) {
-    if (h.debuggerUpdate) h.debuggerUpdate();
+  while (h.waitRequested()) {
+    if (h.update) h.update();
   }
 }
 
@@ -43,6 +43,33 @@ void RunWithGlobalObject(CCode* code) {
   CInstance* global = AsInstance(Object_GlobalObject());
   RValue result;
   Code_ExecuteChecked(global, global, code, &result, 0);
+}
+
+constexpr char kGlobalScriptPrefix[] = "tql_GlobalScript_";
+
+// A global script runs with the global object as its self. An object's or a
+// room's compiled code takes its self for an instance, so a list that names
+// one (or no code at all) is a damaged file, refused before anything of it
+// runs. Compiled code is known by the name the code table binds it under;
+// byte code runs in the interpreter, which takes any self, and its names are
+// the data's own, so there only code that is not there is refused.
+bool IsGlobalScriptCode(const CCode* code) {
+  if (!Code_IsCompiledMode()) return code->byteCode != nullptr;
+  return code->name && std::strncmp(code->name, kGlobalScriptPrefix, sizeof kGlobalScriptPrefix - 1) == 0;
+}
+
+bool CheckGlobalScripts() {
+  for (size_t i = 0; i < g_globalCodes.size(); ++i) {
+    const char* name = g_globalCodes[i]->name;
+    if (IsGlobalScriptCode(g_globalCodes[i])) continue;
+    const std::string text = "The global script list's entry " + std::to_string(i) + " names code " +
+                             std::to_string(g_globalIndices[i]) + " (" + (name ? name : "no code") +
+                             "), which is not a global script\n";
+    FreeGlobalCodes();
+    Error_ReportText(text.c_str());
+    return false;
+  }
+  return true;
 }
 
 // There is no compiler here, so no pending error text follows the name.
@@ -85,11 +112,16 @@ bool Script_Prepare() {
   WaitForDebugger();
   FreeGlobalCodes();
   g_globalCodes.reserve(g_globalIndices.size());
-  for (int32_t index : g_globalIndices) {
-    if (EndRequested()) break;
-    CCode* code = new CCode(index, 0);
-    g_globalCodes.push_back(code);
-    RunWithGlobalObject(code);
+  for (int32_t index : g_globalIndices) g_globalCodes.push_back(new CCode(index, 0));
+  if (!CheckGlobalScripts()) return false;
+  for (size_t i = 0; i < g_globalCodes.size(); ++i) {
+    if (!EndRequested()) {
+      RunWithGlobalObject(g_globalCodes[i]);
+      continue;
+    }
+    // The ones an ended game never ran are not its global scripts.
+    for (size_t k = i; k < g_globalCodes.size(); ++k) delete g_globalCodes[k];
+    g_globalCodes.resize(i);
   }
   return true;
 }

@@ -12,22 +12,17 @@
 #include "core/gc/gc_roots.h"
 #include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
+#include "core/vm/vm_exec.h"
 
 KKObjectBase* VariableOwner = nullptr;
 bool InstanceNotFound = false;
-
-VariableInterpreterHooks& Variable_InterpreterHooks() {
-  static VariableInterpreterHooks hooks;
-  return hooks;
-}
 
 namespace {
 
 constexpr const char* kIndexMessage = "Variable Index [%d] out of range [%d] - %d.%d(%d,%d)";
 
 KKObjectBase* ContextSelf() {
-  auto self = Variable_InterpreterHooks().contextSelf;
-  return self ? self() : nullptr;
+  return VM_ContextSelf();
 }
 
 // Restores VariableOwner on every exit, an error included.
@@ -53,8 +48,7 @@ bool ReadBuiltin(KKObjectBase* object, int32_t id, int32_t arrayIndex, RValue* o
 // else the static object of the code the innermost byte-code context runs.
 KKObjectBase* ChainStart(KKObjectBase* object) {
   if (object->prototype) return object->prototype;
-  auto statics = Variable_InterpreterHooks().contextStaticObject;
-  return statics ? statics() : nullptr;
+  return VM_ContextStaticObject();
 }
 
 bool IsNumberLikeTarget(uint32_t kind) {

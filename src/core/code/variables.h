@@ -35,15 +35,6 @@ extern bool g_RollbackGameActive;
 extern int32_t g_RollbackManagedLock;
 extern char g_RollbackLockReason[64];
 
-// What variable access needs of the byte-code interpreter: the self of the
-// innermost byte-code context and the static-variable object of the code it
-// runs; null while no byte code runs.
-struct VariableInterpreterHooks {
-  KKObjectBase* (*contextSelf)() = nullptr;
-  KKObjectBase* (*contextStaticObject)() = nullptr;
-};
-VariableInterpreterHooks& Variable_InterpreterHooks();
-
 // ---- Reads --------------------------------------------------------------
 bool Variable_GetFromObject(KKObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite,
                             bool grow);

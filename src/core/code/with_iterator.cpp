@@ -1,17 +1,12 @@
 // With statements: selecting the target instances and walking them.
-#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
 #include "core/errors/error.h"
 #include "core/memory/runtime_memory.h"
-#include "core/code/script_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/code/script_interface.h"
-
-WithTargetHooks& Script_WithTargetHooks() {
-  static WithTargetHooks hooks;
-  return hooks;
-}
+#include "core/values/conversions.h"
 
 namespace {
 
@@ -60,39 +55,21 @@ std::vector<KKObjectBase*> KeepLastOccurrence(const std::vector<KKObjectBase*>& 
 }
 
 int32_t TargetByNumber(WithIterator* it, CInstance** selfRef, CInstance** otherRef, int32_t n) {
-  const WithTargetHooks& hooks = Script_WithTargetHooks();
   std::vector<KKObjectBase*> targets;
   if (n == kSelf || n == -6) return SingleTarget(it, selfRef, otherRef, it->savedSelf);
   if (n == kOther) return SingleTarget(it, selfRef, otherRef, it->savedOther);
   if (n == kAll) {
-    if (hooks.roomInstances) hooks.roomInstances(&targets);
+    Instance_GatherLiveInRoom(&targets);
     return ManyTargets(it, selfRef, otherRef, targets);
   }
   if (n == kNoone || n == kGlobal || n == -7) return -1;
   if (n < 0) return 0;  // -8, -9 and below: nothing to visit, never a self that is no object
   if (n >= kInstanceIdBase) {
-    KKObjectBase* instance = hooks.instanceById ? hooks.instanceById(n) : nullptr;
+    KKObjectBase* instance = Instance_FindLive(n);
     return instance ? SingleTarget(it, selfRef, otherRef, instance) : 0;
   }
-  if (!hooks.objectInstances || !hooks.objectInstances(n, &targets)) return 0;
+  if (!Instance_GatherLiveOfObject(n, &targets)) return 0;
   return ManyTargets(it, selfRef, otherRef, KeepLastOccurrence(targets));
-}
-
-int32_t TargetToNumber(const RValue* target) {
-  if (auto convert = Script_ObjectHooks().asInt32) return convert(target);
-  switch (target->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return (target->real > -2147483649.0 && target->real < 2147483648.0)
-                 ? static_cast<int32_t>(target->real)
-                 : INT32_MIN;
-    case VALUE_INT32:
-      return target->i32;
-    case VALUE_STRING:
-      return static_cast<int32_t>(std::strtol(target->Text(), nullptr, 10));
-    default:
-      return static_cast<int32_t>(target->i64 & 0xFFFFFFFF);
-  }
 }
 
 }  // namespace
@@ -110,7 +87,7 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** selfRef, CInstance** ot
     case VALUE_INT64:
     case VALUE_BOOL:
     case VALUE_REF:
-      return TargetByNumber(it, selfRef, otherRef, TargetToNumber(target));
+      return TargetByNumber(it, selfRef, otherRef, RValue_AsInt32(target));
     case VALUE_UNDEFINED:
       return -1;
     case VALUE_OBJECT:

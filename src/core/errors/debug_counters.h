@@ -1,29 +1,10 @@
 #pragma once
-// What the runtime keeps for the debugger and the profiler: the lengths of
-// the data-structure index tables for the debugger's game-state reply, and
-// the end of a profiler scope.
+// The profiler's switch and the end of a profiler scope, which the runtime
+// keeps for the profiler above it (its section stack is the profiler's slot
+// of the debugger's table, core/vm/vm_debug_hooks.h).
 #include <cstdint>
 
-class IBuffer;
-
-// The six index tables in the reply's order.
-enum DsTableKind : int32_t { DS_LIST, DS_STACK, DS_MAP, DS_QUEUE, DS_PRIORITY, DS_GRID, DS_TABLE_KINDS };
-
-// The data-structure module installs this; null counts every table as 0.
-// A length counts slots, destroyed structures included.
-using DsTableLengthHook = int32_t (*)(DsTableKind kind);
-DsTableLengthHook& Debug_DsTableLengthHook();
-
-// Writes the six lengths as type-5 (uint32) values at the buffer's position.
-void Debug_WriteDSCounts(IBuffer* buffer);
-
-// The profiler's switch and its section stack, which the profiler installs.
 bool& Profiler_Enabled();
-struct ProfilerHooks {
-  void (*push)(int32_t kind, int32_t id) = nullptr;
-  void (*pop)() = nullptr;
-};
-ProfilerHooks& Profiler_Hooks();
 
 // The end of a profiler scope: closes the innermost section while profiling
 // is on. Entry and end each test the flag; the scope keeps no record.

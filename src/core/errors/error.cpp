@@ -11,9 +11,11 @@
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
 #include "core/code/event_names.h"
+#include "core/code/instance_model.h"
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
 #include "core/memory/thread.h"
+#include "core/vm/vm_exec.h"
 
 namespace {
 
@@ -22,11 +24,10 @@ constexpr size_t kContextChars = 32767;
 
 // The main-thread mark is set by start-up; before it is set, the thread that
 // constructed the globals (the process's first thread) counts as the main
-// thread. An installed query (Error_Context().isMainThread) overrides both.
+// thread.
 const std::thread::id g_constructingThread = std::this_thread::get_id();
 
 bool OnMainThread() {
-  if (auto query = Error_Context().isMainThread) return query();
   return Thread_IsMainThread() || std::this_thread::get_id() == g_constructingThread;
 }
 
@@ -44,9 +45,13 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-const char* OrUndefined(const char* (*name)(int32_t), int32_t index) {
-  const char* text = name ? name(index) : nullptr;
+const char* OrUndefined(const char* text) {
   return text ? text : "<undefined>";
+}
+
+const char* RoomName(int32_t room) {
+  auto name = Instance_ModelHooks().roomName;
+  return OrUndefined(name ? name(room) : nullptr);
 }
 
 // The number at the end of a "tql_Object_..._<n>" code name.
@@ -63,7 +68,7 @@ std::string ContextText(const ErrorContext& ctx, int32_t action, const char* mes
   switch (ctx.eventType) {
     case EVENT_TYPE_ROOM_CREATION:
       text = Format("%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
-                    OrUndefined(ctx.roomName, ctx.roomIndex), message);
+                    RoomName(ctx.roomIndex), message);
       break;
     case EVENT_TYPE_SHADER_COMPILE:
       text = ctx.fragmentShader ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
@@ -72,12 +77,12 @@ std::string ContextText(const ErrorContext& ctx, int32_t action, const char* mes
       break;
     case EVENT_TYPE_TIMELINE:
       text = Format("%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "", action,
-                    ctx.eventNumber, OrUndefined(ctx.timelineName, ctx.eventObject), message);
+                    ctx.eventNumber, OrUndefined(ctx.timelineName), message);
       break;
     default:
       text = Format("%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "", action,
                     Event_GetDescription(ctx.eventType, ctx.eventNumber),
-                    OrUndefined(ctx.objectName, ctx.eventObject), message);
+                    OrUndefined(Instance_ObjectName(ctx.eventObject)), message);
       break;
   }
   if (text.size() > kContextChars) text.resize(kContextChars);
@@ -104,10 +109,8 @@ std::vector<std::string> StackTexts() {
   std::vector<char*> texts;
   for (std::string& s : stack) texts.push_back(s.data());
   KKTQLException exception;
-  auto create = Error_Context().createExceptionStruct ? Error_Context().createExceptionStruct
-                                                      : Error_CreateExceptionStruct;
-  create(&exception.value, self, other, message, longMessage, script, line, texts.data(),
-         static_cast<int>(texts.size()));
+  Error_CreateExceptionStruct(&exception.value, self, other, message, longMessage, script, line, texts.data(),
+                              static_cast<int>(texts.size()));
   throw exception;
 }
 
@@ -154,8 +157,9 @@ void Error_ReportText(const char* text) {
 void Error_RaiseException(const char* text, bool abort, bool noThrow) {
   if (!text) text = "";
   ErrorContext ctx = Error_Context();
-  if (ctx.currentEvent && ctx.eventType != EVENT_TYPE_SHADER_COMPILE) ctx.currentEvent(&ctx);
-  const ErrorByteCodeFrame* frame = ctx.byteCodeFrame ? ctx.byteCodeFrame() : nullptr;
+  auto currentEvent = Instance_ModelHooks().currentEvent;
+  if (currentEvent && ctx.eventType != EVENT_TYPE_SHADER_COMPILE) currentEvent(&ctx);
+  const ErrorByteCodeFrame* frame = VM_ErrorFrame();
   int32_t action = ctx.eventAction + 1;
   const char* frameName = nullptr;
   if (frame && frame->hasDebugInfo && frame->debugName) {
@@ -174,7 +178,6 @@ void Error_RaiseException(const char* text, bool abort, bool noThrow) {
   } else if (frame) {
     longMessage.Append("at %s\n", frame->codeName ? frame->codeName : "");
   }
-  bool canThrow = ctx.gameDataLoaded && ctx.gameDataLoaded();
-  if (!noThrow && canThrow) Raise(frame, text, longMessage.Text(), scriptName, stack);
+  if (!noThrow && ctx.gameDataLoaded) Raise(frame, text, longMessage.Text(), scriptName, stack);
   Error_Show(longMessage.Text(), abort);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// What the error reporter reads of the running game. The subsystems that own
-// each piece (event dispatch, rooms, objects, time lines, shaders, the
-// interpreter, input, the debugger and the shell) fill it in; the reporter
-// never writes it. Null operations read as "nothing there".
+// What the error reporter reads of the running game besides what it asks of
+// the instance model (the current event, room and object names), the
+// interpreter (the byte-code frame), the host and the debugger. The owners of
+// each piece (shaders, time lines, the loader, the start-up's options) set
+// it; the reporter never writes it.
 #include <cstdint>
 
 #include "core/values/value.h"
@@ -12,12 +13,13 @@ constexpr int32_t EVENT_TYPE_ROOM_CREATION = -2;
 constexpr int32_t EVENT_TYPE_SHADER_COMPILE = -1;
 constexpr int32_t EVENT_TYPE_TIMELINE = 100000;
 
-// The byte-code frame being interpreted when the error happened.
+// The byte-code frame being interpreted when the error happened, as the
+// interpreter builds it (VM_ErrorFrame).
 struct ErrorByteCodeFrame {
   bool hasDebugInfo = false;
-  int32_t line = 0;
+  int32_t line = 0;                  // from the debug data; -1 before its first record
   const char* codeName = nullptr;    // name of the frame's code object
-  const char* debugName = nullptr;   // name looked up in the debug information
+  const char* debugName = nullptr;   // the line's "#line" file, else the code's name
   const char* sourceText = nullptr;  // source text of the line
   KKObjectBase* self = nullptr;
   KKObjectBase* other = nullptr;
@@ -41,34 +43,12 @@ struct ErrorContext {
   bool abortOnAllErrors = false;
   bool breakOnError = false;
 
-  // The event that runs and the current room, as the instance model and the
-  // shell keep them: they fill the five fields above for an error's text
-  // (a shader's compile report keeps its own event type).
-  void (*currentEvent)(ErrorContext* ctx) = nullptr;
-  const char* (*roomName)(int32_t room) = nullptr;
-  const char* (*objectName)(int32_t object) = nullptr;
-  const char* (*timelineName)(int32_t timeline) = nullptr;
-  // The interpreted frame, or null when compiled code (or nothing) runs.
-  const ErrorByteCodeFrame* (*byteCodeFrame)() = nullptr;
   // True once the variable name table exists (game data loaded): only then
   // can an error become a script exception.
-  bool (*gameDataLoaded)() = nullptr;
-  // Input: clears the keyboard and mouse state after an error dialog.
-  void (*clearInput)() = nullptr;
-  // The debugger: whether connected, and halting with the error text.
-  bool (*debuggerConnected)() = nullptr;
-  void (*debuggerHalt)(const char* errorText) = nullptr;
-  // The shell: pending room -400 (end by error) and the quit message.
-  void (*endGameByError)() = nullptr;
-  // Processes pending window messages (before the dialog opens).
-  void (*processMessages)() = nullptr;
-  // Whether the calling thread is the main thread (the thread layer's mark).
-  bool (*isMainThread)() = nullptr;
-  // When set, builds the thrown value in place of the "KKTQLException"
-  // struct (tests record raised messages through it).
-  void (*createExceptionStruct)(RValue* out, KKObjectBase* self, KKObjectBase* other, const char* message,
-                                const char* longMessage, const char* script, int line, char** stackTexts,
-                                int stackCount) = nullptr;
+  bool gameDataLoaded = false;
+  // The name of the time line whose moment runs, while it runs (the event
+  // object of an error's time-line text is its index).
+  const char* timelineName = nullptr;
 };
 
 ErrorContext& Error_Context();

@@ -7,10 +7,12 @@
 #include <string>
 #include <thread>
 
+#include "core/code/host_hooks.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/runtime_memory.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "platform/debugger.h"
 #include "platform/message_box.h"
 
@@ -44,7 +46,7 @@ std::string DialogText(const char* text) {
 
 // Before a modal dialog the window gets two chances to catch up.
 void SettleWindow() {
-  auto process = Error_Context().processMessages;
+  auto process = Host_Hooks().processMessages;
   if (!process || !platform::Platform_HasDisplay()) return;
   for (int i = 0; i < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -94,9 +96,9 @@ bool Error_FormatDialog(const char* text, bool mayIgnore) {
   ErrorState& state = Error_State();
   SetDialogText(DialogText(text ? text : "").c_str());
   state.dialogMayIgnore = mayIgnore;
-  const ErrorContext& ctx = Error_Context();
-  if (ctx.debuggerConnected && ctx.debuggerConnected()) {
-    if (ctx.debuggerHalt) ctx.debuggerHalt(state.dialogText);
+  const VMDebugHooks& debugger = VM_DebugHooks();
+  if (debugger.connected && debugger.connected()) {
+    if (debugger.errorHalt) debugger.errorHalt(state.dialogText);
     return false;
   }
   return ErrorDialog_Show() == ERROR_DIALOG_ABORT;
@@ -115,12 +117,13 @@ void Error_Show(const char* text, bool abort) {
       abort = Error_FormatDialog(text, true);
     }
   }
-  if (ctx.clearInput) ctx.clearInput();
+  const HostHooks& host = Host_Hooks();
+  if (host.clearInput) host.clearInput();
   RValue_SetString(&state.lastText, text);
   if (!state.suppressed) OutputConsole->Output("ERROR!!! :: %s\n", text);
   state.shown = true;
   if (abort) {
     state.endingByError = true;
-    if (ctx.endGameByError) ctx.endGameByError();
+    if (host.endGameByError) host.endGameByError();
   }
 }

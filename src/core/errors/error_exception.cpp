@@ -5,6 +5,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/values/js_conversions.h"
 #include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
 
 namespace {
@@ -18,7 +19,7 @@ KKObjectBase* NewExceptionPrototype() {
   KKObjectBase* proto = Struct_New(&holder);
   proto->prototype = nullptr;
   proto->className = "[[KKTQLException]]";
-  proto->getOwnProperty = Object_DefaultCallbacks().getOwnProperty;
+  proto->getOwnProperty = JS_DefaultGetOwnProperty;
   CScriptRef* toString = JS_CreateBuiltinFunction(Struct_ToStringBuiltin, 0, false);
   proto->AddObject("toString", toString, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
   return proto;

@@ -9,10 +9,7 @@ void JS_NewObject(RValue* out) {
   GC_WriteBarrier(object, object->prototype);
   object->flags |= OBJECT_FLAG_EXTENSIBLE;
   object->className = "Object";
-  const ObjectDefaultCallbacks& d = Object_DefaultCallbacks();
-  object->getOwnProperty = d.getOwnProperty ? d.getOwnProperty : JS_DefaultGetOwnProperty;
-  object->deleteProperty = d.deleteProperty ? d.deleteProperty : JS_DefaultDeleteProperty;
-  object->putValue = d.putValue;
+  Object_SetDefaultCallbacks(object);
 }
 
 // The error keeps, in member 0, a struct whose "constructor" is the error

@@ -23,21 +23,11 @@ ExceptionState& Exception_State() {
   return *state;
 }
 
-VMExceptionHooks& VM_ExceptionHooks() {
-  static VMExceptionHooks hooks;
-  return hooks;
-}
-
 void VM_ThrowValue(const RValue* value) {
   ExceptionState& s = Exception_State();
   s.pendingException = *value;
   s.exceptionPending = true;
   VM_DispatchException();
-}
-
-bool VM_HasActiveTry() {
-  auto has = VM_ExceptionHooks().hasActiveTry;
-  return has && has();
 }
 
 namespace {
@@ -82,8 +72,7 @@ void ReportUnhandled(const RValue& pending) {
 
 void VM_DispatchException() {
   ExceptionState& s = Exception_State();
-  auto activate = VM_ExceptionHooks().activateNearestHandler;
-  if (activate && activate()) {
+  if (VM_ActivateNearestHandler()) {
     s.unwinding = true;
     return;
   }
@@ -95,7 +84,7 @@ void VM_DispatchException() {
 void VM_Error(void* context, const char* format, ...) {
   ExceptionState& s = Exception_State();
   if (s.quietErrors) {
-    if (auto stop = VM_ExceptionHooks().stopContext) stop(context);
+    VM_StopContext(context);
     return;
   }
   char text[1024];
@@ -104,7 +93,7 @@ void VM_Error(void* context, const char* format, ...) {
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
   Error_RaiseException(text, true, false);
-  UnhandledException_ExitHook()(-1);
+  Runner_RequestEnd(-1);
 }
 
 void JS_ThrowReferenceError(const char* message) {
@@ -115,12 +104,6 @@ void JS_ThrowReferenceError(const char* message) {
 
 void OutOfMemory_Report(const char* text) {
   Error_ReportText(text);
-}
-
-ProcessExitFn& UnhandledException_ExitHook() {
-  // Asks the frame loop for the end: shutdown then runs in its order.
-  static ProcessExitFn hook = [](int32_t code) { Runner_RequestEnd(code); };
-  return hook;
 }
 
 namespace {
@@ -168,7 +151,9 @@ void UnhandledException_Handle(const RValue* thrown) {
   } else {
     ShowUnhandled(thrown);
   }
-  UnhandledException_ExitHook()(code);
+  // The frame loop ends the run once the frame is done, so the shutdown
+  // still runs in its order.
+  Runner_RequestEnd(code);
 }
 
 ScriptTryState::ScriptTryState() : depth_(GC_RootDepth()), entries_(nullptr) {

@@ -41,22 +41,16 @@ struct ExceptionState {
 };
 ExceptionState& Exception_State();
 
-// What the exceptions need of the interpreter, which installs them; each may
-// stay null (then no byte code runs and nothing is found).
-struct VMExceptionHooks {
-  // Step 2 of the dispatch: unwinds interpreter frames to the nearest try
-  // record with a catch or finally target and activates it (filling the
-  // handler fields of the state); false when no context has one.
-  bool (*activateNearestHandler)() = nullptr;
-  bool (*hasActiveTry)() = nullptr;
-  // "@@try_hook@@" and "@@try_unhook@@" on the current interpreter frame.
-  void (*tryHook)(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget,
-                  int32_t finallyTarget) = nullptr;
-  void (*tryUnhook)() = nullptr;
-  // Stops an interpreter context (code position to its end, depth 0).
-  void (*stopContext)(void* context) = nullptr;
-};
-VMExceptionHooks& VM_ExceptionHooks();
+// What the exceptions ask of the interpreter (core/vm/vm_try.cpp). Step 2
+// of the dispatch: unwinds interpreter frames to the nearest try record with
+// a catch or finally target and activates it (filling the handler fields of
+// the state); false when no context has one.
+bool VM_ActivateNearestHandler();
+// "@@try_hook@@" and "@@try_unhook@@" on the current interpreter frame.
+void VM_TryHook(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget, int32_t finallyTarget);
+void VM_TryUnhook();
+// Stops an interpreter context (code position to its end, depth 0).
+void VM_StopContext(void* context);
 
 // Byte-code throwing.
 void VM_ThrowValue(const RValue* value);
@@ -69,13 +63,9 @@ void JS_ThrowReferenceError(const char* message);
 void OutOfMemory_Report(const char* text);
 
 // The last-chance handler: the script's handler, or the error dialog; then
-// the process ends with the exit code. Never returns (unless the exit hook
-// does, in tests).
+// it asks for the end of the process with the exit code (Runner_RequestEnd:
+// the frame loop ends the run once the frame is done).
 void UnhandledException_Handle(const RValue* thrown);
-// Ends the process with the exit code; the runner installs its own (which
-// records the code as its exit code). Default: std::exit.
-using ProcessExitFn = void (*)(int32_t code);
-ProcessExitFn& UnhandledException_ExitHook();
 
 // ---- Compiled scripts ------------------------------------------------------
 //
@@ -142,11 +132,3 @@ void Script_TryCatchFinally(Body&& body, RValue& caught, Catch&& handler, Finall
 // Registers "@@NewTQLObject@@" ... "@@CopyStatic@@" in their fixed order.
 void InternalBuiltins_Register();
 
-// What the internal builtins need of the script table, installed by it.
-struct InternalBuiltinHooks {
-  // The name of script index (id - 100000), or null.
-  const char* (*scriptName)(int32_t index) = nullptr;
-  // The name of the script a byte-code method runs, or null.
-  const char* (*byteCodeScriptName)(KKObjectBase* method) = nullptr;
-};
-InternalBuiltinHooks& InternalBuiltin_Hooks();

@@ -23,6 +23,11 @@ int32_t Runner_RequestedExitCode() {
   return g_code.load();
 }
 
+bool& Runner_QuitReceived() {
+  static bool received = false;
+  return received;
+}
+
 void Runner_ClearEndRequest() {
   g_code.store(0);
   g_requested.store(false);

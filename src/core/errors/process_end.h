@@ -14,3 +14,7 @@ bool Runner_EndRequested();
 int32_t Runner_RequestedExitCode();
 // Forgets a request (a test, or a runner that starts a game again).
 void Runner_ClearEndRequest();
+
+// Set when the host's message pump takes a quit request off its queue (the
+// window was closed): loops that hold the frame (the debugger's halt) end.
+bool& Runner_QuitReceived();

@@ -65,12 +65,6 @@ bool GC_IsPlainObject(const KKObjectBase* object);
 void GC_ReleaseGlobals();
 void GC_ResetGenerations();
 
-// Engine objects that hold values outside their members (the data
-// structures' proxies) show them to the verification build's tracer
-// through this walk; it ignores objects that are not its own.
-using GCHeldValuesWalk = void (*)(KKObjectBase* object, void (*visit)(const RValue* value, void* user), void* user);
-GCHeldValuesWalk& GC_HeldValuesWalkHook();
-
 // Marking.
 void GC_MarkGrey(KKObjectBase* object, bool forced);
 void RValue_MarkGrey(const RValue* value);

@@ -14,11 +14,6 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
 
-GCHeldValuesWalk& GC_HeldValuesWalkHook() {
-  static GCHeldValuesWalk walk = nullptr;
-  return walk;
-}
-
 #ifdef KK_GC_VERIFY
 
 namespace {
@@ -62,10 +57,7 @@ struct Tracer {
       RValueArray* a = static_cast<GCArrayThing*>(o)->array;
       for (int32_t i = 0; a && i < a->length; ++i) Visit(&a->items[i]);
     }
-    if (GC_HeldValuesWalkHook()) {
-      GC_HeldValuesWalkHook()(
-          o, [](const RValue* v, void* self) { static_cast<Tracer*>(self)->Visit(v); }, this);
-    }
+    o->ForEachHeldValue([](const RValue* v, void* self) { static_cast<Tracer*>(self)->Visit(v); }, this);
     if (auto* c = dynamic_cast<GCObjectContainer*>(o)) {
       c->ForEachObject([](KKObjectBase* kept, void* self) { static_cast<Tracer*>(self)->Visit(kept); }, this);
     }

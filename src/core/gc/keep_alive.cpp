@@ -2,6 +2,7 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/method_cache.h"
 #include "core/objects/var_hash_map.h"
 
 // Each object is stored under itself.
@@ -60,14 +61,10 @@ GCObjectContainer* ObjectContainer_Get() {
   return g_container;
 }
 
-ObjectContainerReleaseFn& ObjectContainer_ReleaseHook() {
-  static ObjectContainerReleaseFn hook = nullptr;
-  return hook;
-}
-
 void ObjectContainer_Release() {
   g_container = nullptr;
-  if (ObjectContainer_ReleaseHook()) ObjectContainer_ReleaseHook()();
+  // The method cache's methods lived only through the container.
+  MethodCache_Clear();
 }
 
 void ObjectContainer_Add(KKObjectBase* object) {
@@ -76,15 +73,7 @@ void ObjectContainer_Add(KKObjectBase* object) {
   GC_WriteBarrier(g_container, object);
 }
 
-PhysicsObjectDestroyFn& ObjectContainer_PhysicsDestroyHook() {
-  static PhysicsObjectDestroyFn hook = nullptr;
-  return hook;
-}
-
 void ObjectContainer_Remove(KKObjectBase* object) {
-  if (object && object->objectKind == OBJECT_KIND_INSTANCE && ObjectContainer_PhysicsDestroyHook()) {
-    ObjectContainer_PhysicsDestroyHook()(object);
-  }
   if (!g_container) return;
   GCObjectContainer::Set* set = g_container->objects;
   set->Remove(object);

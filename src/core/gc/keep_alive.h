@@ -24,19 +24,12 @@ struct GCObjectContainer : KKObjectBase {
 // Creates the container of this game run (once); null before.
 GCObjectContainer* ObjectContainer_Create();
 GCObjectContainer* ObjectContainer_Get();
-// Forgets the container (restart, shutdown: the collector reclaims it).
+// Forgets the container (restart, shutdown: the collector reclaims it) and
+// with it the method cache, whose methods only the container kept alive.
 void ObjectContainer_Release();
-// Called by ObjectContainer_Release: a table of objects that only the
-// container keeps alive (the method cache) forgets them with it.
-using ObjectContainerReleaseFn = void (*)();
-ObjectContainerReleaseFn& ObjectContainer_ReleaseHook();
 void ObjectContainer_Add(KKObjectBase* object);
 void ObjectContainer_Remove(KKObjectBase* object);
 bool ObjectContainer_Contains(KKObjectBase* object);
 int32_t ObjectContainer_Count();
 int32_t ObjectContainer_Capacity();
 
-// Called by ObjectContainer_Remove for an instance that still has a physics
-// object; the physics subsystem installs it.
-using PhysicsObjectDestroyFn = void (*)(KKObjectBase* instance);
-PhysicsObjectDestroyFn& ObjectContainer_PhysicsDestroyHook();

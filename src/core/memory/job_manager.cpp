@@ -15,11 +15,8 @@ namespace {
 
 constinit std::atomic<int64_t> g_nextJobId{0};
 
-void WriteToErrorConsole(const char* text) {
-  platform::Console_WriteError(text);
-}
-constinit std::atomic<JobManager_ReportFn> g_report{WriteToErrorConsole};
-
+// A worker thread has no script to raise an error into: token misuse is
+// written to the error console.
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Report(const char* format, ...) {
   char text[256];
@@ -27,14 +24,10 @@ void Report(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  g_report.load(std::memory_order_acquire)(text);
+  platform::Console_WriteError(text);
 }
 
 }  // namespace
-
-JobManager_ReportFn JobManager_SetReportHandler(JobManager_ReportFn report) {
-  return g_report.exchange(report != nullptr ? report : WriteToErrorConsole, std::memory_order_acq_rel);
-}
 
 // ---------------------------------------------------------------- JobWorker
 

@@ -135,12 +135,6 @@ class JobManager {
   Mutex mutex_{"JobManager"};
 };
 
-// Where token misuse is reported. A worker thread has no script to raise an
-// error into, so by default the text goes to the error console; start-up may
-// install another sink. Returns the one it replaces.
-using JobManager_ReportFn = void (*)(const char* text);
-JobManager_ReportFn JobManager_SetReportHandler(JobManager_ReportFn report);
-
 // The process's job manager, made at start-up.
 extern JobManager* g_pJobManager;
 

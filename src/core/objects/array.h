@@ -91,6 +91,9 @@ void Array_SetValue(RValue* target, const RValue* source, KKObjectBase* self, in
 void RValue_ArraySet(RValue* arrayValue, const RValue* source, KKObjectBase* self, int32_t index);
 void RValue_AssignChecked(RValue* destination, const RValue* source, KKObjectBase* self, int32_t index);
 RValue* RValue_ArrayElement(RValue* arrayValue, int32_t index);
+// Element index of the array as Array_Access reads it (out is unset on
+// entry; the caller releases it).
+void Array_ReadElement(RValueArray* array, int32_t index, RValue* out);
 RValue* Array_ElementOrNull(RValue* arrayValue, int32_t index);
 
 // Grows r to newLength (> length) elements, the new ones the number 0.

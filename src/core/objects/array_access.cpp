@@ -120,6 +120,14 @@ bool Array_Access(RValue* out, RValue* container, KKObjectBase* self, int32_t in
   return AccessElement(out, container, self, index, forWrite, grow);
 }
 
+void Array_ReadElement(RValueArray* array, int32_t index, RValue* out) {
+  RValue container;
+  container.array = array;
+  container.kind = VALUE_ARRAY;
+  Array_Access(out, &container, nullptr, index, false, false);
+  container.kind = VALUE_UNSET;  // the container never held a counted reference
+}
+
 void RValue_AssignChecked(RValue* destination, const RValue* source, KKObjectBase* self, int32_t index) {
   if (IsPropertyValue(destination)) {
     KKObjectBase* property = destination->obj;

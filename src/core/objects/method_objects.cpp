@@ -5,7 +5,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
-#include "core/code/script_hooks.h"
+#include "core/code/script.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
 
@@ -16,8 +16,7 @@ bool IsNumberLike(uint32_t kind) {
 }
 
 bool ScriptExists(int32_t index) {
-  auto exists = Script_ObjectHooks().scriptExists;
-  return exists && exists(index);
+  return Script_Get(index) != nullptr;
 }
 
 int32_t FunctionIndexOf(const RValue* value) {
@@ -56,9 +55,9 @@ void Method_CreateForFunction(RValue* result, const RValue* selfValue, int32_t f
     // The declared count is the method's length: calls pad to it.
     if (g_BuiltinFunctions[functionIndex].argumentCount >= 0)
       m->AddReal("length", g_BuiltinFunctions[functionIndex].argumentCount, 0);
-  } else if (functionIndex >= FUNCTION_ID_SCRIPT_BASE && Method_RuntimeHooks().bindScript) {
+  } else if (functionIndex >= FUNCTION_ID_SCRIPT_BASE) {
     m = new CScriptRef(0, VALUE_UNSET);
-    if (!Method_RuntimeHooks().bindScript(m, functionIndex - FUNCTION_ID_SCRIPT_BASE)) {
+    if (!Script_BindMethod(m, functionIndex - FUNCTION_ID_SCRIPT_BASE)) {
       delete m;
       return;
     }

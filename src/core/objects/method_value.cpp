@@ -8,12 +8,9 @@
 #include "core/code/code.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
+#include "core/errors/exceptions.h"
 #include "core/values/js_conversions.h"
-
-MethodRuntimeHooks& Method_RuntimeHooks() {
-  static MethodRuntimeHooks hooks;
-  return hooks;
-}
+#include "core/vm/vm_exec.h"
 
 namespace {
 
@@ -125,11 +122,9 @@ constexpr int32_t kArgsOnStack = 16;
 // the missing ones as undefined.
 void CallByteCode(KKObjectBase* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
                   RValue* args) {
-  auto run = Method_RuntimeHooks().runByteCode;
-  if (!run) return;
   int32_t declared = DeclaredLength(method);
   if (declared <= argc) {
-    run(self, other, result, method, argc, args);
+    VM_RunMethod(self, other, result, method, argc, args);
     return;
   }
   // Short lists stay on the stack: a method call should not cost a heap block.
@@ -147,7 +142,7 @@ void CallByteCode(KKObjectBase* self, CInstance* other, RValue* result, CScriptR
       RValue_ConstructUndefined(&extended[i]);
     }
   }
-  run(self, other, result, method, declared, extended);
+  VM_RunMethod(self, other, result, method, declared, extended);
 }
 
 }  // namespace
@@ -174,8 +169,7 @@ int32_t Method_CallValues(CInstance* self, CInstance* other, RValue* result, CSc
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
     method->compiledEntry(AsInstance(effective), other, *result, argc, pointers);
   }
-  auto unwinding = Method_RuntimeHooks().unwinding;
-  return unwinding && unwinding() ? 2 : 0;
+  return Exception_State().unwinding ? 2 : 0;
 }
 
 int32_t Method_TryCall(CInstance* self, CInstance* other, RValue* result, const RValue* value, int32_t argc,

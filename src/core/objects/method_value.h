@@ -82,17 +82,3 @@ int32_t Function_HasInstance(CScriptRef* function, const RValue* value);
 
 // The builtin behind the method prototype's "toString".
 void ScriptFunction_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// What method values need of the script table and the interpreter, installed
-// by those subsystems; each may stay null.
-struct MethodRuntimeHooks {
-  // Fills a method for script index (id - 100000); false when no such script.
-  bool (*bindScript)(CScriptRef* method, int32_t scriptIndex) = nullptr;
-  // Runs a byte-code method (locals, arguments object, profiler and the
-  // interpreter) with argc values, already extended to the declared count.
-  void (*runByteCode)(KKObjectBase* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
-                      RValue* args) = nullptr;
-  // True while the interpreter unwinds to a byte-code exception handler.
-  bool (*unwinding)() = nullptr;
-};
-MethodRuntimeHooks& Method_RuntimeHooks();

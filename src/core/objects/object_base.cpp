@@ -10,6 +10,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
 #include "core/code/runner_globals.h"
 #include "core/memory/runtime_memory.h"
 #include "core/memory/scratch_arena.h"
@@ -17,22 +18,16 @@
 #include "core/code/variable_names.h"
 #include "core/gc/weak_ref.h"
 
-ObjectDefaultCallbacks& Object_DefaultCallbacks() {
-  static ObjectDefaultCallbacks callbacks;
-  return callbacks;
-}
-
 KKObjectBase::KKObjectBase(int32_t slotHint, int32_t defaultKind)
     : slotCount(static_cast<uint32_t>(slotHint > 0 ? slotHint : 0)), defaultSlotKind(defaultKind) {
-  const ObjectDefaultCallbacks& d = Object_DefaultCallbacks();
-  getOwnProperty = d.getOwnProperty;
-  deleteProperty = d.deleteProperty;
-  putValue = d.putValue;
+  Object_SetDefaultCallbacks(this);
   flags = OBJECT_FLAG_EXTENSIBLE;
   const GCState& s = GC_State();
   generation = s.currentAllocationGeneration;
   creationStamp = s.counter;
 }
+
+void KKObjectBase::ForEachHeldValue(void (*)(const RValue*, void*), void*) const {}
 
 // Members are released at once; weak references that still point here are
 // not touched (the collector cleared them before deciding to delete).
@@ -168,6 +163,7 @@ RValue* KKObjectBase::GetDisposeMethod() {
   RValue* slot = id < 0 ? nullptr : KKObjectBase_FindVarRef(this, id);
   return slot && (slot->kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
 }
+
 
 namespace {
 

@@ -32,19 +32,10 @@ constexpr uint32_t OBJECT_FLAG_CONSTRUCTIBLE = 0x4;
 constexpr uint32_t OBJECT_FLAG_GREY = 0x10;
 constexpr uint32_t OBJECT_FLAG_REMEMBERED = 0x20;
 
-// Property callbacks (the object protocol installs the defaults).
+// Property callbacks (the object protocol's defaults unless replaced).
 using GetOwnPropertyFn = void (*)(KKObjectBase* object, RValue* out, const char* name);
 using DeletePropertyFn = bool (*)(KKObjectBase* object, RValue* out, const char* name, bool strict);
 using PutValueFn = void (*)(KKObjectBase* object, const char* name, RValue* value, bool throwFlag);
-
-struct ObjectDefaultCallbacks {
-  GetOwnPropertyFn getOwnProperty = nullptr;
-  DeletePropertyFn deleteProperty = nullptr;
-  PutValueFn putValue = nullptr;
-};
-// The defaults every constructor and SetupPrototype install; null until the
-// object protocol sets them.
-ObjectDefaultCallbacks& Object_DefaultCallbacks();
 
 // Getters and setters of property accessors have the compiled-script entry
 // signature.
@@ -114,6 +105,9 @@ struct KKObjectBase : CInstanceBase {
   virtual bool Mark(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkThisOnly(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkChildren(uint32_t* bitmap, int32_t bitCount);
+  // Values the object holds outside its members (an engine object's own
+  // storage), shown to the collector's verification: none by default.
+  virtual void ForEachHeldValue(void (*visit)(const RValue* value, void* user), void* user) const;
   // Free clears the weak references and releases the members on the main
   // thread; FreeDeferred releases the members on the collector thread. A
   // subclass's versions then delete the object; plain objects (kinds 0, 2
@@ -208,12 +202,3 @@ void Object_ReleaseGlobals();
 // keep-alive container's: emptied with the engine-wide objects, so that the
 // next object after a game change makes a fresh one.
 void Object_AddPrototypeHolder(KKObjectBase** holder);
-
-// The builtin-variable registry's lookup by name (an index, or -1), installed
-// by that registry: engine class prototypes key a property named like a
-// builtin variable by the variable's index.
-using BuiltinVariableFindFn = int32_t (*)(const char* name);
-BuiltinVariableFindFn& Object_BuiltinVariableFindHook();
-
-// Installs the object model's operations into the value layer.
-void ObjectModel_InstallValueHooks();

@@ -13,6 +13,7 @@
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
 #include "core/values/js_conversions.h"
+#include "core/objects/method_value.h"
 #include "core/code/variable_names.h"
 
 namespace {
@@ -242,17 +243,14 @@ bool JS_DefaultDeleteProperty(KKObjectBase* object, RValue* out, const char* nam
   return true;
 }
 
-namespace {
-
-void DefaultPut(KKObjectBase* object, const char* name, RValue* value, bool throwFlag) {
+void JS_DefaultPut(KKObjectBase* object, const char* name, RValue* value, bool throwFlag) {
   JS_DefaultPutValue(object, name, value, throwFlag);
 }
 
-}  // namespace
-
-void ObjectProtocol_Install() {
-  ObjectDefaultCallbacks& d = Object_DefaultCallbacks();
-  d.getOwnProperty = JS_DefaultGetOwnProperty;
-  d.deleteProperty = JS_DefaultDeleteProperty;
-  d.putValue = DefaultPut;
+void Object_CallToString(KKObjectBase* object, RValue* result) {
+  int32_t id = Code_Variable_FindSlot("toString");
+  RValue* member = id < 0 ? nullptr : KKObjectBase_FindInChain(object, id);
+  if (!member || !JS_IsCallable(member)) return;
+  RValue method = *member;
+  Method_TryCallSelf(AsInstance(object), result, &method, 0, nullptr);
 }

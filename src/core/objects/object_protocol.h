@@ -60,5 +60,14 @@ int64_t JS_IndexOfName(const char* name);
 void JS_PutViaChain(KKObjectBase* object, RValue* value, const char* name, bool throwFlag);
 void RValue_AssignUnset(RValue* v);
 
-// Installs the three default callbacks as the defaults of new objects.
-void ObjectProtocol_Install();
+// The callbacks every new object starts with.
+void JS_DefaultPut(KKObjectBase* object, const char* name, RValue* value, bool throwFlag);
+inline void Object_SetDefaultCallbacks(KKObjectBase* object) {
+  object->getOwnProperty = JS_DefaultGetOwnProperty;
+  object->deleteProperty = JS_DefaultDeleteProperty;
+  object->putValue = JS_DefaultPut;
+}
+
+// Reads the object's "toString" member and, when callable, calls it with
+// the object as self; result receives what it returned (unset otherwise).
+void Object_CallToString(KKObjectBase* object, RValue* result);

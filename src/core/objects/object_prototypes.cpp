@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "core/objects/array.h"
+#include "core/code/builtin_variables.h"
 #include "core/gc/gc_roots.h"
 #include "core/values/js_conversions.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
 
@@ -28,10 +30,7 @@ void SetPointerMember(KKObjectBase* object, int32_t id, void* pointer) {
 }
 
 void SetDefaultCallbacks(KKObjectBase* object) {
-  const ObjectDefaultCallbacks& d = Object_DefaultCallbacks();
-  object->getOwnProperty = d.getOwnProperty;
-  object->deleteProperty = d.deleteProperty;
-  object->putValue = d.putValue;
+  Object_SetDefaultCallbacks(object);
 }
 
 // Turns a new struct into a prototype: extensible, with the default
@@ -45,18 +44,14 @@ void MakePrototype(KKObjectBase* proto, const char* className) {
   proto->AddObject("toString", toString, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
 }
 
+// Engine class prototypes key a property named like a builtin variable by
+// the variable's index.
 int32_t PropertyId(const char* name) {
-  BuiltinVariableFindFn find = Object_BuiltinVariableFindHook();
-  int32_t builtin = find ? find(name) : -1;
+  int32_t builtin = Variable_BuiltIn_Find(name);
   return builtin >= 0 ? builtin : Code_Variable_FindAllocSlot(name);
 }
 
 }  // namespace
-
-BuiltinVariableFindFn& Object_BuiltinVariableFindHook() {
-  static BuiltinVariableFindFn hook = nullptr;
-  return hook;
-}
 
 KKObjectBase* Property_Create(KKObjectBase* owner, ScriptEntryFn getter, ScriptEntryFn setter) {
   KKObjectBase* p = GC_AllocObject(3, VALUE_UNSET, OBJECT_KIND_PROPERTY);

@@ -10,11 +10,6 @@
 #include "core/objects/object_base.h"
 #include "core/code/variable_names.h"
 
-InstanceIdFn& JS_InstanceIdHook() {
-  static InstanceIdFn hook = nullptr;
-  return hook;
-}
-
 namespace {
 
 uint32_t KindOf(const RValue* v) {

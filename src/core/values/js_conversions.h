@@ -51,6 +51,3 @@ void Struct_ToString(RValue* result, KKObjectBase* object);
 // The same as a builtin (the "toString" of the Object and struct prototypes).
 void Struct_ToStringBuiltin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// The instance id of an instance object, installed by the instance model.
-using InstanceIdFn = int32_t (*)(KKObjectBase* instance);
-InstanceIdFn& JS_InstanceIdHook();

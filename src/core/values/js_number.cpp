@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/code/instance_model.h"
 #include "core/values/js_conversions.h"
 #include "core/values/number_text.h"
 #include "core/objects/object_base.h"
@@ -143,7 +144,7 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool wantInt64) {
     return JS_OK;
   }
   if (object->objectKind == OBJECT_KIND_INSTANCE) {
-    InstanceIdFn id = JS_InstanceIdHook();
+    auto id = Instance_ModelHooks().instanceId;
     RValue_AssignReal(out, id ? id(object) : 0);
     return JS_OK;
   }

@@ -2,6 +2,7 @@
 // The meaning of the script operators for every pair of value kinds:
 // compound assignment, their two-operand forms, the forms with a native int
 // or double on one side, and the six comparisons.
+#include <cmath>
 #include <cstdint>
 
 #include "core/values/value.h"
@@ -13,6 +14,12 @@ inline double& Math_Epsilon() {
 }
 // What math_set_epsilon does: values in [0, 1) are taken, 0 becoming 1e-11.
 void Math_SetEpsilon(double epsilon);
+
+// a when b <= 0 or a already lies in [0, b), else a wrapped into [0, b).
+inline float FmodPositive(float a, float b) {
+  if (b <= 0 || (a >= 0 && a < b)) return a;
+  return std::fmod(std::fmod(a, b) + b, b);
+}
 
 RValue* RValue_AddAssign(RValue* left, const RValue* right);
 RValue* RValue_SubAssign(RValue* left, const RValue* right);

@@ -1,14 +1,10 @@
 #include "core/values/value.h"
 
-#include "core/values/value_hooks.h"
+#include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 
 // Constant-initialised: static constructors of compiled scripts may read it.
 constinit const RValue RValue_Undefined{RValue::EmptyKind{VALUE_UNDEFINED}};
-
-ValueObjectHooks& Value_Hooks() {
-  static ValueObjectHooks hooks;
-  return hooks;
-}
 
 void RValue_Free(RValue* v) {
   switch (v->kind & RVALUE_KIND_MASK) {
@@ -30,10 +26,15 @@ void RValue_CopyRef(RValue* dst, const RValue* src) {
       dst->str = src->str;
       CountedString_AddRef(dst->str);
       break;
+    // A counted copy of a reference is recorded against the innermost
+    // barrier target, the holder the copy is made for.
     case VALUE_ARRAY:
+      dst->ptr = src->ptr;
+      if (src->array) GC_WriteBarrierFromTop(src->array->thing);
+      break;
     case VALUE_OBJECT:
       dst->ptr = src->ptr;
-      if (src->ptr && Value_Hooks().referenceCopied) Value_Hooks().referenceCopied(src);
+      if (src->obj) GC_WriteBarrierFromTop(src->obj);
       break;
     default:
       break;

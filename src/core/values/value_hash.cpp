@@ -5,7 +5,7 @@
 #include "core/values/crc32.h"
 #include "core/errors/error.h"
 #include "core/values/value.h"
-#include "core/values/value_hooks.h"
+#include "core/objects/array.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ uint32_t RValue_GetHash(const RValue* v) {
     case VALUE_STRING:
       return v->str ? CRC32_String(v->str->text) : 0;
     case VALUE_ARRAY: {
-      if (!v->array || !Value_Hooks().arrayItems) return 0;
-      auto items = reinterpret_cast<uintptr_t>(Value_Hooks().arrayItems(v->array));
+      if (!v->array) return 0;
+      auto items = reinterpret_cast<uintptr_t>(v->array->items);
       return static_cast<uint32_t>(items);
     }
     case VALUE_UNDEFINED:

@@ -5,7 +5,7 @@
 #include "core/errors/error.h"
 #include "core/values/value.h"
 #include "core/buffers/value_buffer.h"
-#include "core/values/value_hooks.h"
+#include "core/objects/array.h"
 
 namespace {
 
@@ -70,12 +70,11 @@ void WriteValue(const RValue* v, IBuffer* buffer) {
       buffer->WriteString(v->str ? v->str->text : nullptr);
       break;
     case VALUE_ARRAY: {
-      const ValueObjectHooks& hooks = Value_Hooks();
-      int length = (v->array && hooks.arrayLength) ? hooks.arrayLength(v->array) : 0;
+      const int32_t length = v->array ? v->array->length : 0;
       WriteNumber(buffer, BUFFER_S32, length);
-      for (int i = 0; i < length; ++i) {
+      for (int32_t i = 0; i < length; ++i) {
         RValue element;
-        hooks.arrayGet(v->array, i, &element);
+        Array_ReadElement(v->array, i, &element);
         WriteValue(&element, buffer);
       }
       break;
@@ -116,14 +115,13 @@ bool ReadText(RValue* v, IBuffer* buffer) {
 bool ReadArray(RValue* v, IBuffer* buffer, int depth) {
   if (!Has(buffer, 4)) return false;
   int64_t length = ReadInteger(buffer, BUFFER_S32);
-  const ValueObjectHooks& hooks = Value_Hooks();
-  if (length < 0 || length > buffer->BytesLeft() / kMinSavedValueBytes || depth >= kMaxSavedNesting ||
-      !hooks.arrayCreate) {
+  if (length < 0 || length > buffer->BytesLeft() / kMinSavedValueBytes || depth >= kMaxSavedNesting) {
     return false;
   }
-  hooks.arrayCreate(v, static_cast<int>(length));
-  for (int i = 0; i < length; ++i) {
-    if (!ReadValue(hooks.arraySlot(v->array, i), buffer, depth + 1)) return false;
+  RValue_ConstructUnset(v);
+  RValue_NewArray(v, static_cast<int32_t>(length));
+  for (int32_t i = 0; i < length; ++i) {
+    if (!ReadValue(v->array->items + i, buffer, depth + 1)) return false;
   }
   return true;
 }

@@ -10,12 +10,12 @@
 #include "core/errors/error.h"
 #include "core/memory/runtime_memory.h"
 #include "core/values/value.h"
-#include "core/values/value_hooks.h"
+#include "core/objects/array.h"
+#include "core/objects/object_protocol.h"
 #include "core/gc/visit_set.h"
 
 namespace {
 
-constexpr int kMethodObjectKind = 3;
 
 const char* const kKindNames[16] = {"number", "string", "array",    "ptr",   "vec3",  "undefined",
                                     "struct", "int32",  "vec4",     "vec44", "int64", "accessor",
@@ -145,14 +145,13 @@ void AppendArray(TextOut& out, const RValue* v) {
     out.Quoted("Warning: recursive array found");
     return;
   }
-  const ValueObjectHooks& hooks = Value_Hooks();
-  int length = hooks.arrayLength ? hooks.arrayLength(array) : 0;
+  const int32_t length = array->length;
   st.printing.push_back(array);
   out.Append("[ ");
-  for (int i = 0; i < length; ++i) {
+  for (int32_t i = 0; i < length; ++i) {
     if (i > 0) out.Append(",");
     RValue element;
-    hooks.arrayGet(array, i, &element);
+    Array_ReadElement(array, i, &element);
     AppendValue(out, &element);
   }
   out.Append(" ]");
@@ -173,7 +172,7 @@ void AppendObject(TextOut& out, const RValue* v) {
   }
   st.printing.push_back(object);
   RValue result;
-  if (Value_Hooks().objectToString) Value_Hooks().objectToString(object, &result);
+  Object_CallToString(object, &result);
   if (result.Kind() == VALUE_STRING && result.str && result.str->text) out.Append(result.str->text);
   st.Leave(object);
 }
@@ -233,8 +232,7 @@ void AppendValue(TextOut& out, const RValue* v) {
 const char* RValue_KindName(const RValue* v) {
   uint32_t kind = v->kind & RVALUE_KIND_MASK;
   if (kind > VALUE_REF) return "unknown";
-  if (kind == VALUE_OBJECT && v->obj && Value_Hooks().objectKind &&
-      Value_Hooks().objectKind(v->obj) == kMethodObjectKind) {
+  if (kind == VALUE_OBJECT && v->obj && v->obj->objectKind == OBJECT_KIND_METHOD) {
     return "method";
   }
   return kKindNames[kind];

@@ -24,6 +24,7 @@
 #include "core/values/conversions.h"
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_program_check.h"
 
 namespace {
@@ -163,24 +164,9 @@ bool& VM_SteppingRequested() {
   return stepping;
 }
 
-VMStepHook& VM_StepHook() {
-  static VMStepHook hook = nullptr;
-  return hook;
-}
-
 bool& VM_DebuggerAttached() {
   static bool attached = false;
   return attached;
-}
-
-VMStepHook& VM_DebugPollHook() {
-  static VMStepHook hook = nullptr;
-  return hook;
-}
-
-BreakpointHaltHook& Debug_BreakpointHaltHook() {
-  static BreakpointHaltHook hook = nullptr;
-  return hook;
 }
 
 void Debug_FlushBreakpointWords() {
@@ -342,7 +328,7 @@ uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool
   Debug_FlushBreakpointWords();  // a clear the polling thread made meanwhile
   auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(ctx->buffer->code + ctx->currentPc));
   if (ShouldHalt(location, ctx)) {
-    if (BreakpointHaltHook hook = Debug_BreakpointHaltHook()) hook(ctx);
+    if (auto halt = VM_DebugHooks().breakpointHalt) halt(ctx);
   }
   if (!reexecute) return sp;
   Debug_RestoreBreakpoints();

@@ -65,12 +65,10 @@ int32_t Debug_BreakpointsUsed();
 
 // The break instruction of kind 0 at ctx->currentPc: decides whether to
 // halt (no entry, a condition that failed or gave more than 0.5), lets the
-// halt hook wait in the debugger, and then, when reexecute is set, runs the
-// real instruction under the break word once with the saved words in place.
+// debugger's halt (VM_DebugHooks().breakpointHalt) wait, and then, when
+// reexecute is set, runs the real instruction under the break word once
+// with the saved words in place.
 uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool reexecute);
-// Called when a breakpoint halts (the debugger's halt loop); null: go on.
-using BreakpointHaltHook = void (*)(VMExecContext* ctx);
-BreakpointHaltHook& Debug_BreakpointHaltHook();
 
 // Copies size bytes of code into out with every break word the debugger
 // placed there (or is about to) shown as the word it stands for: what the
@@ -79,19 +77,16 @@ BreakpointHaltHook& Debug_BreakpointHaltHook();
 void Debug_CopyRealCode(const uint8_t* code, int32_t size, uint8_t* out);
 
 // The debugger's step request: while the flag is set, runs take the debug
-// loop, which calls the hook before each instruction (the hook decides
+// loop, which calls VM_DebugHooks().step before each instruction (it decides
 // whether the step has arrived and holds the game there).
 bool& VM_SteppingRequested();
-using VMStepHook = void (*)(VMExecContext* ctx);
-VMStepHook& VM_StepHook();
 
 // While a debugger is attached runs take the debug loop too, which counts
-// instructions and calls the poll hook every kVMDebugPollInstructions of
+// instructions and calls VM_DebugHooks().poll every kVMDebugPollInstructions of
 // them, so that a script that never ends still serves the link (a pause
 // from the debugger halts it there).
 constexpr uint32_t kVMDebugPollInstructions = 20000;
 bool& VM_DebuggerAttached();
-VMStepHook& VM_DebugPollHook();
 
 // Byte-code buffers register their code ranges while they live, so that a
 // location from the debugger can be checked. A range's removal drops the

@@ -11,6 +11,7 @@
 #include "core/values/text_buffer.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_exec.h"
+#include "core/vm/vm_debug_hooks.h"
 
 namespace {
 
@@ -97,8 +98,10 @@ void WriteExtraOperand(TextBuffer* line, uint32_t word, const uint8_t* extra) {
       return;
     case VM_TYPE_STRING:
     case VM_TYPE_DEBUG_STRING: {
-      auto lookup = VM_Type1(word) == VM_TYPE_STRING ? VM_Hooks().gameString : VM_Hooks().debugString;
-      TextBuffer_Printf(line, "\"%s\"", OrEmpty(lookup ? lookup(Load32(extra)) : nullptr));
+      const int32_t index = Load32(extra);
+      auto program = VM_DebugHooks().programString;
+      const char* text = VM_Type1(word) == VM_TYPE_STRING ? VM_GameString(index) : program ? program(index) : nullptr;
+      TextBuffer_Printf(line, "\"%s\"", OrEmpty(text));
       return;
     }
     case VM_TYPE_ERROR:

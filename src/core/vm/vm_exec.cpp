@@ -12,13 +12,14 @@
 #include "core/gc/gc_roots.h"
 #include "core/memory/memory_manager.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_disasm.h"
 #include "core/vm/vm_fast.h"
 #include "core/vm/vm_program_check.h"
 
 // Constant-initialised, so code run from static construction finds them.
 constinit VMState g_VMState;
-constinit VMRuntimeHooks g_VMHooks;
+constinit VMDebugHooks g_vmDebugHooks;
 
 namespace {
 
@@ -131,14 +132,14 @@ uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
       ctx->currentPc = pc;
       if (VM_DebuggerAttached() && ++VM_DebugInstructionCounter() > kVMDebugPollInstructions) {
         VM_DebugInstructionCounter() = 0;
-        if (VMStepHook poll = VM_DebugPollHook()) poll(ctx);
+        if (auto poll = VM_DebugHooks().poll) poll(ctx);
       }
       if (ctx->stepsLeft > 0 && --ctx->stepsLeft == 0) {
         OutOfSteps(ctx);
         break;
       }
       if (VM_SteppingRequested()) {
-        if (VMStepHook step = VM_StepHook()) step(ctx);
+        if (auto step = VM_DebugHooks().step) step(ctx);
       }
       const uint32_t word = LoadWord(ctx->buffer->code + pc);
       ctx->pc = pc + static_cast<int32_t>(VM_InstructionSize(word));

@@ -106,43 +106,59 @@ inline void VM_SetMaxTotalDepth(int32_t depth) {
   VM_UpdatePlainCallDepth();
 }
 
-// What the interpreter needs of other parts of the runtime; each hook may
-// stay null ("nothing there").
-struct VMRuntimeHooks {
-  // The byte-code side of script index (id - 100000); null for no script.
-  VMCode* (*scriptCode)(int32_t scriptIndex) = nullptr;
-  // The byte-code side of a method value's script; null when it has none.
-  VMCode* (*methodCode)(KKObjectBase* method) = nullptr;
-  // Moves on (VM_CodeLookupChanged) whenever the answer of scriptCode or
-  // methodCode can change: either hook replaced, a script table, script or
-  // code object made, changed or freed. Call records keep the last answer
-  // with the generation it was given at, so the owner of the hooks calls
-  // VM_CodeLookupChanged after every such change. Never 0 (a cleared cache).
-  uint32_t codeGeneration = 1;
-  // Builtin variables: count, getter and setter (false after a report).
-  int32_t (*builtinVariableCount)() = nullptr;
-  bool (*getBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, RValue* out) = nullptr;
-  bool (*setBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, const RValue* value) = nullptr;
-  // The builtin variable ids of `argument` and `argument0` (-1 when none).
-  void (*argumentIds)(int32_t* argument, int32_t* argument0) = nullptr;
-  // Extension function index with the builtin argument order.
-  bool (*extensionCall)(KKObjectBase* self, KKObjectBase* other, int32_t index, int32_t argc, RValue* args,
-                        RValue* result) = nullptr;
-  // The shell's window messages, every 4096th branch.
-  void (*processMessages)() = nullptr;
-  // String constants: the game data's string table, and the table the
-  // debugger sends with a watch or condition program; null for no entry.
-  const char* (*gameString)(int32_t index) = nullptr;
-  const char* (*debugString)(int32_t index) = nullptr;
-  // The name of a variable id for messages (scope as in the instruction).
-  const char* (*variableName)(int32_t scope, int32_t id) = nullptr;
-};
-extern VMRuntimeHooks g_VMHooks;
-inline VMRuntimeHooks& VM_Hooks() {
-  return g_VMHooks;
+// What the interpreter reads of the rest of the runtime (vm_runtime.cpp).
+// The byte-code side of script index (id - 100000), and of a method value's
+// script; null when there is none.
+VMCode* VM_ScriptCode(int32_t scriptIndex);
+VMCode* VM_MethodCode(KKObjectBase* method);
+// Moves on (VM_CodeLookupChanged) whenever the answer of VM_ScriptCode or
+// VM_MethodCode can change: a script table, script or code object made,
+// changed or freed. Call records keep the last answer with the generation
+// it was given at, so every such change calls VM_CodeLookupChanged. Never 0
+// (a cleared cache).
+extern constinit uint32_t g_VMCodeGeneration;
+inline uint32_t VM_CodeGeneration() {
+  return g_VMCodeGeneration;
 }
 inline void VM_CodeLookupChanged() {
-  if (++g_VMHooks.codeGeneration == 0) g_VMHooks.codeGeneration = 1;
+  if (++g_VMCodeGeneration == 0) g_VMCodeGeneration = 1;
+}
+// A builtin variable written from byte code (false after a report or for a
+// read-only or unknown id).
+bool VM_SetBuiltinVariable(KKObjectBase* self, int32_t id, int32_t index, const RValue* value);
+// The self of the innermost running context, and the static object of the
+// code it runs (read, never made); null when none.
+KKObjectBase* VM_ContextSelf();
+KKObjectBase* VM_ContextStaticObject();
+// Runs a code object's byte code (Code_Execute's road) with argc values.
+struct CCode;
+void VM_RunCode(CCode* code, CInstance* self, CInstance* other, RValue* result, RValue* args, int32_t argc);
+// Runs a byte-code method with argc values, already extended to its
+// declared count: a locals object whose enclosing scope is the method's.
+struct CScriptRef;
+void VM_RunMethod(KKObjectBase* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
+                  RValue* args);
+
+// The byte-code frame being interpreted, for an error's texts: the innermost
+// running context's code at its current instruction, with its line, the
+// line's text and the name the debug data gives it when the code has debug
+// data; null when no byte code runs. Overwritten by the next call.
+struct ErrorByteCodeFrame;
+const ErrorByteCodeFrame* VM_ErrorFrame();
+
+// The game data's string table that string constants index (handed over by
+// the loader, which keeps the texts); null for an index with no entry.
+struct VMStringTable {
+  const char* const* texts = nullptr;
+  int32_t count = 0;
+};
+extern constinit VMStringTable g_VMGameStrings;
+inline void VM_SetGameStrings(const char* const* texts, int32_t count) {
+  g_VMGameStrings = {texts, count};
+}
+inline const char* VM_GameString(int32_t index) {
+  const VMStringTable& t = g_VMGameStrings;
+  return index >= 0 && index < t.count ? t.texts[index] : nullptr;
 }
 
 // Runs code's byte code with self and other; argc values of args are moved
@@ -234,11 +250,6 @@ void VM_ReleaseThrownFrames(VMExecContext* ctx);
 
 // Frees a frame's try records (a popped frame owns them).
 void VM_FreeTryRecords(VMFrameRecord* frame);
-// Installs the interpreter into the runtime: the script exceptions' handler
-// search and try hooks, Code_Execute's and method values' byte-code runs, and
-// the script lookups. Start-up calls it once.
-void VM_InstallExceptionHooks();
-void VM_InstallHooks();
 
 // Registers debug_get_callstack.
 void VM_RegisterBuiltins();

@@ -17,6 +17,7 @@
 #include "core/vm/vm_instructions.h"
 #include "core/vm/vm_members.h"
 #include "core/vm/vm_method_call.h"
+#include "core/code/host_hooks.h"
 
 namespace {
 
@@ -235,15 +236,14 @@ inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
 // found valid (VM_CallIsPlain's tests of the code hold), given at the hooks'
 // generation of now; else null.
 inline VMCode* KeptScriptCode(const VMCallCache* cache) {
-  return cache->generation == VM_Hooks().codeGeneration ? cache->code : nullptr;
+  return cache->generation == VM_CodeGeneration() ? cache->code : nullptr;
 }
 
 // The script lookup hook's answer for function id, kept for the record once
 // that code's start is known valid.
 inline VMCode* LookUpScriptCode(VMCallCache* cache, int32_t id) {
-  auto lookup = VM_Hooks().scriptCode;
-  VMCode* code = lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr;
-  if (code && code->entryIndex >= 0) *cache = {code, VM_Hooks().codeGeneration, 0, 0};
+  VMCode* code = VM_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE);
+  if (code && code->entryIndex >= 0) *cache = {code, VM_CodeGeneration(), 0, 0};
   return code;
 }
 
@@ -516,8 +516,7 @@ drop_value:
 
 string_value : {
   VM_RESERVE();
-  auto lookup = VM_Hooks().gameString;
-  const char* text = lookup ? lookup(f->operand) : nullptr;
+  const char* text = VM_GameString(f->operand);
   if (!text) goto call;
   // The value shares the string the record keeps for its text (a string's
   // text never changes).
@@ -1148,10 +1147,10 @@ call:
   goto resume;
 
 messages:
-  // The shell's window messages, between two instructions.
+  // The host's window messages, between two instructions.
   ctx->pc = fast[n].pc;
   ctx->nextIndex = n;
-  if (auto process = VM_Hooks().processMessages) process();
+  if (auto process = Host_Hooks().processMessages) process();
 
 resume:
   if (ex.unwinding) {

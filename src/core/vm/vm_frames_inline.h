@@ -242,6 +242,5 @@ inline uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx) {
 
 // call.i of script id (the script function ids' range) with n arguments.
 inline uint8_t* VM_CallScriptById(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx) {
-  auto lookup = VM_Hooks().scriptCode;
-  return VM_CallScriptInline(lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr, n, sp, ctx, nullptr);
+  return VM_CallScriptInline(VM_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), n, sp, ctx, nullptr);
 }

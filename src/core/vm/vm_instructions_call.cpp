@@ -15,6 +15,7 @@
 #include "core/vm/vm_frames_inline.h"
 #include "core/vm/vm_instructions.h"
 #include "core/vm/vm_method_call.h"
+#include "core/code/host_hooks.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
 uint8_t* CallExtension(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx) {
   auto* args = reinterpret_cast<RValue*>(sp);
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
-  if (auto call = VM_Hooks().extensionCall) call(ctx->self, ctx->other, index, n, args, &result);
+  if (auto call = Host_Hooks().extensionCall) call(AsInstance(ctx->self), AsInstance(ctx->other), index, n, args, &result);
   for (int32_t i = 0; i < n; ++i) RValue_AssignUndefined(&args[i]);
   return PlaceResult(args, n, &result);
 }
@@ -203,7 +204,7 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
   CScriptRef* method = ResolveMethod(&function);
   if (!method) return sp;
   KKObjectBase* self = MethodSelf(method, &target, ctx);
-  VMCode* code = method->script && VM_Hooks().methodCode ? VM_Hooks().methodCode(method) : nullptr;
+  VMCode* code = method->script ? VM_MethodCode(method) : nullptr;
   if (code) {
     sp = PrepareMethodArguments(method, &n, sp, ctx);
     KKObjectBase* locals = nullptr;
@@ -245,11 +246,10 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
 
 bool VM_FillMethodCallCache(VMMethodCallCache* cache, CScriptRef* method) {
   if (method->slots) return false;
-  auto hook = VM_Hooks().methodCode;
   cache->method = method;
   cache->script = method->script;
-  cache->code = method->script && hook ? hook(method) : nullptr;
-  cache->generation = VM_Hooks().codeGeneration;
+  cache->code = method->script ? VM_MethodCode(method) : nullptr;
+  cache->generation = VM_CodeGeneration();
   cache->releases = MemberMap_SlotReleases();
   cache->variables = method->variables;
   cache->count = method->variables ? MemberMap_Count(method->variables) : 0;

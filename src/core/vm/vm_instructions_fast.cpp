@@ -11,6 +11,7 @@
 #include "core/values/operators.h"
 #include "core/vm/vm_instructions.h"
 #include "core/vm/vm_members.h"
+#include "core/code/host_hooks.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ VM_HANDLER(DoSetNumbersBranch) {
   ctx->pc += 4;
   ++ctx->nextIndex;
   if ((++VM_GetState().branchCounter & 4095) == 0) {
-    if (auto process = VM_Hooks().processMessages) process();
+    if (auto process = Host_Hooks().processMessages) process();
   }
   if ((result != 0) == jumpOnTrue) {
     ctx->currentPc = branchPc;

@@ -5,8 +5,9 @@
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "core/code/script_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/vm/vm_instructions.h"
+#include "core/code/host_hooks.h"
 
 void VM_BranchTo(uint32_t word, VMExecContext* ctx) {
   const int64_t target = int64_t{ctx->currentPc} + 4 * int64_t{VM_BranchWords(word)};
@@ -23,7 +24,7 @@ namespace {
 void CountBranch() {
   VMState& state = VM_GetState();
   if ((++state.branchCounter & 4095) == 0) {
-    if (auto process = VM_Hooks().processMessages) process();
+    if (auto process = Host_Hooks().processMessages) process();
   }
 }
 
@@ -98,8 +99,7 @@ uint8_t* PushWithFrame(uint8_t* sp, VMExecContext* ctx, const std::vector<KKObje
 // Targets of an object index: its instances, each once, in gather order.
 std::vector<KKObjectBase*> ObjectTargets(int32_t objectIndex) {
   std::vector<KKObjectBase*> gathered, targets;
-  auto hook = Script_WithTargetHooks().objectInstances;
-  if (!hook || !hook(objectIndex, &gathered)) return targets;
+  if (!Instance_GatherLiveOfObject(objectIndex, &gathered)) return targets;
   std::unordered_set<KKObjectBase*> taken;
   for (KKObjectBase* instance : gathered)
     if (taken.insert(instance).second) targets.push_back(instance);
@@ -108,7 +108,6 @@ std::vector<KKObjectBase*> ObjectTargets(int32_t objectIndex) {
 
 // Targets of a numeric with target; false for "no pass at all".
 std::vector<KKObjectBase*> NumericTargets(int32_t target, VMExecContext* ctx) {
-  const WithTargetHooks& hooks = Script_WithTargetHooks();
   std::vector<KKObjectBase*> targets;
   switch (target) {
     case -1:
@@ -119,7 +118,7 @@ std::vector<KKObjectBase*> NumericTargets(int32_t target, VMExecContext* ctx) {
       targets.push_back(ctx->other);
       return targets;
     case -3:
-      if (hooks.roomInstances) hooks.roomInstances(&targets);
+      Instance_GatherLiveInRoom(&targets);
       return targets;
     case -5:
       VM_Error(ctx, "Cannot use global in with statement");
@@ -131,7 +130,7 @@ std::vector<KKObjectBase*> NumericTargets(int32_t target, VMExecContext* ctx) {
       break;
   }
   if (target >= 100000) {
-    if (KKObjectBase* one = hooks.instanceById ? hooks.instanceById(target) : nullptr) targets.push_back(one);
+    if (KKObjectBase* one = Instance_FindLive(target)) targets.push_back(one);
   } else if (target >= 0) {
     targets = ObjectTargets(target);
   }

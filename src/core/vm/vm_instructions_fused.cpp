@@ -20,6 +20,7 @@
 #include "core/values/conversions.h"
 #include "core/values/operators.h"
 #include "core/vm/vm_instructions.h"
+#include "core/code/host_hooks.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ VM_HANDLER(DoFusedTest) {
   ctx->pc = branchPc + 4;
   ctx->nextIndex += 3;
   if ((++VM_GetState().branchCounter & 4095) == 0) {
-    if (auto process = VM_Hooks().processMessages) process();
+    if (auto process = Host_Hooks().processMessages) process();
   }
   if ((result != 0) == (VM_Opcode(branch) == kOpcodeBt)) {
     ctx->currentPc = branchPc;

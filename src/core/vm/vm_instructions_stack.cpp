@@ -9,6 +9,8 @@
 #include "core/errors/error.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_debug_hooks.h"
+#include "core/code/builtin_variables.h"
 
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx);
 
@@ -156,11 +158,10 @@ VM_HANDLER(DoPush) {
       VM_Store<int32_t>(sp, VM_Operand(word));
       return sp;
     case VM_TYPE_STRING: {
-      auto lookup = VM_Hooks().gameString;
-      return PushString(sp, lookup ? lookup(VM_Load<int32_t>(extra)) : nullptr);
+      return PushString(sp, VM_GameString(VM_Load<int32_t>(extra)));
     }
     case VM_TYPE_DEBUG_STRING: {
-      auto lookup = VM_Hooks().debugString;
+      auto lookup = VM_DebugHooks().programString;
       return PushString(sp, lookup ? lookup(VM_Load<int32_t>(extra)) : nullptr);
     }
     case VM_TYPE_VAR:
@@ -183,9 +184,7 @@ VM_HANDLER(DoPushLocal) {
   const int32_t slot = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
   const RValue* member = VM_LocalSlot(ctx->locals, slot);
   if (!member || member->IsUnset()) {
-    auto nameOf = VM_Hooks().variableName;
-    VM_Error(ctx, "local variable %s(%d) not set before reading it.",
-             nameOf ? nameOf(-7, slot) : VM_VariableName(slot), slot);
+    VM_Error(ctx, "local variable %s(%d) not set before reading it.", VM_VariableName(slot), slot);
     return sp;
   }
   sp -= 16;
@@ -210,15 +209,14 @@ VM_HANDLER(DoPushGlobal) {
 VM_HANDLER(DoPushBuiltin) {
   (void)word;
   const int32_t index = VM_Load<int32_t>(extra);
-  const VMRuntimeHooks& hooks = VM_Hooks();
-  const int32_t count = hooks.builtinVariableCount ? hooks.builtinVariableCount() : 0;
-  if (index < 0 || index >= count || !hooks.getBuiltinVariable) {
+  const int32_t count = Variable_BuiltIn_Count();
+  if (index < 0 || index >= count) {
     VM_Error(ctx, "DoPushBuiltin :: variable index is out of range %d max is %d", index, count);
     return sp;
   }
   sp -= 16;
   RValue_ConstructUndefined(VM_Value(sp));
-  hooks.getBuiltinVariable(nullptr, index, kNoArrayIndex, VM_Value(sp));
+  Variable_BuiltIn_Get(nullptr, index, kNoArrayIndex, VM_Value(sp));
   return sp;
 }
 

@@ -20,9 +20,10 @@
 #include "core/values/js_conversions.h"
 #include "core/objects/object_base.h"
 #include "core/objects/object_protocol.h"
-#include "core/code/script_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_instructions.h"
+#include "core/code/builtin_variables.h"
 
 namespace {
 
@@ -63,26 +64,24 @@ uint8_t* TakeReference(uint32_t word, const uint8_t* extra, uint8_t* p, VarRef* 
 
 // The first instance a target id names, or null.
 KKObjectBase* FirstInstance(int32_t id) {
-  const WithTargetHooks& hooks = Script_WithTargetHooks();
   std::vector<KKObjectBase*> found;
   if (id == kScopeAll) {
-    if (hooks.roomInstances) hooks.roomInstances(&found);
+    Instance_GatherLiveInRoom(&found);
   } else if (id >= kInstanceIdBase) {
-    return hooks.instanceById ? hooks.instanceById(id) : nullptr;
-  } else if (id >= 0 && hooks.objectInstances) {
-    hooks.objectInstances(id, &found);
+    return Instance_FindLive(id);
+  } else if (id >= 0) {
+    Instance_GatherLiveOfObject(id, &found);
   }
   return found.empty() ? nullptr : found.front();
 }
 
 // Every instance a target id names (each once).
 std::vector<KKObjectBase*> AllInstances(int32_t id) {
-  const WithTargetHooks& hooks = Script_WithTargetHooks();
   std::vector<KKObjectBase*> found;
   if (id >= kInstanceIdBase) {
-    if (KKObjectBase* one = hooks.instanceById ? hooks.instanceById(id) : nullptr) found.push_back(one);
-  } else if (id >= 0 && hooks.objectInstances) {
-    hooks.objectInstances(id, &found);
+    if (KKObjectBase* one = Instance_FindLive(id)) found.push_back(one);
+  } else if (id >= 0) {
+    Instance_GatherLiveOfObject(id, &found);
   }
   return found;
 }
@@ -189,8 +188,8 @@ RValue* ArgumentSlot(VMExecContext* ctx, int32_t id) {
 // with the index as the number (the index is used up), `argument0` and the
 // ids after it as arguments 0, 1, ... False for an id below `argument`'s.
 bool ArgumentNumber(const VarRef& ref, int32_t* number, int32_t* index) {
-  int32_t argument = -1, argument0 = -1;
-  if (auto ids = VM_Hooks().argumentIds) ids(&argument, &argument0);
+  const int32_t argument = Variable_BuiltIn_Find("argument");
+  const int32_t argument0 = Variable_BuiltIn_Find("argument0");
   if (argument < 0 || ref.id < argument) return false;
   *index = ref.index;
   if (ref.id == argument) {
@@ -245,8 +244,7 @@ bool ReadContainer(VMExecContext* ctx, RValue* container, RValue* key, const Var
 
 bool ReadBuiltin(VMExecContext* ctx, const VarRef& ref, RValue* out) {
   if (ref.id >= kBuiltinVariableLimit) return ReadVariable(ctx->self, ref, out);
-  auto get = VM_Hooks().getBuiltinVariable;
-  return get ? get(ctx->self, ref.id, ref.index, out) : true;
+  return Variable_BuiltIn_Get(AsInstance(ctx->self), ref.id, ref.index, out);
 }
 
 // Reads the variable of a scope into out; false when the read failed.
@@ -420,8 +418,7 @@ StoreResult StoreBuiltin(VMExecContext* ctx, PopState* s) {
     return WriteVariable(ctx->self, s->ref.id, s->ref.index, &s->value) ? StoreResult::Stored
                                                                         : StoreResult::Failed;
   }
-  auto set = VM_Hooks().setBuiltinVariable;
-  if (!set || !set(ctx->self, s->ref.id, s->ref.index, &s->value)) {
+  if (!VM_SetBuiltinVariable(ctx->self, s->ref.id, s->ref.index, &s->value)) {
     Error_Report("unable to set built in variable %s\n", VM_VariableName(s->ref.id));
     return StoreResult::Failed;
   }

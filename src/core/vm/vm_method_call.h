@@ -45,7 +45,7 @@ bool VM_FillMethodCallCache(VMMethodCallCache* cache, CScriptRef* method);
 inline VMCode* VM_PlainMethodCode(VMMethodCallCache* cache, CScriptRef* method, int32_t argc) {
   const MemberMap* variables = method->variables;
   if (cache->method != method || cache->script != method->script ||
-      cache->generation != VM_Hooks().codeGeneration || cache->releases != MemberMap_SlotReleases() ||
+      cache->generation != VM_CodeGeneration() || cache->releases != MemberMap_SlotReleases() ||
       cache->variables != variables || (variables && cache->count != MemberMap_Count(variables)) ||
       method->slots) [[unlikely]] {
     if (!VM_FillMethodCallCache(cache, method)) return nullptr;

@@ -13,6 +13,9 @@
 #include "core/vm/vm_arith.h"
 #include "core/vm/vm_exec.h"
 #include "core/vm/vm_instructions.h"
+#include "core/code/host_hooks.h"
+#include "core/vm/vm_debug_hooks.h"
+#include "core/code/builtin_variables.h"
 
 namespace {
 
@@ -40,8 +43,7 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
 }
 
 bool BuiltinVariableExists(int32_t index) {
-  auto count = VM_Hooks().builtinVariableCount;
-  return index >= 0 && count && index < count();
+  return index >= 0 && index < Variable_BuiltIn_Count();
 }
 
 bool VariableExists(int32_t scope, bool scopeFromOperand, int32_t id) {
@@ -56,14 +58,14 @@ bool VariableExists(int32_t scope, bool scopeFromOperand, int32_t id) {
 bool FunctionExists(int32_t index) {
   if (index >= 0 && index < g_BuiltinCount) return true;
   if (index >= kScriptBase && index < kExtensionBase) {
-    auto script = VM_Hooks().scriptCode;
-    return script && script(index - kScriptBase) != nullptr;
+    return VM_ScriptCode(index - kScriptBase) != nullptr;
   }
-  return index >= kExtensionBase && VM_Hooks().extensionCall != nullptr;
+  return index >= kExtensionBase && Host_Hooks().extensionCall != nullptr;
 }
 
 bool StringExists(uint32_t type, int32_t index) {
-  auto lookup = type == VM_TYPE_STRING ? VM_Hooks().gameString : VM_Hooks().debugString;
+  if (type == VM_TYPE_STRING) return VM_GameString(index) != nullptr;
+  auto lookup = VM_DebugHooks().programString;
   return index >= 0 && lookup && lookup(index) != nullptr;
 }
 

@@ -31,11 +31,13 @@ void Activate(VMExecContext* ctx, VMTryRecord* record) {
   s.handlerRootDepth = record->rootDepth;
 }
 
+}  // namespace
+
 // Pops frames up to the nearest one whose try has a handler. What each
 // frame passed over held on its stack, and what the handler's frame holds
 // above the try's stack, is released once the handler's run resumes (or a
 // context left behind ends): builtins of those frames may still be running.
-bool ActivateNearestHandler() {
+bool VM_ActivateNearestHandler() {
   std::vector<VMUnwoundEntry> unwound;
   for (VMExecContext* ctx = VM_GetState().innermost; ctx; ctx = ctx->outer) {
     uint8_t* top = nullptr;  // the context's innermost frame stopped at its currentPc
@@ -57,7 +59,7 @@ bool ActivateNearestHandler() {
   return false;
 }
 
-bool HasActiveTry() {
+bool VM_HasActiveTry() {
   for (VMExecContext* ctx = VM_GetState().innermost; ctx; ctx = ctx->outer) {
     for (VMFrameRecord* frame = ctx->frame; frame; frame = frame->callerFrame) {
       if (VMTryRecord* record = NewestRecord(frame)) {
@@ -69,7 +71,7 @@ bool HasActiveTry() {
   return false;
 }
 
-void TryHook(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget, int32_t finallyTarget) {
+void VM_TryHook(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget, int32_t finallyTarget) {
   VMExecContext* ctx = VM_GetState().innermost;
   if (!ctx || !ctx->frame || ctx->frame->marker != kVMFrameMarker) return;
   auto* record = new VMTryRecord;
@@ -88,7 +90,7 @@ void TryHook(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget, int32
   ctx->frame->tryInfo = record;
 }
 
-void TryUnhook() {
+void VM_TryUnhook() {
   VMExecContext* ctx = VM_GetState().innermost;
   VMTryRecord* record = ctx ? NewestRecord(ctx->frame) : nullptr;
   if (!record) return;
@@ -98,15 +100,13 @@ void TryUnhook() {
   delete record;
 }
 
-void StopContext(void* context) {
+void VM_StopContext(void* context) {
   auto* ctx = static_cast<VMExecContext*>(context);
   if (!ctx) return;
   ctx->pc = ctx->buffer->size;
   ctx->stopped = true;
   VM_GetState().errorRaised = true;
 }
-
-}  // namespace
 
 void VM_FreeTryRecords(VMFrameRecord* frame) {
   for (VMTryRecord* record = NewestRecord(frame); record;) {
@@ -117,11 +117,3 @@ void VM_FreeTryRecords(VMFrameRecord* frame) {
   frame->tryInfo = nullptr;
 }
 
-void VM_InstallExceptionHooks() {
-  VMExceptionHooks& hooks = VM_ExceptionHooks();
-  hooks.activateNearestHandler = ActivateNearestHandler;
-  hooks.hasActiveTry = HasActiveTry;
-  hooks.tryHook = TryHook;
-  hooks.tryUnhook = TryUnhook;
-  hooks.stopContext = StopContext;
-}

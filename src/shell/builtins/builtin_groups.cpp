@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "core/errors/console.h"
 #include "core/vm/vm_exec.h"
+#include "debug/audio_window.h"
 #include "debug/debug_view.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
@@ -19,25 +20,31 @@
 #include "ds/math_module.h"
 #include "gfx/shader_select.h"
 #include "input/gamepad.h"
-#include "input/input_hooks.h"
-#include "instance/events/event_dispatch.h"
+#include "input/input_builtins.h"
+#include "world/events/event_dispatch.h"
+#include "world/gestures/gestures.h"
+#include "world/motion/mp_grid_ds.h"
+#include "world/variables/global_variables.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
 #include "net/socket_table.h"
-#include "particles/particle_builtins.h"
-#include "physics/physics_builtins.h"
+#include "world/particles/particle_builtins.h"
+#include "world/physics/physics_builtins.h"
 #include "rollback/rollback_game.h"
-#include "room/tilemap.h"
+#include "world/rooms/tilemap.h"
 #include "sequence/sequence_builtins.h"
-#include "shell/saves/high_score.h"
+#include "io/high_score.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/release_mode.h"
 #include "shell/loop/command_line.h"
+#include "shell/loop/game_change.h"
+#include "shell/saves/saved_game.h"
 #include "shell/builtins/resource_builtins.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "shell/window/wallpaper_config.h"
-#include "skeleton/skeleton.h"
+#include "world/skeleton/skeleton_builtins.h"
 
 namespace {
 
@@ -83,6 +90,19 @@ void RegisterKestrelGroup() {
   Sequence_RegisterLayerBuiltins();
 }
 
+// The data-structure builtins; the world's ds_grid_to_mp_grid takes its
+// place among them.
+void RegisterDsGroup() {
+  Ds_RegisterBuiltins();
+  MPGrid_RegisterDsBuiltin();
+}
+
+// The sound builtins; the debug overlay's audio windows take their places.
+void RegisterSoundGroup() {
+  Audio_RegisterBuiltins();
+  AudioWindow_RegisterBuiltins();
+}
+
 // The socket table and its builtins; "-networkdebug" dumps what moves.
 void RegisterNetworkGroup() {
   Network_DebugDump() = Runner_Options().networkDebug;
@@ -95,6 +115,14 @@ void RegisterMultiplayerGroup() {
   WallpaperConfig_RegisterBuiltins();
 }
 
+// The world's game group; the saved games and the game change are the
+// shell's and take their places in it.
+void RegisterGameGroup() {
+  Events_RegisterBuiltins();
+  SavedGame_RegisterBuiltins();
+  GameChange_RegisterBuiltin();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
@@ -102,19 +130,19 @@ struct BuiltinGroup {
 
 const BuiltinGroup kGroups[] = {
     {"HighScore..", HighScore_Load},
-    {"Game..", Events_RegisterBuiltins},
+    {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
     {"Resource..", ResourceBuiltins_Register},
-    {"Interaction..", Input_RegisterBuiltins},
+    {"Interaction..", BuiltinGroups_RegisterInteraction},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", Particle_RegisterBuiltins},
     {"Misc..", Misc_RegisterBuiltins},
     {"Time..", TimeSource_RegisterBuiltins},
-    {"DS..", Ds_RegisterBuiltins},
-    {"Sound..", Audio_RegisterBuiltins},
+    {"DS..", RegisterDsGroup},
+    {"Sound..", RegisterSoundGroup},
     {"Physics..", Physics_RegisterBuiltins},
     {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", RegisterVertexBuffers},
@@ -125,6 +153,13 @@ const BuiltinGroup kGroups[] = {
 };
 
 }  // namespace
+
+void BuiltinGroups_RegisterInteraction() {
+  const bool newFormat = Runner_Globals().majorVersion > 1;
+  Dialog_RegisterBuiltins();
+  Input_RegisterBuiltins(newFormat);
+  if (newFormat) Gesture_RegisterBuiltins();
+}
 
 void InitTQLFunctions() {
   for (const BuiltinGroup& group : kGroups) {

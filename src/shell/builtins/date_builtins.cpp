@@ -11,7 +11,7 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "shell/builtins/misc_builtins.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/code/builtin_table.h"
 #include "core/gc/collector.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_messages.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/memory_manager.h"
@@ -19,19 +20,21 @@
 #include "draw/surface.h"
 #include "ds/ds_registry.h"
 #include "ds/string_builtins.h"
-#include "instance/variables/global_variables.h"
-#include "instance/motion/motion_grid.h"
-#include "instance/motion/path_table.h"
+#include "world/variables/global_variables.h"
+#include "world/motion/motion_grid.h"
+#include "world/motion/path_table.h"
 #include "io/buffer_table.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/builtins/misc_builtins.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
+#include "world/timelines/timeline.h"
+#include "particles/particle_emitter.h"
+#include "particles/particle_system.h"
+#include "particles/particle_type.h"
 
 namespace {
-
-DebuggerMessageFn g_debuggerQueue = nullptr;
 
 constexpr uint32_t kOverlayOpen = 1u << 30;
 constexpr uint32_t kOverlayView = 1u << 1;
@@ -231,6 +234,14 @@ int RoomCount() {
   return Room_CountExisting();
 }
 
+int TimelineCount() {
+  return TimeLine_CountExisting();
+}
+
+int ParticleEmitterCount() {
+  return ParticleEmitter_LiveCount();
+}
+
 // Only while a room is current.
 bool InstanceRow(int32_t* live, int32_t*, int32_t*) {
   CRoom* room = Room_GetCurrent();
@@ -239,9 +250,7 @@ bool InstanceRow(int32_t* live, int32_t*, int32_t*) {
   return true;
 }
 
-// Rows whose subsystem installs its count at start-up (particle systems,
-// emitters and types, timelines) have none until then.
-ResourceCensusRow g_censusRows[] = {
+const ResourceCensusRow g_censusRows[] = {
     {"list", "DS Lists: %d\n", false, DsRow<DsList_CountInUse>},
     {"map", "DS Maps: %d\n", false, DsRow<DsMap_CountInUse>},
     {"queue", "DS Queues: %d\n", false, DsRow<DsQueue_CountInUse>},
@@ -252,25 +261,21 @@ ResourceCensusRow g_censusRows[] = {
     {"buffer", "Buffers: %d\n", false, BufferRow},
     {"surface", "Surfaces: %d\n", true, CountRow<GR_Surface_Count>},
     {"audioEmitter", "Audio Emitters: %d\n", false, EmitterRow},
-    {"partSystem", "Particle Systems: %d\n", false, nullptr},
-    {"partEmitter", "Particle Emitters: %d\n", true, nullptr},
-    {"partType", "Particle Types: %d\n", false, nullptr},
+    {"partSystem", "Particle Systems: %d\n", false, DsRow<ParticleSystem_GetCounts>},
+    {"partEmitter", "Particle Emitters: %d\n", true, CountRow<ParticleEmitterCount>},
+    {"partType", "Particle Types: %d\n", false, DsRow<ParticleType_GetCounts>},
     {"timeSource", "Time Sources: %d\n", true, CountRow<TimeSourceCount>},
     {"sprite", "Sprites: %d\n", true, CountRow<Sprite_Count>},
     {"path", "Paths: %d\n", true, CountRow<Path_CountLive>},
     {"font", "Fonts: %d\n", true, CountRow<Font_Count>},
     {"room", "Rooms: %d\n", true, CountRow<RoomCount>},
-    {"timeline", "Timelines: %d\n", true, nullptr},
+    {"timeline", "Timelines: %d\n", true, CountRow<TimelineCount>},
     {"instance", "Instances: %d\n", true, InstanceRow},
 };
 
 }  // namespace
 
 // ---- The shared output ----
-
-DebuggerMessageFn& Misc_DebuggerQueueHook() {
-  return g_debuggerQueue;
-}
 
 bool Misc_DebuggerMessagesEnabled() {
   const RunnerGlobals& g = Runner_Globals();
@@ -279,8 +284,7 @@ bool Misc_DebuggerMessagesEnabled() {
 
 void Misc_QueueDebuggerMessage(const char* text) {
   if (!Misc_DebuggerMessagesEnabled()) return;
-  // Set by the start-up; unset in tests of the builtins alone.
-  if (g_debuggerQueue) g_debuggerQueue(kDebuggerCategory, text);
+  Debug_QueueText(kDebuggerCategory, text);
 }
 
 // Long texts go out in pieces of 1023 characters, the line end only after
@@ -311,19 +315,9 @@ void ShowDebug_OutputValue(const RValue* value) {
   if (converted) String_Free(converted);
 }
 
-ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount) {
+const ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount) {
   *rowCount = static_cast<int32_t>(sizeof g_censusRows / sizeof g_censusRows[0]);
   return g_censusRows;
-}
-
-bool DebugEvent_SetCensusCount(const char* prefix, bool (*count)(int32_t*, int32_t*, int32_t*)) {
-  for (ResourceCensusRow& row : g_censusRows) {
-    if (std::strcmp(row.prefix, prefix) == 0) {
-      row.count = count;
-      return true;
-    }
-  }
-  return false;
 }
 
 void DebugBuiltins_Register() {

@@ -9,9 +9,10 @@
 #include "audio/audio.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/exceptions.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "input/input_recorder.h"
 #include "io/io_builtins.h"
+#include "world/rooms/gui_mouse.h"
 #include "shell/builtins/os_builtins.h"
 
 namespace {
@@ -226,6 +227,7 @@ void KestrelBuiltins_Register() {
   Input_RegisterKestrelMouseBuiltins();
   OS_RegisterTiltBuiltins(true);
   Input_RegisterDeviceMouseBuiltins();
+  GUI_RegisterDeviceMouseBuiltins();
   OS_RegisterTiltBuiltins(false);
   OS_RegisterBase64Builtins();
   IO_RegisterDigestBuiltins();

@@ -27,27 +27,21 @@ void DebugBuiltins_Register();
 // in pieces of 1023) and queues it for the debugger.
 void ShowDebug_OutputValue(const RValue* value);
 
-// Texts for the remote debugger, which installs the hook when it lands;
-// queued only for new-format games whose header allows the debugger.
-using DebuggerMessageFn = void (*)(int32_t category, const char* text);
-DebuggerMessageFn& Misc_DebuggerQueueHook();
+// Texts for the remote debugger's message queue; queued only for new-format
+// games whose header allows the debugger.
 bool Misc_DebuggerMessagesEnabled();
 void Misc_QueueDebuggerMessage(const char* text);
 // debug_event's census of the runner's resource tables. Each row answers
-// (live entries, highest live index or -1, allocated length); the rows of
-// tables that do not exist yet answer nothing and are left out.
+// (live entries, highest live index or -1, allocated length); a row that
+// answers false (the instances', without a room) is left out.
 struct ResourceCensusRow {
   const char* prefix;      // member name prefix ("list", "map" ...)
   const char* label;       // printed line ("DS Lists: %d\n")
   bool countOnly;          // only "<prefix>Count" is a member
   bool (*count)(int32_t* live, int32_t* maxIndex, int32_t* allocated);
 };
-// The rows in their fixed order; a row whose count is null is skipped.
-ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount);
-// A subsystem that lands later (particle systems, emitters and types,
-// timelines) gives its row a count at start-up; false for an unknown prefix.
-bool DebugEvent_SetCensusCount(const char* prefix, bool (*count)(int32_t* live, int32_t* maxIndex,
-                                                                 int32_t* allocated));
+// The rows in their fixed order.
+const ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount);
 
 // The date builtins (their place in the group's order).
 void Date_RegisterBuiltins();

@@ -19,6 +19,7 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "core/values/value.h"
 #include "draw/surface.h"
 #include "draw/window_builtins.h"
@@ -26,20 +27,21 @@
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
-#include "instance/events/async_requests.h"
-#include "instance/variables/global_variables.h"
+#include "core/events/async_queue.h"
+#include "world/variables/global_variables.h"
 #include "io/base64.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
 #include "net/kk_socket.h"
 #include "platform/gpu/device.h"
+#include "platform/machine_id.h"
 #include "platform/window.h"
-#include "room/room_draw.h"
+#include "world/rooms/room_draw.h"
 #include "shell/data/game_header.h"
-#include "shell/loop/machine_id.h"
 #include "shell/window/pause_event.h"
 #include "shell/builtins/release_mode.h"
 #include "shell/window/wallpaper_config.h"
+#include "rollback/rollback_game.h"
 
 extern char** environ;
 
@@ -158,6 +160,10 @@ std::string OS_NormaliseUrl(const char* url) {
 
 void OS_SetUrlLauncher(bool (*launch)(const char*)) {
   g_launch = launch != nullptr ? launch : SpawnXdgOpen;
+}
+
+char* OS_GetMachineId() {
+  return String_Dup(platform::MachineId().c_str());
 }
 
 int OpenURL(const char* url) {
@@ -600,17 +606,18 @@ bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
 }  // namespace
 
 void OSVariables_Register() {
-  Variable_BuiltIn_Register("os_type", GetOsType, nullptr);
-  Variable_BuiltIn_Register("os_device", GetMinusOne, nullptr);
-  Variable_BuiltIn_Register("os_version", GetOsVersion, nullptr);
-  Variable_BuiltIn_Register("os_browser", GetMinusOne, nullptr);
-  Variable_BuiltIn_Register("browser_width", GetBrowserWidth, nullptr);
-  Variable_BuiltIn_Register("browser_height", GetBrowserHeight, nullptr);
+  Variable_BuiltIn_Replace("os_type", GetOsType, nullptr);
+  Variable_BuiltIn_Replace("os_device", GetMinusOne, nullptr);
+  Variable_BuiltIn_Replace("os_version", GetOsVersion, nullptr);
+  Variable_BuiltIn_Replace("os_browser", GetMinusOne, nullptr);
+  Variable_BuiltIn_Replace("browser_width", GetBrowserWidth, nullptr);
+  Variable_BuiltIn_Replace("browser_height", GetBrowserHeight, nullptr);
 }
 
 void OS_InstallVariables() {
-  GlobalVariable_Hooks().registerSystemNames = OSVariables_Register;
-  GlobalVariable_Hooks().registerWallpaperNames = WallpaperConfig_RegisterVariables;
+  OSVariables_Register();
+  Rollback_RegisterVariables();
+  WallpaperConfig_RegisterVariables();
 }
 
 // Compiled in a batch with other files: the macros end here.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 class CInstance;
 struct RValue;
@@ -22,6 +22,9 @@ double OS_GetVersion();
 double OS_VersionOfRelease(const char* release);
 // True when an interface is up, is not the loopback and has an address.
 bool OS_IsInternetConnected();
+// The machine identifier (platform::MachineId) as a new memory-manager text;
+// the caller frees it.
+char* OS_GetMachineId();
 float Display_GetDpiX();
 float Display_GetDpiY();
 
@@ -70,7 +73,8 @@ void OS_RegisterBase64Builtins();
 void OS_RegisterServiceBuiltins();
 void OS_RegisterRuntimeSwitchBuiltins();
 
-// The read-only os_ and browser_ variables, and handing that registration
-// to the global-variable group (start-up, before the variables register).
+// The read-only os_ and browser_ variables at their places in the
+// global-variable group; then the system's, rollback's and the wallpaper's
+// variables all take theirs (start-up, once the registry is made).
 void OSVariables_Register();
 void OS_InstallVariables();

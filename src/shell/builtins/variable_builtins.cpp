@@ -17,9 +17,9 @@
 #include "core/objects/var_hash_map.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
-#include "instance/instance.h"
-#include "instance/instance_flags.h"
-#include "instance/object_lists.h"
+#include "world/instance.h"
+#include "world/instance_flags.h"
+#include "world/object_lists.h"
 #include "shell/builtins/misc_builtins.h"
 
 namespace {

@@ -10,9 +10,13 @@
 #include "draw/font.h"
 #include "draw/sprite_table.h"
 #include "gfx/shader.h"
-#include "instance/object.h"
-#include "instance/motion/path_table.h"
-#include "room/room_table.h"
+#include "world/object.h"
+#include "world/motion/path_table.h"
+#include "world/rooms/room_table.h"
+#include "world/timelines/timeline.h"
+#include "particles/particle_assets.h"
+#include "sequence/anim_curve.h"
+#include "sequence/sequence.h"
 #include "shell/data/game_header.h"
 
 namespace {
@@ -52,8 +56,16 @@ const char* FontName(int32_t i) {
 const char* ShaderName(int32_t i) {
   return Shader_Exists(i) ? Shader_GetName(i) : nullptr;
 }
+const char* TimelineName(int32_t i) {
+  return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr;
+}
 
-AssetLookup g_tables[ASSET_TYPE_COUNT] = {
+// Each table's lookups by type; both read null for an absent asset.
+struct AssetLookup {
+  int32_t (*find)(const char* name);
+  const char* (*name)(int32_t index);
+};
+constexpr AssetLookup kTables[ASSET_TYPE_COUNT] = {
     {Object_FindByName, ObjectName},
     {Sprite_Find, SpriteName},
     {Sound_Find, SoundName},
@@ -62,12 +74,12 @@ AssetLookup g_tables[ASSET_TYPE_COUNT] = {
     {FindPath, PathName},
     {FindScript, ScriptName},
     {Font_Find, FontName},
-    {nullptr, nullptr},  // timelines
+    {TimeLine_FindByName, TimelineName},
     {Background_Find, BackgroundName},
     {Shader_FindByName, ShaderName},
-    {nullptr, nullptr},  // sequences
-    {nullptr, nullptr},  // animation curves
-    {nullptr, nullptr},  // particle systems
+    {Sequence_FindIndexByName, Sequence_GetName},
+    {AnimCurve_FindByName, AnimCurve_GetName},
+    {ParticleSystemAsset_Find, ParticleSystemAsset_Name},
 };
 
 const int32_t kSearchOrder[] = {ASSET_OBJECT,         ASSET_SPRITE, ASSET_SOUND,    ASSET_BACKGROUND,
@@ -77,18 +89,10 @@ const int32_t kSearchOrder[] = {ASSET_OBJECT,         ASSET_SPRITE, ASSET_SOUND,
 
 }  // namespace
 
-AssetLookup Asset_SetLookup(int32_t type, AssetLookup lookup) {
-  if (type < 0 || type >= ASSET_TYPE_COUNT) return {nullptr, nullptr};
-  AssetLookup old = g_tables[type];
-  g_tables[type] = lookup;
-  return old;
-}
-
 int32_t Asset_FindByName(const char* name, int32_t* type) {
   if (!name) return -1;
   for (int32_t t : kSearchOrder) {
-    if (!g_tables[t].find) continue;
-    int32_t index = g_tables[t].find(name);
+    int32_t index = kTables[t].find(name);
     if (index < 0) continue;
     // Backgrounds are tilesets in new-format games.
     *type = t == ASSET_BACKGROUND && Game_Header().majorVersion >= 2 ? ASSET_TILESET : t;
@@ -98,13 +102,19 @@ int32_t Asset_FindByName(const char* name, int32_t* type) {
 }
 
 const char* Asset_GetName(int32_t index, int32_t type) {
-  if (type < 0 || type >= ASSET_TYPE_COUNT || !g_tables[type].name) return nullptr;
-  return g_tables[type].name(index);
+  if (type < 0 || type >= ASSET_TYPE_COUNT) return nullptr;
+  return kTables[type].name(index);
+}
+
+bool Asset_FindRef(const char* name, RValue* out) {
+  int32_t type = -1;
+  const int32_t index = Asset_FindByName(name, &type);
+  if (index < 0) return false;
+  RValue_ConstructRefTyped(out, REF_OBJECT + static_cast<uint32_t>(type), index);
+  return true;
 }
 
 void Asset_GetRef(const char* name, RValue* result) {
   RValue_AssignReal(result, -1);
-  int32_t type = -1;
-  int32_t index = Asset_FindByName(name, &type);
-  if (index >= 0) RValue_ConstructRefTyped(result, REF_OBJECT + static_cast<uint32_t>(type), index);
+  Asset_FindRef(name, result);
 }

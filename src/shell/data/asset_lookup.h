@@ -31,20 +31,11 @@ int32_t Asset_FindByName(const char* name, int32_t* type);
 // Null for an absent asset or an unknown type (4 and 9 both read the
 // background table).
 const char* Asset_GetName(int32_t index, int32_t type);
+// The reference value of the asset of that name into *out; false (out
+// untouched) when no asset has it.
+bool Asset_FindRef(const char* name, RValue* out);
 // Real -1, or the asset's reference value.
 void Asset_GetRef(const char* name, RValue* result);
-
-// Tables that are not part of the runner yet (timelines, sequences,
-// animation curves, particle systems) answer once their subsystem installs
-// its pair here at start-up.
-using AssetFindFn = int32_t (*)(const char* name);
-using AssetNameFn = const char* (*)(int32_t index);  // null when absent
-struct AssetLookup {
-  AssetFindFn find;
-  AssetNameFn name;
-};
-// Returns the pair it replaced.
-AssetLookup Asset_SetLookup(int32_t type, AssetLookup lookup);
 
 // The asset and tag builtins, at their places in the resource group.
 void Asset_RegisterBuiltins();

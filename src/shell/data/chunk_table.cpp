@@ -20,14 +20,15 @@
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
-#include "instance/object.h"
-#include "instance/motion/path_table.h"
+#include "world/object.h"
+#include "world/motion/path_table.h"
 #include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
-#include "room/room_table.h"
+#include "world/rooms/room_table.h"
+#include "sequence/sequence_room.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_load.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/data/code_fixup.h"
 #include "shell/data/code_references.h"
 #include "shell/loop/command_line.h"
@@ -232,7 +233,8 @@ bool ReadScripts(ChunkContext& c) {
 bool ReadSprites(ChunkContext& c) {
   std::string error;
   if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().majorVersion,
-                        &error))
+                        &error) ||
+      !Sequence_LoadSpriteSequences(c.image, &error))
     return Damaged(c, error);
   return true;
 }

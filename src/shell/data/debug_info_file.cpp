@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/errors/console.h"
+#include "debug/debugger_link.h"
 #include "shell/data/game_image.h"
 #include "shell/data/gamedata_container.h"
 
@@ -42,6 +43,11 @@ bool ReadChunk(DebugInfoFile& f, const gamedata::Chunk& c) {
   return true;
 }
 
+// The debugger reads the file's bytes and its instance names.
+void TellDebugger(const DebugInfoFile& f) {
+  Debug_SetInfoFile({f.image, f.instances, f.instanceCount});
+}
+
 }  // namespace
 
 DebugInfoFile& Game_DebugInfo() {
@@ -57,9 +63,13 @@ bool DebugInfo_Take(std::vector<uint8_t> image) {
   gamedata::ContainerInfo info = gamedata::Container_Walk(f.image, [&](const gamedata::Chunk& c) {
     if (ok) ok = ReadChunk(f, c);
   });
-  if (ok && info.error == gamedata::ContainerError::None) return true;
+  if (ok && info.error == gamedata::ContainerError::None) {
+    TellDebugger(f);
+    return true;
+  }
   DebugConsole->Output("The debug-information file is damaged and is not used\n");
   f = DebugInfoFile{};
+  TellDebugger(f);
   return false;
 }
 
@@ -87,4 +97,5 @@ const uint8_t* DebugInfo_ForCode(int32_t codeIndex) {
 
 void DebugInfo_Free() {
   Game_DebugInfo() = DebugInfoFile{};
+  TellDebugger(Game_DebugInfo());
 }

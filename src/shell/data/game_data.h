@@ -18,9 +18,12 @@ struct GameData {
   std::string path;
   std::vector<uint8_t> image;
   bool damaged = false;  // the first walk found the container or a chunk unreadable
-  // String table (STRG): count and the offset list.
+  // String table (STRG): count and the offset list, and each entry's text
+  // in the image (null for one that does not end inside it), which the
+  // interpreter's string constants index.
   uint32_t stringCount = 0;
   size_t stringList = 0;
+  std::vector<const char*> strings;
   // Code (CODE).
   bool codeSeen = false;
   std::vector<CodeEntryInfo> codeEntries;
@@ -52,6 +55,10 @@ bool LoadGameData(std::span<uint8_t> image);
 // String constant index of the string table (STRG), or null when there is
 // no such entry or its text does not end inside the image.
 const char* GameData_String(int32_t index);
+// The string table's entry count.
+int32_t GameData_StringCount();
+// The same read from the image (the string table is built from it).
+const char* GameData_StringInImage(int32_t index);
 
 // Frees what the walks made and drops the image.
 void GameData_Free();

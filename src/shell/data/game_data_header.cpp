@@ -7,8 +7,9 @@
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/vm/vm_exec.h"
-#include "instance/variables/global_variables.h"
-#include "instance/object.h"
+#include "input/gamepad_backend.h"
+#include "world/variables/global_variables.h"
+#include "world/object.h"
 #include "io/save_area.h"
 #include "shell/builtins/builtin_groups.h"
 #include "shell/data/code_references.h"
@@ -56,7 +57,9 @@ bool ReadStrings(std::span<const uint8_t> image, const Chunk& c, GameData& data)
   if (c.size < 4 || count > (c.size - 4) / 4) return Fail("The string table (STRG) runs past its chunk");
   data.stringCount = count;
   data.stringList = c.offset + 12;
-  VM_Hooks().gameString = GameData_String;
+  data.strings.assign(count, nullptr);
+  for (uint32_t i = 0; i < count; ++i) data.strings[i] = GameData_StringInImage(static_cast<int32_t>(i));
+  VM_SetGameStrings(data.strings.data(), static_cast<int32_t>(count));
   return true;
 }
 
@@ -97,6 +100,7 @@ void ShareHeader(const GameHeader& h) {
   Object_GameData().formatVersion = h.version;
   Object_GameData().headerVersion = h.majorVersion;
   Object_GameData().featureFlags = h.featureBits;
+  Gamepad_Options().featureFlags = h.featureBits;
   RunnerGlobals& g = Runner_Globals();
   g.gameId = h.gameId;
   g.projectName = h.gameName.c_str();

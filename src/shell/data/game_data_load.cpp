@@ -16,11 +16,11 @@
 #include "core/vm/vm_exec.h"
 #include "draw/background.h"
 #include "draw/font.h"
-#include "instance/object.h"
-#include "instance/motion/path_table.h"
-#include "room/camera_manager.h"
-#include "room/room_table.h"
-#include "sequence/timeline.h"
+#include "world/object.h"
+#include "world/motion/path_table.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room_table.h"
+#include "world/timelines/timeline.h"
 #include "shell/data/chunk_table.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/debug_info_file.h"
@@ -85,10 +85,6 @@ bool WalkChunks(std::span<uint8_t> image) {
   return ok;
 }
 
-bool GameDataLoaded() {
-  return true;
-}
-
 }  // namespace
 
 GameData& Game_Data() {
@@ -118,7 +114,7 @@ bool LoadGameData(std::span<uint8_t> image) {
   Font_InitSDFShaders();
   Code_ResolveCompiledNames();
   GC_SetLoading(false);
-  Error_Context().gameDataLoaded = GameDataLoaded;
+  Error_Context().gameDataLoaded = true;
   return ok;
 }
 
@@ -130,10 +126,10 @@ void GameData_Free() {
   Code_SetCodeEntries({});
   Code_FreeCompiledDescriptor();
   Code_Variable_FreeLocals();
-  Error_Context().gameDataLoaded = nullptr;
+  Error_Context().gameDataLoaded = false;
   Language_Tables() = LanguageTables{};
   TexturePage_Ids().clear();
   DebugInfo_Free();
-  VM_Hooks().gameString = nullptr;
+  VM_SetGameStrings(nullptr, 0);
   data = GameData{};
 }

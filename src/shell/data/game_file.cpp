@@ -7,7 +7,7 @@
 
 #include "core/code/code_descriptor.h"
 #include "core/errors/console.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
 #include "shell/loop/command_line.h"

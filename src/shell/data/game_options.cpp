@@ -7,8 +7,8 @@
 
 #include "core/objects/array.h"
 #include "core/errors/error_context.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/run/game_builtins.h"
+#include "world/collision/collision_hooks.h"
+#include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_image.h"
 #include "shell/data/options_layout.h"
@@ -25,7 +25,7 @@ constexpr uint64_t kDefaultFlags = Bit(OPTION_SHOW_CURSOR) | Bit(OPTION_ALT_ENTE
 constexpr uint64_t kKeptByOlderLayout = Bit(27) | Bit(28) | Bit(29);
 constexpr int32_t kNewerLayoutVersion = 2;
 
-struct Reader {
+struct OptionsReader {
   std::span<const uint8_t> image;
   size_t base;
 
@@ -42,7 +42,7 @@ bool Fail(std::string* error, const char* why) {
   return false;
 }
 
-void ReadNewer(const Reader& r, GameOptions* o) {
+void ReadNewer(const OptionsReader& r, GameOptions* o) {
   std::memcpy(&o->flags, r.image.data() + r.base + 8, 8);
   o->intSetting = r.I32(16);
   o->windowColour = r.U32(20);
@@ -52,7 +52,7 @@ void ReadNewer(const Reader& r, GameOptions* o) {
   o->value56 = r.I32(56) != 0;
 }
 
-void ReadOlder(const Reader& r, uint8_t headerVersion, GameOptions* o) {
+void ReadOlder(const OptionsReader& r, uint8_t headerVersion, GameOptions* o) {
   uint64_t flags = o->flags & kKeptByOlderLayout;
   for (const OptionsFlagWord& f : kOptionsOlderFlagWords) {
     if (f.bit == OPTION_BIT_23 && headerVersion < 5) continue;
@@ -99,7 +99,7 @@ void ApplyConstant(const Constant& c, bool firstWalk, GameOptions* o) {
 }
 
 // Every constant's texts are checked before any is applied.
-bool ReadConstants(const Reader& r, size_t at, size_t chunkSize, GameOptions* o, std::string* error) {
+bool ReadConstants(const OptionsReader& r, size_t at, size_t chunkSize, GameOptions* o, std::string* error) {
   if (chunkSize < at + 4) return Fail(error, "the chunk ends before its constant count");
   uint32_t count = r.U32(at);
   if (count > (chunkSize - at - 4) / 8) return Fail(error, "the constants run past the chunk");
@@ -132,7 +132,7 @@ void Options_SetDefaults() {
 bool OPTN_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, uint8_t headerVersion,
                bool inAWindow, GameOptions* o, std::string* error) {
   if (!Image_Fits(image, chunkOffset, chunkSize)) return Fail(error, "the chunk runs past the file");
-  Reader r{image, chunkOffset};
+  OptionsReader r{image, chunkOffset};
   if (chunkSize < 4) return Fail(error, "the chunk is shorter than its layout");
   bool newer = r.I32(0) < 0;
   if (newer) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/vm/vm_exec.h"
-#include "instance/run/game_builtins.h"
+#include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 
 namespace {

@@ -33,10 +33,10 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_script_access.h"
-#include "instance/events/async_requests.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance.h"
-#include "instance/object.h"
+#include "core/events/async_queue.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "io/base64.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"
@@ -405,11 +405,6 @@ const CExtensionPackage* PackageAt(int32_t index) {
   return g_packages[static_cast<size_t>(index)].get();
 }
 
-bool CallHook(KKObjectBase* self, KKObjectBase* other, int32_t index, int32_t argc, RValue* args,
-              RValue* result) {
-  return Extension_Call(AsInstance(self), AsInstance(other), index, argc, args, result);
-}
-
 }  // namespace
 
 bool Extension_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::string* error) {
@@ -654,13 +649,6 @@ void Extension_GetOptionValueAt(int32_t package, const char* option, RValue* res
       DecodeOption(*o, result);
       return;
     }
-}
-
-void Extension_InstallHooks() {
-  VM_Hooks().extensionCall = CallHook;
-  Code_Function_SetExtensionLookup(Extension_FindFunctionId);
-  Frame_Hooks().extensionInitialize = Extension_Initialize;
-  Frame_Hooks().extensionFinalize = Extension_Finalize;
 }
 
 // ---- The extension queries ----

@@ -44,6 +44,4 @@ void Extension_GetOptionNames(int32_t package, RValue* result);
 void Extension_GetOptions(int32_t package, RValue* result);
 void Extension_GetOptionValueAt(int32_t package, const char* option, RValue* result);
 
-// Installs the call and name hooks of the interpreter and the frame.
-void Extension_InstallHooks();
 void Extension_RegisterBuiltins();

@@ -20,7 +20,7 @@
 #include "core/errors/error.h"
 #include "ds/ds_map.h"
 #include "ds/ds_script_access.h"
-#include "instance/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
 #include "platform/native_library.h"

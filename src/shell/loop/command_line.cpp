@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "instance/run/game_builtins.h"
+#include "io/file_system.h"
+#include "world/run/game_builtins.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ constexpr size_t kTokenCapacity = 4096;  // text plus the terminating zero
 constexpr size_t kArgumentCapacity = 100;
 
 char g_token[kTokenCapacity];
-std::vector<std::string> g_arguments;
 
 bool IsSeparator(char c) {
   return c >= 0x01 && c <= 0x20;
@@ -163,7 +163,8 @@ int NextCommandLineArg(int position, const char* commandLine) {
     if (length + 1 < kTokenCapacity) g_token[length++] = *p;
   }
   g_token[length] = 0;
-  if (g_arguments.size() < kArgumentCapacity) g_arguments.emplace_back(g_token);
+  std::vector<std::string>& arguments = Parameter_Table();
+  if (arguments.size() < kArgumentCapacity) arguments.emplace_back(g_token);
   return static_cast<int>(p - commandLine);
 }
 
@@ -175,7 +176,8 @@ void ParseCommandLine(const char* commandLine) {
   RunnerOptions& o = Runner_Options();
   ResetForParse(o);
   if (!commandLine) return;
-  g_arguments.clear();
+  std::vector<std::string>& arguments = Parameter_Table();
+  arguments.clear();
   Parser p{commandLine, 0, o};
   bool optionsEnded = false;
   while (commandLine[p.position] != 0) {
@@ -184,7 +186,7 @@ void ParseCommandLine(const char* commandLine) {
     // The game's own parameters follow the mark; the mark itself is not one.
     if (std::strcmp(g_token, kGameParametersMark) == 0) {
       optionsEnded = true;
-      if (!g_arguments.empty() && g_arguments.back() == kGameParametersMark) g_arguments.pop_back();
+      if (!arguments.empty() && arguments.back() == kGameParametersMark) arguments.pop_back();
       continue;
     }
     for (const OptionRow& row : kOptions) {
@@ -194,15 +196,6 @@ void ParseCommandLine(const char* commandLine) {
       }
     }
   }
-}
-
-int32_t CommandLine_ArgumentCount() {
-  return static_cast<int32_t>(g_arguments.size());
-}
-
-const char* CommandLine_Argument(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_arguments.size()) return nullptr;
-  return g_arguments[static_cast<size_t>(index)].c_str();
 }
 
 std::string CommandLine_FromArgs(int argc, char** argv) {

@@ -70,14 +70,14 @@ RunnerOptions& Runner_Options();
 int NextCommandLineArg(int position, const char* commandLine);
 const char* CommandLine_Token();
 
+// After this word of a command line no word is a runner option: the rest
+// are the game's own parameters (parameter_string still lists them).
+inline constexpr const char* kGameParametersMark = "--";
+
 // Parses the line into Runner_Options(); a null line leaves the reset values.
 // After a "--" token (kGameParametersMark) no token is an option: the rest
 // are the game's own, kept in the argument table without the mark.
 void ParseCommandLine(const char* commandLine);
-
-// The argument table (parameter_count, parameter_string).
-int32_t CommandLine_ArgumentCount();
-const char* CommandLine_Argument(int32_t index);  // null outside the table
 
 // The process arguments as one command line: every argument quoted, so that
 // spaces and empty values survive the tokenizer.

@@ -11,7 +11,8 @@
 #include "core/errors/process_end.h"
 #include "core/memory/thread.h"
 #include "draw/text.h"
-#include "instance/run/game_builtins.h"
+#include "input/io_state.h"
+#include "world/run/game_builtins.h"
 #include "platform/paths.h"
 #include "shell/loop/at_names.h"
 #include "shell/loop/command_line.h"
@@ -66,19 +67,9 @@ bool& Runner_RestartRequested() {
   return requested;
 }
 
-bool& Runner_QuitReceived() {
-  static bool received = false;
-  return received;
-}
-
 std::string& Runner_CommandLine() {
   static std::string line;
   return line;
-}
-
-EntryHooks& Entry_Hooks() {
-  static EntryHooks hooks;
-  return hooks;
 }
 
 void Runner_ProcessStart(int argc, char** argv) {
@@ -130,7 +121,7 @@ void Runner_EndCycle() {
 
 void Runner_MainLoop() {
   while (Runner_Running()) {
-    Entry_Hooks().keepPreviousInput();
+    IO_SnapshotTouches();
     Run_Frame();
     ProcessMessages();
     // An end asked for inside the frame (the last-chance handler, a game

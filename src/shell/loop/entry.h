@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/errors/process_end.h"
 #include "platform/events.h"
 
 // Cleared at the top of each cycle; a cycle that ends with it set is
 // followed by another (the "-exit" chain sets it).
 bool& Runner_RestartRequested();
-// Set when a quit request is taken off the queue.
-bool& Runner_QuitReceived();
 // The command line every cycle parses; the game change replaces it.
 std::string& Runner_CommandLine();
 
@@ -32,8 +31,8 @@ bool Runner_RunCycle();
 bool Runner_StartCycle();
 // The cycle's end after its main loop: game end, shutdown, a game change.
 void Runner_EndCycle();
-// While Runner_Running(): the input state of the last frame becomes the
-// previous one, a frame runs, the queue is pumped.
+// While Runner_Running(): the live touches of the last frame become the
+// frame's snapshot, a frame runs, the queue is pumped.
 void Runner_MainLoop();
 
 // The frame, the end of the game, the game-change decision and the reset of
@@ -43,7 +42,9 @@ void Run_GameEnd();
 void Runner_GameChange();
 void Runner_ResetCycle();
 
-// Drains the queue on the main thread (elsewhere it does nothing). A quit
+// Drains the queue on the main thread (elsewhere it does nothing): an open
+// asynchronous dialog sees each event first; the runner's thread messages go
+// to HandleThreadMessage, window and input events to MainWndProc. A quit
 // clears Runner_Running(), sets Runner_QuitReceived() and ends the pump; what
 // follows it stays queued for the next pump.
 void ProcessMessages();
@@ -55,17 +56,3 @@ bool Runner_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam
 // Says once on the debug console ("runner: " and the text) that a step or an
 // event went nowhere.
 void Runner_SayOnce(bool* said, const char* text);
-
-// What the entry hands to the subsystems that own it. The start-up fills
-// every one; the main loop calls keepPreviousInput without a check.
-struct EntryHooks {
-  // An open modeless dialog: true when it took the event.
-  bool (*modelessDialog)(const platform::Event& event) = nullptr;
-  // The main window's procedure: every window and input event.
-  void (*windowProcedure)(const platform::Event& event) = nullptr;
-  // HandleThreadMessage: the runner's own messages.
-  void (*threadMessage)(uint32_t message, intptr_t wParam, intptr_t lParam) = nullptr;
-  // Copies the input state of the last frame into the previous-frame block.
-  void (*keepPreviousInput)() = nullptr;
-};
-EntryHooks& Entry_Hooks();

@@ -10,38 +10,40 @@
 #include "core/memory/mutex.h"
 #include "core/memory/scratch_arena.h"
 #include "core/errors/debug_counters.h"
+#include "debug/debugger_link.h"
 #include "debug/profiler.h"
+#include "draw/texture_load_manager.h"
 #include "debug/timing_bars.h"
+#include "rollback/rollback_game.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
 #include "io/buffer_table.h"
 #include "input/io_state.h"
-#include "input/virtual_key_table.h"
-#include "instance/activation.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/room_hooks.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/activation.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/room_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/playback_clock.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
-#include "shell/loop/time_source.h"
+#include "shell/saves/saved_game.h"
+#include "shell/window/virtual_key_overlay.h"
+#include "shell/window/wallpaper_link.h"
+#include "world/run/time_source.h"
 
 namespace {
 
 constexpr float kDefaultRate = 60;
-constexpr uint64_t kVisibleTestEvery = 60, kOccludedTestEvery = 10;
 constexpr int32_t kPacingSection = 20, kDrawRoomSection = 12;
 
-FrameHooks g_hooks;
-StepCallback g_stepCallback = nullptr;
-StepContext g_stepContext;
-int64_t g_frameNumber = 0, g_destroyFrame = 0;
+int64_t g_destroyFrame = 0;
 int64_t g_lastStepStart = 0, g_stepInterval = 0;
 int32_t g_drawnFrames = 0;
 bool g_drawEvents = true;
@@ -50,12 +52,6 @@ bool g_frameChangedRoom = false;
 
 bool PendingRoomChange() {
   return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
-}
-
-// The start-up fills every hook (the wiring test holds it to that); tests
-// that run part of a frame alone leave some unset, and those are skipped.
-void Hook(void (*hook)()) {
-  if (hook) hook();
 }
 
 // The rate the frame reports: the game clock's, else the room speed, else 60.
@@ -72,12 +68,11 @@ float RateInForce() {
 void Pace(int64_t elapsed) {
   ProfilerScope section(kProfileRunner, kPacingSection);
   TimingScope bar(kBarTimingWaitColour, "TimingWait");
-  FrameTiming& t = Frame_Timing();
   bool vsyncAllowed = true, realTime = false;
   int32_t rate = Frame_Rate(&vsyncAllowed, &realTime);
   g_Display.target_frame_rate = rate;
   int64_t wait = Frame_Wait(rate, elapsed, realTime);
-  if (!t.frameLimiting) return;
+  if (!Debug_State().framePacing) return;
   if (PlaybackClock_On()) {
     // No wait: the clock stands still inside a frame, so the deletions get
     // the frame's length and the present does not sync. The jobs submitted
@@ -97,23 +92,11 @@ void Pace(int64_t elapsed) {
   Timing_Sleep(wait, true);
 }
 
-// Wallpaper mode only: the window is tested every 60th frame while visible
-// and every 10th while hidden; hidden frames run no body.
-bool WallpaperHidden() {
-  if (!Runner_Options().wallpaper) return false;
-  FrameTiming& t = Frame_Timing();
-  ++t.wallpaperFrames;
-  uint64_t every = t.wallpaperOccluded ? kOccludedTestEvery : kVisibleTestEvery;
-  if (t.wallpaperFrames % every == 0)
-    t.wallpaperOccluded = g_hooks.wallpaperOccluded && g_hooks.wallpaperOccluded();
-  return t.wallpaperOccluded;
-}
-
 // The frame body; true when the game ended in it.
 bool FrameBody() {
   Audio_Tick();
   PlaybackClock_MixFrame();
-  if (!Frame_Timing().halted) {
+  if (!Debug_State().paused) {
     // Applies a pending window size while the countdown runs, resets the
     // display when it reaches 1.
     GR_Display_CountdownStep();
@@ -124,13 +107,13 @@ bool FrameBody() {
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
   }
-  Hook(g_hooks.debuggerPoll);
+  Debug_Update();
   return false;
 }
 
 void DrawRoom() {
   ProfilerScope section(kProfileRunner, kDrawRoomSection);
-  Hook(g_hooks.drawRoom);
+  Room_DrawAll();
 }
 
 float FrameInside() {
@@ -146,8 +129,10 @@ float FrameInside() {
   Pace(t.lastTick - t.frameStart - overhead);
   if (!Runner_Running()) return kDefaultRate;
   t.frameStart = Timing_Time();
+  // A wallpaper's window would run no frame body while covered, but the
+  // platform cannot tell whether a desktop window is covered: every frame
+  // runs.
   Frame_CountFps(t.frameStart);
-  if (WallpaperHidden()) return kDefaultRate;
   // An extension's thread touches buffers only between frames; this lock
   // is taken before the frame's own.
   BufferLock buffers;
@@ -166,10 +151,6 @@ float FrameInside() {
 }
 
 }  // namespace
-
-FrameHooks& Frame_Hooks() {
-  return g_hooks;
-}
 
 // The frame between the profiler's frame marks; a frame that ends with a
 // room change is not counted.
@@ -196,15 +177,15 @@ void Run_PreStep() {
 
 void Run_IOStage() {
   TimingScope bar(kBarIOColour, "IO&Kestrel");
-  IO_Update();
+  IO_Update(GUI_WindowToGUIMatrix());
   Pause_Update();
 }
 
 void Run_DrawStage() {
   if (PendingRoomChange()) return;
   CRoom* room = Room_Current();
-  if (g_hooks.textureLoads) g_hooks.textureLoads();
-  if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+  TextureLoadManager_Update();
+  if (room) room->RemoveDeadInstances(false);
   if (g_drawEvents) {
     TimingScope bar(kBarDrawColour, "Draw");
     DrawRoom();
@@ -214,7 +195,7 @@ void Run_DrawStage() {
     TimingScope bar(kBarScrollColour, "Scroll");
     room->ScrollBackgrounds();
   }
-  if (g_hooks.videoUpdate) g_hooks.videoUpdate();
+  Video_Update();
   Run_ProcessPendingChanges();
   ++g_drawnFrames;
 }
@@ -226,8 +207,8 @@ void Run_GCStage() {
 }
 
 void Run_StepAndDraw() {
-  if (g_stepCallback) {
-    g_stepCallback(&g_stepContext);
+  if (Rollback_StepTakesOver()) {
+    Rollback_Step();
     return;
   }
   // Closed on every way out, an error included.
@@ -241,9 +222,9 @@ void Run_StepAndDraw() {
     }
   } marks;
   Run_PreStep();
-  if (g_hooks.pendingLoad) g_hooks.pendingLoad();
+  Game_ProcessPendingLoad();
   Run_IOStage();
-  if (g_freezeOption && !g_hooks.windowActive()) return;
+  if (g_freezeOption && !Input_WindowActive()) return;
   Run_Update();
   Run_DrawStage();
   Run_GCStage();
@@ -251,15 +232,10 @@ void Run_StepAndDraw() {
 
 void Run_Update() {
   TimingScope bar(kBarUpdateColour, "Update");
-  Run_UpdatePass();
-}
-
-void Run_UpdateThunk() {
-  Run_Update();
-}
-
-bool Run_ProcessRoomChangeThunk() {
-  return Run_ProcessRoomChange();
+  // The live-wallpaper link, polled after the whole pass (it answers only
+  // where the runner runs as one).
+  if (!Run_UpdatePass()) return;
+  if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
 }
 
 int32_t& Run_DrawnFrames() {
@@ -282,32 +258,6 @@ void Run_MarkStepStart() {
   g_lastStepStart = Timing_Time();
 }
 
-void Run_SetStepCallback(StepCallback callback) {
-  g_stepCallback = callback;
-}
-
-StepContext* Run_GetStepContext() {
-  return &g_stepContext;
-}
-
-void Run_SetRollbackStarted(bool started) {
-  g_stepContext.rollbackStarted = started ? 1 : 0;
-  Runner_Globals().rollbackStarted = started;
-}
-
-bool Run_IsRollbackStarted() {
-  return g_stepContext.rollbackStarted != 0;
-}
-
-void Run_SetFrameNumber(int64_t frame) {
-  g_frameNumber = frame;
-  Runner_Globals().frameNumber = frame;
-}
-
-int64_t Run_GetFrameNumber() {
-  return g_frameNumber;
-}
-
 void Run_SetDestroyFrame(int64_t frame) {
   g_destroyFrame = frame;
 }
@@ -325,7 +275,7 @@ void Run_ClearPendingLists() {
 
 void Run_ApplyActivationChanges() {
   CRoom* room = Room_Current();
-  if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+  if (room) room->UpdateActiveLists();
   Activation_ClearPending();
 }
 

@@ -15,10 +15,6 @@ struct FrameTiming {
   int64_t frameStart = 0;
   int64_t secondStart = 0;
   int32_t framesThisSecond = 0;
-  bool frameLimiting = true;  // the remote debugger turns it off
-  bool halted = false;        // held by the debugger: no frame body
-  uint64_t wallpaperFrames = 0;
-  bool wallpaperOccluded = false;
 };
 FrameTiming& Frame_Timing();
 
@@ -70,43 +66,18 @@ Mutex* Run_FrameLock();
 // One frame; returns the rate in force.
 float Run_Frame();
 
-// What the frame calls in subsystems that install themselves. The start-up
-// fills every one but the wallpaper's; one a test leaves unset is skipped.
-struct FrameHooks {
-  // Draws the room (the views, their layers and instances).
-  void (*drawRoom)() = nullptr;
-  // A saved game queued for loading is read back.
-  void (*pendingLoad)() = nullptr;
-  void (*videoUpdate)() = nullptr;
-  void (*textureLoads)() = nullptr;
-  // The platform's answer whether the wallpaper window is hidden.
-  bool (*wallpaperOccluded)() = nullptr;
-  // Whether the main window is the active window.
-  bool (*windowActive)() = nullptr;
-  // Room start and end of the particle systems.
-  void (*particlesRoomStart)() = nullptr;
-  void (*particlesRoomEnd)() = nullptr;
-  // Extensions' start and end; false stops the game from starting.
-  bool (*extensionInitialize)() = nullptr;
-  bool (*extensionFinalize)() = nullptr;
-  // Layer effects' room start and end calls ("room_start", "room_end").
-  void (*effectsOnLayers)(const char* call) = nullptr;
-  void (*debuggerPoll)() = nullptr;
-};
-FrameHooks& Frame_Hooks();
 
 // ---- Step and draw ----
 
 void Run_StepAndDraw();
 // The update pass of one step.
 void Run_Update();
-void Run_UpdateThunk();
-// The stages on their own, for a rollback session that drives the step.
+// The stages on their own, for a rollback session that drives the step
+// (Rollback_FrameStages).
 void Run_PreStep();
 void Run_IOStage();
 void Run_DrawStage();
 void Run_GCStage();
-bool Run_ProcessRoomChangeThunk();
 
 // Drawn frames since game preparation.
 int32_t& Run_DrawnFrames();
@@ -119,19 +90,6 @@ bool& Run_FreezeWhenInactive();
 int64_t Run_StepInterval();
 void Run_MarkStepStart();
 
-// Rollback: a step callback takes over the step; its context block's first
-// byte goes to the callback, the second is the rollback-started flag.
-struct StepContext {
-  uint8_t argument = 0;
-  uint8_t rollbackStarted = 0;
-};
-using StepCallback = void (*)(StepContext* context);
-void Run_SetStepCallback(StepCallback callback);
-StepContext* Run_GetStepContext();
-void Run_SetRollbackStarted(bool started);
-bool Run_IsRollbackStarted();
-void Run_SetFrameNumber(int64_t frame);
-int64_t Run_GetFrameNumber();
 void Run_SetDestroyFrame(int64_t frame);
 int64_t Run_GetDestroyFrame();
 

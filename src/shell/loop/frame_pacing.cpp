@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/memory/mutex.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
-#include "instance/room_hooks.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
+#include "world/room_hooks.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/playback_clock.h"

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "audio/audio.h"
 #include "core/errors/console.h"
 #include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
@@ -11,10 +10,11 @@
 #include "debug/profiler.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "input/dialog_windows.h"
 #include "input/io_state.h"
-#include "instance/instance.h"
-#include "instance/room_hooks.h"
-#include "instance/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
 #include "platform/window.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/data/debug_info_file.h"
@@ -28,71 +28,16 @@
 
 namespace {
 
-bool GameVersion(int32_t version[4], const char** name) {
+// The overlay's menu bar shows the game's version and name.
+void ShowGameVersion() {
   const GameHeader& header = Game_Header();
-  if (!header.read) return false;
-  const GameOptions& o = Game_Options();
-  version[0] = o.versionMajor;
-  version[1] = o.versionMinor;
-  version[2] = o.versionRevision;
-  version[3] = o.versionBuild;
-  *name = header.gameName.c_str();
-  return true;
-}
-
-bool AssetRef(const char* name, RValue* out) {
-  int32_t type = -1;
-  const int32_t index = Asset_FindByName(name, &type);
-  if (index < 0) return false;
-  RValue_ConstructRefTyped(out, REF_OBJECT + static_cast<uint32_t>(type), index);
-  return true;
-}
-
-// The first instance under the mouse pointer that is in play and whose
-// mask holds the point.
-int32_t InstanceUnderMouse() {
-  CRoom* room = Room_Current();
-  if (!room) return -1;
-  const IOState& io = IO_State();
-  int32_t x = 0, y = 0;
-  GR_Window_ToRoomCoords(io.mouseX, io.mouseY, &x, &y);
-  for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
-    if (i->instanceFlags & (INSTANCE_OUT_OF_PLAY | INSTANCE_DESTROYED)) continue;
-    if (i->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) return i->id;
+  if (!header.read) {
+    DebugOverlay_SetGameVersion(nullptr, nullptr);
+    return;
   }
-  return -1;
-}
-
-// The name the debug-information file gives the n-th placed instance with
-// creation code: a reference to a text inside the file.
-const char* DebugInstanceName(int32_t n) {
-  const DebugInfoFile& f = Game_DebugInfo();
-  if (n < 0 || static_cast<uint32_t>(n) >= f.instanceCount) return nullptr;
-  const size_t at = f.instances + 4 * static_cast<size_t>(n);
-  if (at + 4 > f.image.size()) return nullptr;
-  uint32_t offset = 0;
-  std::memcpy(&offset, f.image.data() + at, 4);
-  if (offset >= f.image.size()) return nullptr;
-  const auto* text = reinterpret_cast<const char*>(f.image.data() + offset);
-  return std::memchr(text, 0, f.image.size() - offset) ? text : nullptr;
-}
-
-void InstallDebugger() {
-  Frame_Hooks().debuggerPoll = Debug_Update;
-  Misc_DebuggerQueueHook() = Debug_QueueText;
-  DebugLinkHooks& link = Debug_LinkHooks();
-  link.setFramePacing = [](bool on) { Frame_Timing().frameLimiting = on; };
-  link.setHeld = [](bool held) { Frame_Timing().halted = held; };
-  link.raiseWindow = [] {
-    if (!GR_Window_GetFullscreen() && g_Display.window) g_Display.window->Raise();
-  };
-  link.pumpMessages = ProcessMessages;
-  link.quitting = [] { return Runner_QuitReceived(); };
-  link.framesLastSecond = [] { return Runner_Globals().fps; };
-  link.mouseButtonDown = [] { return IO_State().currentButton[0] != 0; };
-  link.instanceUnderMouse = InstanceUnderMouse;
-  link.debugInfoFile = []() -> const std::vector<uint8_t>* { return &Game_DebugInfo().image; };
-  link.instanceName = DebugInstanceName;
+  const GameOptions& o = Game_Options();
+  const int32_t version[4] = {o.versionMajor, o.versionMinor, o.versionRevision, o.versionBuild};
+  DebugOverlay_SetGameVersion(version, header.gameName.c_str());
 }
 
 // "-debugserver" listens for the remote debugger on the loopback only; the
@@ -112,25 +57,25 @@ void StartDebuggerServer(int32_t port) {
 
 }  // namespace
 
+void FrameServices_EndFrameOverlays() {
+  DebugOverlay_EndFrame();
+  DialogWindow_DrawFrame();
+}
+
 void FrameServices_Install() {
   DisplayHooks display = GR_D3D_GetHooks();
   display.overlay_init = DebugOverlay_Init;
   display.overlay_begin_frame = DebugOverlay_BeginFrame;
-  display.overlay_end_frame = DebugOverlay_EndFrame;
+  display.overlay_end_frame = FrameServices_EndFrameOverlays;
   GR_D3D_SetHooks(display);
-  InstallDebugger();
-  Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
-  Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };
-  DebugOverlay_Hooks().gameVersion = GameVersion;
-  // audio_debug and audio_sync_group_debug replace the overlay's whole mask.
-  Audio_Hooks().setDebugWindowMask = [](uint32_t mask) { DebugOverlayFlags = mask; };
   DebugConsoleLinks& console = DebugConsole_Links();
-  console.assetRef = AssetRef;
-  console.stringCount = [] { return static_cast<int32_t>(Game_Data().stringCount); };
+  console.assetRef = Asset_FindRef;
+  console.stringCount = GameData_StringCount;
   console.stringAt = GameData_String;
 }
 
 void FrameServices_RunStart() {
+  ShowGameVersion();
   const RunnerOptions& o = Runner_Options();
   // "-debug" and the options file's "Debug" key open the FPS window.
   if (o.debugOverlayOpen != 0) DebugOverlayFlags = o.debugOverlayOpen;
@@ -140,6 +85,7 @@ void FrameServices_RunStart() {
   StartDebuggerServer(o.debugServerPort);
   if (Game_Header().debuggerDisabled != 0) return;
   const bool dump = o.profileDump && !o.profileDumpFile.empty();
+  Profiler_Get().gameFile = Game_Data().path;
   Profiler_Get().Start(dump ? o.profileDumpFile.c_str() : nullptr, dump ? o.profileDumpInterval : 0);
 }
 

@@ -5,6 +5,9 @@
 
 // At start-up, before the display exists.
 void FrameServices_Install();
+// The display's end-of-frame overlays: the debug overlay, then an open
+// asynchronous dialog over it.
+void FrameServices_EndFrameOverlays();
 // At run start: the overlay masks the command line and options file ask
 // for, and the profiler, unless the data file's header forbids it.
 void FrameServices_RunStart();

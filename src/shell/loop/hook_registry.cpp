@@ -1,39 +1,31 @@
 #include "shell/loop/hook_registry.h"
 
-#include "audio/audio.h"
-#include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
-#include "core/code/script_hooks.h"
-#include "core/code/variables.h"
-#include "core/errors/debug_counters.h"
-#include "core/errors/exceptions.h"
-#include "core/objects/method_value.h"
-#include "core/values/value_hooks.h"
+#include "core/vm/vm_debug_hooks.h"
+#include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "draw/sprite.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
-#include "input/dialogs.h"
-#include "input/input_hooks.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance_hooks.h"
-#include "instance/motion/motion.h"
-#include "instance/room_hooks.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
-#include "instance/variables/room_display.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_stages.h"
+#include "world/instance_hooks.h"
+#include "world/motion/motion.h"
+#include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
+#include "world/variables/room_display.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/file_system.h"
-#include "net/socket_table.h"
 #include "physics/physics_world.h"
 #include "rollback/rollback_game.h"
-#include "room/camera_manager.h"
-#include "room/layer.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/layer.h"
+#include "world/sequence_link.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "shell/data/texture_pages.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -59,54 +51,24 @@ const std::vector<HookTable>& HookRegistry_Tables() {
 }
 
 void HookRegistry_RegisterRunnerTables() {
-  HookRegistry_Use("entry", Entry_Hooks());
-  HookRegistry_Use("input", Input_Hooks());
-  HookRegistry_Use("frame", Frame_Hooks());
   HookRegistry_Use("room display", RoomDisplay_Hooks());
-  HookRegistry_Use("async buffer", Async_BufferHooks());
-  HookRegistry_Use("async map", Async_MapHooks());
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("camera", Camera_Hooks());
-  HookRegistry_Use("debugger link", Debug_LinkHooks());
-  HookRegistry_Use("dialog debugger", Dialog_DebuggerHooks());
-  HookRegistry_Use("dialog ui", Dialog_UiHooks());
-  HookRegistry_Use("game", Game_Hooks());
-  HookRegistry_Use("global variable", GlobalVariable_Hooks());
-  HookRegistry_Use("high score", HighScore_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());
-  HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
-  HookRegistry_Use("layer", Layer_Hooks());
-  HookRegistry_Use("network debugger", Network_DebuggerHooks());
-  HookRegistry_Use("parameter", Parameter_Hooks());
-  HookRegistry_Use("physics", Physics_Hooks());
-  HookRegistry_Use("profiler", Profiler_Hooks());
-  HookRegistry_Use("rollback runner", Rollback_RunnerHooks());
+  HookRegistry_Use("sequence link", Sequence_Link());
+  HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
+  HookRegistry_Use("debug console", DebugConsole_Links());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
-  HookRegistry_Use("room", Room_Hooks());
-  HookRegistry_Use("script object", Script_ObjectHooks());
-  HookRegistry_Use("sprite sequence", Sprite_SequenceHooks());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());
   HookRegistry_Use("texture page", TexturePage_Hooks());
-  HookRegistry_Use("timeline", Timeline_Hooks());
-  HookRegistry_Use("vm exception", VM_ExceptionHooks());
-  HookRegistry_Use("value", Value_Hooks());
-  HookRegistry_Use("window", Window_Hooks());
-  HookRegistry_Use("with target", Script_WithTargetHooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
-  HookRegistry_Use("instance skeletons", instance.skeletons);
-  HookRegistry_Use("instance physics", instance.physics);
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
-  HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
-  HookRegistry_Use("audio", Audio_Hooks());
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
-  HookRegistry_Use("code run", Code_RunHooks());
-  HookRegistry_Use("method runtime", Method_RuntimeHooks());
-  HookRegistry_Use("dispatch", Dispatch_Hooks());
+  HookRegistry_Use("host", Host_Hooks());
+  HookRegistry_Use("vm debug", VM_DebugHooks());
   HookRegistry_Use("motion", Motion_Hooks());
-  HookRegistry_Use("room rollback", Room_RollbackHooks());
-  HookRegistry_Use("debug overlay", DebugOverlay_Hooks());
 }

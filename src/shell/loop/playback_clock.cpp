@@ -8,9 +8,8 @@
 #include "audio/audio.h"
 #include "audio/mixer.h"
 #include "core/gc/collector.h"
-#include "ds/random.h"
 #include "gfx/display.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -63,7 +62,6 @@ void PlaybackClock_Start() {
   g_clock.dateStart = LocalNoon();
   Timing_ClockHook() = Read;
   Date_ClockHook() = ReadDate;
-  Random_ClockHook() = Read;
   g_Display.unpaced = true;
   GC_SetWorkPaced(kReplaySliceObjects);
 }

@@ -1,4 +1,4 @@
 #pragma once
-// Gives the rollback layer the runner's stages, and the variable table its
-// rollback names (before the builtin variables are registered).
+// Gives the rollback cycle the frame's stages it drives
+// (Rollback_FrameStages).
 void Rollback_LinkRunner();

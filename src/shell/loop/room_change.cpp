@@ -17,28 +17,31 @@
 #include "core/objects/struct_pool.h"
 #include "core/code/variables.h"
 #include "draw/text.h"
-#include "effects/effects_manager.h"
+#include "world/effects/layer_effects.h"
+#include "shell/extensions/extensions.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/window.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
-#include "instance/activation.h"
-#include "instance/collision/collision_index.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance.h"
-#include "instance/instance_hooks.h"
-#include "instance/instance_ids.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "room/camera.h"
-#include "room/camera_manager.h"
-#include "room/room.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "world/activation.h"
+#include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/instance_hooks.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/particles/particle_layers.h"
+#include "world/physics/room_physics.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/frame_services.h"
@@ -75,7 +78,7 @@ void Flush(CRoom* room) {
 }
 
 void EffectsOnLayers(const char* call) {
-  if (auto hook = Frame_Hooks().effectsOnLayers) hook(call);
+  LayerEffects::CallOnLayers(call, nullptr, false);
 }
 
 void FreeCarryList() {
@@ -114,11 +117,7 @@ void FreeCarriedInstance(CInstance* i) {
 // Destroys an instance's physics body and, when its object has physics,
 // builds a new one in the room's world.
 void RebindPhysics(CRoom* room, CInstance* i) {
-  InstancePhysicsHooks& physics = Instance_Hooks().physics;
-  if (i->physicsObject) {
-    if (physics.destroyBody) physics.destroyBody(room, i->physicsObject);
-    i->physicsObject = nullptr;
-  }
+  Physics_ReleaseObject(i);
   i->CreatePhysicsFixture(room);
 }
 
@@ -365,16 +364,12 @@ void Run_EndRoom(bool gameEnd) {
     Flush(room);
   }
   Pending() = saved;
-  if (auto particles = Frame_Hooks().particlesRoomEnd) particles();
+  ParticleSystem_RoomEnd();
   VirtualKey_ClearAll();
   Run_ApplyActivationChanges();
   ResetCarryList(kCarryStartSlots);
-  InstancePhysicsHooks& physics = Instance_Hooks().physics;
   for (CInstance* i = room->active.head; i; i = i->roomNext) {
-    if (i->physicsObject) {
-      if (physics.destroyBody) physics.destroyBody(room, i->physicsObject);
-      i->physicsObject = nullptr;
-    }
+    Physics_ReleaseObject(i);
     if ((i->instanceFlags & INSTANCE_PERSISTENT) && !(i->instanceFlags & kNotCarried)) {
       CLayer* layer = i->layer != -1 ? room->FindLayerByID(i->layer) : nullptr;
       Carry(i, layer && !layer->automatic ? layer->name : nullptr);
@@ -422,7 +417,7 @@ void Run_StartRoom(int32_t index, bool first) {
   if (!g_CollisionTree) Collision_RebuildTree(true);
   if (NewFormat()) Camera_Manager().StartRoom();
   room->PrepareLayers();
-  if (auto particles = Frame_Hooks().particlesRoomStart) particles();
+  Particle_RoomStart();
   // The window follows a room whose size or visible ports differ.
   Room_UpdateWindowSize();
   LandCarriedInstances(room);
@@ -439,7 +434,7 @@ void Run_StartRoom(int32_t index, bool first) {
 }
 
 void Run_BeginGame() {
-  EffectsManager::Init();
+  LayerEffects::Init();
   OutputConsole->Output("Done g_EffectsManager.Init()\n");
   g_RenderStateManager.PopStates(false);
   g_RenderStateManager.PushStates();
@@ -447,10 +442,7 @@ void Run_BeginGame() {
   // The event lists end with the collision pairs.
   Object_BuildEventLists();
   OutputConsole->Output("Done ObjectLists\n");
-  // Unset only in tests that begin a game without the start-up.
-  if (auto init = Frame_Hooks().extensionInitialize) {
-    if (!init()) return;
-  }
+  if (!Extension_Initialize()) return;
   OutputConsole->Output("Done Extension_Initialize\n");
   Room_RunningCopies().assign(static_cast<size_t>(std::max(Room_Count(), 0)), nullptr);
   if (Run_PersistentCount() > 0) {
@@ -489,7 +481,6 @@ void Run_Start() {
   }
   Run_FreezeWhenInactive() = (Game_Header().infoFlags & kFreezeWhenInactive) != 0;
   FrameTiming& t = Frame_Timing();
-  t.halted = false;
   t.frameStart = t.secondStart = Timing_Time();
   t.framesThisSecond = 0;
   Runner_Globals().fps = 0;
@@ -505,9 +496,8 @@ void Run_GameEnd() {
   try {
     Run_EndRoom(true);
     ReleaseRunningCopies();
-    EffectsManager::Shutdown();
-    auto finalize = Frame_Hooks().extensionFinalize;
-    if (finalize && !finalize()) return;
+    LayerEffects::Shutdown();
+    if (!Extension_Finalize()) return;
     GR_Window_SetCursor(0);
     Audio_StopAll();
     GR_Draw_SetColour(0);

@@ -23,6 +23,12 @@ void Runner_Shutdown();
 class KKTQLException;
 void Runner_UnhandledException(const KKTQLException& e);
 
+// The script runtime's host answers (core/code/host_hooks.h): whether the
+// game has been asked to end (pending room -100), and the end of the game
+// by an error (pending room -400 and the quit message).
+bool Runner_GameEndRequested();
+void Runner_EndGameByError();
+
 // Applies the console and runtime options of the command line.
 void Runner_ApplyOptions();
 

@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
@@ -21,7 +22,6 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
-#include "effects/effects_manager.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "draw/vertex_format.h"
@@ -33,57 +33,39 @@
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
-#include "input/dialogs.h"
 #include "input/gamepad_backend.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance_hooks.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
-#include "instance/motion/motion.h"
-#include "instance/motion/path_table.h"
-#include "io/buffer_table.h"
+#include "core/events/async_queue.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance_hooks.h"
+#include "world/variables/global_variables.h"
+#include "world/motion/motion.h"
+#include "world/motion/path_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
-#include "physics/physics_world.h"
+#include "world/particles/particle_layers.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "room/camera_manager.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
-#include "room/tilemap.h"
-#include "sequence/anim_curve.h"
-#include "sequence/sequence.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "sequence/sequence_room.h"
-#include "sequence/timeline.h"
-#include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
-#include "shell/window/dialog_windows.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_services.h"
 #include "shell/extensions/extensions.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/window/graphics_links.h"
-#include "shell/window/input_links.h"
-#include "shell/saves/high_score.h"
-#include "shell/loop/machine_id.h"
+#include "io/high_score.h"
 #include "shell/window/main_window.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/os_builtins.h"
 #include "shell/loop/runner.h"
-#include "shell/loop/runner_paths.h"
-#include "shell/saves/saved_game.h"
 #include "shell/window/shared_block.h"
 #include "shell/data/texture_pages.h"
-#include "shell/loop/time_source.h"
-#include "shell/window/wallpaper_config.h"
-#include "shell/window/wallpaper_link.h"
 #include "shell/loop/rollback_link.h"
-#include "skeleton/skeleton.h"
+#include "world/skeleton/skeleton_draws.h"
 
 namespace {
 
@@ -103,54 +85,23 @@ void DrawCursorSprite(int32_t sprite) {
 
 // What the runner itself answers for the modules below it.
 void LinkRunner() {
-  // A buffer that went with an asynchronous event goes after it.
-  Async_BufferHooks().deleteBuffer = Buffer_Delete;
-  // A global script that ends the game stops the ones after it.
-  Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
-  // The pump serves long script loops and the error dialog; an error that
-  // ends the game ends it by the pending room and a quit.
-  VM_Hooks().processMessages = ProcessMessages;
-  Error_Context().processMessages = ProcessMessages;
-  Error_Context().endGameByError = [] {
-    Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
-    Runner_PostQuit();
-  };
-  // An uncaught script error at an event boundary goes to the last-chance
-  // handler.
-  Dispatch_Hooks().unhandled = [](const KKTQLException& e) { UnhandledException_Handle(&e.value); };
-  Parameter_Hooks().count = CommandLine_ArgumentCount;
-  Parameter_Hooks().get = CommandLine_Argument;
-  GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
-  GlobalVariable_Hooks().applicationSurface = [] { return GR_Surface_ApplicationId(); };
-  // The gamepads are made with the window and rescanned on device changes.
-  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
-  Window_Hooks().deviceChange = Gamepad_DeviceChange;
-  Entry_Hooks().windowProcedure = MainWndProc;
-  Entry_Hooks().threadMessage = HandleThreadMessage;
-  Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
-  Game_Hooks().letBlockThrough = SharedRunnerBlock_InheritByNextChild;
-  // What the child game does not need while this process waits for it. The
-  // collector is left alone: the rest of the frame, the game-end events and
-  // the shutdown's clean-up events still run scripts, and a collection inside
-  // the builtin would free what they hold (their locals, the instances and
-  // prototypes the keep-alive container holds). The shutdown releases the
-  // collector's globals after the last of them.
-  Game_Hooks().releaseBeforeHandOver = [] {
-    Audio_Shutdown();
-    Buffer_FreeAll();
-    TimeSource_Clear();
-    WallpaperConfig_Clear();
-    DS_FreeAll();
-  };
-  // The live-wallpaper link answers only where the runner runs as one.
-  Dispatch_Hooks().wallpaperLink = [] {
-    if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
-  };
+  // The script runtime's host: the pump serves long script loops and the
+  // error dialog; a global script that ends the game stops the ones after
+  // it; an error that ends the game ends it by the pending room and a quit;
+  // the input is cleared after an error is shown; byte code calls the native
+  // extensions' functions.
+  HostHooks& host = Host_Hooks();
+  host.processMessages = ProcessMessages;
+  host.endRequested = Runner_GameEndRequested;
+  host.endGameByError = Runner_EndGameByError;
+  host.clearInput = IO_Clear;
+  host.extensionFind = Extension_FindFunctionId;
+  host.extensionCall = Extension_Call;
 }
 
 void MakeRunnerGlobals() {
   Runner_InitGlobals();
-  Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
+  Gamepad_Options().noDirectInput = Runner_Options().noDirectInput;
 }
 
 void MakeEngineImages() {
@@ -164,7 +115,6 @@ void MakeEngineImages() {
 void MakeTextureLoads() {
   TextureLoadManager_Startup();
   TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
-  Frame_Hooks().textureLoads = TextureLoadManager_Update;
   TexturePage_Hooks().completeGroups = [] {
     TextureGroup_RemapTextureIds();
     TextureGroup_AssignTextures();
@@ -175,54 +125,12 @@ void MakeTextureLoads() {
   };
 }
 
-void LinkWindowFocus() {
-  Frame_Hooks().windowActive = Input_WindowActive;
-  Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
-}
-
-void LinkParticleSystems() {
-  Frame_Hooks().particlesRoomStart = Particle_RoomStart;
-  Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
-  Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
-  DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
-    *live = ParticleSystem_GetCounts(maxIndex, allocated);
-    return true;
-  });
-  DebugEvent_SetCensusCount("partEmitter", [](int32_t* live, int32_t*, int32_t*) {
-    *live = ParticleEmitter_LiveCount();
-    return true;
-  });
-  DebugEvent_SetCensusCount("partType", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
-    *live = ParticleType_GetCounts(maxIndex, allocated);
-    return true;
-  });
-}
-
-// Each frame draws the room, running the changes its draw events ask for.
+// The room drawing's cursor sprite, and the drawn frames the glyph cache counts.
 void LinkRoomDrawing() {
-  Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
-  Frame_Hooks().drawRoom = Room_DrawAll;
-  Frame_Hooks().videoUpdate = Video_Update;
-  RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
   RoomDraw_Hooks().drawCursor = DrawCursorSprite;
   // Glyph-cache cells are stamped with the drawn frame, so evicting one
   // that the current frame has not used needs no batch flush.
   Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
-}
-
-void LinkTimelineAssets() {
-  Asset_SetLookup(ASSET_TIMELINE, {TimeLine_FindByName, [](int32_t i) {
-                    return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr;
-                  }});
-  Asset_SetLookup(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
-  DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
-    *live = TimeLine_CountExisting();
-    return true;
-  });
-}
-
-void LinkSequenceAssets() {
-  Asset_SetLookup(ASSET_SEQUENCE, {Sequence_FindIndexByName, Sequence_GetName});
 }
 
 // The shared block, then no input left over from before. False when the
@@ -244,34 +152,20 @@ struct AssemblyStep {
 // and the hooks through which the modules below it reach it are installed,
 // in this order, every cycle. Each install function is called from here and
 // from nowhere else in a normal run; an install that names its module's own
-// parts (input: the recorder and gestures; rooms: the running rooms; ...)
-// calls them itself. The instance model's hooks (installed with the events,
-// collision and motion) come before the builtin variables, which they
-// register; the dialogs chain on to the debug overlay's end of frame.
+// parts (rooms: the running rooms; ...) calls them itself. The instance
+// model's hooks (installed with the events, collision and motion) come before
+// the builtin variables, which they register.
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
-    {"saved games", SavedGame_Install},
-    {"object model and values", ObjectModel_InstallValueHooks},
-    {"scripts", Script_InstallHooks},
-    {"interpreter", VM_InstallHooks},
     {"instances, events, global variables, collision, motion, views", Events_Install},
-    {"physics", Physics_Install},
-    {"input", Input_Install},
-    {"time sources", TimeSource_Install},
-    {"input and the window", Input_InstallLinks},
     {"rooms", Room_Install},
-    {"data structures", DS_Install},
-    {"extensions", Extension_InstallHooks},
-    {"machine id", MachineId_Install},
     {"sprites", Sprite_InstallHooks},
-    {"skeletons", Skeleton_Install},
-    {"audio", Audio_InstallHooks},
+    {"skeleton sprites", SkeletonSprites_Install},
     {"the runner's own answers", LinkRunner},
-    {"high scores", HighScore_InstallBuiltinHooks},
-    {"system variables", OS_InstallVariables},
     {"rollback", Rollback_LinkRunner},
     {"runner globals", MakeRunnerGlobals},
     {"builtin variables", Variable_BuiltIn_Init},
+    {"system variables", OS_InstallVariables},
     {"paths", Path_Init},
     {"engine images", MakeEngineImages},
     {"circle precision", GR_Draw_InitCirclePrecision},
@@ -286,29 +180,29 @@ const AssemblyStep kAssembly[] = {
     {"profiler", Profiler_InstallHooks},
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},
-    {"dialogs", DialogWindow_Install},
-    {"window focus", LinkWindowFocus},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
-    {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},
-    {"effects", Effects_InstallHooks},
-    {"particle hooks", Particles_InstallHooks},
-    {"particle systems", LinkParticleSystems},
     {"room drawing", LinkRoomDrawing},
-    {"timelines", Timeline_InstallHooks},
-    {"timeline and curve assets", LinkTimelineAssets},
     {"sequences", Sequence_InstallHooks},
-    {"sequence assets", LinkSequenceAssets},
 };
 
 }  // namespace
 
-// The last-chance handler ends the process through this hook; the runner
-// keeps the code and goes on to its shutdown, so that threads are joined.
+// The last-chance handler asks for the end with its code (which the main
+// loop returns); the runner goes on to its shutdown, so that threads are
+// joined.
 void Runner_UnhandledException(const KKTQLException& e) {
-  UnhandledException_ExitHook() = [](int32_t code) { Runner_ExitCode() = code == 0 ? 1 : code; };
   UnhandledException_Handle(&e.value);
   if (Runner_ExitCode() == 0) Runner_ExitCode() = 1;
+}
+
+bool Runner_GameEndRequested() {
+  return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME;
+}
+
+void Runner_EndGameByError() {
+  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+  Runner_PostQuit();
 }
 
 int& Runner_ExitCode() {

@@ -5,9 +5,9 @@
 #include "gfx/draw_state.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"
-#include "instance/variables/global_variables.h"
-#include "instance/object.h"
-#include "sequence/timeline.h"
+#include "world/variables/global_variables.h"
+#include "world/object.h"
+#include "world/timelines/timeline.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
@@ -44,9 +44,9 @@ void Game_Prepare() {
 bool PrepareGame() {
   OutputConsole->Output("Audio_Init()\n");
   // Stepped playback mixes by hand, a frame's samples a frame, on the
-  // playback clock.
-  if (Runner_Options().audio)
-    Audio_Init(Runner_Options().steppedPlayback ? AudioOutput::Manual : AudioOutput::Device);
+  // playback clock; with sound off the buses are still made.
+  const RunnerOptions& o = Runner_Options();
+  Audio_Init(!o.audio ? AudioOutput::Off : o.steppedPlayback ? AudioOutput::Manual : AudioOutput::Device);
   OutputConsole->Output("Game_Prepare()\n");
   Game_Prepare();
   OutputConsole->Output("Script_Prepare() \n");

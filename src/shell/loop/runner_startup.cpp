@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "audio/audio.h"
-#include "instance/variables/global_variables.h"
-#include "instance/events/event_stages.h"
+#include "world/variables/global_variables.h"
+#include "world/events/event_stages.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/job_manager.h"
@@ -20,7 +20,7 @@
 #include "gfx/display.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
-#include "instance/object_lists.h"
+#include "world/object_lists.h"
 #include "particles/particles.h"
 #include "physics/physics_kit.h"
 #include "shell/loop/command_line.h"

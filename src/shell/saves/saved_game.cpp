@@ -9,26 +9,28 @@
 #include <vector>
 
 #include "core/gc/collector.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_messages.h"
 #include "core/errors/exceptions.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
 #include "core/code/variables.h"
 #include "input/io_state.h"
-#include "instance/collision/collision_index.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/object.h"
+#include "world/collision/collision_index.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
-#include "room/camera_manager.h"
-#include "room/room.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 
@@ -45,7 +47,7 @@ int32_t g_fileLoadBuffer = -1;
 void DebuggerMessage(const char* text) {
   const RunnerGlobals& g = Runner_Globals();
   if (g.majorVersion < 2 || (g.generalInfo & 1u) != 0) return;
-  if (auto hook = Game_Hooks().debuggerMessage) hook(text, 2);
+  Debug_QueueText(2, text);
 }
 
 const char* CaptionText(const RValue& v) {
@@ -365,11 +367,17 @@ void SavedGame_Forget() {
   g_pendingBuffer = g_fileLoadBuffer = -1;
 }
 
-void SavedGame_Install() {
-  GameHooks& h = Game_Hooks();
-  h.save = Game_Save;
-  h.load = Game_Load;
-  h.saveBuffer = Game_SaveBuffer;
-  h.loadBuffer = Game_LoadBuffer;
-  Frame_Hooks().pendingLoad = Game_ProcessPendingLoad;
+void SavedGame_RegisterBuiltins() {
+  Code_Function_Replace("game_save", [](RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Game_Save(Arg_GetString(args, 0));
+  });
+  Code_Function_Replace("game_load", [](RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Game_Load(Arg_GetString(args, 0));
+  });
+  Code_Function_Replace("game_save_buffer", [](RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Game_SaveBuffer(Arg_GetInt32(args, 0));
+  });
+  Code_Function_Replace("game_load_buffer", [](RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Game_LoadBuffer(Arg_GetInt32(args, 0));
+  });
 }

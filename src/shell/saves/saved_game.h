@@ -28,5 +28,6 @@ void Game_ProcessPendingLoad();
 bool Game_ReadSave(IBuffer* buffer);
 // Forgets a queued load (shutdown frees the buffers).
 void SavedGame_Forget();
-// Installs the four builtins' hooks and the frame's pending-load hook.
-void SavedGame_Install();
+// The bodies of game_save, game_load, game_save_buffer and game_load_buffer
+// in their places in the game group.
+void SavedGame_RegisterBuiltins();

@@ -18,13 +18,14 @@
 #include "gfx/window.h"
 #include "input/io_state.h"
 #include "io/buffer_files.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/instance_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "instance/variables/room_display.h"
-#include "instance/room_hooks.h"
-#include "room/camera_manager.h"
-#include "room/room_draw.h"
+#include "world/collision/collision_hooks.h"
+#include "world/instance_hooks.h"
+#include "world/variables/global_variables.h"
+#include "world/variables/room_display.h"
+#include "world/room_hooks.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -98,8 +99,7 @@ void SetTargetView(int width, int height) {
 
 bool ViewVisible(int index) {
   CRoom* room = Room_Current();
-  auto display = RoomDisplay_Hooks().display;
-  RoomDisplay* d = room != nullptr && display != nullptr ? display(room) : nullptr;
+  RoomDisplay* d = room != nullptr ? &room->display : nullptr;
   return d != nullptr && index >= 0 && index < kRoomViewCount && d->views[index].visible;
 }
 
@@ -232,8 +232,6 @@ void Graphics_InstallLinks() {
   GR_D3D_SetHooks(display);
   // A draw with no instance self reports the draw depth.
   Instance_Hooks().runner.drawDepth = GR_GetDepth;
-  // Alt+Enter goes through the same request as window_set_fullscreen.
-  Window_Hooks().setFullscreen = GR_Window_SetFullscreen;
 
   Collision_Hooks().tilemaps.tileset = Background_TilesetView;
   RoomDisplay_Hooks().backgroundSize = BackgroundSize;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors/console.h"
+#include "input/gamepad_backend.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
 #include "shell/loop/command_line.h"
@@ -104,11 +105,6 @@ MainWindowState& Main_Window() {
   return state;
 }
 
-WindowHooks& Window_Hooks() {
-  static WindowHooks hooks;
-  return hooks;
-}
-
 int32_t Window_VerticalAllowance(uint32_t headerFlags, int32_t captionHeight, int32_t frameHeight) {
   if (headerFlags & kWindowBorderless) return 0;
   return captionHeight + 2 * frameHeight;
@@ -143,7 +139,7 @@ void Window_Create(int32_t width, int32_t height) {
   MainWindowState& w = Main_Window();
   SharedRunnerBlock& block = Runner_Block();
   const uint32_t flags = Game_Header().infoFlags;
-  if (auto create = Window_Hooks().gamepadsCreate) create();
+  Gamepad_WindowCreated();
 
   if (!StartVideo()) {
     OutputConsole->Output("Failed to create mainwindow\n");

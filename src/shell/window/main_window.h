@@ -1,7 +1,7 @@
 #pragma once
 // The runner's one top-level window: its size and creation, the cursor
-// table, and the window procedure that turns SDL's window and input events
-// into input state, focus and size changes and the end of the game.
+// table, and the window procedure that turns the queue's window and input
+// events into input state, focus and size changes and the end of the game.
 #include <cstdint>
 #include <memory>
 
@@ -20,7 +20,8 @@ constexpr uint32_t kWindowShowCursor = 0x20;
 constexpr uint32_t kWindowResizable = 0x40;
 constexpr uint32_t kWindowBorderless = 0x4000;
 
-// Window messages that HandleThreadMessage takes beside the runner's own.
+// Window messages a window whose game runs in another process would post to
+// it (here none can travel: only the runner's own numbers are posted).
 enum WindowMessage : uint32_t {
   WM_ACTIVATE = 0x0006,
   WM_CLOSE = 0x0010,
@@ -35,7 +36,7 @@ enum WindowMessage : uint32_t {
 enum RunnerThreadMessage : uint32_t {
   TM_KEY_DOWN = 0x400,      // wParam key, lParam bit 0 repeat
   TM_KEY_UP = 0x401,        // wParam key
-  TM_MOUSE_DOWN = 0x402,    // wParam button 1..5, lParam x in bits 0-15, y above
+  TM_MOUSE_DOWN = 0x402,    // wParam button 1..5, lParam x in bits 0-15, y above (both signed)
   TM_MOUSE_UP = 0x403,
   TM_WINDOW_SIZED = 0x404,
   TM_SIZE_MOVE_END = 0x405,
@@ -94,16 +95,8 @@ void Window_ApplySizeLimits();
 void Window_ForwardKeyDown(int32_t key, bool repeat);
 void Window_ForwardKeyUp(int32_t key);
 
-// The window procedure (every window and input event of the queue) and the
-// handler of the runner's messages.
+// The window procedure (every window and input event of the queue, as the
+// platform layer translated it) and the handler of the runner's messages.
 void MainWndProc(const platform::Event& event);
 void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 
-// What the window reaches in subsystems not built here. The start-up fills
-// every one; one a test leaves unset is skipped.
-struct WindowHooks {
-  void (*setFullscreen)(bool on) = nullptr;      // Alt+Enter and the candidate list
-  void (*deviceChange)() = nullptr;              // joysticks and gamepads rescanned
-  void (*gamepadsCreate)() = nullptr;            // the gamepad records, at creation
-};
-WindowHooks& Window_Hooks();

@@ -19,7 +19,7 @@
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
 #include "ds/json.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/wallpaper_link.h"
 
@@ -289,5 +289,5 @@ void WallpaperConfig_RegisterBuiltins() {
 }
 
 void WallpaperConfig_RegisterVariables() {
-  Variable_BuiltIn_Register("wallpaper_config", GetWallpaperConfig, nullptr);
+  Variable_BuiltIn_Replace("wallpaper_config", GetWallpaperConfig, nullptr);
 }

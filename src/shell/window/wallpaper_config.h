@@ -23,6 +23,7 @@ bool WallpaperConfig_Get(RValue* out);
 // Forgets the configuration (a new game's cycle, tests).
 void WallpaperConfig_Clear();
 
-// `wallpaper_set_config` and the `wallpaper_config` variable.
+// `wallpaper_set_config`, and the `wallpaper_config` variable at the place
+// the world registered for it.
 void WallpaperConfig_RegisterBuiltins();
 void WallpaperConfig_RegisterVariables();

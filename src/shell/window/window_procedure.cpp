@@ -1,12 +1,20 @@
-// The window procedure over SDL's events and the handler of the runner's
-// thread messages. SDL has no sizing phase, so every size event after the
-// first is a finished resize (TM_WINDOW_SIZED); it has no Alt+Enter system
-// command either, so that is read off the key event.
-#include <SDL.h>
-
+// The window procedure over the queue's events, which the platform layer
+// has already put in the runner's terms (platform/events.h), and the handler
+// of the runner's thread messages.
+//
+// Input goes straight to input's writers with the event's own (signed)
+// coordinates. Only while another process runs the game (local handling
+// off) does input travel as the runner's thread messages; their one decoder
+// is HandleThreadMessage's, with signed coordinates too. SDL has no sizing
+// phase, so every size event after the first is a finished resize
+// (TM_WINDOW_SIZED); it has no Alt+Enter system command either, so that is
+// read off the key event.
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
+#include "debug/debug_overlay.h"
 #include "gfx/display.h"
+#include "gfx/window.h"
+#include "input/gamepad_backend.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/virtual_keys.h"
@@ -24,29 +32,47 @@ constexpr int32_t kResetCountdown = 10;
 // Characters that arrive as keys, not as text: backspace, tab, return, escape.
 constexpr int32_t kKeyCharacters[] = {8, 9, 13, 27};
 
+bool Local() {
+  return Main_Window().localHandling;
+}
+
 // Across processes only thread messages could travel; here the game runs
-// in this process, so they go to its own queue.
+// in this process, so they go to its own queue, and a window message (below
+// the runner's numbers) goes nowhere.
 void PostToGame(uint32_t message, intptr_t wParam, intptr_t lParam) {
   static bool said = false;
   if (!Runner_PostThreadMessage(message, wParam, lParam))
     Runner_SayOnce(&said, "a window message for another process was dropped");
 }
 
+// A client point as the button messages carry it: x in bits 0-15, y above.
 intptr_t PackPoint(int32_t x, int32_t y) {
   return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) | (static_cast<uint64_t>(y) << 16));
 }
+// Both halves are signed: a captured mouse reports positions left of and
+// above the window.
 int32_t PointX(intptr_t lParam) {
-  return static_cast<int32_t>(lParam & 0xFFFF);
+  return static_cast<int16_t>(lParam & 0xFFFF);
 }
 int32_t PointY(intptr_t lParam) {
   return static_cast<int32_t>(lParam >> 16);
 }
 
-void SetFullscreen(bool on) {
-  if (auto set = Window_Hooks().setFullscreen) set(on);
+// ---- Focus, activation, closing ----
+
+// Deactivated with no window of ours taking over: the next frame reports a
+// pause.
+void OnActivate(bool active) {
+  if (!Local()) return PostToGame(WM_ACTIVATE, active ? 1 : 0, 0);
+  if (!active) Pause_Request();
 }
 
-// ---- Window events ----
+// Activated or deactivated, every key and device 0's buttons are forgotten.
+void OnActivateApp(bool active) {
+  if (!Local()) return PostToGame(WM_ACTIVATEAPP, active ? 1 : 0, 0);
+  IO_ClearKeyboardState();
+  IO_ClearDevice(0);
+}
 
 void OnSized() {
   MainWindowState& w = Main_Window();
@@ -69,9 +95,7 @@ void OnFocus(bool gained) {
     DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
     g_Display.display_reset_countdown = kResetCountdown;
   }
-  HandleThreadMessage(WM_ACTIVATE, gained ? 1 : 0, 0);
-  // Focus lost to another application: the next frame reports a pause.
-  if (!gained) Pause_Request();
+  OnActivate(gained);
   // A fullscreen game gets out of the way while another window is active.
   MainWindowState& w = Main_Window();
   if (block.fullscreenWanted && w.window) {
@@ -80,30 +104,30 @@ void OnFocus(bool gained) {
     else
       w.window->Minimize();
   }
-  HandleThreadMessage(WM_ACTIVATEAPP, gained ? 1 : 0, 0);
+  OnActivateApp(gained);
+}
+
+void ReportGameEnd() {
+  MainWindowState& w = Main_Window();
+  if (w.endReported) return;
+  w.endReported = true;
+  OutputConsole->Output("###game_end###254\n");
+  Runner_PostQuit();
 }
 
 // The window stays: the game ends through the quit, and shutdown destroys it.
 void OnClose() {
-  MainWindowState& w = Main_Window();
-  if (!w.localHandling) {
-    PostToGame(WM_CLOSE, 0, 0);
-    return;
-  }
-  HandleThreadMessage(WM_CLOSE, 0, 0);
+  if (!Local()) return PostToGame(WM_CLOSE, 0, 0);
+  ReportGameEnd();
 }
 
-void OnWindowEvent(const SDL_WindowEvent& e) {
-  switch (e.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: OnSized(); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: OnFocus(true); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: OnFocus(false); break;
-    case SDL_WINDOWEVENT_CLOSE: OnClose(); break;
-    default: break;
-  }
+// Joysticks and gamepads are looked at again.
+void OnDeviceChange() {
+  if (!Local()) return PostToGame(WM_DEVICECHANGE, 0, 0);
+  Gamepad_DeviceChange();
 }
 
-// ---- Keys ----
+// ---- Keys and characters ----
 
 // Alt and Control arrive first as the sideless key, then as the sided one;
 // Shift only as the sideless key.
@@ -119,139 +143,101 @@ void ForwardKey(int32_t code, Forward forward) {
 }
 
 void OnAltEnter() {
-  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) SetFullscreen(!Runner_Block().fullscreenWanted);
+  // The same request as window_set_fullscreen.
+  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) GR_Window_SetFullscreen(!Runner_Block().fullscreenWanted);
 }
 
-void OnKey(const SDL_KeyboardEvent& e) {
-  int32_t code = platform::VirtualKey_FromScancode(e.keysym.scancode);
-  if (code == 0) return;
-  if (e.type == SDL_KEYUP) {
-    ForwardKey(code, [](int32_t key) { Window_ForwardKeyUp(key); });
-    return;
-  }
-  bool repeat = e.repeat != 0;
-  ForwardKey(code, [repeat](int32_t key) { Window_ForwardKeyDown(key, repeat); });
-  bool alt = (e.keysym.mod & KMOD_ALT) != 0;
-  if (alt && code == 13) {
-    if (!repeat) OnAltEnter();
+// A typed character: the debug overlay's text input sees it, then input.
+void OnChar(int32_t ch) {
+  if (!Local()) return PostToGame(WM_CHAR, ch, 0);
+  DebugOverlay_AddInputCharacter(static_cast<unsigned int>(ch));
+  IO_OnChar(ch);
+}
+
+void OnKeyDown(const platform::Event& e) {
+  ForwardKey(e.key, [&e](int32_t key) { Window_ForwardKeyDown(key, e.repeat); });
+  if (e.alt && e.key == 13) {
+    if (!e.repeat) OnAltEnter();
     return;
   }
   for (int32_t ch : kKeyCharacters)
-    if (code == ch && !alt) HandleThreadMessage(WM_CHAR, ch, 0);
+    if (e.key == ch && !e.alt) OnChar(ch);
 }
 
 // Characters as UTF-16 units, as keyboard_lastchar keeps them.
-void OnText(const SDL_TextInputEvent& e) {
-  const char* p = e.text;
+void OnText(const char* text) {
+  const char* p = text;
   while (*p) {
     uint32_t c = UTF8_DecodeChar(p);
     if (c >= 0x10000) {
       c -= 0x10000;
-      HandleThreadMessage(WM_CHAR, 0xD800 + (c >> 10), 0);
-      HandleThreadMessage(WM_CHAR, 0xDC00 + (c & 0x3FF), 0);
+      OnChar(static_cast<int32_t>(0xD800 + (c >> 10)));
+      OnChar(static_cast<int32_t>(0xDC00 + (c & 0x3FF)));
     } else if (c != 0) {
-      HandleThreadMessage(WM_CHAR, static_cast<intptr_t>(c), 0);
+      OnChar(static_cast<int32_t>(c));
     }
   }
 }
 
 // ---- Mouse ----
 
-// SDL numbers the middle button 2 and the right 3; the runner the other way.
-int32_t ButtonOf(uint8_t sdlButton) {
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 3;
-    case SDL_BUTTON_X1: return 4;
-    case SDL_BUTTON_X2: return 5;
-    default: return 0;
-  }
+void OnMove(int32_t x, int32_t y) {
+  if (!Local()) return PostToGame(WM_MOUSEMOVE, 0, PackPoint(x, y));
+  MainWindowState& w = Main_Window();
+  // Signed 16-bit client positions, as input keeps them.
+  w.mouseX = static_cast<int16_t>(x);
+  w.mouseY = static_cast<int16_t>(y);
+  IO_OnMouseMove(x, y);
 }
 
-void OnButton(const SDL_MouseButtonEvent& e) {
+void OnButton(const platform::Event& e) {
   MainWindowState& w = Main_Window();
-  int32_t button = ButtonOf(e.button);
-  if (button == 0) return;
+  int32_t button = e.button;
   // A wallpaper's mouse never captures, and both extra buttons arrive as 5.
   const bool wallpaper = Runner_Options().wallpaper;
   if (wallpaper && button == 4) button = 5;
-  intptr_t point = PackPoint(e.x, e.y);
-  if (e.type == SDL_MOUSEBUTTONDOWN) {
+  if (e.kind == platform::EventKind::MouseDown) {
     if (++w.captureCount == 1 && w.window && !wallpaper) w.window->CaptureMouse(true);
-    if (w.localHandling)
-      IO_OnMouseDown(button, PointX(point), PointY(point));
+    if (Local())
+      IO_OnMouseDown(button, e.x, e.y);
     else
-      PostToGame(TM_MOUSE_DOWN, button, point);
+      PostToGame(TM_MOUSE_DOWN, button, PackPoint(e.x, e.y));
     return;
   }
   if (--w.captureCount <= 0) {
     w.captureCount = 0;
     if (w.window) w.window->CaptureMouse(false);
   }
-  if (w.localHandling)
-    IO_OnMouseUp(button, PointX(point), PointY(point));
+  if (Local())
+    IO_OnMouseUp(button, e.x, e.y);
   else
-    PostToGame(TM_MOUSE_UP, button, point);
+    PostToGame(TM_MOUSE_UP, button, PackPoint(e.x, e.y));
 }
 
 // A zero delta changes nothing; nor does the wheel over a wallpaper.
-void OnWheel(const SDL_MouseWheelEvent& e) {
-  int32_t delta = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+void OnWheel(int32_t delta) {
   if (delta == 0 || Runner_Options().wallpaper) return;
-  HandleThreadMessage(WM_MOUSEWHEEL, static_cast<intptr_t>(static_cast<uint64_t>(delta * 120) << 16), 0);
+  if (!Local()) return PostToGame(WM_MOUSEWHEEL, static_cast<intptr_t>(delta), 0);
+  if (delta > 0)
+    IO_OnWheelUp();
+  else
+    IO_OnWheelDown();
 }
 
 // ---- Touches ----
 
-int32_t FindTouch(int32_t pointerId) {
-  TouchPoint* touches = IO_LiveTouches();
-  for (int32_t i = 0; i < IO_TOUCH_COUNT; ++i)
-    if ((touches[i].state & 0x80000000u) && touches[i].pointerId == pointerId) return i;
-  return -1;
-}
-
-int32_t FreeTouch() {
-  TouchPoint* touches = IO_LiveTouches();
-  for (int32_t i = 0; i < IO_TOUCH_COUNT; ++i)
-    if (!(touches[i].state & 0x80000000u)) return i;
-  return -1;
-}
-
-void OnFinger(const SDL_TouchFingerEvent& e) {
+void OnTouch(const platform::Event& e) {
   MainWindowState& w = Main_Window();
   int32_t width = 0, height = 0;
   if (w.window) w.window->GetClientSize(&width, &height);
-  int32_t x = static_cast<int32_t>(e.x * static_cast<float>(width));
-  int32_t y = static_cast<int32_t>(e.y * static_cast<float>(height));
+  const auto x = static_cast<int32_t>(e.fx * static_cast<float>(width));
+  const auto y = static_cast<int32_t>(e.fy * static_cast<float>(height));
   // A pointer id of 0 marks a free entry.
-  int32_t id = static_cast<int32_t>(e.fingerId & 0xFFFF) + 1;
-  int32_t index = e.type == SDL_FINGERDOWN ? FreeTouch() : FindTouch(id);
-  if (index < 0) return;
-  TouchPoint& t = IO_LiveTouches()[index];
-  bool down = e.type != SDL_FINGERUP;
-  if (index < IO_DEVICE_COUNT) {
-    // The first ten contacts are mouse devices: gestures and device_mouse_ read them.
-    IO_Pending().touchDown[index] = down ? 1 : 0;
-    IO_State().deviceX[index] = x;
-    IO_State().deviceY[index] = y;
-  }
-  t.x = x;
-  t.y = y;
-  if (e.type == SDL_FINGERDOWN) {
-    t.pointerId = id;
-    t.state = TOUCH_DOWN;
-  } else if (e.type == SDL_FINGERMOTION) {
-    t.state = TOUCH_MOVED;
-  } else {
-    t.pointerId = 0;
-    t.state = 0;
-  }
-}
-
-bool IsDeviceChange(uint32_t type) {
-  return type == SDL_JOYDEVICEADDED || type == SDL_JOYDEVICEREMOVED || type == SDL_CONTROLLERDEVICEADDED ||
-         type == SDL_CONTROLLERDEVICEREMOVED;
+  const auto id = static_cast<int32_t>(e.finger & 0xFFFF) + 1;
+  const TouchPhase phase = e.kind == platform::EventKind::TouchDown ? TouchPhase::Down
+                           : e.kind == platform::EventKind::TouchUp ? TouchPhase::Up
+                                                                    : TouchPhase::Move;
+  IO_OnTouch(phase, id, x, y);
 }
 
 // ---- Thread messages ----
@@ -278,73 +264,37 @@ void OnSizeMoveEnd() {
   g_Display.display_reset_countdown = kResetCountdown;
 }
 
-void ReportGameEnd() {
-  MainWindowState& w = Main_Window();
-  if (w.endReported) return;
-  w.endReported = true;
-  OutputConsole->Output("###game_end###254\n");
-  Runner_PostQuit();
-}
-
-void OnDeviceChange() {
-  if (auto change = Window_Hooks().deviceChange) change();
-}
-
-void OnActivate(intptr_t wParam, intptr_t lParam) {
-  if ((wParam & 0xFFFF) != 0 || lParam != 0) return;
-  Pause_Request();
-}
-
 }  // namespace
 
-void MainWndProc(const platform::Event& event) {
-  const SDL_Event& e = *event.Sdl();
-  switch (e.type) {
-    case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: OnKey(e.key); break;
-    case SDL_TEXTINPUT: OnText(e.text); break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: OnButton(e.button); break;
-    case SDL_MOUSEWHEEL: OnWheel(e.wheel); break;
-    case SDL_MOUSEMOTION: HandleThreadMessage(WM_MOUSEMOVE, 0, PackPoint(e.motion.x, e.motion.y)); break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: OnFinger(e.tfinger); break;
-    default:
-      if (IsDeviceChange(e.type)) HandleThreadMessage(WM_DEVICECHANGE, 0, 0);
+void MainWndProc(const platform::Event& e) {
+  switch (e.kind) {
+    case platform::EventKind::WindowSized: OnSized(); break;
+    case platform::EventKind::FocusGained: OnFocus(true); break;
+    case platform::EventKind::FocusLost: OnFocus(false); break;
+    case platform::EventKind::WindowClosed: OnClose(); break;
+    case platform::EventKind::KeyDown: OnKeyDown(e); break;
+    case platform::EventKind::KeyUp:
+      ForwardKey(e.key, [](int32_t key) { Window_ForwardKeyUp(key); });
       break;
+    case platform::EventKind::Text: OnText(e.text); break;
+    case platform::EventKind::MouseMove: OnMove(e.x, e.y); break;
+    case platform::EventKind::MouseDown:
+    case platform::EventKind::MouseUp: OnButton(e); break;
+    case platform::EventKind::Wheel: OnWheel(e.delta); break;
+    case platform::EventKind::TouchDown:
+    case platform::EventKind::TouchMove:
+    case platform::EventKind::TouchUp: OnTouch(e); break;
+    case platform::EventKind::DeviceChange: OnDeviceChange(); break;
+    default: break;
   }
 }
 
 void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
-  MainWindowState& w = Main_Window();
-  if (!w.localHandling) {
+  if (!Local()) {
     PostToGame(message, wParam, lParam);
     return;
   }
   switch (message) {
-    case WM_ACTIVATE: OnActivate(wParam, lParam); break;
-    case WM_CLOSE: ReportGameEnd(); break;
-    case WM_ACTIVATEAPP:
-      IO_ClearKeyboardState();
-      IO_ClearDevice(0);
-      break;
-    case WM_CHAR:
-      IO_OnChar(static_cast<int32_t>(wParam));
-      break;
-    case WM_MOUSEMOVE:
-      w.mouseX = static_cast<int16_t>(lParam & 0xFFFF);
-      w.mouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-      IO_OnMouseMove(w.mouseX, w.mouseY);
-      break;
-    case WM_MOUSEWHEEL: {
-      auto delta = static_cast<int16_t>((static_cast<uint64_t>(wParam) >> 16) & 0xFFFF);
-      if (delta > 0) IO_OnWheelUp();
-      if (delta < 0) IO_OnWheelDown();
-      break;
-    }
-    case WM_DEVICECHANGE: OnDeviceChange(); break;
     case TM_KEY_DOWN: IO_OnKeyDown(static_cast<int32_t>(wParam), 0, (lParam & 1) != 0); break;
     case TM_KEY_UP: IO_OnKeyUp(static_cast<int32_t>(wParam)); break;
     case TM_MOUSE_DOWN: IO_OnMouseDown(static_cast<int32_t>(wParam), PointX(lParam), PointY(lParam)); break;
@@ -356,14 +306,14 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
 }
 
 void Window_ForwardKeyDown(int32_t key, bool repeat) {
-  if (Main_Window().localHandling)
+  if (Local())
     IO_OnKeyDown(key, 0, repeat);
   else
     PostToGame(TM_KEY_DOWN, key, repeat ? 1 : 0);
 }
 
 void Window_ForwardKeyUp(int32_t key) {
-  if (Main_Window().localHandling)
+  if (Local())
     IO_OnKeyUp(key);
   else
     PostToGame(TM_KEY_UP, key, 0);

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/code/host_hooks.h"
+#include "core/code/script.h"
 #include "core/code/script_interface.h"
+#include "game_data_env.h"
 
 namespace {
 
@@ -35,8 +38,8 @@ class BuiltinTable : public ::testing::Test {
   void SetUp() override { Code_Function_Free(); }
   void TearDown() override {
     Code_Function_Free();
-    Code_Function_SetScriptLookup(nullptr);
-    Code_Function_SetExtensionLookup(nullptr);
+    Script_FreeTable();
+    Host_Hooks().extensionFind = nullptr;
   }
 };
 
@@ -65,8 +68,10 @@ TEST_F(BuiltinTable, LookupOrderScriptsThenExtensionsThenFirstBuiltin) {
   Code_Function_Add("ext_only", SetsNothing, 0);
   Code_Function_Add("dup", SetsNothing, 0);
   Code_Function_Add("dup", ReturnsSeven, 0);
-  Code_Function_SetScriptLookup([](const char* n) { return std::strcmp(n, "shared") == 0 ? 4 : -1; });
-  Code_Function_SetExtensionLookup([](const char* n) { return std::strcmp(n, "ext_only") == 0 ? 2 : -1; });
+  // The script table holds "shared" at index 4; the host's extensions have
+  // "ext_only" at 2.
+  LoadScriptNames({"", "", "", "", "shared"});
+  Host_Hooks().extensionFind = [](const char* n) { return std::strcmp(n, "ext_only") == 0 ? 2 : -1; };
   struct Case {
     const char* name;
     bool found;

@@ -42,12 +42,8 @@ TQL_REGISTER_FUNCTION(g_answerRef);
 
 class CodeTest : public ObjectTest {
  protected:
-  // These tests run with no interpreter behind the run hooks (or fake one);
-  // the hooks are the process's, so the next test finds them as they were.
   void SetUp() override {
     ObjectTest::SetUp();
-    savedHooks_ = Code_RunHooks();
-    Code_RunHooks() = CodeRunHooks{};
     datafile::DataWriter w;
     auto entries = CodeEntries(
         {"tql_Object_obj_code_test_Create_0", "tql_Script_code_test_missing", "tql_Script_code_test_answer"});
@@ -63,12 +59,10 @@ class CodeTest : public ObjectTest {
   void TearDown() override {
     Code_SetCompiledMode(true);
     Code_SetCodeEntries({});
-    Code_RunHooks() = savedHooks_;
     Code_OldExec() = false;
     Code_FreeCompiledDescriptor();
   }
 
-  CodeRunHooks savedHooks_;
   std::vector<uint8_t> image_;
   std::vector<CodeEntryInfo> entries_;
   CompiledCodeDescriptor descriptor_;
@@ -174,13 +168,10 @@ TEST_F(CodeTest, RegistryIndicesStayValidAndNoCodeIsAnIndexToo) {
   EXPECT_EQ(Code_GetByIndex(first), code);
 }
 
-CCode* g_ranByteCode = nullptr;
-void FakeInterpreter(CCode* code, CInstance*, CInstance*, RValue* result, RValue*, int32_t) {
-  g_ranByteCode = code;
-  RValue_AssignReal(result, 7);
-}
-
-TEST_F(CodeTest, ByteCodeModeMakesBuffersAndNeedsTheInterpreter) {
+// The entry's bytes are no byte code, so nothing runs them here: the run of
+// a byte-code object through Code_Execute is the interpreter's own test
+// (CodeExecuteRunsByteCodeCodeObjects).
+TEST_F(CodeTest, ByteCodeModeMakesBuffersForTheInterpreter) {
   Code_SetCompiledMode(false);
   Code_SetCodeEntries(entries_);
   CCode code(2, 0);
@@ -191,14 +182,8 @@ TEST_F(CodeTest, ByteCodeModeMakesBuffersAndNeedsTheInterpreter) {
   EXPECT_EQ(code.argumentCount, 2);
   EXPECT_EQ(code.localsCount, 3);
   EXPECT_EQ(code.flags, 1u);
-  RValue result;
-  EXPECT_EQ(ErrorOf([&] { Code_Execute(nullptr, nullptr, &code, &result, 0); }),
-            "Unable to run the byte code of tql_Script_code_test_answer: this runner has no interpreter");
-
-  Code_RunHooks().runByteCode = FakeInterpreter;
-  EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, 0));
-  EXPECT_EQ(g_ranByteCode, &code);
-  EXPECT_EQ(result.real, 7);
+  ASSERT_NE(code.vm.buffer, nullptr);
+  EXPECT_EQ(code.vm.buffer, code.byteCode);
 
   CCode beyond(3, 0);
   EXPECT_EQ(beyond.name, nullptr);

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "core/code/script_hooks.h"
+#include "core/code/builtin_table.h"
+#include "core/code/instance_model.h"
+#include "core/code/script.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
 #include "error_env.h"
-#include "toy_objects.h"
+#include "game_data_env.h"
 
 TEST(StackTrace, PushPopAndGuardOnUnwinding) {
   EXPECT_EQ(g_StackTraceHead, nullptr);
@@ -54,45 +61,56 @@ TEST(ScriptArgsTest, MissingArgumentsReadUndefinedAndWritesGoToTheCopy) {
 
 namespace {
 
-// A room of toy instances: ids from 100000, object index in `object`.
-struct ToyRoom {
-  ToyWorld world;
+// A room of instances as the instance model shows them to the runtime:
+// objects of kind 1, ids from 100000, object index in `objectOf`; the
+// world's own walks are tested with the world (tests/world).
+struct StandInRoom {
+  std::vector<std::unique_ptr<KKObjectBase>> made;
   std::vector<KKObjectBase*> instances;
   std::map<KKObjectBase*, int> objectOf;
   std::vector<KKObjectBase*> pending;
 
   KKObjectBase* Add(int object) {
-    KKObjectBase* i = world.NewObject(1);
+    KKObjectBase* i = Make(OBJECT_KIND_INSTANCE);
     instances.push_back(i);
     objectOf[i] = object;
     return i;
   }
+  KKObjectBase* Make(int32_t kind) {
+    made.push_back(std::make_unique<KKObjectBase>(0, VALUE_UNSET));
+    made.back()->objectKind = kind;
+    return made.back().get();
+  }
 };
-ToyRoom* g_room = nullptr;
+StandInRoom* g_room = nullptr;
 
 class WithStatement : public ::testing::Test {
  protected:
   void SetUp() override {
     g_room = &room;
-    WithTargetHooks& h = Script_WithTargetHooks();
-    h.roomInstances = [](std::vector<KKObjectBase*>* out) { *out = g_room->instances; };
+    InstanceModelHooks& h = Instance_ModelHooks();
+    h.roomRunning = [] { return true; };
+    h.roomInstances = [](std::vector<KKObjectBase*>* out) {
+      out->insert(out->end(), g_room->instances.begin(), g_room->instances.end());
+    };
+    h.objectExists = [](int32_t object) { return object >= 0 && object <= 10; };
     h.objectInstances = [](int32_t object, std::vector<KKObjectBase*>* out) {
-      if (object > 10) return false;
       for (KKObjectBase* i : g_room->instances)
         if (g_room->objectOf[i] == object) out->push_back(i);
+    };
+    h.pendingObjectChanges = [](int32_t object, std::vector<KKObjectBase*>* out) {
       for (KKObjectBase* i : g_room->pending)
         if (g_room->objectOf[i] == object) out->push_back(i);
-      return true;
     };
-    h.instanceById = [](int32_t id) {
+    h.findInstance = [](int32_t id) {
       size_t k = static_cast<size_t>(id - 100000);
       return k < g_room->instances.size() ? g_room->instances[k] : nullptr;
     };
-    self = AsInstance(room.world.NewObject(1));
-    other = AsInstance(room.world.NewObject(1));
+    self = AsInstance(room.Make(OBJECT_KIND_INSTANCE));
+    other = AsInstance(room.Make(OBJECT_KIND_INSTANCE));
   }
   void TearDown() override {
-    Script_WithTargetHooks() = WithTargetHooks{};
+    Instance_ModelHooks() = InstanceModelHooks{};
     g_room = nullptr;
   }
 
@@ -107,7 +125,14 @@ class WithStatement : public ::testing::Test {
     return seen;
   }
 
-  ToyRoom room;
+  static RValue ObjectValue(KKObjectBase* o) {
+    RValue v;
+    v.obj = o;
+    v.kind = VALUE_OBJECT;
+    return v;
+  }
+
+  StandInRoom room;
   CInstance* self = nullptr;
   CInstance* other = nullptr;
 };
@@ -139,6 +164,24 @@ TEST_F(WithStatement, ObjectGathersItsListThenPendingInReverseOnce) {
   EXPECT_TRUE(Visit(RValue(50)).empty());  // no such object
 }
 
+// An instance out of play (deleted, deactivated, destroy-deferred) is no
+// target; by id a deactivated one is not either.
+TEST_F(WithStatement, InstancesOutOfPlayAreNoTargets) {
+  static std::map<KKObjectBase*, uint32_t> flags;
+  flags.clear();
+  Instance_ModelHooks().instanceFlags = [](KKObjectBase* i) { return flags[i]; };
+  KKObjectBase* live = room.Add(0);
+  for (uint32_t out : {INSTANCE_FLAG_DELETED, INSTANCE_FLAG_DEACTIVATED, INSTANCE_FLAG_DESTROY_DEFERRED})
+    flags[room.Add(0)] = out;
+  for (const RValue& target : {RValue(-3), RValue(0)}) {
+    auto seen = Visit(target);
+    ASSERT_EQ(seen.size(), 1u) << target.real;
+    EXPECT_EQ(seen[0].first, AsInstance(live));
+  }
+  EXPECT_EQ(Visit(RValue(100000)).size(), 1u);
+  for (int32_t id : {100001, 100002, 100003}) EXPECT_TRUE(Visit(RValue(id)).empty()) << id;
+}
+
 TEST_F(WithStatement, SingleTargets) {
   KKObjectBase* a = room.Add(0);
   auto bySelf = Visit(RValue(-1));
@@ -152,8 +195,8 @@ TEST_F(WithStatement, SingleTargets) {
   auto byId = Visit(RValue(100000));
   ASSERT_EQ(byId.size(), 1u);
   EXPECT_EQ(byId[0].first, AsInstance(a));
-  KKObjectBase* structObject = room.world.NewObject(0);
-  auto byStruct = Visit(ToyWorld::ObjectValue(structObject));
+  KKObjectBase* structObject = room.Make(OBJECT_KIND_STRUCT);
+  auto byStruct = Visit(ObjectValue(structObject));
   ASSERT_EQ(byStruct.size(), 1u);
   EXPECT_EQ(byStruct[0].first, AsInstance(structObject));
   EXPECT_EQ(byStruct[0].second, self);
@@ -201,35 +244,37 @@ namespace {
 
 CInstance* g_calledSelf = nullptr;
 int g_calledArgc = -1;
-RValue& ToyScript(CInstance* self, CInstance*, RValue& result, int argc, RValue**) {
+RValue& CalledScript(CInstance* self, CInstance*, RValue& result, int argc, RValue**) {
   g_calledSelf = self;
   g_calledArgc = argc;
   RValue_AssignReal(&result, 42);
   return result;
 }
 
-ToyWorld* g_methods = nullptr;
-// The "method" builtin of the toy world: a method object for ToyScript.
+// The "method" builtin as the call's number form uses it: a method value of
+// the called script for a script index, none otherwise.
 void MakeMethod(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  KKObjectBase* m = g_methods->NewObject(3);
-  g_methods->ObjectOf(m)->entry = args[1].real >= 100000 ? ToyScript : nullptr;
-  result = ToyWorld::ObjectValue(m);
+  if (args[1].real >= 100000) Method_Create(&result, CalledScript, nullptr);
 }
 
+// Script 3 exists; 9 does not.
 class MethodCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_methods = &world;
     Code_Function_Add("method", MakeMethod, 2);
-    Script_ObjectHooks().scriptExists = [](int32_t i) { return i == 3; };
-    self = AsInstance(world.NewObject(1));
+    LoadScriptNames({"", "", "", "tql_Script_three"});
+    self = AsInstance(NewStruct());
   }
   void TearDown() override {
     Code_Function_Free();
-    g_methods = nullptr;
+    Script_FreeTable();
+  }
+  static KKObjectBase* NewStruct() {
+    RValue v;
+    RValue_NewStruct(&v);
+    return v.obj;
   }
   ErrorEnv env;
-  ToyWorld world;
   CInstance* self = nullptr;
 };
 
@@ -251,19 +296,19 @@ TEST_F(MethodCall, ScriptNumberCallsUnboundWithTheCallersSelf) {
 }
 
 TEST_F(MethodCall, BoundMethodRunsWithItsStruct) {
-  KKObjectBase* method = world.NewObject(3);
-  KKObjectBase* bound = world.NewObject(0);
-  world.ObjectOf(method)->entry = ToyScript;
-  world.ObjectOf(method)->boundSelf = bound;
+  KKObjectBase* bound = NewStruct();
+  RValue method;
+  Method_Create(&method, CalledScript, bound);
   RValue result;
-  Method_Call(self, nullptr, result, 0, ToyWorld::ObjectValue(method), nullptr);
+  Method_Call(self, nullptr, result, 0, method, nullptr);
   EXPECT_EQ(g_calledSelf, AsInstance(bound));
 }
 
 TEST_F(MethodCall, NonMethodsAndUnknownNumbersReport) {
   RValue soundRef;
   RValue_ConstructRefTyped(&soundRef, REF_SOUND, 1);
-  RValue plainStruct = ToyWorld::ObjectValue(world.NewObject(0));
+  RValue plainStruct;
+  RValue_NewStruct(&plainStruct);
   struct Case {
     RValue method;
     const char* message;
@@ -287,23 +332,20 @@ TEST_F(MethodCall, NonMethodsAndUnknownNumbersReport) {
   }
 }
 
-TEST(StaticObjects, CachedPerScriptAndNullBelowTheScriptRange) {
-  static int made;  // static: the hook below captures nothing
-  made = 0;
-  static int dummy[4];
-  ScriptObjectHooks saved = Script_ObjectHooks();
-  Script_ClearStaticObjectCache();
-  Script_ObjectHooks().scriptStaticObject = [](int32_t index) {
-    ++made;
-    return index < 4 ? reinterpret_cast<KKObjectBase*>(&dummy[index]) : nullptr;
-  };
+// A script's static object is made once and kept; a new script table (a
+// game made again) makes new ones: the old ones went with the container.
+TEST(StaticObjects, CachedPerScriptUntilTheTableIsFreed) {
+  LoadScriptNames({"a", "b", "c", "d"});
   EXPECT_EQ(Script_GetStaticObject(99999), nullptr);
   KKObjectBase* first = Script_GetStaticObject(100002);
-  EXPECT_EQ(first, reinterpret_cast<KKObjectBase*>(&dummy[2]));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, Script_Get(2)->staticObject);
   EXPECT_EQ(Script_GetStaticObject(100002), first);
   EXPECT_EQ(Script_GetStaticObject(100009), nullptr);
-  EXPECT_EQ(Script_GetStaticObject(100009), nullptr);
-  EXPECT_EQ(made, 2);
-  Script_ObjectHooks() = saved;
-  Script_ClearStaticObjectCache();
+  LoadScriptNames({"a", "b", "c", "d"});
+  KKObjectBase* again = Script_GetStaticObject(100002);
+  EXPECT_EQ(again, Script_Get(2)->staticObject);
+  LoadScriptNames({"a"});
+  EXPECT_EQ(Script_GetStaticObject(100002), nullptr);
+  Script_FreeTable();
 }

@@ -10,7 +10,8 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/objects/method_value.h"
-#include "core/code/script_hooks.h"
+#include "core/code/host_hooks.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/code/script_interface.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
@@ -54,6 +55,14 @@ RValue& tql_GlobalScript_st_globals(CInstance* self, CInstance*, RValue& result,
 }
 TQL_REGISTER_CODE(tql_GlobalScript_st_globals);
 
+// An object's event: its self is an instance.
+CInstance* g_thingSelf = nullptr;
+RValue& tql_Object_st_thing_Create_0(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  g_thingSelf = self;
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_st_thing_Create_0);
+
 // A game-end script that asks for the game end again.
 RValue& tql_Script_st_end(CInstance*, CInstance*, RValue& result, int, RValue**) {
   ++g_endRuns;
@@ -95,10 +104,9 @@ class ScriptTest : public ObjectTest {
       Code_Function_Add("st_twice", BuiltinTwice, 1);
       Code_Function_Add("st_reads_three", BuiltinReadsThree, 3);
     }
-    Script_InstallHooks();
     datafile::DataWriter w;
     auto entries = CodeEntries({"tql_Script_st_sum", "tql_Script_st_other", "tql_GlobalScript_st_globals",
-                                "tql_Script_st_end", "x"});
+                                "tql_Script_st_end", "x", "tql_Object_st_thing_Create_0"});
     datafile::WriteCODE(w, entries, 15);
     std::vector<std::optional<datafile::ScriptDef>> scripts = {
         datafile::ScriptDef{"tql_Script_st_sum", 0},   std::nullopt,
@@ -293,27 +301,55 @@ TEST_F(ScriptTest, PrepareRunsTheGlobalScriptsWithTheGlobalObject) {
   EXPECT_STREQ(Call("script_get_name", {method}).Text(), "tql_Script_st_sum");
 }
 
+// A global script runs with the global object as its self: a list naming
+// an object's code, a script's, or no code is refused before any of it runs.
+TEST_F(ScriptTest, AGlobalScriptListNamingOtherCodeIsRefused) {
+  const struct {
+    std::vector<int32_t> list;
+    const char* message;
+  } cases[] = {
+      {{2, 5}, "The global script list's entry 1 names code 5 (tql_Object_st_thing_Create_0), which is not a global "
+               "script\n"},
+      {{0}, "The global script list's entry 0 names code 0 (tql_Script_st_sum), which is not a global script\n"},
+      {{2, 4}, "The global script list's entry 1 names code 4 (x), which is not a global script\n"},
+      {{99}, "The global script list's entry 0 names code 99 (no code), which is not a global script\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    g_globalSelf = nullptr;
+    g_thingSelf = nullptr;
+    g_sumArgs = {-1};
+    Script_SetGlobalScripts(c.list);
+    EXPECT_EQ(ErrorOf([] { EXPECT_FALSE(Script_Prepare()); }), c.message);
+    EXPECT_EQ(g_globalSelf, nullptr);
+    EXPECT_EQ(g_thingSelf, nullptr);
+    EXPECT_EQ(g_sumArgs, std::vector<double>{-1});
+    EXPECT_EQ(Script_GlobalScriptCount(), 0);
+  }
+}
+
 int g_debuggerUpdates = 0;
 
 TEST_F(ScriptTest, PrepareWaitsForTheDebuggerBeforeTheGlobalScripts) {
   g_debuggerUpdates = 0;
   g_globalSelf = nullptr;
-  Code_RunHooks().debuggerWaitRequested = [] { return g_debuggerUpdates < 3; };
-  Code_RunHooks().debuggerUpdate = [] {
+  const VMDebugHooks saved = VM_DebugHooks();
+  VM_DebugHooks().waitRequested = [] { return g_debuggerUpdates < 3; };
+  VM_DebugHooks().update = [] {
     EXPECT_EQ(g_globalSelf, nullptr);
     ++g_debuggerUpdates;
   };
   EXPECT_TRUE(Script_Prepare());
-  Code_RunHooks() = CodeRunHooks{};
+  VM_DebugHooks() = saved;
   EXPECT_EQ(g_debuggerUpdates, 3);
   EXPECT_EQ(g_globalSelf, AsInstance(global_));
 }
 
 TEST_F(ScriptTest, NoGlobalScriptRunsOnceTheGameIsEnding) {
   g_globalSelf = nullptr;
-  Code_RunHooks().endRequested = [] { return true; };
+  Host_Hooks().endRequested = [] { return true; };
   EXPECT_TRUE(Script_Prepare());
-  Code_RunHooks() = CodeRunHooks{};
+  Host_Hooks().endRequested = nullptr;
   EXPECT_EQ(g_globalSelf, nullptr);
   EXPECT_EQ(Script_GlobalScriptCount(), 0);
 }
@@ -332,12 +368,11 @@ TEST_F(ScriptTest, UnsetGlobalNamedLikeAScriptIsTheScriptsMethod) {
 
 // `new` of a script index looks the constructor up by the script's name.
 TEST_F(ScriptTest, TheScriptTableNamesTheScriptsThatNewConstructs) {
-  auto name = InternalBuiltin_Hooks().scriptName;
-  ASSERT_NE(name, nullptr);
-  EXPECT_STREQ(name(0), "tql_Script_st_sum");
-  EXPECT_STREQ(name(3), "st_other");
-  EXPECT_EQ(name(1), nullptr);  // an empty slot
-  EXPECT_EQ(name(6), nullptr);
+  EXPECT_STREQ(Script_FullName(0), "tql_Script_st_sum");
+  EXPECT_STREQ(Script_FullName(3), "st_other");
+  EXPECT_EQ(Script_FullName(1), nullptr);  // an empty slot
+  EXPECT_EQ(Script_FullName(6), nullptr);
+  EXPECT_EQ(Script_FullName(-1), nullptr);
 }
 
 TEST_F(ScriptTest, RunPassesArgumentsAndRestoresTheBlock) {

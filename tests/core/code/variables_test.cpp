@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/code/instance_model.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
@@ -29,10 +30,10 @@ bool SetNothing(CInstance*, int32_t, RValue*) {
 // other test uses, so that the name map has not handed them out as user ids
 // already.
 void RegisterTestBuiltins() {
-  Variable_BuiltIn_Groups().registerInstance = [] {
+  Instance_ModelHooks().registerInstanceVariables = [] {
     Variable_BuiltIn_Register("vt_x", GetNothing, SetNothing);
   };
-  Variable_BuiltIn_Groups().registerGlobals = [] {
+  Instance_ModelHooks().registerGlobalVariables = [] {
     Variable_BuiltIn_Register("vt_score", GetNothing, nullptr);
   };
   Variable_BuiltIn_Init();

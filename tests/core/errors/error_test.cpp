@@ -10,7 +10,10 @@
 #include "core/objects/array.h"
 #include "core/errors/console.h"
 #include "core/code/event_names.h"
+#include "core/code/host_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/code/script_interface.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "error_env.h"
 
 namespace {
@@ -41,20 +44,32 @@ Thrown CatchReport(const char* message) {
   return t;
 }
 
+// The world's names of objects and rooms, as its instance model gives them
+// to the runtime (the world's own answers are tested with the world), and
+// the host's end of the game by an error.
+void StandInNames() {
+  InstanceModelHooks& names = Instance_ModelHooks();
+  names.objectExists = [](int32_t i) { return i == 5 || i == 3; };
+  names.objectName = [](int32_t i) { return i == 5 ? "obj_x" : "obj_wall"; };
+  names.roomName = [](int32_t i) { return i == 2 ? "rm_test" : nullptr; };
+}
+
 class ErrorReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    ErrorContext& ctx = Error_Context();
-    ctx.objectName = [](int32_t i) { return i == 5 ? "obj_x" : i == 3 ? "obj_wall" : nullptr; };
-    ctx.roomName = [](int32_t i) { return i == 2 ? "rm_test" : nullptr; };
-    ctx.timelineName = [](int32_t i) { return i == 1 ? "tl_intro" : nullptr; };
-    ctx.endGameByError = [] { ++g_endedByError; };
+    StandInNames();
+    Host_Hooks().endGameByError = [] { ++g_endedByError; };
     g_output.clear();
     g_endedByError = 0;
     Console_SetOutputCallback([](const char* text) { g_output.emplace_back(text); });
     setenv("SDL_VIDEODRIVER", "offscreen", 1);  // no dialog may block a test
   }
-  void TearDown() override { Console_SetOutputCallback(nullptr); }
+  void TearDown() override {
+    Console_SetOutputCallback(nullptr);
+    Instance_ModelHooks() = InstanceModelHooks{};
+    Host_Hooks() = HostHooks{};
+    VM_DebugHooks() = VMDebugHooks{};
+  }
 
   static std::string LongMessageOf(const char* message) {
     try {
@@ -105,7 +120,10 @@ TEST_F(ErrorReport, ContextsByEventType) {
   ctx.eventNumber = 30;
   ctx.eventObject = 1;
   ctx.eventAction = 2;
+  ctx.timelineName = "tl_intro";  // while its moment runs
   EXPECT_EQ(LongMessageOf("m"), "ERROR in\naction number 3\nat time step30\nof time line tl_intro:\n\n\nm\n");
+  ctx.timelineName = nullptr;
+  EXPECT_EQ(LongMessageOf("m"), "ERROR in\naction number 3\nat time step30\nof time line <undefined>:\n\n\nm\n");
   ctx.eventType = 4;
   ctx.eventNumber = 3;
   ctx.eventObject = 9;
@@ -152,7 +170,7 @@ TEST_F(ErrorReport, OffTheMainThreadAnErrorIsLoggedNotThrown) {
 }
 
 TEST_F(ErrorReport, BeforeGameDataAnErrorIsShownAndEndsTheGameOnce) {
-  Error_Context().gameDataLoaded = nullptr;
+  Error_Context().gameDataLoaded = false;
   Error_Context().eventObject = 5;
   EXPECT_NO_THROW(Error_Report("early"));
   EXPECT_TRUE(Error_State().shown);
@@ -180,7 +198,7 @@ TEST_F(ErrorReport, DialogTextLayoutAndAbortWithoutADisplay) {
   int cleared = 0;
   static int* counter = nullptr;
   counter = &cleared;
-  Error_Context().clearInput = [] { ++*counter; };
+  Host_Hooks().clearInput = [] { ++*counter; };
   Error_Show("line1\r\n\tx\n\nnext\n\rlast", false);  // Abort is the answer with no display
   std::string rule(43, '_');
   EXPECT_STREQ(Error_State().dialogText, ("\r\n" + rule + "\r\nline1\r\n       x\r\nnext\r\nlast").c_str());
@@ -191,14 +209,14 @@ TEST_F(ErrorReport, DialogTextLayoutAndAbortWithoutADisplay) {
 
 TEST_F(ErrorReport, ConnectedDebuggerTakesTheErrorInsteadOfTheDialog) {
   static std::string handed;
-  Error_Context().debuggerConnected = [] { return true; };
-  Error_Context().debuggerHalt = [](const char* text) { handed = text; };
+  VM_DebugHooks().connected = [] { return true; };
+  VM_DebugHooks().errorHalt = [](const char* text) { handed = text; };
   EXPECT_FALSE(Error_FormatDialog("oops", true));
   EXPECT_NE(handed.find("oops"), std::string::npos);
 }
 
 TEST(EventNames, Descriptions) {
-  Error_Context().objectName = [](int32_t i) { return i == 3 ? "obj_wall" : nullptr; };
+  StandInNames();
   struct Case {
     int type, number;
     const char* text;
@@ -228,28 +246,5 @@ TEST(EventNames, Descriptions) {
   EXPECT_STREQ(Key_GetDescription(111), "Keypad /");
   EXPECT_STREQ(OtherEvent_GetDescription(58), "Animation Update");
   EXPECT_STREQ(AsyncEvent_GetDescription(80), "Audio Playback Ended");
-  Error_Context() = ErrorContext{};
-}
-
-TEST_F(ErrorReport, ByteCodeFrameAddsItsLineAndActionNumber) {
-  static ErrorByteCodeFrame frame;
-  frame = ErrorByteCodeFrame{};
-  frame.hasDebugInfo = true;
-  frame.line = 17;
-  frame.codeName = "script_code_7";
-  frame.debugName = "tql_Object_obj_x_Step_2";
-  frame.sourceText = "x = y;";
-  Error_Context().eventType = 3;
-  Error_Context().eventObject = 5;
-  Error_Context().byteCodeFrame = [] { return static_cast<const ErrorByteCodeFrame*>(&frame); };
-  EXPECT_EQ(
-      LongMessageOf("m"),
-      "ERROR in\naction number 2\nof  Step Event0\nfor object obj_x:\n\n\nm\n at script_code_7 (line 17) - "
-      "x = y;\n");
-  Thrown t = CatchReport("m");
-  EXPECT_EQ(t.line, 17.0);
-  EXPECT_EQ(t.script, "script_code_7");
-  frame.hasDebugInfo = false;
-  EXPECT_EQ(LongMessageOf("m"),
-            "ERROR in\naction number 1\nof  Step Event0\nfor object obj_x:\n\n\nm\nat script_code_7\n");
+  Instance_ModelHooks() = InstanceModelHooks{};
 }

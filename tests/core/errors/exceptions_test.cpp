@@ -1,27 +1,27 @@
 #include "core/errors/exceptions.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "collector_env.h"
 #include "core/code/internal_builtins.h"
-#include "core/code/script_hooks.h"
+#include "core/code/script.h"
 #include "core/code/variable_names.h"
 #include "core/errors/process_end.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
+#include "game_data_env.h"
 
 namespace {
 
+// No byte code runs in these tests: the interpreter's handler search finds
+// no context (its own tests throw through byte code).
 class ExceptionsTest : public ObjectTest {
  protected:
-  // These tests run with no interpreter behind the exception hooks (or fake
-  // one); the hooks are the process's, so the next test finds them as they
-  // were.
   void SetUp() override {
     ObjectTest::SetUp();
-    savedHooks_ = VM_ExceptionHooks();
-    VM_ExceptionHooks() = VMExceptionHooks{};
     if (Code_Function_FindBuiltin("@@NewTQLObject@@") < 0) InternalBuiltins_Register();
     if (!Object_GlobalObject()) {
       RValue holder;
@@ -34,9 +34,8 @@ class ExceptionsTest : public ObjectTest {
     s.quietErrors = false;
     s.exceptionPending = false;
     s.unwinding = false;
-    UnhandledException_ExitHook() = Runner_RequestEnd;
     Runner_ClearEndRequest();
-    VM_ExceptionHooks() = savedHooks_;
+    Script_FreeTable();
   }
   // Calls an internal builtin by name.
   static RValue Call(const char* name, std::vector<RValue> args, KKObjectBase* self = nullptr) {
@@ -52,8 +51,6 @@ class ExceptionsTest : public ObjectTest {
     RValue_SetObject(&v, o);
     return v;
   }
-
-  VMExceptionHooks savedHooks_;
 };
 
 RValue& SetXFromArgument(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -146,21 +143,31 @@ TEST_F(ExceptionsTest, NewOfABoundConstructorLeavesItBoundToTheNewObject) {
   EXPECT_EQ(KKObjectBase_FindVarRefByName(made.obj, "x")->real, 1.0);
 }
 
-// A script constructor not yet stored as a global variable gets one.
+// A script constructor not yet stored as a global variable gets one, a
+// method value standing for the script (which, made by the method builtin,
+// is no constructor); the one a global script stores, made for the
+// constructor's function, is.
 TEST_F(ExceptionsTest, NewOfAScriptMakesItsGlobalVariable) {
-  Script_ObjectHooks().scriptExists = [](int32_t index) { return index == 4; };
-  InternalBuiltin_Hooks().scriptName = [](int32_t) -> const char* { return "tql_Script_Point"; };
-  Method_RuntimeHooks().bindScript = [](CScriptRef* m, int32_t) {
-    m->compiledEntry = SetXFromArgument;
-    m->flags |= OBJECT_FLAG_CONSTRUCTIBLE;
-    return true;
-  };
+  LoadScriptNames({"", "", "", "", "tql_Script_Point"});
+  static const CompiledScriptEntry point{"tql_Script_Point", SetXFromArgument, nullptr};
+  CScript* script = Script_Get(4);
+  script->entry = &point;
+  script->codeIndex = static_cast<int32_t>(0x80000000u);  // a constructor
+  Script_ClearLookupCaches();
+
+  EXPECT_EQ(ErrorOf([&] { Call("@@NewTQLObject@@", {RValue(100004.0), RValue(9.0)}); }),
+            "target function for 'new' must be a constructor");
+  RValue* global = KKObjectBase_FindVarRefByName(Object_GlobalObject(), "Point");
+  ASSERT_NE(global, nullptr);
+  ASSERT_NE(Value_GetMethod(global), nullptr);
+  EXPECT_EQ(Value_GetMethod(global)->compiledEntry, SetXFromArgument);
+
+  RValue constructor;
+  Method_CreateValue(&constructor, SetXFromArgument, nullptr);
+  KKObjectBase_AddValue(Object_GlobalObject(), "Point", &constructor, 0);
   RValue made = Call("@@NewTQLObject@@", {RValue(100004.0), RValue(9.0)});
-  EXPECT_TRUE(Object_GlobalObject()->HasVariable("Point"));
   EXPECT_EQ(KKObjectBase_FindVarRefByName(made.obj, "x")->real, 9.0);
-  Script_ObjectHooks().scriptExists = nullptr;
-  InternalBuiltin_Hooks().scriptName = nullptr;
-  Method_RuntimeHooks().bindScript = nullptr;
+  EXPECT_EQ(made.obj->prototype, script->staticObject);
 }
 
 TEST_F(ExceptionsTest, NewReportsWhatCannotBeConstructed) {
@@ -256,10 +263,7 @@ RValue& ReturnNothing(CInstance*, CInstance*, RValue& result, int, RValue**) {
   return result;
 }
 
-int32_t g_exitCode = -100;
-
 TEST_F(ExceptionsTest, UnhandledHandlerReturningThreeGivesExitCodeThreeAndNoDialog) {
-  UnhandledException_ExitHook() = [](int32_t code) { g_exitCode = code; };
   RValue handler;
   Method_CreateValue(&handler, ReturnThree, nullptr);
   RValue previous = Call("exception_unhandled_handler", {handler});
@@ -267,7 +271,7 @@ TEST_F(ExceptionsTest, UnhandledHandlerReturningThreeGivesExitCodeThreeAndNoDial
   EXPECT_TRUE(ObjectContainer_Contains(handler.obj));
   RValue thrown("oops");
   UnhandledException_Handle(&thrown);
-  EXPECT_EQ(g_exitCode, 3);
+  EXPECT_EQ(Runner_RequestedExitCode(), 3);
   EXPECT_FALSE(Error_State().shown);
   EXPECT_TRUE(Exception_State().quietErrors);
 
@@ -276,12 +280,12 @@ TEST_F(ExceptionsTest, UnhandledHandlerReturningThreeGivesExitCodeThreeAndNoDial
   RValue replaced = Call("exception_unhandled_handler", {silent});
   EXPECT_EQ(replaced.obj, handler.obj);
   EXPECT_FALSE(ObjectContainer_Contains(handler.obj));
+  Runner_ClearEndRequest();
   UnhandledException_Handle(&thrown);
-  EXPECT_EQ(g_exitCode, 1);  // the result starts as 1
+  EXPECT_EQ(Runner_RequestedExitCode(), 1);  // the result starts as 1
 }
 
 TEST_F(ExceptionsTest, WithoutHandlerTheErrorIsShownAndTheCodeIsOne) {
-  UnhandledException_ExitHook() = [](int32_t code) { g_exitCode = code; };
   RValue thrown;
   ErrorOf([&] { Error_Report("fatal thing"); });
   try {
@@ -290,7 +294,8 @@ TEST_F(ExceptionsTest, WithoutHandlerTheErrorIsShownAndTheCodeIsOne) {
     thrown = e.value;
   }
   UnhandledException_Handle(&thrown);
-  EXPECT_EQ(g_exitCode, 1);
+  EXPECT_TRUE(Runner_EndRequested());
+  EXPECT_EQ(Runner_RequestedExitCode(), 1);
   EXPECT_TRUE(Error_State().shown);
   EXPECT_NE(std::string(Error_State().lastText.Text()).find("fatal thing"), std::string::npos);
   EXPECT_EQ(std::string(Error_State().lastText.Text()).rfind(std::string(92, '#'), 0), 0u);
@@ -316,28 +321,6 @@ TEST_F(ExceptionsTest, UnhandledHandlerArgumentsAreChecked) {
             "argument needs to be callable");
   EXPECT_EQ(ErrorOf([&] { Call("exception_unhandled_handler", {RValue(-5.0)}); }),
             "attempting to call invalid function with script index -5");
-}
-
-// Byte code: a handler found by the interpreter takes the throw; a finally
-// block ends by passing the same value on.
-TEST_F(ExceptionsTest, ByteCodeThrowGoesToTheInterpreterHandlerAndFinallyRethrows) {
-  static int activations = 0;
-  activations = 0;
-  VM_ExceptionHooks().hasActiveTry = [] { return true; };
-  VM_ExceptionHooks().activateNearestHandler = [] {
-    ++activations;
-    return true;
-  };
-  Call("@@throw@@", {RValue("bc")});
-  ExceptionState& s = Exception_State();
-  EXPECT_TRUE(s.exceptionPending);
-  EXPECT_TRUE(s.unwinding);
-  EXPECT_EQ(activations, 1);
-  RValue passed = Call("@@finish_finally@@", {});
-  EXPECT_EQ(activations, 2);
-  EXPECT_STREQ(passed.Text(), "bc");
-  Call("@@finish_catch@@", {});
-  EXPECT_FALSE(s.exceptionPending);
 }
 
 TEST_F(ExceptionsTest, ByteCodeThrowWithoutHandlerReportsItsText) {

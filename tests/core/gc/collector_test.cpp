@@ -83,21 +83,23 @@ TEST_F(CollectorTest, YoungObjectHeldOnlyByOldObjectSurvivesEveryDepth) {
   }
 }
 
+// A new array or struct in value, the object returned.
+struct YoungObjectCase {
+  const char* kind;
+  KKObjectBase* (*make)(RValue* value);
+};
+const YoungObjectCase kYoungObjects[] = {
+    {"array", [](RValue* v) { return static_cast<KKObjectBase*>(RValue_NewArray(v, 2)->thing); }},
+    {"struct", [](RValue* v) { return Struct_New(v); }},
+};
+
 // An array made while no holder is pushed (what builtins returning a new
 // array do) is no more remembered than a struct made the same way: once
 // dropped, a young collection frees it; stored into an old object, the
 // store's own barrier keeps it at every depth.
 TEST_F(CollectorTest, ArrayMadeWithoutAHolderLivesOnlyWhileHeld) {
   ASSERT_EQ(GC_RootDepth(), 0);
-  struct Case {
-    const char* kind;
-    KKObjectBase* (*make)(RValue* value);
-  };
-  const Case cases[] = {
-      {"array", [](RValue* v) { return static_cast<KKObjectBase*>(RValue_NewArray(v, 2)->thing); }},
-      {"struct", [](RValue* v) { return Struct_New(v); }},
-  };
-  for (const Case& c : cases) {
+  for (const YoungObjectCase& c : kYoungObjects) {
     SCOPED_TRACE(c.kind);
     RValue dropped;
     KKObjectBase* lost = c.make(&dropped);
@@ -120,6 +122,34 @@ TEST_F(CollectorTest, ArrayMadeWithoutAHolderLivesOnlyWhileHeld) {
       CollectTo(depth);
       EXPECT_TRUE(Alive(heldWatch)) << "after a collection of 0.." << depth;
     }
+  }
+}
+
+// A counted copy of an array or struct value made while an older holder is
+// the innermost barrier target records the young object against it (the
+// write barrier of every value copy): remembered, it outlives a young
+// collection that only the holder's member keeps it through.
+TEST_F(CollectorTest, ACountedCopyRecordsTheYoungObjectAgainstTheHolder) {
+  for (const YoungObjectCase& c : kYoungObjects) {
+    SCOPED_TRACE(c.kind);
+    GC_SetLoading(true);
+    KKObjectBase* old = NewStruct();
+    ObjectContainer_Add(old);
+    GC_SetLoading(false);
+    RValue made;
+    KKObjectBase* young = c.make(&made);
+    ASSERT_LT(young->generation, old->generation);
+    EXPECT_FALSE(GC_IsRemembered(young, young->generation));
+    RValue* slot = old->GetVarSlot(Code_Variable_FindAllocSlot("copied"));
+    {
+      GCRootGuard holder(old);
+      RValue_CopyInto(slot, &made);
+    }
+    EXPECT_TRUE(GC_IsRemembered(young, young->generation));
+    RValue_Release(&made);
+    CWeakRef* watch = Watch(young);
+    CollectTo(0);
+    EXPECT_TRUE(Alive(watch));
   }
 }
 

@@ -17,17 +17,21 @@
 
 namespace {
 
-// Collects what the job system reports.
+// What the job system reports goes to standard error: each test reads it
+// from there.
 class JobReports : public testing::Test {
  protected:
-  static inline std::vector<std::string> reports;
-  static void Record(const char* text) { reports.emplace_back(text); }
-  void SetUp() override {
-    reports.clear();
-    previous_ = JobManager_SetReportHandler(Record);
+  void SetUp() override { testing::internal::CaptureStderr(); }
+  void TearDown() override {
+    if (!taken_) testing::internal::GetCapturedStderr();
   }
-  void TearDown() override { JobManager_SetReportHandler(previous_); }
-  JobManager_ReportFn previous_ = nullptr;
+  std::string Reports() {
+    taken_ = true;
+    return testing::internal::GetCapturedStderr();
+  }
+
+ private:
+  bool taken_ = false;
 };
 
 struct Order {
@@ -69,7 +73,7 @@ TEST_F(JobReports, WaitingJobIsPassedOverUntilItsTokenIsReleased) {
   manager.ReleaseTaskToken(token);
   EXPECT_TRUE(worker.RunNextJob());
   EXPECT_EQ(order.ran, (std::vector<int>{2, 1}));
-  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(Reports(), "");
 }
 
 TEST_F(JobReports, TokenCarriedByAJobIsReleasedWhenItRuns) {
@@ -90,10 +94,8 @@ TEST_F(JobReports, TokenCarriedByAJobIsReleasedWhenItRuns) {
 
   manager.ReleaseTaskToken(token);
   worker.PushJob(RecordStep, 0, &carrier, 999, nullptr, 0);
-  ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0],
-            "JobManager::ReleaseTaskToken() - token " + std::to_string(token) + " doesn't exist\n");
-  EXPECT_EQ(reports[1], "JobManager::AcquireTaskToken() - token 999 doesn't exist\n");
+  EXPECT_EQ(Reports(), "JobManager::ReleaseTaskToken() - token " + std::to_string(token) +
+                           " doesn't exist\nJobManager::AcquireTaskToken() - token 999 doesn't exist\n");
   EXPECT_EQ(worker.PushJob(nullptr, 0, nullptr, -1, nullptr, 0), -1);
 }
 

@@ -7,10 +7,11 @@
 #include "core/gc/gc_roots.h"
 #include "core/values/js_conversions.h"
 #include "core/memory/scratch_arena.h"
-#include "core/code/script_hooks.h"
+#include "core/code/script.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
 #include "core/gc/weak_ref.h"
+#include "game_data_env.h"
 #include "object_env.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(MethodValueTest, MethodsForBuiltinIndices) {
   EXPECT_TRUE(Value_IsCallable(&zero));
   RValue script(100000.0);
   EXPECT_FALSE(Value_IsCallable(&script));  // no script table
-  Script_ObjectHooks().scriptExists = [](int32_t i) { return i == 0; };
+  LoadScriptNames({"tql_Script_one"});
   EXPECT_TRUE(Value_IsCallable(&script));
   RValue scriptRef;
   RValue_ConstructRefTyped(&scriptRef, REF_SCRIPT, 100000);
@@ -95,7 +96,7 @@ TEST_F(MethodValueTest, MethodsForBuiltinIndices) {
   EXPECT_FALSE(Value_IsCallable(&spriteRef));
   RValue script1(100001.0);
   EXPECT_FALSE(Value_IsCallable(&script1));
-  Script_ObjectHooks().scriptExists = nullptr;
+  Script_FreeTable();
   RValue text("f");
   EXPECT_FALSE(Value_IsCallable(&text));
 
@@ -178,33 +179,6 @@ TEST_F(MethodValueTest, ArgumentsAndLocalsObjects) {
   EXPECT_EQ(KKObjectBase_FindVarRefByName(a, "callee")->obj, callee);
   KKObjectBase* locals = Locals_Create(4);
   EXPECT_STREQ(locals->className, "Locals");
-}
-
-// A byte-code method declared with three parameters sees the missing ones
-// as undefined.
-std::vector<uint32_t> g_byteCodeKinds;
-void RunByteCode(KKObjectBase*, CInstance*, RValue*, CScriptRef*, int32_t argc, RValue* args) {
-  g_byteCodeKinds.clear();
-  for (int i = 0; i < argc; ++i) g_byteCodeKinds.push_back(args[i].Kind());
-}
-
-TEST_F(MethodValueTest, ByteCodeCallsExtendArguments) {
-  Method_RuntimeHooks().runByteCode = RunByteCode;
-  CScriptRef* m = new CScriptRef(0, VALUE_UNSET);
-  m->script = reinterpret_cast<CScript*>(m);  // any non-null script marks byte code
-  m->AddReal("length", 3, 0);
-  RValue args[1] = {RValue(1.0)};
-  RValue result;
-  Method_CallValues(nullptr, nullptr, &result, m, 1, args);
-  EXPECT_EQ(g_byteCodeKinds, (std::vector<uint32_t>{VALUE_REAL, VALUE_UNDEFINED, VALUE_UNDEFINED}));
-  // A list longer than the short ones kept on the stack.
-  m->AddReal("length", 40, 0);
-  Method_CallValues(nullptr, nullptr, &result, m, 1, args);
-  std::vector<uint32_t> long_list(40, VALUE_UNDEFINED);
-  long_list[0] = VALUE_REAL;
-  EXPECT_EQ(g_byteCodeKinds, long_list);
-  Method_RuntimeHooks().runByteCode = nullptr;
-  m->script = nullptr;
 }
 
 TEST_F(MethodValueTest, WeakReferencesFollowTheirTarget) {

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "core/code/instance_model.h"
+#include "core/code/builtin_variables.h"
 #include "core/objects/array.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
@@ -168,18 +170,6 @@ TEST_F(ObjectModelTest, KeepAliveContainerShrinksAfterRemovals) {
       << base << " objects were left by earlier tests";
 }
 
-TEST_F(ObjectModelTest, InstanceRemovalDropsItsPhysicsObject) {
-  static KKObjectBase* destroyed = nullptr;
-  ObjectContainer_PhysicsDestroyHook() = [](KKObjectBase* instance) { destroyed = instance; };
-  KKObjectBase* instance = NewStruct();
-  instance->objectKind = OBJECT_KIND_INSTANCE;
-  ObjectContainer_Add(instance);
-  ObjectContainer_Remove(instance);
-  EXPECT_EQ(destroyed, instance);
-  ObjectContainer_PhysicsDestroyHook() = nullptr;
-  instance->objectKind = OBJECT_KIND_STRUCT;
-}
-
 TEST_F(ObjectModelTest, SetupPrototypeSharesOneClassPrototype) {
   static KKObjectBase* holder = nullptr;
   static const KKObjectBase::PropertyEntry entries[] = {{"width", ReadSeven, nullptr}};
@@ -204,17 +194,27 @@ TEST_F(ObjectModelTest, SetupPrototypeSharesOneClassPrototype) {
   ScratchReset();
 }
 
+bool ReadsNothing(CInstance*, int32_t, RValue*) {
+  return true;
+}
+
 TEST_F(ObjectModelTest, PrototypePropertiesNamedLikeBuiltinVariablesUseTheirIndex) {
-  Object_BuiltinVariableFindHook() = [](const char* name) { return std::string(name) == "x" ? 12 : -1; };
+  Instance_ModelHooks().registerGlobalVariables = [] {
+    for (const char* name : {"ob_first", "ob_second", "x"}) Variable_BuiltIn_Register(name, ReadsNothing, nullptr);
+  };
+  Variable_BuiltIn_Init();
+  const int32_t x = Variable_BuiltIn_Find("x");
+  ASSERT_GE(x, 2);
   static KKObjectBase* holder = nullptr;
   static const KKObjectBase::PropertyEntry entries[] = {{"x", ReadSeven, nullptr},
                                                         {"depthish", ReadSeven, nullptr}};
   KKObjectBase* s = NewStruct();
   s->SetupPrototype(&holder, "Layer", "[[Layer]]", entries, 2);
-  Object_BuiltinVariableFindHook() = nullptr;
-  EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRef(holder, 12), OBJECT_KIND_PROPERTY));
+  Variable_BuiltIn_Free();
+  Instance_ModelHooks() = {};
+  EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRef(holder, x), OBJECT_KIND_PROPERTY));
   EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRefByName(holder, "depthish"), OBJECT_KIND_PROPERTY));
-  EXPECT_EQ(s->GetVarRef(12)->real, 7);
+  EXPECT_EQ(s->GetVarRef(x)->real, 7);
   ScratchReset();
 }
 

@@ -1,14 +1,12 @@
 // The value layer over the real object model: text and saved forms of
-// arrays and structs as the object model's hooks deliver them.
+// arrays and structs, and the write barrier of a value copy.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
-#include "core/code/script_hooks.h"
 #include "core/objects/struct_pool.h"
-#include "core/values/value_hooks.h"
 #include "error_env.h"
 #include "core/buffers/value_buffer.h"
 
@@ -16,11 +14,6 @@ namespace {
 
 class ObjectModelValues : public ::testing::Test {
  protected:
-  void SetUp() override { ObjectModel_InstallValueHooks(); }
-  void TearDown() override {
-    Value_Hooks() = savedValue_;
-    Script_ObjectHooks() = savedScript_;
-  }
 
   static std::string TextOf(const RValue& v) {
     char* text = RValue_ToText(&v);
@@ -36,10 +29,6 @@ class ObjectModelValues : public ::testing::Test {
     RValue_SetString(RValue_ArrayElement(&array, 1), "a");
     return array;
   }
-
- private:
-  ValueObjectHooks savedValue_ = Value_Hooks();
-  ScriptObjectHooks savedScript_ = Script_ObjectHooks();
 };
 
 }  // namespace

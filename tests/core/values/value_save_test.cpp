@@ -3,7 +3,7 @@
 #include "core/values/value.h"
 #include "core/buffers/value_buffer.h"
 #include "error_env.h"
-#include "toy_objects.h"
+#include "object_values.h"
 
 namespace {
 
@@ -41,19 +41,17 @@ TEST(ValueSave, ScalarsRoundTrip) {
 }
 
 TEST(ValueSave, ArrayOfNumberAndLetterRoundTrips) {
-  ToyWorld world;
-  RValue array = world.NewArray({RValue(1.0), RValue("q")});
+  RValue array = ArrayOf({RValue(1.0), RValue("q")});
   array.flags = 7;
   RValue back = RoundTrip(array);
   ASSERT_EQ(back.Kind(), VALUE_ARRAY);
   ASSERT_NE(back.array, array.array);
-  auto& items = world.ArrayOf(back)->items;
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].Kind(), VALUE_REAL);
-  EXPECT_EQ(items[0].real, 1.0);
-  EXPECT_STREQ(items[1].Text(), "q");
+  ASSERT_EQ(back.array->length, 2);
+  EXPECT_EQ(ElementOf(back, 0)->Kind(), VALUE_REAL);
+  EXPECT_EQ(ElementOf(back, 0)->real, 1.0);
+  EXPECT_STREQ(ElementOf(back, 1)->Text(), "q");
   EXPECT_EQ(back.flags, 0u);
-  for (const RValue& item : items) EXPECT_EQ(item.flags, 0u);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(ElementOf(back, i)->flags, 0u);
 }
 
 TEST(ValueSave, SavedPointerReadsBackNull) {
@@ -78,7 +76,6 @@ TEST(ValueSave, NullStringSavesAsTheByte04) {
 
 TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
   ErrorEnv env;
-  ToyWorld world;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -101,9 +98,8 @@ TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
 // each checked against what is left.
 TEST(ValueSave, EveryCutOfASavedArrayIsRefused) {
   ErrorEnv env;
-  ToyWorld world;
   Buffer_Standard saved(0, buffer_grow, 1);
-  RValue array = world.NewArray({RValue(1.0), RValue("a")});
+  RValue array = ArrayOf({RValue(1.0), RValue("a")});
   RValue_WriteToBuffer(&array, &saved);
   const std::vector<uint8_t> whole(saved.data, saved.data + saved.usedSize);
   ASSERT_EQ(whole.size(), 26u);
@@ -134,7 +130,6 @@ TEST(ValueSave, KindsThatCannotBeRestoredReadUndefined) {
 
 TEST(ValueSave, DeepNestingIsRefusedNotRecursedWithoutEnd) {
   ErrorEnv env;
-  ToyWorld world;
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 100000; ++i) {
     uint8_t level[] = {2, 0, 0, 0, 1, 0, 0, 0};

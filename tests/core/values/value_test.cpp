@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "core/memory/runtime_memory.h"
-#include "core/values/value_hooks.h"
-#include "toy_objects.h"
+#include "object_values.h"
 
 TEST(RValue, LayoutIsPayloadFlagsKind) {
   RValue v;
@@ -163,7 +162,6 @@ TEST(RValue, OwnedPointerIsDeletedOnlyThroughAnExplicitFree) {
 }
 
 TEST(RValue, KindNames) {
-  ToyWorld world;
   struct Case {
     uint32_t kind;
     const char* name;
@@ -180,9 +178,9 @@ TEST(RValue, KindNames) {
     EXPECT_STREQ(RValue_KindName(&v), c.name) << c.kind;
     v.kind = VALUE_UNSET;
   }
-  RValue method = ToyWorld::ObjectValue(world.NewObject(3));
+  RValue method = AnyMethod();
   EXPECT_STREQ(RValue_KindName(&method), "method");
-  RValue plain = ToyWorld::ObjectValue(world.NewObject(0));
+  RValue plain = StructPrinting();
   EXPECT_STREQ(RValue_KindName(&plain), "struct");
 }
 

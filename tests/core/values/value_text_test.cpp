@@ -9,7 +9,7 @@
 
 #include "core/values/value.h"
 #include "error_env.h"
-#include "toy_objects.h"
+#include "object_values.h"
 
 namespace {
 
@@ -61,44 +61,40 @@ TEST(ValueText, ScalarForms) {
 }
 
 TEST(ValueText, ArraysQuoteTheirStrings) {
-  ToyWorld world;
-  RValue array = world.NewArray({RValue(1.0), RValue("a")});
+  RValue array = ArrayOf({RValue(1.0), RValue("a")});
   EXPECT_EQ(TextOf(array), "[ 1,\"a\" ]");
-  EXPECT_EQ(TextOf(world.NewArray({})), "[  ]");
-  RValue nested = world.NewArray({world.NewArray({RValue("x")}), RValue(2.5)});
+  EXPECT_EQ(TextOf(ArrayOf({})), "[  ]");
+  RValue nested = ArrayOf({ArrayOf({RValue("x")}), RValue(2.5)});
   EXPECT_EQ(TextOf(nested), "[ [ \"x\" ],2.50 ]");
 }
 
 TEST(ValueText, SelfContainingArrayPrintsTheWarning) {
-  ToyWorld world;
-  RValue array = world.NewArray({});
-  world.ArrayOf(array)->items.push_back(array);
+  RValue array = ArrayOf({RValue(0.0)});
+  *ElementOf(array, 0) = array;
   EXPECT_EQ(TextOf(array), "[ \"Warning: recursive array found\" ]");
 }
 
 TEST(ValueText, SameArrayTwicePrintsInFullBothTimes) {
-  ToyWorld world;
-  RValue inner = world.NewArray({RValue(1.0)});
-  RValue outer = world.NewArray({inner, inner});
+  RValue inner = ArrayOf({RValue(1.0)});
+  RValue outer = ArrayOf({inner, inner});
   EXPECT_EQ(TextOf(outer), "[ [ 1 ],[ 1 ] ]");
 }
 
 TEST(ValueText, StructsPrintThroughToStringAndDetectRecursion) {
-  ToyWorld world;
-  KKObjectBase* object = world.NewObject(0, "S:");
-  world.ObjectOf(object)->member = world.NewArray({ToyWorld::ObjectValue(object)});
-  EXPECT_EQ(TextOf(ToyWorld::ObjectValue(object)), "S:[ \"Warning: recursive struct found\" ]");
-  EXPECT_EQ(TextOf(ToyWorld::ObjectValue(world.NewObject(0))), "");  // no callable toString
+  RValue object = StructPrinting("S:");
+  SetMember(object, "inner", ArrayOf({object}));
+  EXPECT_EQ(TextOf(object), "S:[ \"Warning: recursive struct found\" ]");
+  EXPECT_EQ(TextOf(StructPrinting()), "");  // no callable toString
 }
 
 TEST(ValueText, UnsetReportsAndAnInterruptedConversionLeavesNoQuoting) {
   ErrorEnv env;
-  ToyWorld world;
-  RValue broken = world.NewArray({RValue("a"), RValue()});
+  RValue broken = ArrayOf({RValue("a"), RValue(0.0)});
+  ElementOf(broken, 1)->kind = VALUE_UNSET;
   EXPECT_THROW(TextOf(broken), KKTQLException);
   // A later top-level string must print bare, and the array afresh.
   EXPECT_EQ(TextOf(RValue("plain")), "plain");
-  world.ArrayOf(broken)->items[1] = RValue(1.0);
+  *ElementOf(broken, 1) = RValue(1.0);
   EXPECT_EQ(TextOf(broken), "[ \"a\",1 ]");
 }
 

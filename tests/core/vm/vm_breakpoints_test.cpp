@@ -10,7 +10,7 @@
 #include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "core/memory/thread.h"
-#include "core/buffers/value_buffer.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_program_check.h"
 #include "vm_env.h"
 
@@ -383,11 +383,11 @@ class BreakInstructionTest : public VMTest {
     VMTest::SetUp();
     VM_Init();
     g_Halts = 0;
-    Debug_BreakpointHaltHook() = CountHalt;
+    VM_DebugHooks().breakpointHalt = CountHalt;
   }
   void TearDown() override {
     Debug_ClearAllBreakpoints();
-    Debug_BreakpointHaltHook() = nullptr;
+    VM_DebugHooks().breakpointHalt = nullptr;
     VMTest::TearDown();
   }
   // 2 + 3 with a breakpoint on the add; the condition program (if any)
@@ -489,31 +489,7 @@ TEST_F(BreakInstructionTest, CodeFirstRunUnderABreakWordIsPreparedFromTheRealWor
   EXPECT_EQ(g_Halts, 1);
 }
 
-// ---- counters for the debugger and the profiler --------------------------------
-
-// Notes the type and value of every typed write.
-class RecordingBuffer : public Buffer_Standard {
- public:
-  RecordingBuffer() : Buffer_Standard(0, buffer_grow, 1) {}
-  int32_t WriteValue(int32_t type, const RValue* value) override {
-    written.push_back({type, RValue_AsReal(value)});
-    return Buffer_Standard::WriteValue(type, value);
-  }
-  std::vector<std::pair<int, double>> written;
-};
-
-TEST(DebugCounters, DataStructureCountsAreSixUint32TableLengths) {
-  RecordingBuffer none;
-  Debug_WriteDSCounts(&none);
-  EXPECT_EQ(none.written, (std::vector<std::pair<int, double>>(6, {BUFFER_U32, 0.0})));
-  Debug_DsTableLengthHook() = [](DsTableKind kind) { return kind == DS_LIST ? 3 : kind == DS_GRID ? 2 : 0; };
-  RecordingBuffer some;
-  Debug_WriteDSCounts(&some);
-  Debug_DsTableLengthHook() = nullptr;
-  ASSERT_EQ(some.written.size(), 6u);
-  EXPECT_EQ(some.written[0].second, 3.0);
-  EXPECT_EQ(some.written[5].second, 2.0);
-}
+// ---- the profiler's scopes -------------------------------------------------------
 
 std::vector<std::string>& ProfilerLog() {
   static std::vector<std::string> log;
@@ -521,10 +497,13 @@ std::vector<std::string>& ProfilerLog() {
 }
 
 TEST(DebugCounters, AProfilerScopeClosesOnEveryExitWhileProfilingIsOn) {
-  Profiler_Hooks().push = [](int32_t kind, int32_t id) {
+  // The profiler's slots of the debugger table (the profiler itself is
+  // tested with the debug module).
+  const VMDebugHooks saved = VM_DebugHooks();
+  VM_DebugHooks().profilerPush = [](int32_t kind, int32_t id) {
     ProfilerLog().push_back("push " + std::to_string(kind) + " " + std::to_string(id));
   };
-  Profiler_Hooks().pop = [] { ProfilerLog().push_back("pop"); };
+  VM_DebugHooks().profilerPop = [] { ProfilerLog().push_back("pop"); };
   ProfilerLog().clear();
   Profiler_Enabled() = true;
   try {
@@ -538,7 +517,7 @@ TEST(DebugCounters, AProfilerScopeClosesOnEveryExitWhileProfilingIsOn) {
   }
   { ProfilerScope scope(3, 3); }
   EXPECT_EQ(ProfilerLog(), (std::vector<std::string>{"push 2 7", "pop", "push 1 1"}));
-  Profiler_Hooks() = {};
+  VM_DebugHooks() = saved;
 }
 
 }  // namespace

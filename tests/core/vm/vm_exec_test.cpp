@@ -11,9 +11,11 @@
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
 #include "core/objects/method_value.h"
+#include "core/code/script.h"
 #include "core/code/script_interface.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "vm_env.h"
 
 namespace {
@@ -107,16 +109,12 @@ TEST_F(VMTest, CodeExecuteRunsByteCodeCodeObjects) {
                                    image.size(), 17, &entries));
   Code_SetCompiledMode(false);
   Code_SetCodeEntries(entries);
-  VM_InstallHooks();
   {
     CCode code(0, 0);
     RValue result;
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, 0));
     EXPECT_DOUBLE_EQ(Number(result), 42.0);
   }
-  Code_RunHooks().runByteCode = nullptr;
-  Code_SetCompiledMode(true);
-  Code_SetCodeEntries({});
 }
 
 // A builtin that reads self's "counter" through the variable layer.
@@ -130,7 +128,6 @@ void ReadCounter(RValue& result, CInstance* self, CInstance*, int, RValue*) {
 // to the variable layer.
 TEST_F(VMTest, AReadWithoutAPrototypeFallsBackToTheRunningCodesStaticObject) {
   VM_AddTestBuiltin("vm_read_counter", ReadCounter, 0);
-  VM_InstallHooks();
   Asm a;
   a.PushI(7).Conv(VmType::I, VmType::V).PopVar(vmscope::kStatic, "counter");
   a.Call("vm_read_counter", 0).Ret(VmType::V);
@@ -141,10 +138,9 @@ TEST_F(VMTest, AReadWithoutAPrototypeFallsBackToTheRunningCodesStaticObject) {
   EXPECT_DOUBLE_EQ(Number(program.Run("main", bare)), 7.0);
   // Outside byte code there is no running code to fall back to.
   RValue outside;
-  EXPECT_EQ(Variable_InterpreterHooks().contextStaticObject(), nullptr);
+  EXPECT_EQ(VM_ContextStaticObject(), nullptr);
   ReadCounter(outside, AsInstance(bare), nullptr, 0, nullptr);
   EXPECT_NE(outside.Kind(), VALUE_REAL);
-  Code_RunHooks().runByteCode = nullptr;
 }
 
 TEST_F(VMTest, ExitAtTheOutermostLevelEndsTheRunWithoutAResult) {
@@ -225,7 +221,7 @@ TEST_F(VMTest, SharedDispatchTablesOutliveTheBufferThatBuiltThem) {
   EXPECT_DOUBLE_EQ(Number(program.Run("parent")), 5.0);  // the parent builds them
   EXPECT_DOUBLE_EQ(Number(program.Run("child")), 7.0);
   ASSERT_EQ(program.Code("parent")->buffer->handlers, program.Code("child")->buffer->handlers);
-  VMCode_Free(program.Code("parent"));
+  program.FreeCode("parent");
   EXPECT_DOUBLE_EQ(Number(program.Run("child")), 7.0);
   // A buffer over the same code made after the builder went shares the survivor's.
   VMBuffer again(program.Code("child")->buffer->code, program.Code("child")->buffer->size, 0, 0);
@@ -360,6 +356,35 @@ TEST_F(VMTest, AByteCodeTryCatchesAnErrorRaisedFramesBelow) {
   EXPECT_FALSE(Exception_State().unwinding);
 }
 
+// try { throw "bc" } finally { }: the finally block ends by passing the same
+// value on, to the caller's catch.
+Asm TryFinallyThrows() {
+  for (int32_t finallyAt = 0;;) {
+    Asm a;
+    a.PushInt(finallyAt).Conv(VmType::I, VmType::V).PushI(-1).Conv(VmType::I, VmType::V);
+    a.Call("@@try_hook@@", 2).Popz(VmType::V);
+    a.PushS("bc").Conv(VmType::S, VmType::V).Call("@@throw@@", 1).Popz(VmType::V);
+    a.PushI(0).Ret(VmType::I);
+    if (a.Offset() != static_cast<uint32_t>(finallyAt)) {
+      finallyAt = static_cast<int32_t>(a.Offset());
+      continue;
+    }
+    a.Popz(VmType::V);  // the thrown value the finally block starts with
+    a.Call("@@try_unhook@@", 0).Popz(VmType::V).Call("@@finish_finally@@", 0).Popz(VmType::V);
+    a.PushI(2).Ret(VmType::I);
+    return a;
+  }
+}
+
+TEST_F(VMTest, AFinallyBlockPassesTheThrowOnToTheCallersCatch) {
+  Asm main = TryCatch(0);
+  VMProgram program({{"inner", TryFinallyThrows().Finish()}, {"main", main.Finish()}});
+  RValue caught = program.Run("main");
+  EXPECT_STREQ(caught.Text(), "bc");
+  EXPECT_FALSE(Exception_State().exceptionPending);
+  EXPECT_FALSE(Exception_State().unwinding);
+}
+
 void FailHolding(RValue&, CInstance*, CInstance*, int, RValue*) {
   Error_Report("failed on purpose");
 }
@@ -436,15 +461,10 @@ TEST_F(VMTest, AnUnwindingErrorReleasesWhatTheFramesHeldOnTheirStacks) {
       SCOPED_TRACE(std::string(c.name) + (numbered ? ", numbered loop" : ", plain loop"));
       VMProgram program({{"fails", fails(c.thrower).Finish(), 0, 1}, {"main", c.main, 0, 1}});
       RValue text("held by every frame");
-      // The numbered handlers run while stepping is asked for (no step hook).
+      // The numbered handlers run while stepping is asked for (no debugger).
       struct Stepping {
         bool saved = VM_SteppingRequested();
-        VMStepHook hook = VM_StepHook();
-        Stepping() { VM_StepHook() = nullptr; }
-        ~Stepping() {
-          VM_SteppingRequested() = saved;
-          VM_StepHook() = hook;
-        }
+        ~Stepping() { VM_SteppingRequested() = saved; }
       } stepping;
       VM_SteppingRequested() = numbered;
       if (c.caught) {
@@ -541,17 +561,17 @@ TEST_F(VMTest, AStackOverflowLeavingTheRunReleasesTheRefusedCallsArgument) {
   EXPECT_EQ(VM_GetState().totalDepth, 0);
 }
 
-// A code whose byte code was freed after calls had entered it runs as code
-// without byte code: its argument is released and the call gives undefined.
-TEST_F(VMTest, ACallToCodeWhoseByteCodeWasFreedGivesUndefined) {
+// A script whose byte code was freed after calls had entered it (and kept
+// it for their records) is no script to call any more.
+TEST_F(VMTest, ACallToCodeWhoseByteCodeWasFreedFindsNoScript) {
   Asm callee;
   callee.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
   Asm main;
   main.PushS("argument").Conv(VmType::S, VmType::V).Call("callee", 1).Ret(VmType::V);
   VMProgram program({{"callee", callee.Finish(), 0, 1}, {"main", main.Finish()}});
   EXPECT_DOUBLE_EQ(Number(program.Run("main")), 7.0);
-  VMCode_Free(program.Code("callee"));
-  EXPECT_EQ(program.Run("main").Kind(), VALUE_UNDEFINED);
+  program.FreeCode("callee");
+  EXPECT_EQ(ErrorOf([&] { program.Run("main"); }), "call to non-existent script\n");
 }
 
 TEST_F(VMTest, DebugGetCallstackListsCompiledFramesAndTheBuiltin) {
@@ -625,7 +645,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 }
 
 TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
-  VM_Hooks().debugString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  VM_DebugHooks().programString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
   // if (1 < 2) return the debugger's string 0 else return 0
   auto branching = Words({0x840F0001, 0x840F0002, 0x15220100, 0xB8000005, 0xC0070000, 0, 0x07560000,
                           0x9C050000, 0x840F0000, 0x9C020000});
@@ -654,7 +674,7 @@ TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
     RValue none;
     EXPECT_FALSE(VM_EvaluateProgram(&program, self, self, &none)) << convert;
   }
-  VM_Hooks().debugString = nullptr;
+  VM_DebugHooks().programString = nullptr;
 }
 
 // A program that branches to itself, alone or around a call, stops at its
@@ -708,17 +728,13 @@ TEST_F(VMTest, MethodValuesOfByteCodeRunWithTheirTargetAsSelf) {
   caller.PushVar(vmscope::kSelf, "target");    // the target value
   caller.PushVar(vmscope::kSelf, "fn").CallMethod(1).Ret(VmType::V);
   VMProgram program({{"callee", callee.Finish()}, {"caller", caller.Finish()}});
-  static VMProgram* current;
-  current = &program;
-  VM_Hooks().methodCode = [](KKObjectBase*) { return current->Code("callee"); };
-  VM_CodeLookupChanged();
 
   KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   KKObjectBase* target = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   RValue fn;
   Method_CreateValue(&fn, nullptr, nullptr);
   auto* method = static_cast<CScriptRef*>(fn.obj);
-  method->script = reinterpret_cast<CScript*>(method);  // stands for a script with byte code
+  method->script = Script_Get(Script_FindIndex("callee"));
   method->AddReal("length", 3, 0);
   KKObjectBase_AddValue(self, "fn", &fn, 0);
   RValue targetValue;
@@ -728,8 +744,34 @@ TEST_F(VMTest, MethodValuesOfByteCodeRunWithTheirTargetAsSelf) {
   EXPECT_EQ(program.Run("caller", self).Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(VM_TestLog().selves, (std::vector<KKObjectBase*>{target}));
   method->script = nullptr;
-  VM_Hooks().methodCode = nullptr;
-  VM_CodeLookupChanged();
+}
+
+// A byte-code method called from compiled code with fewer arguments than it
+// declares sees the missing ones as undefined: a short list and one longer
+// than those kept on the stack.
+TEST_F(VMTest, AByteCodeMethodSeesItsMissingArgumentsUndefined) {
+  Asm first, third, last;
+  PushArg(first, 0).Ret(VmType::V);
+  PushArg(third, 2).Ret(VmType::V);
+  PushArg(last, 39).Ret(VmType::V);
+  VMProgram program({{"first", first.Finish()}, {"third", third.Finish()}, {"last", last.Finish()}});
+  struct Case {
+    const char* script;
+    double length;
+    uint32_t kind;
+  } cases[] = {{"first", 3, VALUE_REAL}, {"third", 3, VALUE_UNDEFINED}, {"last", 40, VALUE_UNDEFINED}};
+  for (const Case& c : cases) {
+    RValue fn;
+    Method_CreateValue(&fn, nullptr, nullptr);
+    auto* method = static_cast<CScriptRef*>(fn.obj);
+    method->script = Script_Get(Script_FindIndex(c.script));
+    method->AddReal("length", c.length, 0);
+    RValue args[1] = {RValue(1.0)};
+    RValue result;
+    Method_CallValues(nullptr, nullptr, &result, method, 1, args);
+    EXPECT_EQ(result.Kind(), c.kind) << c.script;
+    method->script = nullptr;
+  }
 }
 
 }  // namespace
@@ -741,7 +783,7 @@ namespace {
 // with its result, popped on the way, or thrown out of a builtin it called
 // with a string below the call and another as its argument.
 TEST_F(VMTest, ADebuggerProgramLeavesNoStringBehindHoweverItEnds) {
-  VM_Hooks().debugString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  VM_DebugHooks().programString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
   int32_t throwId = -1;
   ASSERT_TRUE(Code_Function_Find("@@throw@@", &throwId));
   const auto thrower = static_cast<uint32_t>(throwId);
@@ -766,7 +808,7 @@ TEST_F(VMTest, ADebuggerProgramLeavesNoStringBehindHoweverItEnds) {
       EXPECT_STREQ(result.Text(), c.result);
     }
   }
-  VM_Hooks().debugString = nullptr;
+  VM_DebugHooks().programString = nullptr;
 }
 
 }  // namespace

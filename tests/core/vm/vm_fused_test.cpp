@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/code/host_hooks.h"
+#include "core/code/variable_names.h"
 #include "core/values/operators.h"
 #include "core/vm/vm_breakpoints.h"
 #include "core/vm/vm_fast.h"
@@ -171,7 +173,10 @@ TEST_F(VMTest, FusedRunsReadArgumentsAndReportUnsetLocalsAsTheirFirstWord) {
   EXPECT_EQ(VM_Describe(program.Run("test", Self(), {Real(1.5)})), "real 1.000000");
   EXPECT_EQ(VM_Describe(program.Run("sub", Self(), {I32(7)})), "int 6");
   EXPECT_EQ(VM_Describe(program.Run("sub", Self(), {Real(0.5)})), "real -0.500000");
-  EXPECT_EQ(ErrorOf([&] { program.Run("unset", Self()); }), "local variable x(0) not set before reading it.");
+  // The test programs' local slots are named as the runtime names that id.
+  const char* name = Code_Variable_GetName(0);
+  EXPECT_EQ(ErrorOf([&] { program.Run("unset", Self()); }),
+            std::string("local variable ") + (name ? name : "<unknown variable>") + "(0) not set before reading it.");
 }
 
 // A branch into the middle of a run runs the words from there with their
@@ -355,13 +360,8 @@ TEST_F(VMTest, ATrailingPartWordIsReportedAsMalformed) {
 class LoopRunner {
  public:
   LoopRunner(VMProgram& program, std::string (*errorOf)(const std::function<void()>&))
-      : program_(program), errorOf_(errorOf) {
-    VM_StepHook() = nullptr;
-  }
-  ~LoopRunner() {
-    VM_SteppingRequested() = saved_;
-    VM_StepHook() = hook_;
-  }
+      : program_(program), errorOf_(errorOf) {}
+  ~LoopRunner() { VM_SteppingRequested() = saved_; }
   LoopRunner(const LoopRunner&) = delete;
   LoopRunner& operator=(const LoopRunner&) = delete;
   std::string operator()(bool numbered, const char* name, std::vector<RValue> args) {
@@ -376,7 +376,6 @@ class LoopRunner {
   VMProgram& program_;
   std::string (*errorOf_)(const std::function<void()>&);
   bool saved_ = VM_SteppingRequested();
-  VMStepHook hook_ = VM_StepHook();
 };
 
 // The typed records of a division of two values and of a real constant
@@ -848,8 +847,8 @@ TEST_F(VMTest, LoopRecordsProcessMessagesAsTheirWordsDo) {
   L::ReturnTotal(L::Loop(L::Start(fill), "i", 30000, L::Store("i", "i")), "arr", 30000);
   VMProgram program({{"fill", fill.Finish(), 8, 3}});
   LoopRunner run(program, ErrorOf);
-  auto saved = VM_Hooks().processMessages;
-  VM_Hooks().processMessages = [] { ++MessageCalls(); };
+  auto saved = Host_Hooks().processMessages;
+  Host_Hooks().processMessages = [] { ++MessageCalls(); };
   int calls[2];
   std::string results[2];
   for (bool numbered : {false, true}) {
@@ -858,7 +857,7 @@ TEST_F(VMTest, LoopRecordsProcessMessagesAsTheirWordsDo) {
     results[numbered] = run(numbered, "fill", {Real(0), Real(0), Real(20)});
     calls[numbered] = MessageCalls();
   }
-  VM_Hooks().processMessages = saved;
+  Host_Hooks().processMessages = saved;
   EXPECT_EQ(results[0], "real 449985000.000000");
   EXPECT_EQ(results[1], results[0]);
   EXPECT_EQ(calls[0], calls[1]);

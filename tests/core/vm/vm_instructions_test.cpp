@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/code/builtin_variables.h"
-#include "core/code/script_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
 #include "core/objects/array.h"
 #include "core/objects/object_protocol.h"
@@ -48,8 +48,10 @@ TEST_F(VMTest, ReadingAVariableNeverSetNamesItAndItsScope) {
   global.PushGlobal("nowhere").Ret(VmType::V);
   VMProgram program({{"local", local.Finish()}, {"field", field.Finish()}, {"global", global.Finish()}});
   KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  // The test programs' local slots are named as the runtime names that id.
+  const char* name = Code_Variable_GetName(0);
   EXPECT_EQ(ErrorOf([&] { program.Run("local", self); }),
-            "local variable never(0) not set before reading it.");
+            std::string("local variable ") + (name ? name : "<unknown variable>") + "(0) not set before reading it.");
   const int32_t id = Code_Variable_FindSlot("missing");
   EXPECT_EQ(ErrorOf([&] { program.Run("field", self); }),
             "Variable self.missing(" + std::to_string(id) + ", -2147483648) not set before reading it.");
@@ -290,19 +292,22 @@ class VMWithTest : public VMTest {
     VMTest::SetUp();
     for (auto*& o : objects_) o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     Instances() = {};
-    WithTargetHooks& hooks = Script_WithTargetHooks();
-    hooks.objectInstances = [](int32_t index, std::vector<KKObjectBase*>* out) {
-      auto& all = Instances();
-      if (index < 0 || static_cast<size_t>(index) >= all.size()) return false;
-      *out = all[index];
-      return true;
+    // The instance model as the world fills it (its own walks are tested
+    // with the world).
+    InstanceModelHooks& hooks = Instance_ModelHooks();
+    hooks.objectExists = [](int32_t index) {
+      return index >= 0 && static_cast<size_t>(index) < Instances().size();
     };
-    hooks.instanceById = [](int32_t id) -> KKObjectBase* {
+    hooks.objectInstances = [](int32_t index, std::vector<KKObjectBase*>* out) {
+      const auto& of = Instances()[static_cast<size_t>(index)];
+      out->insert(out->end(), of.begin(), of.end());
+    };
+    hooks.findInstance = [](int32_t id) -> KKObjectBase* {
       return id == 100001 ? Instances()[3].front() : nullptr;
     };
   }
   void TearDown() override {
-    Script_WithTargetHooks() = {};
+    Instance_ModelHooks() = {};
     VMTest::TearDown();
   }
   static std::vector<std::vector<KKObjectBase*>>& Instances() {
@@ -518,19 +523,17 @@ class VMBuiltinVariableTest : public VMTest {
   void SetUp() override {
     VMTest::SetUp();
     g_speed = 2.5;  // the write test leaves 4 behind
-    Variable_BuiltIn_Groups().registerGlobals = [] {
+    Instance_ModelHooks().registerGlobalVariables = [] {
       Variable_BuiltIn_Register("vm_speed", GetSpeed, SetSpeed);
       Variable_BuiltIn_Register("argument", GetNothing, nullptr);
       Variable_BuiltIn_Register("argument0", GetNothing, nullptr);
       Variable_BuiltIn_Register("argument1", GetNothing, nullptr);
     };
     Variable_BuiltIn_Init();
-    VM_InstallHooks();
   }
   void TearDown() override {
     Variable_BuiltIn_Free();
-    Variable_BuiltIn_Groups() = {};
-    VM_Hooks() = {};
+    Instance_ModelHooks() = {};
     VMTest::TearDown();
   }
   static uint32_t Id(const char* name) { return static_cast<uint32_t>(Variable_BuiltIn_Find(name)); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code/script.h"
 #include "core/code/variable_names.h"
 #include "core/gc/collector.h"
 #include "core/objects/array.h"
@@ -23,59 +24,38 @@ Asm& PushArgumentSlot(Asm& a, uint16_t slot) {
 
 constexpr uint16_t kNoLocalsFlag = 4 << 13;
 
-// The byte code each method runs, found by the method-code hook.
-struct MethodCodes {
-  std::vector<std::pair<KKObjectBase*, VMCode*>> codes;
-  VMCode* Find(KKObjectBase* method) const {
-    for (const auto& [m, code] : codes)
-      if (m == method) return code;
-    return nullptr;
-  }
-};
-MethodCodes*& CurrentCodes() {
-  static MethodCodes* codes = nullptr;
-  return codes;
+// The script of a program's entry: a method standing for it runs its byte
+// code, as the runner finds a method's code through its script.
+CScript* ScriptOf(const char* entry) {
+  return Script_Get(Script_FindIndex(entry));
 }
 
 class VMMethodCallTest : public VMTest {
  protected:
   void SetUp() override {
     VMTest::SetUp();
-    CurrentCodes() = &codes_;
-    savedHook_ = VM_Hooks().methodCode;
-    VM_Hooks().methodCode = [](KKObjectBase* method) { return CurrentCodes()->Find(method); };
-    VM_CodeLookupChanged();
     self_ = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     ObjectContainer_Add(self_);
   }
   void TearDown() override {
     for (CScriptRef* method : made_) method->script = nullptr;
-    VM_Hooks().methodCode = savedHook_;
-    VM_CodeLookupChanged();
-    CurrentCodes() = nullptr;
     VMTest::TearDown();
   }
 
-  // A method value in self's member name running code (bound to bound when
-  // not null).
-  CScriptRef* AddMethod(const char* name, VMCode* code, KKObjectBase* bound) {
+  // A method value in self's member name standing for the script of entry
+  // (bound to bound when not null).
+  CScriptRef* AddMethod(const char* name, const char* entry, KKObjectBase* bound) {
     RValue fn;
     Method_CreateValue(&fn, nullptr, bound);
     auto* method = static_cast<CScriptRef*>(fn.obj);
-    method->script = reinterpret_cast<CScript*>(method);  // stands for a script with byte code
     made_.push_back(method);
-    SetCode(method, code);
+    SetScript(method, entry);
     KKObjectBase_AddValue(self_, name, &fn, 0);
     return method;
   }
-  void SetCode(CScriptRef* method, VMCode* code) {
-    VM_CodeLookupChanged();
-    for (auto& entry : codes_.codes)
-      if (entry.first == method) {
-        entry.second = code;
-        return;
-      }
-    codes_.codes.push_back({method, code});
+  static void SetScript(CScriptRef* method, const char* entry) {
+    method->script = ScriptOf(entry);
+    ASSERT_NE(method->script, nullptr) << entry;
   }
 
   // The caller's result (or its error) in the plain loop or the numbered one.
@@ -97,9 +77,7 @@ class VMMethodCallTest : public VMTest {
   }
 
   KKObjectBase* self_ = nullptr;
-  MethodCodes codes_;
   std::vector<CScriptRef*> made_;
-  VMCode* (*savedHook_)(KKObjectBase*) = nullptr;
 };
 
 // Callers of self.m with argument 0 passed on, twice (the second call runs
@@ -152,7 +130,7 @@ TEST_F(VMMethodCallTest, AMethodOfSelfsMemberRunsWithItsBoundSelfOrItself) {
   KKObjectBase* bound = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   ObjectContainer_Add(bound);
   bound->AddReal("n", 100, 0);
-  CScriptRef* method = AddMethod("m", program.Code("self_n"), bound);
+  CScriptRef* method = AddMethod("m", "self_n", bound);
   EXPECT_EQ(RunBoth(program, "call_m", {Real(1.5)}), "real 203.000000");
   // Bound to another self between two runs: the next call sees it.
   KKObjectBase* other = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -187,23 +165,23 @@ TEST_F(VMMethodCallTest, AMemberThatIsNoMethodReportsAsTheGeneralCallDoes) {
   EXPECT_EQ(object.rfind("error ", 0), 0u) << object;
 }
 
-// The method-code hook's answer, the declared length and the bound
-// arguments change between two runs of the same records: each run follows.
+// The method's script, the declared length and the bound arguments change
+// between two runs of the same records: each run follows.
 TEST_F(VMMethodCallTest, AKeptMethodAnswerFollowsItsCodeLengthAndBoundArguments) {
   VMProgram program(Entries());
-  CScriptRef* method = AddMethod("m", program.Code("twice"), self_);
+  CScriptRef* method = AddMethod("m", "twice", self_);
   EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "real 8.000000");
-  SetCode(method, program.Code("second"));  // the hook's owner tells of the change
+  SetScript(method, "second");  // the same method now stands for another script
   // Its declared count pads the second argument: undefined.
   EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "kind 5");
-  SetCode(method, program.Code("with_locals"));
+  SetScript(method, "with_locals");
   EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "real 4.000000");
-  SetCode(method, program.Code("twice"));
+  SetScript(method, "twice");
   EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "real 8.000000");
   // A declared length above the passed count pads to it; below it, nothing.
   method->AddReal("length", 0, 0);
   EXPECT_EQ(RunBoth(program, "call_once", {Real(5)}), "real 10.000000");
-  SetCode(method, program.Code("second"));
+  SetScript(method, "second");
   RValue_AssignReal(method->GetOwnVarRef(Code_Variable_FindAllocSlot("length")), 3);
   EXPECT_EQ(RunBoth(program, "call_once", {Real(5)}), "kind 5");
   // Bound arguments go before the passed one.
@@ -217,42 +195,34 @@ TEST_F(VMMethodCallTest, AKeptMethodAnswerFollowsItsCodeLengthAndBoundArguments)
 }
 
 // A method replaced in the member by another (the first collected, so the
-// second may take its address) runs the second's code: the hook answers by
-// the method's script, as the runner's does.
+// second may take its address) runs the second's code: the code is found by
+// the method's script.
 TEST_F(VMMethodCallTest, AMethodReplacedInItsMemberRunsTheNewMethodsCode) {
   VMProgram program(Entries());
-  static VMProgram* current;
-  current = &program;
-  static char firstScript, secondScript;
-  VM_Hooks().methodCode = [](KKObjectBase* method) -> VMCode* {
-    const CScript* script = static_cast<CScriptRef*>(method)->script;
-    if (script == reinterpret_cast<const CScript*>(&firstScript)) return current->Code("twice");
-    if (script == reinterpret_cast<const CScript*>(&secondScript)) return current->Code("second");
-    return nullptr;
-  };
-  VM_CodeLookupChanged();
   // The member holds the only count of each method.
-  auto put = [&](char* script) {
+  auto put = [&](const char* entry) {
     RValue fn;
     Method_CreateValue(&fn, nullptr, self_);
-    static_cast<CScriptRef*>(fn.obj)->script = reinterpret_cast<CScript*>(script);
+    static_cast<CScriptRef*>(fn.obj)->script = ScriptOf(entry);
     KKObjectBase_AddValue(self_, "m", &fn, 0);
     RValue_Release(&fn);
   };
-  put(&firstScript);
+  put("twice");
   EXPECT_EQ(RunBoth(program, "call_once", {Real(3)}), "real 6.000000");
-  put(&secondScript);
+  put("second");
   GC_CollectAll();
   EXPECT_EQ(RunBoth(program, "call_once", {Real(3)}), "kind 5");
   for (int k = 0; k < 4; ++k) {
-    put(k % 2 ? &secondScript : &firstScript);
+    put(k % 2 ? "second" : "twice");
     GC_CollectAll();
     EXPECT_EQ(Run(program, false, "call_once", {Real(3)}), k % 2 ? "kind 5" : "real 6.000000") << k;
   }
 }
 
-// Script calls keep the lookup's answer per record until the hook's owner
-// tells of a change: a new answer is taken at the next call.
+// Script calls keep the lookup's answer per record until the script table
+// changes: a script given another code object (as preparation makes them)
+// answers with it at the next call, one left without a code object names no
+// script, and code freed under a kept answer is found gone.
 TEST_F(VMMethodCallTest, AScriptCallFollowsTheLookupsAnswerWhenItChanges) {
   Asm one, two, caller;
   one.PushI(1).Conv(VmType::I, VmType::V).Ret(VmType::V);
@@ -260,21 +230,19 @@ TEST_F(VMMethodCallTest, AScriptCallFollowsTheLookupsAnswerWhenItChanges) {
   caller.Call("one", 0).Ret(VmType::V);
   VMProgram program({{"one", one.Finish()}, {"two", two.Finish()}, {"caller", caller.Finish()}});
   EXPECT_EQ(RunBoth(program, "caller"), "real 1.000000");
-  static VMProgram* current;
-  current = &program;
-  auto saved = VM_Hooks().scriptCode;
-  VM_Hooks().scriptCode = [](int32_t) { return current->Code("two"); };
-  VM_CodeLookupChanged();
+  CScript* script = ScriptOf("one");
+  script->codeIndex = 1;  // the code entry of "two"
+  ASSERT_TRUE(script->CreateCode());
   EXPECT_EQ(RunBoth(program, "caller"), "real 2.000000");
-  VM_Hooks().scriptCode = [](int32_t) -> VMCode* { return nullptr; };
-  VM_CodeLookupChanged();
+  delete script->code;
+  script->code = nullptr;
   EXPECT_EQ(RunBoth(program, "caller"), "error call to non-existent script\n");
-  VM_Hooks().scriptCode = saved;
-  VM_CodeLookupChanged();
+  script->codeIndex = 0;
+  ASSERT_TRUE(script->CreateCode());
   EXPECT_EQ(RunBoth(program, "caller"), "real 1.000000");
   // Code freed under a kept answer: the call finds no byte code.
-  VMCode_Free(program.Code("one"));
-  EXPECT_EQ(RunBoth(program, "caller"), "kind 5");
+  program.FreeCode("one");
+  EXPECT_EQ(RunBoth(program, "caller"), "error call to non-existent script\n");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // the strips shared between instances, and the blend of two instances.
 #include <cmath>
 
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "instance_env.h"
 
 namespace {

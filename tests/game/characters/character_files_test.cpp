@@ -8,8 +8,8 @@
 #include "game_folder.h"
 #include "screen_env.h"
 #include "model/model_env.h"
-#include "room/camera.h"
-#include "room/camera_manager.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
 #include "models/character_models.h"
 #include "shader_fixture.h"
 

@@ -17,8 +17,8 @@
 #include "game/startup/startup_scripts.h"
 #include "game_folder.h"
 #include "model/model_env.h"
-#include "room/camera.h"
-#include "room/camera_manager.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
 #include "screen_env.h"
 #include "shader_fixture.h"
 

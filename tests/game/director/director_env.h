@@ -29,21 +29,22 @@
 #include "game/postfx/postfx_scripts.h"
 #include "game_folder.h"
 #include "gfx/shader.h"
-#include "input/input_hooks.h"
-#include "instance/instance.h"
-#include "instance/instance_install.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/run/game_builtins.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/variables/global_variables.h"
+#include "input/input_builtins.h"
+#include "world/rooms/gui_mouse.h"
+#include "world/instance.h"
+#include "world/instance_install.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/run/game_builtins.h"
+#include "world/events/event_dispatch.h"
+#include "world/variables/global_variables.h"
 #include "models/character_models.h"
-#include "room/camera.h"
-#include "room/camera_manager.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
 #include "screen_env.h"
 #include "shader_fixture.h"
 #include "shell/builtins/misc_builtins.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "shell/writer/object_chunk.h"
 #include "support/test_room.h"
 
@@ -63,6 +64,7 @@ inline void RegisterDirectorBuiltins() {
   if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
   if (Code_Function_FindBuiltin("room_restart") < 0) GameBuiltins_Register();
   if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
+  if (Code_Function_FindBuiltin("device_mouse_x_to_gui") < 0) GUI_RegisterDeviceMouseBuiltins();
   if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
   if (Code_Function_FindBuiltin("camera_create") < 0) Camera_InitFunctions();
   // The sounds' builtins register the emitters' and listener's with them.
@@ -114,12 +116,9 @@ class DirectorTest : public InstanceTest {
     Events_Install();
     Variable_BuiltIn_Init();
     builtinNames_.Forget();
-    GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
-    GlobalVariable_Hooks().applicationSurface = [] { return ApplicationSurface(); };
     InstanceTest::SetUp();
     ASSERT_EQ(Code_Variable_FindAllocByKind("visible", 0), Variable_BuiltIn_Find("visible"));
     Audio_Init(AudioOutput::Manual);
-    Audio_InstallHooks();  // the audio stage, as the start-up installs it
     screen_.Open();
     ApplicationSurface() = GR_Surface_Create(kSide, kSide, -1, 0);
     LoadShaders();
@@ -146,14 +145,12 @@ class DirectorTest : public InstanceTest {
       Object_FreeAll();
       Shader_SetPending(nullptr);
       Shader_ApplyPending();
-      ApplicationSurface() = -1;
+      ApplicationSurface() = kNoApplicationSurface;
       screen_.Close();
       Audio_Shutdown();
     }
-    GlobalVariable_Hooks() = GlobalVariableHooks{};
     Instance_ModelHooks() = InstanceModelHooks{};
     Instance_Hooks() = InstanceHooks{};
-    Script_WithTargetHooks() = WithTargetHooks{};
     standIns_.Restore();
     InstanceTest::TearDown();
     // The tests after this one resolve names as they would have without it
@@ -162,10 +159,8 @@ class DirectorTest : public InstanceTest {
     builtinNames_.Restore();
   }
 
-  static int& ApplicationSurface() {
-    static int id = -1;
-    return id;
-  }
+  // The surface made for the test stands for the application surface.
+  static int& ApplicationSurface() { return GR_Surface_ApplicationId(); }
 
   // ---- the data ----
 

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "director_env.h"
-#include "instance/instance_ids.h"
+#include "world/instance_ids.h"
 
 namespace directortest {
 namespace {

@@ -9,8 +9,9 @@
 
 #include "core/code/builtin_variables.h"
 #include "ds/ds_map.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
+#include "world/sequence_link.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/save_area.h"
 #include "model_env.h"
@@ -31,21 +32,19 @@ class ModelAsync : public ModelTest {
         },
         nullptr);
     ModelTest::SetUp();
-    // The events' maps, as the runner's start-up installs them.
-    DsMap_Install();
     folder_ = std::filesystem::temp_directory_path() / ("kk_model_async_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     saved_ = LoadSave_Roots();
     LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder_.string() + "/";
     g_updates.clear();
-    Dispatch_Hooks().sequencesAsync = [](int32_t number) {
+    Sequence_Link().async = [](int32_t number) {
       if (number == 72) g_updates.push_back(CallGlobalMethod("pmf_async_update", {}));
     };
     Messages();
   }
   void TearDown() override {
-    Dispatch_Hooks().sequencesAsync = nullptr;
+    Sequence_Link().async = nullptr;
     Run_AsyncEvents();  // nothing left for the next test
     AsyncSaveLoad_Reset();
     LoadSave_Roots() = saved_;

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "../player/player_env.h"
-#include "instance/motion/mp_builtins.h"
-#include "instance/motion/path_builtins.h"
+#include "world/motion/mp_builtins.h"
+#include "world/motion/path_builtins.h"
+#include "support/unhandled_errors.h"
 
 inline std::vector<std::string>& DebugLines() {
   static std::vector<std::string> lines;
@@ -71,8 +74,7 @@ class MonsterTest : public PlayerTest {
     PlayerTest::SetUp();
     // An error that ends an event in the frame is counted, as the runner
     // reports it and goes on.
-    Unhandled() = 0;
-    Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++Unhandled(); };
+    unhandled_.emplace();
     SetGlobalValue("mod_monster_doll", LoadBytes(Character(characters::kDoll), "char_monster_doll.pmf"));
     SetGlobalValue("mod_monster_toy", LoadBytes(Character(characters::kToy), "char_monster_toy.pmf"));
     SetOn(director_, "isSilent", RValue(true));
@@ -82,7 +84,7 @@ class MonsterTest : public PlayerTest {
     SetGlobalValue("language", Builtin("ds_map_create", {}));
   }
   void TearDown() override {
-    Dispatch_Hooks().unhandled = nullptr;
+    unhandled_.reset();
     PlayerTest::TearDown();
     monsterStandIns_.Restore();
   }
@@ -192,10 +194,8 @@ class MonsterTest : public PlayerTest {
     return n;
   }
 
-  static int& Unhandled() {
-    static int count = 0;
-    return count;
-  }
+  static int& Unhandled() { return UnhandledErrors::Count(); }
 
+  std::optional<UnhandledErrors> unhandled_;
   BuiltinStandIns monsterStandIns_;
 };

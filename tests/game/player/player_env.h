@@ -22,7 +22,6 @@
 #include "core/code/builtin_variables.h"
 #include "core/code/code_descriptor.h"
 #include "core/code/instance_model.h"
-#include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
@@ -30,25 +29,25 @@
 #include "game/common/script_instance.h"
 #include "game/player/player_scripts.h"
 #include "game_folder.h"
-#include "instance/activation.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/collision/collision_index.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
-#include "instance/instance_install.h"
-#include "instance/motion/motion.h"
-#include "instance/motion/motion_grid.h"
-#include "instance/motion/path_table.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/room_hooks.h"
-#include "instance/variables/global_variables.h"
+#include "world/activation.h"
+#include "world/collision/collision_hooks.h"
+#include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/instance_install.h"
+#include "world/motion/motion.h"
+#include "world/motion/motion_grid.h"
+#include "world/motion/path_table.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
 #include "model/model_env.h"
 #include "models/character_models.h"
-#include "room/room.h"
-#include "room/tilemap.h"
+#include "world/rooms/room.h"
+#include "world/rooms/tilemap.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/object_chunk.h"
 #include "support/test_room.h"
@@ -175,7 +174,6 @@ class PlayerTest : public ModelTest {
     Collision_Install();
     Collision_ResetTree();
     Path_Init();
-    Motion_Install();
     Motion_Hooks() = MotionHooks{};
     LoadGameObjects();
     SetRoomSize(960, 720);
@@ -205,11 +203,8 @@ class PlayerTest : public ModelTest {
     Instance_ModelHooks() = InstanceModelHooks{};
     // Free keeps the names; an empty registration clears them too, so that
     // later tests find no builtin variable of these.
-    Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
     Variable_BuiltIn_Init();
     Variable_BuiltIn_Free();
-    Script_WithTargetHooks() = WithTargetHooks{};
-    Room_Hooks() = RoomHooks{};
     RunnerGlobals& g = Runner_Globals();
     g.captionScore = RValue();
     g.captionLives = RValue();

@@ -24,9 +24,9 @@
 #include "game_folder.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "input/io_state.h"
-#include "instance/object.h"
+#include "world/object.h"
 #include "language_env.h"
 #include "shell/builtins/misc_builtins.h"
 
@@ -45,24 +45,21 @@ class StartUpTest : public GameTest {
     if (Code_Function_FindBuiltin("game_get_speed") < 0) Misc_RegisterBuiltins();
     InstallStandIns();
     GameTest::SetUp();
-    Input_Hooks() = InputHooks{};
-    Input_Hooks().windowActive = [] { return true; };
-    Input_Hooks().systemKeyDown = [](int32_t) { return false; };
     IO_Quit();
     IO_State() = IOState{};
     IO_Pending() = PendingInput{};
     IO_ResetFirstCopy();
     IO_Init();
-    IO_Update();
+    IO_Update(nullptr);
   }
   void TearDown() override {
     Instance_ModelHooks() = InstanceModelHooks{};
     IO_Quit();
-    Input_Hooks() = InputHooks{};
     for (int i = static_cast<int>(pads_.size()) - 1; i >= 0; --i) DetachPad(i);
     if (padsStarted_) {
       Gamepad_QuitAll();
       Object_GameData().featureFlags = savedFeatures_;
+      Gamepad_Options().featureFlags = savedFeatures_;
     }
     GameTest::TearDown();
     standIns_.Restore();
@@ -121,6 +118,7 @@ class StartUpTest : public GameTest {
     ASSERT_TRUE(XInput_IsLoaded()) << SDL_GetError();
     savedFeatures_ = Object_GameData().featureFlags;
     Object_GameData().featureFlags = ~0ull;  // a game that takes controllers
+    Gamepad_Options().featureFlags = ~0ull;
     Gamepad_WindowCreated();
     padsStarted_ = true;
   }
@@ -152,13 +150,13 @@ class StartUpTest : public GameTest {
   // The devices looked at again, as after the window's device message.
   static void PadsChanged() {
     Gamepad_DeviceChange();
-    Gamepad_Poll();
+    Gamepad_Poll(true);
   }
 
   // ---- one input frame ----
   static void Frame() {
-    if (Gamepad_Count() > 0) Gamepad_Poll();
-    IO_Update();
+    if (Gamepad_Count() > 0) Gamepad_Poll(true);
+    IO_Update(nullptr);
   }
 
   GameFolder folder_{"startup_scripts"};

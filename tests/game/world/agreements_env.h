@@ -12,10 +12,10 @@
 #include "game/common/game_assets.h"
 #include "game/director/director_scripts.h"
 #include "game/world/agreement_scripts.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance_ids.h"
+#include "world/events/event_stages.h"
+#include "world/instance_ids.h"
 #include "player/player_env.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 namespace agreements_env {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "world/agreements_env.h"
 
 namespace {

@@ -6,10 +6,11 @@
 #include "gfx/draw_state.h"
 #include "draw/text.h"
 #include "gui_target.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "input/io_state.h"
 #include "screen_env.h"
 #include "world/agreements_env.h"
+#include "world/rooms/gui_mouse.h"
 
 namespace {
 
@@ -35,16 +36,15 @@ class AgreementWindow : public AgreementsTest {
     if (HasFatalFailure()) return;
     screen_.Open();
     gui_.Open();
-    // The pointer through the input layer, the window's pixels the GUI's.
+    // The pointer through the input layer and the GUI projection of the
+    // game's window, whose pixels are the GUI's.
     if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
-    hooks_ = Input_Hooks();
-    Input_Hooks().windowToGui = nullptr;
+    if (Code_Function_FindBuiltin("device_mouse_x_to_gui") < 0) GUI_RegisterDeviceMouseBuiltins();
     SetGlobalValue("VW", RValue(960.0));
     SetGlobalValue("VH", RValue(720.0));
     Set("k_fire", RValue(false));
   }
   void TearDown() override {
-    Input_Hooks() = hooks_;
     IO_State().deviceX[0] = IO_State().deviceY[0] = 0;
     gui_.Close();
     screen_.Close();
@@ -112,7 +112,6 @@ class AgreementWindow : public AgreementsTest {
 
   TextureScreen screen_;
   GuiTarget gui_;
-  InputHooks hooks_;
 };
 
 TEST_F(AgreementWindow, NothingOnOfferShowsTheEmptyHeadingAndBlankLinesAndReadsNoClick) {

@@ -11,9 +11,9 @@
 #include "content/game/game_rooms.h"
 #include "content/game/game_tables.h"
 #include "core/code/code_descriptor.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 #include "support/test_room.h"
 
 namespace content_room {

@@ -12,10 +12,13 @@
 #include <functional>
 #include <set>
 
+#include <optional>
+
 #include "content_room.h"
-#include "instance/collision/collision_queries.h"
-#include "instance/events/event_stages.h"
+#include "world/collision/collision_queries.h"
+#include "world/events/event_stages.h"
 #include "world/story_env.h"
+#include "support/unhandled_errors.h"
 
 namespace {
 
@@ -39,8 +42,7 @@ class FacilityWalk : public StoryTest {
     SetRoomSize(room.width, room.height);
     // An error an event raises is counted, as the runner reports it and
     // goes on.
-    Raised() = 0;
-    Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++Raised(); };
+    raised_.emplace();
     const std::set<std::string> kept = {"obj_collider", "obj_collider_destroy", "obj_model_solid", "obj_door_frame",
                                         "obj_floor_m",  "obj_button",           "obj_item_code",   "obj_item_computer",
                                         "obj_player_start", "obj_tr_lobbyost"};
@@ -74,13 +76,11 @@ class FacilityWalk : public StoryTest {
     Walk();
   }
   void TearDown() override {
-    Dispatch_Hooks().unhandled = nullptr;
+    raised_.reset();
     StoryTest::TearDown();
   }
-  static int& Raised() {
-    static int count = 0;
-    return count;
-  }
+  static int& Raised() { return UnhandledErrors::Count(); }
+  std::optional<UnhandledErrors> raised_;
 
   bool Free(double x, double y) const { return !Command_PlaceMeeting(player_, Object("obj_solid"), x, y); }
   static std::pair<double, double> CentreOf(int32_t cx, int32_t cy) { return {cx * kCell + 2.0, cy * kCell + 2.0}; }

@@ -10,6 +10,7 @@
 #include "director_stand_in.h"
 #include "draw/vertex_buffer.h"
 #include "world/story_env.h"
+#include "support/unhandled_errors.h"
 
 namespace {
 
@@ -73,13 +74,14 @@ TEST_F(Props, AGenericModelLoadsItsOwnFileAndStandsUprightAtTheFloor) {
                     }}});
   static std::string unhandled;
   unhandled.clear();
-  Dispatch_Hooks().unhandled = [](const KKTQLException& e) {
-    const RValue* message = ThrownMember(e, "message");
-    unhandled += message ? message->Text() : "?";
-  };
   CInstance* model = nullptr;
-  EXPECT_EQ(ErrorOf([&] { model = Place(kObjModel, 0, 0); }), "");
-  Dispatch_Hooks().unhandled = nullptr;
+  {
+    UnhandledErrors raised([](const RValue& thrown) {
+      const RValue* message = ThrownMember(KKTQLException(thrown), "message");
+      unhandled += message ? message->Text() : "?";
+    });
+    EXPECT_EQ(ErrorOf([&] { model = Place(kObjModel, 0, 0); }), "");
+  }
   texture.Restore();
   EXPECT_EQ(unhandled, "");
   ASSERT_NE(model, nullptr);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/common/game_assets.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance_ids.h"
+#include "world/events/event_stages.h"
+#include "world/instance_ids.h"
 #include "player/player_env.h"
 
 struct StoryLog {

@@ -160,7 +160,6 @@ class WorldTest : public PlayerTest {
     soundImage_ = world_env::SoundSlots();
     ASSERT_EQ(LoadChunks(soundImage_), "");
     Audio_Init(AudioOutput::Manual);
-    Audio_InstallHooks();  // the audio stage, as the start-up installs it
     Audio_Prepare();
     const int32_t at = Code_Function_FindBuiltin("audio_play_sound_at");
     const char* name = nullptr;

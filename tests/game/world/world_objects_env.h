@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "world_env.h"
 
 namespace world_objects_env {

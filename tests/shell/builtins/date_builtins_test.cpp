@@ -10,7 +10,7 @@
 
 #include "event_env.h"
 #include "builtin_set.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "shell/builtins/misc_builtins.h"
 
 namespace {

@@ -14,8 +14,9 @@
 #include "core/code/variable_names.h"
 #include "core/vm/vm_exec.h"
 #include "event_env.h"
-#include "instance/variables/global_variables.h"
-#include "shell/loop/time_source.h"
+#include "world/variables/global_variables.h"
+#include "world/run/time_source.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 
@@ -137,14 +138,16 @@ TEST_F(MiscBuiltinsTest, ResourceCountsFillTheStructAndPrintUnlessQuiet) {
   room_->SetRunning(false);
   RValue noRoom = Call("debug_event", {RValue("ResourceCounts"), RValue(true)});
   EXPECT_FALSE(Has(noRoom, "instanceCount"));
-  // A table that lands later fills its row in place.
-  EXPECT_FALSE(Has(noRoom, "timelineCount"));
-  ASSERT_TRUE(DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
-    *live = 4;
-    return true;
-  }));
+  // The tables of the modules below count themselves: the timelines, the
+  // particle systems.
+  EXPECT_EQ(Real(noRoom, "timelineCount"), 0);
+  TimeLine_Init();
+  for (int k = 0; k < 4; ++k) TimeLine_Add();
   EXPECT_EQ(Real(Call("debug_event", {RValue("ResourceCounts"), RValue(true)}), "timelineCount"), 4);
-  DebugEvent_SetCensusCount("timeline", nullptr);
+  TimeLine_FreeAll();
+  EXPECT_TRUE(Has(noRoom, "partSystemMaxIndex"));
+  EXPECT_TRUE(Has(noRoom, "partEmitterCount"));
+  EXPECT_FALSE(Has(noRoom, "partEmitterMaxIndex"));
 }
 
 TEST_F(MiscBuiltinsTest, CollectorControls) {

@@ -15,9 +15,9 @@
 #include "net/kk_socket.h"
 #include "event_env.h"
 #include "gfx/display.h"
-#include "instance/events/async_requests.h"
-#include "instance/variables/global_variables.h"
-#include "room/room_draw.h"
+#include "core/events/async_queue.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/room_draw.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/window/pause_event.h"
 
@@ -361,8 +361,8 @@ TEST_F(OsBuiltinsTest, InfoMapHoldsTheAdapterAndMachineEntries) {
 }
 
 TEST_F(OsBuiltinsTest, OsVariables) {
-  OS_InstallVariables();
   Variable_BuiltIn_Init();
+  OS_InstallVariables();
   g_Display.window_width = 800, g_Display.window_height = 600;
   struct Var {
     const char* name;
@@ -377,7 +377,6 @@ TEST_F(OsBuiltinsTest, OsVariables) {
     EXPECT_EQ(out.real, v.value) << v.name;
     EXPECT_FALSE(Variable_BuiltIn_Entry(index)->canSet) << v.name;
   }
-  GlobalVariable_Hooks().registerSystemNames = nullptr;
   Variable_BuiltIn_Init();
 }
 

@@ -16,7 +16,7 @@
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "event_env.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "shell/builtins/misc_builtins.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,14 @@
 #include "shell/data/game_header.h"
 #include "shell/data/gamedata_container.h"
 #include "shell/data/tag_store.h"
+#include "draw/background.h"
+#include "sequence/anim_curve.h"
+#include "shell/writer/background_chunk.h"
+#include "shell/writer/path_chunk.h"
 #include "shell/writer/tags_chunk.h"
+#include "shell/writer/timeline_chunks.h"
+#include "world/motion/path_table.h"
+#include "world/timelines/timeline.h"
 #include "writer_fixture.h"
 
 namespace {
@@ -183,15 +192,8 @@ TEST_F(TagStoreTest, DamagedCountsAndOffsetsFailTheLoad) {
 
 // ---- Builtins and the name lookup ----
 
-template <int32_t Type>
-int32_t FindAlpha(const char* name) {
-  return std::strcmp(name, "alpha") == 0 ? 10 + Type : -1;
-}
-template <int32_t Type>
-const char* NameOf(int32_t index) {
-  return index == 10 + Type ? "alpha" : nullptr;
-}
-
+// The asset tables' own readers, each given a chunk that names one asset
+// "alpha".
 class AssetBuiltinsTest : public EventTest {
  protected:
   void SetUp() override {
@@ -199,20 +201,60 @@ class AssetBuiltinsTest : public EventTest {
     static BuiltinSet builtins{[] { Asset_RegisterBuiltins(); AssetTags_RegisterBuiltins(); }};
     builtins.Ensure();
     TagStore_Reset();
-    for (int32_t t = 0; t < ASSET_TYPE_COUNT; ++t) saved_[t] = Asset_SetLookup(t, {nullptr, nullptr});
     savedMajor_ = Game_Header().majorVersion;
   }
   void TearDown() override {
-    for (int32_t t = 0; t < ASSET_TYPE_COUNT; ++t) Asset_SetLookup(t, saved_[t]);
+    AnimCurve_FreeAll();
+    TimeLine_FreeAll();
+    Path_FreeAll();
+    Background_Clear();
     Game_Header().majorVersion = savedMajor_;
     TagStore_Reset();
     EventTest::TearDown();
   }
-  template <int32_t Type>
-  void Install() {
-    Asset_SetLookup(Type, {FindAlpha<Type>, NameOf<Type>});
+  // The image stays with the test: the tables borrow its names.
+  template <class Write>
+  const datafile::ImageChunk& Chunk(const char* tag, Write write) {
+    datafile::DataWriter w;
+    write(w);
+    images_.push_back(w.Finish());
+    chunks_.push_back(*datafile::FindChunk(images_.back(), tag));
+    return chunks_.back();
   }
-  AssetLookup saved_[ASSET_TYPE_COUNT];
+  void AddCurve() {
+    const datafile::ImageChunk& c = Chunk("ACRV", [](datafile::DataWriter& w) {
+      datafile::CurveChannelDef channel;
+      channel.points = {{0, 0}, {1, 1}};
+      datafile::WriteACRV(w, {datafile::AnimCurveDef{"alpha", {channel}}});
+    });
+    std::string error;
+    ASSERT_TRUE(AnimCurve_Load(images_.back(), c.data, c.size, &error)) << error;
+  }
+  void AddTimeline() {
+    const datafile::ImageChunk& c = Chunk("TMLN", [](datafile::DataWriter& w) {
+      datafile::WriteTMLN(w, std::vector<std::optional<datafile::TimelineDef>>{datafile::TimelineDef{"alpha", {}}});
+    });
+    std::string error;
+    ASSERT_TRUE(TimeLine_Load(images_.back(), c.data, c.size, &error)) << error;
+  }
+  void AddPath() {
+    const datafile::ImageChunk& c = Chunk("PATH", [](datafile::DataWriter& w) {
+      datafile::PathDef path;
+      path.name = "alpha";
+      datafile::WritePATH(w, std::vector<std::optional<datafile::PathDef>>{path});
+    });
+    ASSERT_TRUE(Path_Load(images_.back(), c.data, c.size));
+  }
+  void AddBackground() {
+    const datafile::ImageChunk& c = Chunk("BGND", [](datafile::DataWriter& w) {
+      datafile::BackgroundDef background;
+      background.name = "alpha";
+      datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{background}, false);
+    });
+    ASSERT_TRUE(Background_Load(images_.back().data(), images_.back().size(), c.data, c.size, false, nullptr));
+  }
+  std::deque<std::vector<uint8_t>> images_;
+  std::deque<datafile::ImageChunk> chunks_;
   int32_t savedMajor_ = 1;
 };
 
@@ -221,33 +263,30 @@ TEST_F(AssetBuiltinsTest, NameLookupFollowsTheTableOrder) {
   int32_t type = 99;
   EXPECT_EQ(Asset_FindByName("alpha", &type), -1);
   EXPECT_EQ(type, 99);
-  // Installed from the back of the order to the front: each new table wins.
-  Install<ASSET_PARTICLE_SYSTEM>();
-  EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_PARTICLE_SYSTEM);
-  Install<ASSET_ROOM>();
-  EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_ROOM);
-  Install<ASSET_SCRIPT>();
-  EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_SCRIPT);
-  Install<ASSET_FONT>();
-  Install<ASSET_PATH>();
+  // Added from the back of the order to the front: each new table wins.
+  AddCurve();
+  EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_ANIMCURVE);
+  AddTimeline();
+  EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_TIMELINE);
+  AddPath();
   EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_PATH);
-  Install<ASSET_BACKGROUND>();
+  AddBackground();
   EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_BACKGROUND);
   Game_Header().majorVersion = 2;
   EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_TILESET);
-  Install<ASSET_SOUND>();
-  Install<ASSET_SPRITE>();
-  EXPECT_EQ(Call("asset_get_type", {RValue("alpha")}).real, ASSET_SPRITE);
-  Install<ASSET_OBJECT>();
+  Load({Obj("beta"), Obj("alpha")});
   RValue ref = Call("asset_get_index", {RValue("alpha")});
   ASSERT_EQ(ref.Kind(), VALUE_REF);
-  EXPECT_EQ(static_cast<uint64_t>(ref.i64), (uint64_t{REF_OBJECT} << 32) | 10u);
+  EXPECT_EQ(static_cast<uint64_t>(ref.i64), (uint64_t{REF_OBJECT} << 32) | 1u);
   RValue none = Call("asset_get_index", {RValue("nothing")});
   EXPECT_EQ(none.Kind(), VALUE_REAL);
   EXPECT_EQ(none.real, -1);
   EXPECT_EQ(Call("asset_get_type", {RValue("nothing")}).real, -1);
-  EXPECT_STREQ(Asset_GetName(10 + ASSET_BACKGROUND, ASSET_BACKGROUND), "alpha");
+  for (int32_t t : {ASSET_BACKGROUND, ASSET_TILESET, ASSET_PATH, ASSET_TIMELINE, ASSET_ANIMCURVE})
+    EXPECT_STREQ(Asset_GetName(0, t), "alpha") << t;
+  EXPECT_STREQ(Asset_GetName(1, ASSET_OBJECT), "alpha");
   EXPECT_EQ(Asset_GetName(3, ASSET_BACKGROUND), nullptr);
+  EXPECT_EQ(Asset_GetName(0, ASSET_SEQUENCE), nullptr);
   EXPECT_EQ(Asset_GetName(0, 42), nullptr);
 }
 
@@ -279,15 +318,16 @@ TEST_F(AssetBuiltinsTest, ArgumentRules) {
 }
 
 TEST_F(AssetBuiltinsTest, TagBuiltinsByIndexAndByName) {
-  Install<ASSET_SPRITE>();  // "alpha" is sprite 11
+  Game_Header().majorVersion = 1;
+  AddBackground();  // "alpha" is background 0
   RValue tags;
   RValueArray* a = RValue_NewArray(&tags, 3);
   RValue_SetString(&a->items[0], "enemy");
   RValue_SetString(&a->items[1], "boss");
   // items[2] stays a number and is skipped.
   EXPECT_EQ(Call("asset_add_tags", {RValue("alpha"), tags}).real, 1);
-  EXPECT_EQ(Call("asset_add_tags", {RValue(11), RValue("extra"), RValue(ASSET_SPRITE)}).real, 1);
-  EXPECT_EQ(Call("asset_has_tags", {RValue(11), tags, RValue(ASSET_SPRITE)}).real, 1);
+  EXPECT_EQ(Call("asset_add_tags", {RValue(0), RValue("extra"), RValue(ASSET_BACKGROUND)}).real, 1);
+  EXPECT_EQ(Call("asset_has_tags", {RValue(0), tags, RValue(ASSET_BACKGROUND)}).real, 1);
   EXPECT_EQ(Call("asset_remove_tags", {RValue("alpha"), RValue("enemy")}).real, 1);
   RValue got = Call("asset_get_tags", {RValue("alpha")});
   ASSERT_EQ(got.Kind(), VALUE_ARRAY);
@@ -297,7 +337,7 @@ TEST_F(AssetBuiltinsTest, TagBuiltinsByIndexAndByName) {
 
   RValue ids = Call("tag_get_asset_ids", {RValue("boss"), RValue(-1)});
   ASSERT_EQ(ids.array->length, 1);
-  EXPECT_EQ(static_cast<uint64_t>(ids.array->items[0].i64), (uint64_t{REF_OBJECT - 1} << 32) | 11u);
+  EXPECT_EQ(static_cast<uint64_t>(ids.array->items[0].i64), (uint64_t{REF_OBJECT - 1} << 32) | 0u);
   RValue names = Call("tag_get_assets", {RValue("boss")});
   ASSERT_EQ(names.array->length, 1);
   EXPECT_STREQ(names.array->items[0].str->text, "alpha");

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/vm/vm_exec.h"
-#include "instance/run/game_builtins.h"
+#include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_options.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code/host_hooks.h"
 #include "tests/support/console_capture.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
@@ -91,7 +92,10 @@ class ExtensionsTest : public EventTest {
     LoadSave_Roots().gameDirectory = KK_NATIVE_GAME_DIR;
     Native("tn_forget_table_calls");
     DLL_Reset();
-    Extension_InstallHooks();
+    // The script runtime reaches the extensions through its host, as the
+    // start-up fills it.
+    Host_Hooks().extensionFind = Extension_FindFunctionId;
+    Host_Hooks().extensionCall = Extension_Call;
     image_ = Image(Packages());
     LoadCompiledScripts(image_, &entries_, &descriptor_);
     if (HasFatalFailure()) return;
@@ -104,6 +108,8 @@ class ExtensionsTest : public EventTest {
     Extension_Prepare();
   }
   void TearDown() override {
+    Host_Hooks().extensionFind = nullptr;
+    Host_Hooks().extensionCall = nullptr;
     Extension_Reset();
     DLL_Reset();
     Script_Free();

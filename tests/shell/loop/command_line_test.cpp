@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "io/file_system.h"
+
 namespace {
 
 class CommandLine : public ::testing::Test {
@@ -17,11 +19,11 @@ TEST_F(CommandLine, QuotedValuesKeepSpacesAndLoseTheirQuotes) {
   ParseCommandLine("runner -game \"/games/my game/data.win\" -output \"\"");
   EXPECT_EQ(Runner_Options().gameFile, "/games/my game/data.win");
   EXPECT_EQ(Runner_Options().outputFile, "");
-  ASSERT_EQ(CommandLine_ArgumentCount(), 5);
-  EXPECT_STREQ(CommandLine_Argument(0), "runner");
-  EXPECT_STREQ(CommandLine_Argument(2), "/games/my game/data.win");
-  EXPECT_STREQ(CommandLine_Argument(4), "");
-  EXPECT_EQ(CommandLine_Argument(5), nullptr);
+  ASSERT_EQ(Parameter_GetCount(), 5);
+  EXPECT_STREQ(Parameter_GetString(0), "runner");
+  EXPECT_STREQ(Parameter_GetString(2), "/games/my game/data.win");
+  EXPECT_STREQ(Parameter_GetString(4), "");
+  EXPECT_EQ(Parameter_GetString(5), nullptr);
 }
 
 // A game-change child's line: after the mark every token is the game's own.
@@ -33,8 +35,8 @@ TEST_F(CommandLine, TokensAfterTheMarkAreTheGamesOwnNeverOptions) {
   EXPECT_FALSE(o.record);
   EXPECT_EQ(o.recordFile, "");
   const char* expected[] = {"runner", "-game", "next.win", "-output", "/tmp/o", "-record", "/tmp/r", "--"};
-  ASSERT_EQ(CommandLine_ArgumentCount(), 8);
-  for (int32_t i = 0; i < 8; ++i) EXPECT_STREQ(CommandLine_Argument(i), expected[i]) << i;
+  ASSERT_EQ(Parameter_GetCount(), 8);
+  for (int32_t i = 0; i < 8; ++i) EXPECT_STREQ(Parameter_GetString(i), expected[i]) << i;
 }
 
 TEST_F(CommandLine, LaterOptionsWinAndRecordAndPlaybackShareTheirFile) {
@@ -87,7 +89,7 @@ TEST_F(CommandLine, OptionsAreCaseSensitiveAndUnknownTokensIgnored) {
   ParseCommandLine("r -GAME x.win -Trace whatever");
   EXPECT_EQ(Runner_Options().gameFile, "");
   EXPECT_FALSE(Runner_Options().trace);
-  EXPECT_EQ(CommandLine_ArgumentCount(), 5);
+  EXPECT_EQ(Parameter_GetCount(), 5);
 }
 
 TEST_F(CommandLine, LongTokensAreCutAndTheTableHoldsAHundred) {
@@ -95,7 +97,7 @@ TEST_F(CommandLine, LongTokensAreCutAndTheTableHoldsAHundred) {
   for (int i = 0; i < 150; ++i) line += " t";
   ParseCommandLine(line.c_str());
   EXPECT_EQ(Runner_Options().gameFile.size(), 4095u);
-  EXPECT_EQ(CommandLine_ArgumentCount(), 100);
+  EXPECT_EQ(Parameter_GetCount(), 100);
 }
 
 TEST_F(CommandLine, ProcessArgumentsSurviveTheTokenizer) {
@@ -104,7 +106,7 @@ TEST_F(CommandLine, ProcessArgumentsSurviveTheTokenizer) {
   std::string line = CommandLine_FromArgs(4, argv);
   ParseCommandLine(line.c_str());
   EXPECT_EQ(Runner_Options().gameFile, "my game.win");
-  EXPECT_EQ(CommandLine_ArgumentCount(), 4);
+  EXPECT_EQ(Parameter_GetCount(), 4);
 }
 
 }  // namespace

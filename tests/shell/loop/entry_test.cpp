@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -11,105 +12,111 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/memory/thread.h"
+#include "input/dialog_windows.h"
+#include "input/io_state.h"
 #include "io/save_area.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/runner_paths.h"
+#include "shell/window/main_window.h"
 
 namespace {
 
-std::vector<std::string> g_seen;
-
+// The pump hands thread messages to HandleThreadMessage and window events to
+// MainWndProc; what they reach is seen in input's pending state.
 class Pump : public ::testing::Test {
  protected:
   void SetUp() override {
     Thread_MarkMainThread();
     ASSERT_TRUE(platform::Events_Init());
     platform::Events_Flush();
-    g_seen.clear();
-    Entry_Hooks() = EntryHooks{};
-    Entry_Hooks().threadMessage = [](uint32_t message, intptr_t wParam, intptr_t lParam) {
-      g_seen.push_back("thread " + std::to_string(message) + " " + std::to_string(wParam) + " " +
-                       std::to_string(lParam));
-    };
-    Entry_Hooks().windowProcedure = [](const platform::Event& e) {
-      g_seen.push_back("window " + std::to_string(e.Sdl()->type));
-    };
+    Main_Window() = MainWindowState{};
+    std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+    IO_ResetKeyMap();
     Runner_Running() = true;
     Runner_QuitReceived() = false;
   }
   void TearDown() override {
     platform::Events_Flush();
-    Entry_Hooks() = EntryHooks{};
+    std::memset(&IO_Pending(), 0, sizeof(PendingInput));
     Runner_Running() = false;
     Runner_QuitReceived() = false;
   }
-  static void PushKey() {
+  static void PushKey(SDL_Scancode scancode) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = scancode;
     SDL_PushEvent(&e);
   }
+  static bool Down(int32_t key) { return IO_Pending().keyDown[key] != 0; }
 };
 
+constexpr int32_t kKeyA = 'A', kKeyB = 'B', kKeyC = 'C';
+
 TEST_F(Pump, QuitEndsThePumpAndLeavesTheRestQueued) {
-  Runner_PostThreadMessage(0x401, 7, -8);
-  PushKey();
+  Runner_PostThreadMessage(TM_KEY_DOWN, kKeyA, 0);
+  PushKey(SDL_SCANCODE_B);
   Runner_PostQuit();
-  Runner_PostThreadMessage(0x402, 0, 0);
+  Runner_PostThreadMessage(TM_KEY_DOWN, kKeyC, 0);
   ProcessMessages();
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"thread 1025 7 -8", "window " + std::to_string(SDL_KEYDOWN)}));
+  EXPECT_TRUE(Down(kKeyA));
+  EXPECT_TRUE(Down(kKeyB));
+  EXPECT_FALSE(Down(kKeyC));
   EXPECT_FALSE(Runner_Running());
   EXPECT_TRUE(Runner_QuitReceived());
   ProcessMessages();
-  EXPECT_EQ(g_seen.back(), "thread 1026 0 0");
+  EXPECT_TRUE(Down(kKeyC));
 }
 
 TEST_F(Pump, DoesNothingOffTheMainThread) {
-  Runner_PostThreadMessage(0x401, 1, 2);
+  Runner_PostThreadMessage(TM_KEY_DOWN, kKeyA, 0);
   Runner_PostQuit();
   std::thread other([] { ProcessMessages(); });
   other.join();
-  EXPECT_TRUE(g_seen.empty());
+  EXPECT_FALSE(Down(kKeyA));
   EXPECT_TRUE(Runner_Running());
   ProcessMessages();
-  EXPECT_EQ(g_seen.size(), 1u);
+  EXPECT_TRUE(Down(kKeyA));
   EXPECT_FALSE(Runner_Running());
 }
 
-TEST_F(Pump, ModelessDialogSeesEachEventFirst) {
-  Entry_Hooks().modelessDialog = [](const platform::Event& e) {
-    g_seen.push_back("dialog");
-    return e.kind == platform::EventKind::ThreadMessage && e.message == 0x403;
-  };
-  Runner_PostThreadMessage(0x403, 0, 0);
-  Runner_PostThreadMessage(0x404, 0, 0);
+// Every event is offered to an open asynchronous dialog first (what it
+// takes: tests/shell/window/dialog_windows_test.cpp); with none open all
+// reach the game.
+TEST_F(Pump, WithNoDialogOpenEveryEventReachesTheGame) {
+  ASSERT_FALSE(DialogWindow_IsOpen());
+  Runner_PostThreadMessage(TM_KEY_DOWN, kKeyA, 0);
+  PushKey(SDL_SCANCODE_B);
   ProcessMessages();
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"dialog", "dialog", "thread 1028 0 0"}));
+  EXPECT_TRUE(Down(kKeyA));
+  EXPECT_TRUE(Down(kKeyB));
   EXPECT_TRUE(Runner_Running());
 }
 
 TEST_F(Pump, OnlyRunnerMessageNumbersArePosted) {
-  EXPECT_FALSE(Runner_PostThreadMessage(0x3FF, 0, 0));
-  EXPECT_TRUE(Runner_PostThreadMessage(0x400, 0, 0));
+  EXPECT_FALSE(Runner_PostThreadMessage(0x3FF, kKeyA, 0));
+  EXPECT_TRUE(Runner_PostThreadMessage(TM_KEY_DOWN, kKeyA, 0));
   ProcessMessages();
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"thread 1024 0 0"}));
+  EXPECT_TRUE(Down(kKeyA));
 }
 
-// Each turn keeps the last input, runs a frame and pumps; the frame ends
-// the run today, and a quit queued meanwhile is taken by that turn's pump.
+// Each turn keeps the last input (the live touches become the frame's
+// snapshot), runs a frame and pumps; the frame ends the run today, and a
+// quit queued meanwhile is taken by that turn's pump.
 TEST_F(Pump, MainLoopKeepsInputRunsAFrameAndPumps) {
-  static int kept = 0;
-  kept = 0;
-  Entry_Hooks().keepPreviousInput = [] { ++kept; };
+  IO_TouchSnapshot()[3].x = 0;
+  IO_LiveTouches()[3].x = 77;
   Runner_PostQuit();
   Runner_MainLoop();
-  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(IO_TouchSnapshot()[3].x, 77);
   EXPECT_FALSE(Runner_Running());
   EXPECT_TRUE(Runner_QuitReceived());
+  IO_LiveTouches()[3].x = 78;
   Runner_MainLoop();  // not running: no turn at all
-  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(IO_TouchSnapshot()[3].x, 77);
+  IO_LiveTouches()[3] = IO_TouchSnapshot()[3] = TouchPoint{};
 }
 
 TEST(Entry, GameChangeChainsOnceToTheExitGame) {

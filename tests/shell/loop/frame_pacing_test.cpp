@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"

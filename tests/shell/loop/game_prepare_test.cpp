@@ -4,7 +4,7 @@
 
 #include "gfx/draw_state.h"
 #include "gfx/display.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "platform/window.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"

@@ -17,11 +17,16 @@
 #include "core/memory/memory_trace.h"
 #include "debug/debugger_link.h"
 #include "event_env.h"
+#include "gfx/display.h"
 #include "gfx/window.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance_ids.h"
+#include "input/input_recorder.h"
+#include "input/io_state.h"
+#include "platform/gpu/device.h"
+#include "world/variables/global_variables.h"
+#include "world/instance_ids.h"
 #include "platform/paths.h"
-#include "room/room_table.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -50,6 +55,23 @@ std::string Name(const EventRun& r) {
   return "?";
 }
 
+// The renderer on the no-op back end: the draw stage draws the room, with
+// nothing to show.
+class NoopRenderer {
+ public:
+  NoopRenderer() {
+    GR_D3D_SetBackend(gpu::Backend::kNoop);
+    EXPECT_TRUE(GR_D3D_Init(nullptr, 32, 32, 0));
+  }
+  ~NoopRenderer() {
+    GR_D3D_Finish();
+    GR_D3D_SetBackend(gpu::Backend::kOpenGL);
+    g_Display = DisplayState{};
+  }
+  NoopRenderer(const NoopRenderer&) = delete;
+  NoopRenderer& operator=(const NoopRenderer&) = delete;
+};
+
 class RoomLifeTest : public EventTest {
  protected:
   void SetUp() override {
@@ -75,7 +97,6 @@ class RoomLifeTest : public EventTest {
   void TearDown() override {
     Run_GameEnd();
     Run_FreePersistentInstances();
-    Frame_Hooks() = FrameHooks{};
     Run_DrawEventsEnabled() = true;
     Run_FreezeWhenInactive() = false;
     EventTest::TearDown();
@@ -340,49 +361,48 @@ TEST_F(RoomLifeTest, AChangeInAStageEndsThePassWithoutDrawOrCollectorStep) {
   int32_t a = Record(0, kA);
   Run_BeginGame();
   Take();
-  int32_t drawn = 0;
-  static int32_t* drawnRooms = &drawn;
-  Frame_Hooks().drawRoom = [] { ++*drawnRooms; };
+  const int64_t drawn = Room_DrawnFrames();
   On(kA, EV_STEP, EV_STEP_BEGIN, [](CInstance*) { Runner_Globals().pendingRoom = 1; });
   int32_t frames = Run_DrawnFrames();
   Run_StepAndDraw();
   EXPECT_EQ(Take(), Texts{"beginstep " + std::to_string(a)});
   EXPECT_EQ(Run_DrawnFrames(), frames);
-  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(Room_DrawnFrames(), drawn);
 }
 
 TEST_F(RoomLifeTest, DrawEventsOffSkipTheRoomButNotTheScroll) {
+  NoopRenderer renderer;
   Record(0, kA);
   Run_BeginGame();
-  int32_t drawn = 0;
-  static int32_t* drawnRooms = &drawn;
-  Frame_Hooks().drawRoom = [] { ++*drawnRooms; };
+  const int64_t drawn = Room_DrawnFrames();
   Room_GetCurrent()->display.backgrounds[0].hspeed = 3;
   for (bool on : {true, false}) {
     Run_DrawEventsEnabled() = on;
     int32_t frames = Run_DrawnFrames();
     float x = Room_GetCurrent()->display.backgrounds[0].x;
     Run_StepAndDraw();
-    EXPECT_EQ(drawn, 1) << on;
+    EXPECT_EQ(Room_DrawnFrames(), drawn + 1) << on;
     EXPECT_EQ(Run_DrawnFrames(), frames + 1);
     EXPECT_EQ(Room_GetCurrent()->display.backgrounds[0].x, x + 3);
   }
 }
 
+// The test has no window with the focus; a recording being played keeps the
+// window active.
 TEST_F(RoomLifeTest, TheFreezeOptionHoldsTheStepWhileAnotherWindowIsActive) {
+  NoopRenderer renderer;
   int32_t a = Record(0, kA);
   Run_BeginGame();
   Take();
-  static bool active;
-  active = false;  // a static keeps the last run's value on a repeat
-  Frame_Hooks().windowActive = [] { return active; };
+  ASSERT_FALSE(Input_WindowActive());
   Run_FreezeWhenInactive() = true;
   int32_t frames = Run_DrawnFrames();
   Run_StepAndDraw();
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(Run_DrawnFrames(), frames);
-  active = true;
+  Recorder_ConfigureFile("played.rec", false, true);
   Run_StepAndDraw();
+  Recorder_ConfigureFile(nullptr, false, false);
   EXPECT_EQ(Take(), (Texts{"beginstep " + std::to_string(a), "step " + std::to_string(a),
                            "endstep " + std::to_string(a)}));
 }

@@ -1,7 +1,7 @@
 // The in-window dialogs driven by window events, as a person would: typing,
 // then Enter or Escape; modal ones in their own loop, asynchronous ones in
 // the game's frames; the file dialogs' folder browser.
-#include "shell/window/dialog_windows.h"
+#include "input/dialog_windows.h"
 #include "builtin_set.h"
 
 #include <SDL.h>
@@ -23,13 +23,18 @@
 #include "event_env.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 #include "io/save_area.h"
 #include "platform/events.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"
+#include "core/memory/thread.h"
+#include "input/io_state.h"
+#include "platform/message_box.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "shell/loop/entry.h"
-#include "shell/window/file_browser.h"
+#include "shell/loop/frame_services.h"
+#include "input/file_browser.h"
 
 namespace {
 
@@ -184,15 +189,21 @@ class AsyncDialogWindows : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
+    // The offscreen driver counts as no display, where the dialogs fall back
+    // to their modal forms: these run under an X server (shell.UnderX).
+    if (!platform::Platform_HasDisplay()) GTEST_SKIP() << "no display for the window's dialogs";
+    Thread_MarkMainThread();
     StartTestDisplay(kWindowSize, &window_);
     ASSERT_TRUE(platform::Events_Init());
+    platform::Events_Flush();
+    std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+    IO_ResetKeyMap();
     static BuiltinSet builtins{[] { Dialog_RegisterBuiltins(); }};
     builtins.Ensure();
-    DialogWindow_Install();
-    // The offscreen driver counts as no display: the dialogs are shown on the
-    // test's window all the same.
-    Dialog_UiHooks().run = DialogWindow_Run;
-    Dialog_UiHooks().open = DialogWindow_Open;
+    // The end of a frame as the runner's frame services make it.
+    DisplayHooks display = GR_D3D_GetHooks();
+    display.overlay_end_frame = FrameServices_EndFrameOverlays;
+    GR_D3D_SetHooks(display);
     datafile::ObjectDef a = ::Obj("a");
     AddEvent(a, EV_OTHER, 63, 1);
     Load({a});
@@ -209,9 +220,11 @@ class AsyncDialogWindows : public EventTest {
     });
   }
   void TearDown() override {
+    if (!window_) return EventTest::TearDown();
     DialogWindow_FrameHook() = nullptr;
     DialogQueue_Reset();
-    Dialog_UiHooks() = DialogUiHooks{};
+    GR_D3D_SetHooks(DisplayHooks{});
+    std::memset(&IO_Pending(), 0, sizeof(PendingInput));
     Run_AsyncEvents();
     DS_FreeAll();
     GR_D3D_Finish();
@@ -219,12 +232,10 @@ class AsyncDialogWindows : public EventTest {
     g_Display = DisplayState{};
     EventTest::TearDown();
   }
-  // One game frame: the pending window events (counting those the dialog
-  // took), a drawn frame and the asynchronous events.
+  // One game frame: the pending window events through the message pump, a
+  // drawn frame and the asynchronous events.
   void Frame() {
-    platform::Event e;
-    while (platform::Events_Poll(&e))
-      if (Entry_Hooks().modelessDialog(e)) ++taken_;
+    ProcessMessages();
     ++frames_;
     ASSERT_TRUE(GR_D3D_Start_Frame());
     GR_D3D_End_Frame(true);
@@ -236,7 +247,7 @@ class AsyncDialogWindows : public EventTest {
 
   std::unique_ptr<platform::Window> window_;
   std::vector<std::map<std::string, std::string>> answers_;
-  int frames_ = 0, taken_ = 0;
+  int frames_ = 0;
 };
 
 TEST_F(AsyncDialogWindows, TheGameGoesOnWhileTheDialogWaitsAndQueuedOnesFollow) {
@@ -250,7 +261,7 @@ TEST_F(AsyncDialogWindows, TheGameGoesOnWhileTheDialogWaitsAndQueuedOnesFollow) 
   RunUntilAnswered(1);
   ASSERT_EQ(answers_.size(), 1u);
   EXPECT_GT(frames_, 8);  // frames ran while the dialog was open
-  EXPECT_GT(taken_, 0);   // the typing went to the dialog
+  EXPECT_EQ(IO_Pending().keyboardString[0], 0u) << "the typing went to the dialog, not to the game";
   // The default text starts selected, so typing replaces it.
   EXPECT_EQ(answers_[0], (std::map<std::string, std::string>{{"id", std::to_string(static_cast<int>(input))},
                                                              {"result", "bob"},
@@ -302,6 +313,21 @@ TEST_F(AsyncDialogWindows, TheDialogShowsTheWindowsCaption) {
   DialogQueue_Reset();
 }
 
+// The text entry shows the game's caption and the default as text; Enter
+// with nothing typed takes the default.
+TEST_F(AsyncDialogWindows, TheTextEntryShowsTheDefaultAsTextAndTheGamesCaption) {
+  GR_Window_SetCaption("");
+  g_typed = "";
+  g_key = SDLK_RETURN;
+  DialogWindow_FrameHook() = Play;
+  Call("get_string_async", {RValue("Name?"), RValue(42)});
+  ASSERT_TRUE(DialogWindow_IsOpen());
+  EXPECT_EQ(DialogWindow_Caption(), "Made with Tessera");
+  RunUntilAnswered(1);
+  ASSERT_EQ(answers_.size(), 1u);
+  EXPECT_EQ(answers_[0].at("result"), "42");
+}
+
 TEST_F(AsyncDialogWindows, EscapeCancelsALoginAndKeyReleasesStillReachTheGame) {
   g_typed = "ignored";
   g_key = SDLK_ESCAPE;
@@ -310,10 +336,10 @@ TEST_F(AsyncDialogWindows, EscapeCancelsALoginAndKeyReleasesStillReachTheGame) {
   SDL_Event release{};
   release.type = SDL_KEYUP;
   release.key.keysym.sym = SDLK_a;
+  release.key.keysym.scancode = SDL_SCANCODE_A;
   DialogWindows::Push(release);
-  platform::Event e;
-  ASSERT_TRUE(platform::Events_Poll(&e));
-  EXPECT_FALSE(Entry_Hooks().modelessDialog(e));
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().keyReleased[int{'A'}], 1) << "the release reached the game";
   RunUntilAnswered(1);
   ASSERT_EQ(answers_.size(), 1u);
   EXPECT_EQ(answers_[0].at("username"), "");

@@ -1,18 +1,15 @@
 // The links the runner's start-up makes between the drawing layers and the
 // modules above them: the surface stack asks the room renderer, the display
-// asks the frame loop, the instance model asks the transform state, and the
-// audio builtins reach the debug overlay.
+// asks the frame loop, and the instance model asks the transform state.
 #include "shell/window/graphics_links.h"
 
 #include <gtest/gtest.h>
 
-#include "audio/audio.h"
-#include "debug/debug_overlay.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
-#include "instance/instance_hooks.h"
+#include "world/instance_hooks.h"
 #include "shell/loop/frame_services.h"
 
 namespace {
@@ -46,20 +43,6 @@ TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth)
   GR_Surface_SetHooks(savedSurfaces);
   GR_D3D_SetHooks(savedDisplay);
   GR_Window_SetHooks(savedWindow);
-}
-
-TEST(GraphicsLinks, AudioDebuggingReplacesTheOverlaysWindowMask) {
-  const DisplayHooks savedDisplay = GR_D3D_GetHooks();
-  FrameServices_Install();
-  const uint32_t saved = DebugOverlayFlags;
-  DebugOverlayFlags = 0x40000002u;
-  Audio_SetDebugWindows(0x40000010u);
-  EXPECT_EQ(DebugOverlayFlags, 0x40000010u);
-  Audio_SetDebugWindows(0);
-  EXPECT_EQ(DebugOverlayFlags, 0u);
-  DebugOverlayFlags = saved;
-  Audio_Hooks().setDebugWindowMask = nullptr;
-  GR_D3D_SetHooks(savedDisplay);
 }
 
 }  // namespace

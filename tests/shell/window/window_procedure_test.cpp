@@ -15,11 +15,11 @@
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/window.h"
+#include "tests/platform/sdl_events.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
-#include "shell/window/input_links.h"
 #include "shell/window/main_window.h"
 #include "shell/window/pause_event.h"
 #include "shell/loop/runner.h"
@@ -28,7 +28,6 @@
 namespace {
 
 std::string g_console;
-std::vector<bool> g_fullscreenCalls;
 
 class WindowProcedure : public ::testing::Test {
  protected:
@@ -36,12 +35,6 @@ class WindowProcedure : public ::testing::Test {
     Thread_MarkMainThread();
     ASSERT_TRUE(platform::Events_Init());
     platform::Events_Flush();
-    Entry_Hooks() = EntryHooks{};
-    Entry_Hooks().windowProcedure = MainWndProc;
-    Entry_Hooks().threadMessage = HandleThreadMessage;
-    Window_Hooks() = WindowHooks{};
-    Window_Hooks().setFullscreen = [](bool on) { g_fullscreenCalls.push_back(on); };
-    g_fullscreenCalls.clear();
     Main_Window() = MainWindowState{};
     g_Display = DisplayState{};
     Runner_Block().fullscreenWanted = 0;
@@ -57,28 +50,16 @@ class WindowProcedure : public ::testing::Test {
   void TearDown() override {
     Console_SetOutputCallback(nullptr);
     platform::Events_Flush();
-    Entry_Hooks() = EntryHooks{};
+    g_Display = DisplayState{};
   }
 
   static void Push(SDL_Event e) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   static void Key(uint32_t type, SDL_Scancode scancode, uint16_t mod = 0, bool repeat = false) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.mod = mod;
-    e.key.repeat = repeat ? 1 : 0;
-    Push(e);
+    Push(sdltest::Key(type, scancode, mod, repeat));
   }
-  static void Button(uint32_t type, uint8_t button, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = button;
-    e.button.x = x;
-    e.button.y = y;
-    Push(e);
-  }
+  static void Button(uint32_t type, uint8_t button, int x, int y) { Push(sdltest::Button(type, button, x, y)); }
   static void WindowEvent(uint8_t event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -177,6 +158,35 @@ TEST_F(WindowProcedure, ButtonsAreNumberedAndTheCaptureCounterStaysAtOrAboveZero
   EXPECT_EQ(Main_Window().captureCount, 0);
 }
 
+// A captured mouse goes on reporting past the window's edges: a button
+// released left of or above the window has a negative client position, and
+// that position is what the button records, locally and forwarded alike.
+TEST_F(WindowProcedure, AButtonReleasedOutsideACapturedWindowKeepsItsSignedPosition) {
+  struct Case {
+    const char* name;
+    bool local;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"left of the window", true, -20, 35},     {"above the window", true, 40, -7},
+      {"left and above", true, -300, -2},        {"forwarded, left of the window", false, -20, 35},
+      {"forwarded, left and above", false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10);
+    ProcessMessages();
+    Main_Window().localHandling = c.local;
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, c.x, c.y);
+    ProcessMessages();  // locally: recorded; forwarded: queued as a thread message
+    Main_Window().localHandling = true;
+    ProcessMessages();  // the forwarded message taken as the game's own thread
+    EXPECT_EQ(IO_Pending().buttonReleased[0], 1);
+    EXPECT_EQ(IO_LiveTouches()[0].x, c.x);
+    EXPECT_EQ(IO_LiveTouches()[0].y, c.y);
+  }
+}
+
 TEST_F(WindowProcedure, TheWheelSetsItsDirectionAndAZeroDeltaChangesNothing) {
   Wheel(0);
   ProcessMessages();
@@ -189,6 +199,13 @@ TEST_F(WindowProcedure, TheWheelSetsItsDirectionAndAZeroDeltaChangesNothing) {
   Wheel(1);
   ProcessMessages();
   EXPECT_EQ(IO_Pending().wheelUp, 1);
+  // A burst of notches is still up (packed as delta * 120 into a 16-bit half
+  // it would have read as down).
+  std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+  Wheel(300);
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().wheelUp, 1);
+  EXPECT_EQ(IO_Pending().wheelDown, 0);
 }
 
 TEST_F(WindowProcedure, AWallpaperIgnoresTheWheelAndTakesBothExtraButtonsAsFive) {
@@ -239,17 +256,20 @@ TEST_F(WindowProcedure, TheFirstSizeEventIsIgnoredAndLaterOnesStartTheCountdownU
   EXPECT_EQ(Main_Window().resizeWidth, 1);
 }
 
+// Alt+Enter asks for fullscreen as window_set_fullscreen does: the request
+// is recorded and the display's reset counts down.
 TEST_F(WindowProcedure, AltEnterSwitchesFullscreenOnlyWhenTheOptionAllows) {
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
-  EXPECT_TRUE(g_fullscreenCalls.empty());
+  EXPECT_FALSE(GR_Window_GetFullscreen());
+  EXPECT_EQ(g_Display.display_reset_countdown, 0);
   EXPECT_EQ(IO_Pending().lastChar, 0);  // no character either
 
   Game_Options().flags |= uint64_t{1} << OPTION_ALT_ENTER_FULLSCREEN;
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
-  ASSERT_EQ(g_fullscreenCalls.size(), 1u);
-  EXPECT_TRUE(g_fullscreenCalls[0]);
+  EXPECT_TRUE(GR_Window_GetFullscreen());
+  EXPECT_EQ(g_Display.display_reset_countdown, 10);
 }
 
 TEST_F(WindowProcedure, ClosingReportsTheEndOnceAndQuits) {

@@ -1,0 +1,6 @@
+#include "world/sequence_link.h"
+
+SequenceLink& Sequence_Link() {
+  static SequenceLink link;
+  return link;
+}
