@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -44,6 +45,62 @@ void PinGlDriver() {
       &names);
   for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 #endif
+}
+
+// The X server's own answers, through the Xlib that SDL's X11 driver has
+// already loaded: SDL takes a fullscreen request as carried out and reports
+// the display's size, which holds only where a window manager carries it
+// out.
+struct XCalls {
+  using GetGeometry = int (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  using MoveResize = int (*)(Display*, ::Window, int, int, unsigned, unsigned);
+  using Sync = int (*)(Display*, int);
+  GetGeometry getGeometry = nullptr;
+  MoveResize moveResize = nullptr;
+  Sync sync = nullptr;
+};
+const XCalls& X() {
+  static const XCalls calls = [] {
+    XCalls c;
+    // Only found, never loaded here: without it there is no X window.
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (lib == nullptr) return c;
+    c.getGeometry = reinterpret_cast<XCalls::GetGeometry>(dlsym(lib, "XGetGeometry"));
+    c.moveResize = reinterpret_cast<XCalls::MoveResize>(dlsym(lib, "XMoveResizeWindow"));
+    c.sync = reinterpret_cast<XCalls::Sync>(dlsym(lib, "XSync"));
+    return c;
+  }();
+  return calls;
+}
+
+struct XWindow {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+// False for a window that is no X window, or without the calls above.
+bool XWindowOf(SDL_Window* window, XWindow* out) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const XCalls& x = X();
+  if (!x.getGeometry || !x.moveResize || !x.sync) return false;
+  out->display = info.info.x11.display;
+  out->window = info.info.x11.window;
+  return true;
+}
+// The size the server holds for the window.
+bool ServerSize(const XWindow& w, int* width, int* height) {
+  ::Window root = 0;
+  int x = 0, y = 0;
+  unsigned wide = 0, high = 0, border = 0, depth = 0;
+  if (X().getGeometry(w.display, w.window, &root, &x, &y, &wide, &high, &border, &depth) == 0) return false;
+  *width = static_cast<int>(wide);
+  *height = static_cast<int>(high);
+  return true;
+}
+void MoveResize(const XWindow& w, int x, int y, int width, int height) {
+  X().moveResize(w.display, w.window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  X().sync(w.display, 0);
 }
 
 bool Named(const char* variable) {
@@ -197,7 +254,43 @@ bool Window::IsMinimized() const {
 }
 
 bool Window::SetFullscreenDesktop(bool on) {
-  return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  XWindow x;
+  const bool onX = XWindowOf(window_, &x);
+  if (!on) {
+    const bool left = SDL_SetWindowFullscreen(window_, 0) == 0;
+    // Through SDL, so that its own idea of the place is the server's too.
+    if (covering_ && onX) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    covering_ = false;
+    return left;
+  }
+  DisplayBounds before{0, 0, 0, 0};
+  SDL_GetWindowPosition(window_, &before.x, &before.y);
+  SDL_GetWindowSize(window_, &before.w, &before.h);
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  int asked_w = 0, asked_h = 0, got_w = 0, got_h = 0;
+  SDL_GetWindowSize(window_, &asked_w, &asked_h);
+  if (!onX || !ServerSize(x, &got_w, &got_h) || (got_w == asked_w && got_h == asked_h)) return true;
+  // No window manager took the request: a server without one lets the
+  // window cover the display by itself.
+  SDL_Rect display;
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0 && display.w == asked_w &&
+      display.h == asked_h) {
+    MoveResize(x, display.x, display.y, display.w, display.h);
+    if (ServerSize(x, &got_w, &got_h) && got_w == asked_w && got_h == asked_h) {
+      covering_ = true;
+      windowed_ = before;
+      return true;
+    }
+  }
+  // Refused all the same: the window stays as the server keeps it, and SDL
+  // is told so.
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowSize(window_, before.w, before.h);
+  SDL_SetWindowPosition(window_, before.x, before.y);
+  return false;
 }
 
 void Window::Show() {

@@ -45,7 +45,9 @@ class Window {
   // Minimised (iconified) windows show nothing.
   bool IsMinimized() const;
   // Desktop fullscreen (the monitor's current mode) on or off; false when the
-  // system refuses.
+  // system refuses. On an X server the window's size is the one the server
+  // gave it: where no window manager carries the request out, the window
+  // covers the display by itself, and leaving gives its place back.
   bool SetFullscreenDesktop(bool on);
 
   void Show();
@@ -101,6 +103,10 @@ class Window {
   Window() = default;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  // Set while the window covers the display by its own hand, with the
+  // place it had before.
+  bool covering_ = false;
+  DisplayBounds windowed_{0, 0, 0, 0};
 };
 
 // How the video driver was chosen: asked for by name (SDL_VIDEODRIVER), a

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "content/models/prop_models.h"
 #include "game/common/game_assets.h"
@@ -18,10 +19,14 @@ using gamedata::GameRoom;
 using gamedata::PlacedInstance;
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kFogBegin = 32;       // the director's fog
 constexpr double kFogEnd = 200;        // the director's fog end at start
 constexpr double kFogEndScared = 120;  // after the keeper's scare
 constexpr double kAspect = 960.0 / 720.0;
 constexpr double kEyeHeight = 44;      // the player's eye above its feet (zheight)
+// The camera item's eye: 14 below the player's (the director's view through it).
+constexpr double kCameraItemEye = kEyeHeight - 14;
+constexpr double kMoonPlace = 80;      // piece 109's height
 constexpr double kReach = 10;          // the interaction's 7 units and an item's mask
 
 bool Fail(std::string* error, std::string reason) {
@@ -57,19 +62,26 @@ struct SpotPiece {
   double dx, dy;  // the look-at point from the spot
   double fov;
   bool down;      // looks (almost) straight down
+  double z = 48;  // the eye's height
+  double zto = 0;  // the look-at point's height
 };
 constexpr SpotPiece kSpotPieces[] = {
-    {3, 2, true, 0, 0, 50, false},     {4, 1, false, -32, -180, 50, false}, {11, 3, true, 0, 0, 50, false},
-    {14, 4, true, 0, 0, 50, false},    {16, 5, false, 0, 64, 50, false},   {18, 6, false, 128, 0, 50, false},
-    {20, 7, true, 0, 0, 50, false},    {23, 8, false, 0, -128, 72, false}, {25, 9, true, 0, 0, 50, false},
-    {29, 10, true, 0, 0, 50, false},   {33, 11, false, 15, 24, 50, false}, {34, 12, true, 0, 0, 68, false},
-    {37, 13, true, 0, 0, 68, false},   {39, 14, true, 0, 0, 68, false},    {43, 15, false, 0, 12, 68, false},
-    {46, 16, true, 0, 0, 70, false},   {51, 17, false, 22, 70, 50, false}, {53, 18, false, -128, -12, 70, false},
-    {56, 19, true, 0, 0, 70, false},   {58, 20, false, 40, 0, 50, false},  {60, 21, false, 0, -128, 50, false},
-    {65, 22, true, 0, 0, 50, false},   {67, 23, false, 0, 256, 50, false}, {70, 24, true, 0, 0, 50, false},
-    {81, 25, false, 0, 128, 70, false}, {82, 26, false, 1, 1, 50, true},   {89, 27, true, 0, 0, 68, false},
-    {91, 28, true, 0, 0, 50, false},   {93, 29, true, 0, 0, 50, false},    {95, 30, false, -16, 6, 60, false},
-    {99, 31, true, 0, 0, 50, false},   {108, 50, false, -16, 6, 60, false},
+    {3, 2, true, 0, 0, 50, false, 40},       {4, 1, false, -32, -180, 50, false, 48, -20},
+    {11, 3, true, 0, 0, 50, false},          {14, 4, true, 0, 0, 50, false, 32},
+    {16, 5, false, 0, 64, 50, false, 40, 24}, {18, 6, false, 128, 0, 50, false, 48, 24},
+    {20, 7, true, 0, 0, 50, false},          {23, 8, false, 0, -128, 72, false, 32, 4},
+    {25, 9, true, 0, 0, 50, false},          {29, 10, true, 0, 0, 50, false, 40},
+    {33, 11, false, 15, 24, 50, false, 48, 26}, {34, 12, true, 0, 0, 68, false},
+    {37, 13, true, 0, 0, 68, false},         {39, 14, true, 0, 0, 68, false},
+    {43, 15, false, 0, 12, 68, false, 48, 8}, {46, 16, true, 0, 0, 70, false, 34},
+    {51, 17, false, 22, 70, 50, false, 36, 12}, {53, 18, false, -128, -12, 70, false, 8, 8},
+    {56, 19, true, 0, 0, 70, false, 8},      {58, 20, false, 40, 0, 50, false, 46, 0},
+    {60, 21, false, 0, -128, 50, false, 46, 24}, {65, 22, true, 0, 0, 50, false},
+    {67, 23, false, 0, 256, 50, false, 40, 0}, {70, 24, true, 0, 0, 50, false},
+    {81, 25, false, 0, 128, 70, false, 40, 16}, {82, 26, false, 1, 1, 50, true, 40, 10},
+    {89, 27, true, 0, 0, 68, false},         {91, 28, true, 0, 0, 50, false},
+    {93, 29, true, 0, 0, 50, false, 36},     {95, 30, false, -16, 6, 60, false, 32, 28},
+    {99, 31, true, 0, 0, 50, false},         {108, 50, false, -16, 6, 60, false, 32, 28},
 };
 // The camera triggers' pieces by camera number.
 const std::map<int32_t, int32_t>& TriggerCameras() {
@@ -299,6 +311,10 @@ struct Reached {
 
 // ---- Cameras --------------------------------------------------------------------
 
+// Camera 26 rises to this height after the room starts and rests there
+// until the button brings it down.
+constexpr double kDownRest = 50;
+
 // What a spot shows: within the fog, with nothing walled between, and for a
 // spot that does not follow the player, inside its view's width (or, looking
 // down, its footprint).
@@ -307,10 +323,102 @@ bool Sees(const Walker& w, const PlacedInstance& spot, const SpotPiece& piece, d
   if (distance > kFogEnd || !w.Clear(spot.x, spot.y, x, y)) return false;
   if (piece.tracking) return true;
   const double halfWidth = std::atan(std::tan(piece.fov / 2 * kPi / 180) * kAspect) * 180 / kPi;
-  if (piece.down) return distance <= 30 * std::tan(halfWidth * kPi / 180);
+  // Looking down from where it rests, its footprint at the height it looks to.
+  if (piece.down) return distance <= (kDownRest - piece.zto) * std::tan(halfWidth * kPi / 180);
   const double look = Direction(spot.x, spot.y, spot.x + piece.dx, spot.y + piece.dy);
   return AngleBetween(Direction(spot.x, spot.y, x, y), look) < halfWidth;
 }
+
+// The moon's sphere as its model lies about its place: the height of its
+// centre (its place at piece 109's height) and its radius.
+const props::PropModel& MoonModel() {
+  for (int k = 0; k < props::kPropModelCount; ++k)
+    if (std::string(props::kPropModels[k].file) == "mod_moon.obj") return props::kPropModels[k];
+  return props::kPropModels[0];
+}
+double MoonCentre() {
+  const props::Bounds& b = MoonModel().box;
+  return kMoonPlace + (b.min.y + b.max.y) / 2;
+}
+double MoonRadius() {
+  const props::Bounds& b = MoonModel().box;
+  return (b.max.x - b.min.x) / 2;
+}
+constexpr double kLastSceneFov = 60;  // camera 50's (piece 108)
+// Of the moon's colour, the fog takes at most this share in the last scene.
+constexpr double kMoonFogMost = 0.8;
+// A standing body's half width in camera 50's picture of the last scene,
+// as a share of the picture's width.
+constexpr double kPictureBodyHalf = 0.06;
+
+// A standing figure's head: the player, the dolls and the toy stand 44
+// tall (the keeper 47); the player's body is 8 across.
+constexpr double kFigureTop = 44;
+constexpr int32_t kBodyHalf = 4;
+
+// The picture of a spot that does not follow the player, as the director
+// builds it (the eye at the spot's height, the look-at point its piece
+// gives, the vertical field of view, a 960 x 720 window, z up): where a
+// point of the room lands in it, from 0 to 1 across and down.
+class Picture {
+ public:
+  Picture(const PlacedInstance& spot, const SpotPiece& piece) : eye_{spot.x, spot.y, piece.z} {
+    const double to[3] = {spot.x + piece.dx, spot.y + piece.dy, piece.zto};
+    for (int k = 0; k < 3; ++k) forward_[k] = to[k] - eye_[k];
+    Normalise(forward_);
+    // Right = forward x up, up' = right x forward.
+    right_[0] = forward_[1], right_[1] = -forward_[0], right_[2] = 0;
+    Normalise(right_);
+    up_[0] = right_[1] * forward_[2] - right_[2] * forward_[1];
+    up_[1] = right_[2] * forward_[0] - right_[0] * forward_[2];
+    up_[2] = right_[0] * forward_[1] - right_[1] * forward_[0];
+    tanY_ = std::tan(piece.fov / 2 * kPi / 180);
+    tanX_ = tanY_ * kAspect;
+  }
+  // False behind the eye.
+  bool At(double x, double y, double z, double* across, double* down) const {
+    const double d[3] = {x - eye_[0], y - eye_[1], z - eye_[2]};
+    const double depth = Dot(d, forward_);
+    if (depth <= 0.5) return false;
+    *across = (1 + Dot(d, right_) / depth / tanX_) / 2;
+    *down = (1 - Dot(d, up_) / depth / tanY_) / 2;
+    return true;
+  }
+  bool Inside(double x, double y, double z) const {
+    double a = 0, d = 0;
+    return At(x, y, z, &a, &d) && a >= 0 && a <= 1 && d >= 0 && d <= 1;
+  }
+  // Whether a standing figure fits whole (head and feet) along the middle
+  // of the picture over a body's depth at least: a camera looking down more
+  // steeply than half its field of view shows a head only close under it,
+  // where the feet are out, or right under it alone.
+  bool HoldsAFigure() const {
+    double along[2] = {forward_[0], forward_[1]};
+    const double l = std::hypot(along[0], along[1]);
+    if (l < 1e-9) return false;
+    along[0] /= l, along[1] /= l;
+    auto whole = [&](double f) {
+      const double x = eye_[0] + along[0] * f, y = eye_[1] + along[1] * f;
+      return Inside(x, y, kFigureTop) && Inside(x, y, 0);
+    };
+    for (double f = 0; f < kFogEnd; f += 0.5)
+      if (whole(f) && whole(f + kBodyHalf) && whole(f + 2 * kBodyHalf)) return true;
+    return false;
+  }
+  // From the eye to the point.
+  double Distance(double x, double y, double z) const {
+    return std::sqrt((x - eye_[0]) * (x - eye_[0]) + (y - eye_[1]) * (y - eye_[1]) + (z - eye_[2]) * (z - eye_[2]));
+  }
+
+ private:
+  static double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+  static void Normalise(double* v) {
+    const double l = std::sqrt(Dot(v, v));
+    for (int k = 0; k < 3; ++k) v[k] /= l;
+  }
+  double eye_[3], forward_[3] = {}, right_[3] = {}, up_[3] = {};
+  double tanX_ = 1, tanY_ = 1;
+};
 
 // A camera hangs at 48: a prop this tall reaches into its sight; the lower
 // ones (tables, chairs, sofas) it looks over.
@@ -332,7 +440,9 @@ std::vector<Obstacle> Obstacles(const GameRoom& room) {
       const double a = i.angle * kPi / 180;
       const double hx = i.x + 10 * std::round(std::sin(a)), hy = i.y + 10 * std::round(std::cos(a));
       out.push_back({shut, "the shut door of " + Who(room, i), true});
-      out.push_back({Covered(kDoorLeafMask, hx, hy, i.angle + 90), "the open door of " + Who(room, i), true});
+      // A door no key opens never swings.
+      if (DoorGate(i.piece) != Gate::kNever)
+        out.push_back({Covered(kDoorLeafMask, hx, hy, i.angle + 90), "the open door of " + Who(room, i), true});
       continue;
     }
     if (i.object.rfind("obj_", 0) != 0) continue;
@@ -505,9 +615,12 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
     return d <= 20 || d >= 340;
   };
   if (nearSeam(-1000, -1000)) return Fail(error, Who(room, moon) + ": its direction meets the 0/360 seam");
-  const double pitch = std::atan2(80 - kEyeHeight, toMoon) * 180 / kPi;  // piece 109 raises it to 80
-  if (moon.piece != 109 || pitch <= 20 || pitch >= 40)
-    return Fail(error, Who(room, moon) + ": not seen 20 to 40 degrees up from (-1000, -1000)");
+  // Framed, the camera item looks 20 to 40 degrees up, its picture 60
+  // degrees high (the last scene's camera's field): the moon stays in it
+  // at either end.
+  const double pitch = std::atan2(MoonCentre() - kCameraItemEye, toMoon) * 180 / kPi;
+  if (moon.piece != 109 || pitch <= 40 - kLastSceneFov / 2 || pitch >= 20 + kLastSceneFov / 2)
+    return Fail(error, Who(room, moon) + ": not in the camera item's view from (-1000, -1000) as it frames the moon");
   for (const PlacedInstance& i : room.instances)
     if (std::hypot(i.x - 2000, i.y - 2000) < 100 || AreaOf(i).Contains(2000, 2000))
       return Fail(error, Who(room, i) + ": (2000, 2000), where the ending sends the player, must stay empty");
@@ -604,6 +717,25 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
         return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " hangs inside camera " +
                                std::to_string(other) + "'s head");
   }
+  // Nothing stands right before the lens of a spot that does not follow
+  // the player: a door leaf, shut or swung open, that near inside its
+  // picture would fill a part of it.
+  for (const auto& [camno, spot] : spots) {
+    const SpotPiece& piece = *SpotOf(spot->piece);
+    if (piece.tracking || piece.down) continue;
+    const Picture picture(*spot, piece);
+    for (const Obstacle& o : obstacles) {
+      if (!o.door) continue;
+      for (double u = 0; u <= 1; u += 0.25)
+        for (double v = 0; v <= 1; v += 0.25)
+          for (const double z : {0.0, props::kDoorHeight / 2, props::kDoorHeight}) {
+            const double x = o.box.x0 + u * (o.box.x1 - o.box.x0), y = o.box.y0 + v * (o.box.y1 - o.box.y0);
+            if (std::hypot(x - spot->x, y - spot->y) <= kCoverReach && picture.Inside(x, y, z))
+              return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " has " + o.what +
+                                     " right before its lens");
+          }
+    }
+  }
   std::vector<Watched> watched;
   for (const PlacedInstance& i : room.instances) {
     if (i.object != "obj_camera_trigger") continue;
@@ -614,11 +746,38 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
       return Fail(error, Who(room, i) + ": a trigger for camera " + std::to_string(camera->second) + ", which no spot is");
     watched.push_back({AreaOf(i), spot->second, SpotOf(spot->second->piece)});
   }
-  // The last scare hands over to camera 50 with the player at (-1000, -1000).
+  // The last scare hands over to camera 50 with the player at (-1000,
+  // -1000): it shows the player whole and, beside it, the moon the player
+  // must now find, near enough that the fog leaves it plain even after the
+  // keeper's scare.
   {
     const auto last = spots.find(50);
     if (last == spots.end() || !Sees(walker, *last->second, *SpotOf(last->second->piece), -1000, -1000))
       return Fail(error, "room " + room.name + ": camera 50 must show (-1000, -1000), where the last scare brings the player");
+    const Picture picture(*last->second, *SpotOf(last->second->piece));
+    for (const double z : {0.0, kFigureTop})
+      if (!picture.Inside(-1000, -1000, z))
+        return Fail(error, Who(room, *last->second) + ": cuts off the player the last scare brings to (-1000, -1000)");
+    const std::vector<const PlacedInstance*> moons = Of(room, "obj_moon");
+    if (moons.size() != 1) return Fail(error, "room " + room.name + ": one moon");
+    const double mx = moons[0]->x, my = moons[0]->y, mz = MoonCentre(), r = MoonRadius();
+    // A fifth beyond its surface: seen from below, its outline reaches a
+    // little past its top point.
+    const double out = 1.2 * r;
+    for (const auto& [dx, dy, dz] : {std::tuple{out, 0.0, 0.0}, {-out, 0.0, 0.0}, {0.0, out, 0.0},
+                                     {0.0, -out, 0.0}, {0.0, 0.0, out}, {0.0, 0.0, -out}})
+      if (!picture.Inside(mx + dx, my + dy, mz + dz))
+        return Fail(error, Who(room, *moons[0]) + ": not whole in camera 50's picture of the last scene");
+    if (picture.Distance(mx, my, mz) - r > kFogBegin + kMoonFogMost * (kFogEndScared - kFogBegin))
+      return Fail(error, Who(room, *moons[0]) + ": fogged away in camera 50's picture of the last scene");
+    // Not behind the player's head: the picture's columns apart.
+    double moonAcross = 0, moonDown = 0, playerAcross = 0, playerDown = 0, edgeAcross = 0, edgeDown = 0;
+    picture.At(mx, my, mz, &moonAcross, &moonDown);
+    picture.At(mx + r, my, mz, &edgeAcross, &edgeDown);
+    picture.At(-1000, -1000, kFigureTop, &playerAcross, &playerDown);
+    const double moonHalf = std::hypot(edgeAcross - moonAcross, edgeDown - moonDown) * 1.5;
+    if (std::fabs(moonAcross - playerAcross) < moonHalf + kPictureBodyHalf && moonDown + moonHalf > playerDown)
+      return Fail(error, Who(room, *moons[0]) + ": behind the player's head in camera 50's picture");
   }
   // The intro's tour: each camera shows floor in sight, a following one the
   // seated player.
@@ -661,6 +820,74 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
         return Fail(error, "room " + room.name + ": the walkable cell at (" + std::to_string(static_cast<int>(x)) + ", " +
                                std::to_string(static_cast<int>(y)) + ") lies in no trigger whose camera sees it");
     }
+  // The button's nook, where one presses the button and then takes the
+  // camera that camera 26 leaves on the floor, turning about between the
+  // two: no trigger's edge runs there between two cameras. A body turning
+  // turns its mask too, which crosses such an edge back and forth (from 4
+  // units off it, square on, to 5.7 turned by 45 degrees), and the view
+  // cuts to and fro.
+  {
+    std::vector<std::pair<const PlacedInstance*, std::pair<double, double>>> worked;
+    for (const PlacedInstance& i : room.instances)
+      if (i.object == "obj_button" || i.piece == 82) worked.push_back({&i, {i.x, i.y}});
+    const Grid& grid = walker.grid;
+    auto floorAt = [&](double x, double y) {
+      return grid.At(static_cast<int32_t>(std::floor(x / kCell)), static_cast<int32_t>(std::floor(y / kCell))) ==
+             Cell::kFloor;
+    };
+    const double bandFrom = kBodyHalf - 1, bandTo = kBodyHalf * std::sqrt(2.0) + 1;
+    for (const auto& [what, point] : worked) {
+      const auto [px, py] = point;
+      const int32_t r = static_cast<int32_t>(kReach / kCell) + 1;
+      for (int32_t cy = static_cast<int32_t>(py) / kCell - r; cy <= static_cast<int32_t>(py) / kCell + r; ++cy)
+        for (int32_t cx = static_cast<int32_t>(px) / kCell - r; cx <= static_cast<int32_t>(px) / kCell + r; ++cx) {
+          const double x = cx * kCell + 2, y = cy * kCell + 2;
+          // A cell one works it from.
+          if (!reached.At(cx, cy) || std::hypot(x - px, y - py) > kReach || !walker.Clear(x, y, px, py)) continue;
+          for (const Watched& w : watched) {
+            const Rect& a = w.area;
+            // Each edge: how far outside it the body stands, and the
+            // floor just inside it, level with the body.
+            struct Edge {
+              double off, ix, iy;
+              bool along;
+            };
+            const Edge edges[4] = {{a.x0 - x, a.x0 + 2.0, y, y > a.y0 && y < a.y1},
+                                   {x - a.x1, a.x1 - 2.0, y, y > a.y0 && y < a.y1},
+                                   {a.y0 - y, x, a.y0 + 2.0, x > a.x0 && x < a.x1},
+                                   {y - a.y1, x, a.y1 - 2.0, x > a.x0 && x < a.x1}};
+            for (const Edge& e : edges) {
+              if (!e.along || e.off <= bandFrom || e.off >= bandTo || !floorAt(e.ix, e.iy)) continue;
+              bool sameCamera = false;
+              for (const Watched& other : watched)
+                sameCamera = sameCamera || (other.spot == w.spot && other.area.Contains(x, y));
+              if (!sameCamera)
+                return Fail(error, Who(room, *what) + ": worked from " + at(x, y) + ", on the edge of camera " +
+                                       std::to_string(w.piece->camno) + "'s trigger");
+            }
+          }
+        }
+    }
+  }
+  // A camera that does not follow the player frames one standing wherever
+  // its trigger chooses it: the head inside the picture, or, for a camera
+  // that looks down too steeply to hold a standing figure whole anywhere
+  // (head and feet at once), the waist. One looking straight down sees the
+  // top of everyone under it.
+  for (const Watched& w : watched) {
+    if (w.piece->tracking || w.piece->down) continue;
+    const Picture picture(*w.spot, *w.piece);
+    const double height = picture.HoldsAFigure() ? kFigureTop : kFigureTop / 2;
+    const Rect& a = w.area;
+    for (int32_t cy = a.y0 / kCell; cy < (a.y1 + kCell - 1) / kCell; ++cy)
+      for (int32_t cx = a.x0 / kCell; cx < (a.x1 + kCell - 1) / kCell; ++cx) {
+        const double x = cx * kCell + 2, y = cy * kCell + 2;
+        if (!reached.At(cx, cy) || !a.Contains(x, y)) continue;
+        if (!picture.Inside(x, y, height))
+          return Fail(error, Who(room, *w.spot) + ": its trigger chooses it with one standing at " + at(x, y) +
+                                 ", whose " + (height == kFigureTop ? "head" : "body") + " the camera cuts off");
+      }
+  }
   return true;
 }
 

@@ -127,14 +127,15 @@ RoomPlan Plan_Facility() {
   p.placed.push_back(Put("obj_window", 122, 330, 47));
 
   // The waiting room: the start, facing the camera that faces it; the first
-  // agreement at the door; a computer on a desk.
+  // agreement at the door; a computer on a desk, its screen to the south,
+  // its terminal over the desk (the mask reaches past the desk's front).
   p.startX = 200;
   p.startY = 330;
   p.placed.push_back(Put("obj_player_start", p.startX, p.startY));
   p.placed.push_back(Zone("obj_tr_contract_1", {176, 272, 224, 300}));
   p.placed.push_back(Put("obj_table_small", 262, 300));
   p.placed.push_back(Put("obj_computer", 262, 300, 69));
-  p.placed.push_back(Put("obj_item_computer", 266, 300));
+  p.placed.push_back(Put("obj_item_computer", 262, 300));
   p.placed.push_back(Put("obj_sofa_double", 150, 300, -1, 270));
   p.placed.push_back(Put("obj_lamp", 140, 430));
 
@@ -143,9 +144,11 @@ RoomPlan Plan_Facility() {
   p.placed.push_back(Put("obj_sofa", 250, 60, -1, 180));
   p.placed.push_back(Put("obj_poster", 200, 44, 72));
 
-  // The clinic: the gun, the point the first doll is moved to, the spot
-  // that watches it.
-  p.placed.push_back(Put("obj_item_gun", 330, 180, 87));
+  // The clinic: the gun in its north-west corner, under the spot that
+  // watches the point the first doll is moved to when the gun is taken (it
+  // hangs there, behind the one who took it, until the view leaves that
+  // spot).
+  p.placed.push_back(Put("obj_item_gun", 298, 53, 87));
   p.placed.push_back(Put("obj_storage_shelf_3", 430, 60, -1, 180));
   p.placed.push_back(Zone("obj_tr_2", {340, 204, 380, 264}));
 
@@ -199,12 +202,14 @@ RoomPlan Plan_Facility() {
 
   // The contract room behind the shutter.
   p.placed.push_back(Zone("obj_tr_contract_E", {560, 480, 640, 560}));
-  p.placed.push_back(Put("obj_item_computer", 630, 580));
+  p.placed.push_back(Put("obj_item_computer", 630, 584));
   p.placed.push_back(Put("obj_computer", 630, 584));
 
-  // Outside: the keeper's yard with its watch zone, the keeper far down
-  // it, the last scare's trigger at its mouth; the moon clearing.
-  p.placed.push_back(Zone("obj_floor_k", {316, 780, 356, 840}));
+  // Outside: the keeper's yard with its watch zone, the keeper down it
+  // (near enough that the fog leaves it plain), the last scare's trigger
+  // at its mouth; the moon clearing, and the moon where the last scare's
+  // camera shows it (its sphere hangs below its place, Model_Moon).
+  p.placed.push_back(Zone("obj_floor_k", {328, 896, 360, 924}));
   p.placed.push_back(Put("obj_keeper", 336, 1004, 48, 90));
   p.placed.push_back(Put("obj_keeper_omen", 380, 1040));
   p.placed.push_back(Zone("obj_tr_stopost", {124, 620, 200, 700}));
@@ -212,7 +217,7 @@ RoomPlan Plan_Facility() {
   p.placed.push_back(Zone("obj_floorsfx", {124, 604, 416, 1060}, 107));
   p.placed.push_back(Zone("obj_floorsfx", {4, 124, 120, 696}));
   p.placed.push_back(Zone("obj_floor_m", {-1012, -1012, 96, 96}));
-  p.placed.push_back(Put("obj_moon", -1044, -1044, 109));
+  p.placed.push_back(Put("obj_moon", -1022, -959, 109));
   p.placed.push_back(Put("obj_skybox", 0, 0));
   p.placed.push_back(Put("obj_map", 0, 0));
 
@@ -233,7 +238,9 @@ RoomPlan Plan_Facility() {
   const Spot spots[] = {
       {23, 200, 438, 0},   // 8: faces the seated player from the south
       {20, 126, 300, 0},   // 7: waiting room, on the seated player in the intro's tour, clear of its door
-      {33, 286, 48, game_assets::kSpotDollWatch},  // 11: the clinic's corner, on (302, 134)
+      // 11: over the gun near the clinic's corner, looking down at the one
+      // who takes it and on past to (302, 134), where the doll then hangs.
+      {33, 292, 49, game_assets::kSpotDollWatch},
       {39, 436, 120, 0},   // 14: clinic
       {46, 522, 122, 0},   // 16: storage
       {56, 702, 196, 0},   // 19: canteen (tracking), on its south wall: the big table stands clear of the floor by it
@@ -244,7 +251,7 @@ RoomPlan Plan_Facility() {
       {37, 402, 354, 0},   // 13: common room
       {89, 402, 520, 0},   // 27: studio
       {82, 312, 520, 0},   // 26: above the floor beside the button
-      {81, 402, 446, 0},   // 25: studio, looking south
+      {81, 386, 446, 0},   // 25: studio, looking south, clear of door 14's leaf
       {70, 582, 520, 0},   // 24: contract room
       {91, 270, 716, 0},   // 28: yard north
       {93, 270, 946, 0},   // 29: yard south
@@ -258,11 +265,13 @@ RoomPlan Plan_Facility() {
       {43, 544, 46, 0},    // 15: storage, looking down the room beside its shelf
       {51, 286, 448, 0},   // 17: studio, looking south
       {53, 798, 234, 0},   // 18: corridor, looking west
-      {58, 126, 900, 0},   // 20: yard, looking east
+      {58, 312, 1004, 0},  // 20: yard, looking east and down at the keeper (the tour's first view)
       {60, 62, 676, 0},    // 21: west strip, looking north, clear of camera 1's head
       {67, 62, 126, 0},    // 23: west strip, looking south
       {95, 410, 1000, 0},  // 30: yard, looking west
-      {108, -984, -1006, 0},  // 50: by the far moon, where the last scare brings the player
+      // 50: 60 behind where the last scare brings the player, in the line
+      // of its look: the player whole, the moon beside and above it.
+      {108, -944, -1021, 0},
   };
   for (const Spot& s : spots) {
     Placed spot = Put("obj_camera_spot", s.x, s.y, s.piece);
@@ -278,7 +287,7 @@ RoomPlan Plan_Facility() {
       // that overlaps it wins where they overlap.
       {21, {124, 268, 280, 444}},   // 7: waiting room
       {38, {284, 44, 440, 96}},     // 14: clinic north
-      {42, {336, 96, 440, 204}},    // 14: clinic east
+      {42, {284, 96, 440, 204}},    // 14: clinic south
       {45, {444, 44, 604, 204}},    // 16: storage
       {54, {604, 44, 800, 120}},    // 19: canteen north
       {55, {604, 120, 800, 204}},   // 19: canteen south
@@ -305,9 +314,13 @@ RoomPlan Plan_Facility() {
       {13, {4, 340, 120, 480}},     // 4: west strip middle
       {19, {120, 380, 124, 400}},   // 4: the waiting room's way out
       // Fixed cameras.
-      {22, {124, 268, 280, 360}},   // 8: the seat
-      {32, {284, 96, 336, 204}},    // 11: the clinic's south-west
-      {83, {300, 508, 324, 532}},   // 26: beside the button
+      {22, {124, 268, 280, 348}},   // 8: the seat
+      // 11: where one stands to take the gun, facing it from the south: its
+      // steep view holds the head there (and the body down to the thighs).
+      {32, {296, 60, 300, 64}},
+      // 26: the button's nook from the wall, so that no edge runs where one
+      // works the button or takes the camera.
+      {83, {284, 508, 324, 532}},
       {80, {372, 540, 432, 600}},   // 25
       {84, {360, 560, 372, 600}},   // 25
       {85, {432, 560, 444, 600}},   // 25
@@ -320,10 +333,10 @@ RoomPlan Plan_Facility() {
       {17, {180, 204, 320, 224}},   // 6
       {28, {180, 224, 320, 244}},   // 6
       {68, {180, 244, 320, 264}},   // 6
-      {41, {490, 110, 554, 200}},   // 15
-      {50, {300, 520, 360, 600}},   // 17
-      {52, {640, 220, 760, 248}},   // 18
-      {57, {200, 860, 320, 940}},   // 20
+      {41, {528, 60, 560, 72}},     // 15: under it, where its steep view holds the body
+      {50, {300, 540, 360, 600}},   // 17: clear of the button's nook
+      {52, {640, 220, 740, 248}},   // 18
+      {57, {324, 996, 344, 1012}},  // 20: where its steep view holds the body of one standing
       {59, {20, 500, 104, 600}},    // 21
       {66, {20, 220, 104, 320}},    // 23
       {97, {270, 1000, 360, 1056}}, // 30

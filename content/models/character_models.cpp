@@ -152,11 +152,12 @@ const Body kBodies[kCharacterCount] = {
     // The toy: stocky, short legs, a round head.
     {430, 340, 300, 190, 56, 318, 250, 190, 160, 28, 100, 18, 40, 50, 34, 46, 44, 13, 17,
      {0xC8A070, 0x6A8A3A, 0x4A5A2A, 0x7A5030, 0x302010, 0x8A8A8A, 0x202020, 0xD0D040}},
-    // The keeper: tall and thin, in a dark coat.
+    // The keeper: tall and thin, in a long pale coat, a figure that stands
+    // out of the yard's dark when one looks for it.
     {470, 398, 358, 250, 50, 376, 292, 215, 180, 22, 130, 20, 40, 38, 24, 26, 28, 9, 12,
-     {0xB8B0A8, 0x1E1E26, 0x16161C, 0x0A0A0A, 0x080808, 0x707070, 0x101014, 0x802020},
-     // Its face and hands glow faintly: it is watched from near the fog's
-     // end, where lit colours have all but gone to black.
+     {0xB8B0A8, 0xC8C4B8, 0xA8A498, 0x0A0A0A, 0x080808, 0x707070, 0x101014, 0x802020},
+     // Its face and hands glow faintly: it is watched from across the fog,
+     // where lit colours lose much of themselves.
      0.5},
 };
 

@@ -234,9 +234,12 @@ Mesh Model_Gun() {
   return m;
 }
 
+// The moon's place is high (its room piece sets z 80) and its sphere hangs
+// kMoonDrop below it: seen from the last scene's camera, which looks a
+// little down, it stands above the player's head and inside the fog.
 Mesh Model_Moon() {
   Mesh m;
-  m.Sphere({0, 0, 0}, 12, 12, 20, {0, 0, 1, 1});
+  m.Sphere({0, -kMoonDrop, 0}, 12, 12, 20, {0, 0, 1, 1});
   return m;
 }
 

@@ -57,7 +57,7 @@ const PropModel kPropModels[] = {
     {"mod_camera_head_b.obj", Model_CameraHeadB, Box(-3, -3.4, -2.2, 3.9, 1, 2.2), kProp},
     {"mod_camera_holder.obj", Model_CameraHolder, Box(-1.8, -0.6, -1.8, 1.8, 4, 1.8), kProp},
     {"mod_button.obj", Model_Button, Box(-2.5, -4, -2.5, 2.5, 1.4, 2.5), kProp},
-    {"mod_moon.obj", Model_Moon, Box(-12, -12, -12, 12, 12, 12), kProp},
+    {"mod_moon.obj", Model_Moon, Box(-12, -12 - kMoonDrop, -12, 12, 12 - kMoonDrop, 12), kProp},
     {"mod_map_window.obj", Model_MapWindow, Box(-3.2, 0, -12, 3.2, 52, 12), kProp},
     {"mod_map_window_broken.obj", Model_MapWindowBroken, Box(-3.2, 0, -12, 3.2, 52, 12), kProp},
     {"mod_window.obj", Model_Window, Box(-2.7, 0, -10, 2.7, 52, 10), kProp},

@@ -92,6 +92,8 @@ Mesh Model_BabyBed();
 // The sky's half side: at the director's scale of 300 its corners stay
 // nearer than the fog's end (200), so the sky is never fogged away.
 inline constexpr double kSkyHalfSide = 0.375;
+// How far the moon's sphere hangs below its place (file y is up).
+inline constexpr double kMoonDrop = 36;
 // The doorway a door closes, from its hinge along file -z.
 inline constexpr double kDoorwayWidth = 20, kDoorHeight = 46;
 

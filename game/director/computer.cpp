@@ -60,6 +60,8 @@ using director::GetReal;
 constexpr int32_t kSoundRight = 13, kSoundWrong = 9;
 constexpr int32_t kFontText = 0, kFontLabel = 2, kFontSmall = 3;
 constexpr double kButton = 48, kCodeLength = 9;
+// The list of agreements in force: a line every 32 units from y 232.
+constexpr double kListTop = 232, kListStep = 32, kLineHeight = 22;
 constexpr double kBlack = 0, kRed = 255, kWhite = 0xFFFFFF, kGreen = 0x008000, kNearBlack = 0x010101,
                  kButtonColour = 0x050505, kLight = 0xC0C0C0, kDark = 0x404040, kGrey = 0x808080;
 
@@ -193,15 +195,20 @@ void Desktop(CInstance* self, double vw, double vh, double cx, double px, double
     director::CallGlobalFunction(self, global_DrawNewAgreementWindow, {});
     return;
   }
-  Builtin(builtin_draw_text_ext, {RValue(44), RValue(160), Get(self, global_text_agreement), RValue(22), RValue(vw - 64)});
-  // The last line of the list is not drawn.
+  Builtin(builtin_draw_text_ext, {RValue(44), RValue(160), Get(self, global_text_agreement), RValue(kLineHeight),
+                                  RValue(vw - 64)});
+  // The last entry of the list is not drawn. The list is padded with the
+  // number 0 after its lines: only its texts are lines, and only those
+  // that fit inside the window (24 rows would run to y 936).
   director::Set(self, global_i, 0);
   while (tql::Less(GetReal(self, global_i),
                    tql::CallBuiltinReal(builtin_array_length, {Get(self, global_text_agreement_voices)}) - 1)) {
     const double at = GetReal(self, global_i);
-    Builtin(builtin_draw_text_ext, {RValue(44), RValue(232 + 32 * at),
-                                 tql::Element(Get(self, global_text_agreement_voices), static_cast<int32_t>(at)),
-                                 RValue(22), RValue(vw - 64)});
+    const double top = kListTop + kListStep * at;
+    const RValue voices = Get(self, global_text_agreement_voices);
+    const RValue line = tql::Element(voices, static_cast<int32_t>(at));
+    if (line.Kind() == VALUE_STRING && top + kLineHeight <= vh - 32)
+      Builtin(builtin_draw_text_ext, {RValue(44), RValue(top), line, RValue(kLineHeight), RValue(vw - 64)});
     director::Set(self, global_i, at + 1);
   }
 }

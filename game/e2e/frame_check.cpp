@@ -120,3 +120,68 @@ TextContrast FrameCheck_TextContrast(const FrameImage& frame, FrameBox box) {
 bool FrameCheck_Legible(const TextContrast& c) {
   return c.ratio >= 4.5 || c.delta >= 60;
 }
+
+double FrameCheck_CellEdges(const FrameImage& frame, FrameBox box, int columns, int rows, double step) {
+  const FrameBox b = Cut(frame, box);
+  if (columns <= 1 || rows <= 1 || b.x1 - b.x0 < columns || b.y1 - b.y0 < rows) return 0;
+  std::vector<double> means;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const FrameBox cell{b.x0 + (b.x1 - b.x0) * c / columns, b.y0 + (b.y1 - b.y0) * r / rows,
+                          b.x0 + (b.x1 - b.x0) * (c + 1) / columns, b.y0 + (b.y1 - b.y0) * (r + 1) / rows};
+      means.push_back(FrameCheck_MeanLuma(frame, cell));
+    }
+  int pairs = 0, edges = 0;
+  auto at = [&](int c, int r) { return means[static_cast<size_t>(r) * columns + c]; };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      if (c + 1 < columns) {
+        ++pairs;
+        edges += std::fabs(at(c, r) - at(c + 1, r)) >= step ? 1 : 0;
+      }
+      if (r + 1 < rows) {
+        ++pairs;
+        edges += std::fabs(at(c, r) - at(c, r + 1)) >= step ? 1 : 0;
+      }
+    }
+  return static_cast<double>(edges) / pairs;
+}
+
+FigureSeen FrameCheck_Figure(const FrameImage& frame, const std::vector<uint8_t>& alone, int margin) {
+  FigureSeen out;
+  const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
+  if (alone.size() != pixels * 4 || frame.rgba.size() != pixels * 4) return out;
+  int x0 = frame.width, y0 = frame.height, x1 = 0, y1 = 0;
+  double inside = 0;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const size_t i = (static_cast<size_t>(y) * frame.width + x) * 4;
+      if (alone[i + 3] == 0) continue;
+      ++out.expected;
+      bool same = true;
+      for (size_t c = 0; c < 3; ++c) same = same && std::abs(alone[i + c] - frame.rgba[i + c]) <= 24;
+      out.shown += same ? 1 : 0;
+      inside += Luma(At(frame, x, y));
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+    }
+  if (out.expected == 0) return out;
+  out.box = {x0, y0, x1, y1};
+  out.inside = inside / out.expected;
+  const FrameBox ring = Cut(frame, {x0 - margin, y0 - margin, x1 + margin, y1 + margin});
+  double around = 0;
+  int counted = 0;
+  for (int y = ring.y0; y < ring.y1; ++y)
+    for (int x = ring.x0; x < ring.x1; ++x) {
+      const bool inBox = x >= x0 && x < x1 && y >= y0 && y < y1;
+      if (inBox && alone[(static_cast<size_t>(y) * frame.width + x) * 4 + 3] != 0) continue;
+      around += Luma(At(frame, x, y));
+      ++counted;
+    }
+  out.around = counted > 0 ? around / counted : 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (alone[(static_cast<size_t>(y) * frame.width + x) * 4 + 3] != 0 &&
+          std::fabs(Luma(At(frame, x, y)) - out.around) >= 24)
+        ++out.standing;
+  return out;
+}

@@ -36,3 +36,24 @@ TextContrast FrameCheck_TextContrast(const FrameImage& frame, FrameBox box);
 // Readable: 4.5:1 in luminance, or a coloured line whose hue sets it apart
 // (red on grey is readable at a luminance contrast near 1).
 bool FrameCheck_Legible(const TextContrast& c);
+
+// How much the box shows: the box cut into columns x rows cells, the mean
+// luma of each, and the share (0..1) of neighbouring cells (side by side
+// or one above the other) whose means differ by `step` or more. The
+// filter's grain averages out within a cell and a lit floor's gradient
+// stays below the step; walls, props and figures make edges.
+double FrameCheck_CellEdges(const FrameImage& frame, FrameBox box, int columns, int rows, double step);
+
+// A figure drawn alone into a frame-sized target (alpha 0 where it is not)
+// against the frame as presented: where it lies, how much of it the frame
+// shows as drawn, and how much of it stands out from what lies around it.
+struct FigureSeen {
+  int expected = 0;  // pixels the figure covers alone
+  int shown = 0;     // of those, the frame shows the same colour (within 24)
+  FrameBox box;      // the covered pixels' bounds, empty when none
+  double inside = 0;  // mean luma of the frame over the covered pixels
+  double around = 0;  // mean luma of the frame in a band of `margin` about the box, the figure left out
+  int standing = 0;  // covered pixels whose luma differs from `around` by 24 or more
+};
+// `alone` holds RGBA rows from the top, the frame's size.
+FigureSeen FrameCheck_Figure(const FrameImage& frame, const std::vector<uint8_t>& alone, int margin);

@@ -51,6 +51,7 @@ TQL_BUILTIN(gpu_get_zwriteenable);
 TQL_BUILTIN(gpu_set_zwriteenable);
 TQL_BUILTIN(gpu_get_cullmode);
 TQL_BUILTIN(gpu_set_cullmode);
+TQL_BUILTIN(vertex_submit);
 
 TQL_GLOBAL(cut_begin);
 TQL_GLOBAL(switchcameraintro);
@@ -99,6 +100,10 @@ TQL_GLOBAL(mainInst);
 TQL_GLOBAL(draw);
 TQL_GLOBAL(p_cull);
 TQL_GLOBAL(z);
+TQL_GLOBAL(model);
+TQL_GLOBAL(tex);
+TQL_GLOBAL(os_window);
+TQL_GLOBAL(camera_cullmode);
 
 namespace {
 
@@ -119,6 +124,8 @@ constexpr int kCameraHold = 5;
 constexpr int kFadeIn = 120;
 constexpr double kObjCameraSpot = 70;
 constexpr double kObjToy = 44;
+// How far about a figure's box its surroundings are read.
+constexpr int kFigureMargin = 16;
 
 struct Watch {
   const char* name;
@@ -201,6 +208,16 @@ struct Probe {
   RValue alone{-1.0};
   int playerExpected = -1, playerShown = -1;
   double skyOnly = -1;
+  // The figures the milestones about to be saved judge, each drawn alone
+  // (RGBA rows from the top, the frame's size), with how many of its pixels
+  // the frame before the filter shows in its colours.
+  struct Figure {
+    std::string milestone;
+    std::string what;
+    std::vector<uint8_t> alone;
+    int shown = 0;
+  };
+  std::vector<Figure> figures;
   // Wall-clock frame times (KK_PROBE_TIMES set): the game's own clocks run
   // on the playback clock, so the platform clock measures the frames.
   bool times = false;
@@ -252,6 +269,7 @@ void Build(Probe& p) {
          return s ? Text(tql::Get(s, global_camno)) : std::string("-");
        }, {}},
       {"isComputer", Of(kObjCamera, global_isComputer), {}},
+      {"os_window", Of(kObjCamera, global_os_window), {}},
       {"showEnd", Of(kObjCamera, global_showEnd), {}},
       {"str_end", Of(kObjCamera, global_str_end), {}},
       {"t_hush", Of(kObjCamera, global_t_hush), {}},
@@ -325,6 +343,10 @@ void Build(Probe& p) {
       // The first line half typed.
       {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
       {"tour", is("cut_begin", "2")},
+      // The tour's first camera, its fade long done, before the second cuts in.
+      {"tour_0", [](const Probe& q) {
+         return q.Value("cut_begin") == "2" && q.Value("tour_shot") == "0" && q.Held("cut_begin") == 420;
+       }},
       // Each of the tour's four cameras two seconds after it cut in (the
       // count goes up as a shot begins).
       {"tour_1", [](const Probe& q) { return q.Value("tour_shot") == "1" && q.Held("tour_shot") == 120; }},
@@ -336,6 +358,10 @@ void Build(Probe& p) {
       // The desktop drawn once.
       {"computer", [](const Probe& q) { return q.Value("isComputer") == "1" && q.Held("isComputer") == 2; }},
       {"contract_1", is("agr_lobby", "1")},
+      // The list of agreements in force, drawn once on its tab.
+      {"agreements", [](const Probe& q) {
+         return q.Value("isComputer") == "1" && q.Value("os_window") == "1" && q.Held("os_window") == 2;
+       }},
       {"door_13", is("door_13", "1")},
       {"storage_key", is("key_storage", "1")},
       // The key's line half a second on the screen, over the canteen's
@@ -355,6 +381,8 @@ void Build(Probe& p) {
       {"door_14", is("door_14", "1")},
       {"camera_down", is("camera_item", "1")},
       {"camera", is("camera_held", "1")},
+      // Two seconds of watching the keeper through the camera item.
+      {"keeper_watch", is("keeper_timer", "120")},
       {"keeper_off", is("setScare", "1")},
       {"last_scare", is("lastScare", "1")},
       {"moon", is("focusmoon", "1")},
@@ -478,29 +506,33 @@ std::vector<uint8_t> SurfacePixels(const RValue& surface, int width, int height)
   return out;
 }
 
-// Where below the horizon nothing but the sky was drawn (the depth buffer
-// holds only what lies in front of it), then the player's model drawn
-// again, alone, into a surface of the frame's size
-// with the director's view, projection, culling and the character shader
-// (its fog and light as the director left them): the pixels it covers are
-// those the frame should show of it, in the same colours where nothing
-// stands in front of it. Counted on the frame before the filter, which only
-// changes colours.
-void MeasureFrame(Probe& p) {
-  p.playerExpected = p.playerShown = -1;
-  p.skyOnly = -1;
-  FloorRows(&p.floorFrom, &p.floorTo);
-  CInstance* director = First(kObjCamera);
-  CInstance* player = First(kObjPlayer);
-  const int app = GR_Surface_ApplicationId();
-  if (!director || !player || !tql::Truthy(tql::GetBuiltin(player, "visible")) || !GR_Surface_Exists(app)) return;
-  if (tql::Truthy(tql::Get(director, global_isComputer)) || p.Value("cut_begin") == "1") return;
+// How a figure is drawn, as the director draws it.
+enum class FigureKind {
+  kPlayer,   // animated, turned a quarter (its model faces +y), the player's own culling
+  kMonster,  // animated, as it faces, culling counter-clockwise faces
+  kUpright,  // a static model turned about z only, the scene's culling
+};
+struct FigureOf {
+  const char* what;
+  double object;
+  FigureKind kind;
+};
+// The figures whose place in the frame a milestone's checks judge.
+std::vector<FigureOf> FiguresOf(const std::string& milestone) {
+  if (milestone == "gun") return {{"player", kObjPlayer, FigureKind::kPlayer}};
+  if (milestone == "doll_down")
+    return {{"player", kObjPlayer, FigureKind::kPlayer}, {"doll", kObjMonsterDoll, FigureKind::kMonster}};
+  if (milestone == "keeper_watch") return {{"keeper", kObjKeeper, FigureKind::kMonster}};
+  if (milestone == "moon") return {{"moon", kObjMoon, FigureKind::kUpright}};
+  return {};
+}
+
+// The figure drawn again, alone, into a surface of the frame's size with
+// the director's view, projection and shaders (their fog and light as the
+// director left them): the pixels it covers are those the frame should show
+// of it, in the same colours where nothing stands in front of it.
+std::vector<uint8_t> DrawAlone(Probe& p, CInstance* who, FigureKind kind, CInstance* director, int width, int height) {
   const RValue view = tql::Get(director, global_view_mat), projection = tql::Get(director, global_view_proj);
-  if (!tql::IsArray(view) || !tql::IsArray(projection)) return;
-  const int width = GR_Surface_GetWidth(app), height = GR_Surface_GetHeight(app);
-  std::vector<float> depth;
-  if (GR_Texture_ReadDepth(GR_Texture_GetD3D(GR_Surface_GetTexture(app)), &depth))
-    p.skyOnly = FrameCheck_SkyOnlyShare(depth, width, {0, p.floorFrom, width, p.floorTo});
   if (!tql::Truthy(tql::CallBuiltin(builtin_surface_exists, {p.alone})))
     tql::AssignValue(p.alone, tql::CallBuiltin(builtin_surface_create, {RValue(width), RValue(height)}));
   const RValue ztest = tql::CallBuiltin(builtin_gpu_get_ztestenable, {});
@@ -512,38 +544,88 @@ void MeasureFrame(Probe& p) {
   tql::CallBuiltin(builtin_matrix_set, {RValue(1), CameraProjection(projection)});
   tql::CallBuiltin(builtin_gpu_set_ztestenable, {RValue(true)});
   tql::CallBuiltin(builtin_gpu_set_zwriteenable, {RValue(true)});
-  tql::CallBuiltin(builtin_gpu_set_cullmode, {tql::Get(player, global_p_cull)});
   RValue shader;
-  RValue_ConstructRefTyped(&shader, REF_SHADER, kShaderCharacter);
+  RValue_ConstructRefTyped(&shader, REF_SHADER, kind == FigureKind::kUpright ? kShaderStatic : kShaderCharacter);
   tql::CallBuiltin(builtin_shader_set, {shader});
-  // As the director places it: turned a quarter (its model faces +y), at a
-  // tenth of its size.
-  tql::CallBuiltin(builtin_matrix_set,
-                   {RValue(2), tql::CallBuiltin(builtin_matrix_build,
-                                                {RValue(player->x), RValue(player->y), tql::Get(player, global_z),
-                                                 RValue(0), RValue(0), RValue(player->image_angle + 90), RValue(0.1),
-                                                 RValue(0.1), RValue(0.1)})});
-  tql::CallMember(tql::Get(player, global_mainInst), global_draw, {});
+  const RValue x(who->x), y(who->y), z = tql::Get(who, global_z);
+  if (kind == FigureKind::kUpright) {
+    tql::CallBuiltin(builtin_gpu_set_cullmode, {tql::Get(director, global_camera_cullmode)});
+    tql::CallBuiltin(builtin_matrix_set,
+                     {RValue(2), tql::CallBuiltin(builtin_matrix_build, {x, y, z, RValue(0), RValue(0),
+                                                                         RValue(who->image_angle), RValue(1),
+                                                                         RValue(1), RValue(1)})});
+    tql::CallBuiltin(builtin_vertex_submit, {tql::Get(who, global_model), RValue(4), tql::Get(who, global_tex)});
+  } else {
+    const bool player = kind == FigureKind::kPlayer;
+    tql::CallBuiltin(builtin_gpu_set_cullmode, {player ? tql::Get(who, global_p_cull) : RValue(2)});
+    // The characters are drawn at a tenth of their size.
+    tql::CallBuiltin(builtin_matrix_set,
+                     {RValue(2), tql::CallBuiltin(builtin_matrix_build,
+                                                  {x, y, z, RValue(0), RValue(0),
+                                                   RValue(who->image_angle + (player ? 90 : 0)), RValue(0.1),
+                                                   RValue(0.1), RValue(0.1)})});
+    tql::CallMember(tql::Get(who, global_mainInst), global_draw, {});
+  }
   tql::CallBuiltin(builtin_matrix_set, {RValue(2), tql::CallBuiltin(builtin_matrix_build_identity, {})});
   tql::CallBuiltin(builtin_shader_reset, {});
   tql::CallBuiltin(builtin_surface_reset_target, {});
   tql::CallBuiltin(builtin_gpu_set_ztestenable, {ztest});
   tql::CallBuiltin(builtin_gpu_set_zwriteenable, {zwrite});
   tql::CallBuiltin(builtin_gpu_set_cullmode, {cull});
-  RValue appSurface(static_cast<double>(app));
-  const std::vector<uint8_t> alone = SurfacePixels(p.alone, width, height);
-  const std::vector<uint8_t> frame = SurfacePixels(appSurface, width, height);
-  if (alone.empty() || frame.empty()) return;
-  int expected = 0, shown = 0;
+  return SurfacePixels(p.alone, width, height);
+}
+
+// Of the pixels a figure covers alone, how many the frame shows in its colours.
+int ShownOf(const std::vector<uint8_t>& alone, const std::vector<uint8_t>& frame, int* expected) {
+  int covered = 0, shown = 0;
+  if (alone.size() != frame.size()) return 0;
   for (size_t i = 0; i < alone.size(); i += 4) {
     if (alone[i + 3] == 0) continue;
-    ++expected;
+    ++covered;
     bool same = true;
     for (size_t c = 0; c < 3; ++c) same = same && std::abs(alone[i + c] - frame[i + c]) <= 24;
     shown += same ? 1 : 0;
   }
-  p.playerExpected = expected;
-  p.playerShown = shown;
+  *expected = covered;
+  return shown;
+}
+
+// Where below the horizon nothing but the sky was drawn (the depth buffer
+// holds only what lies in front of it), how much of the player's model the
+// frame shows, and the figures the milestones about to be saved judge, each
+// drawn alone. Counted on the frame before the filter, which only changes
+// colours; where the figures stand out is judged on the presented frame.
+void MeasureFrame(Probe& p) {
+  p.playerExpected = p.playerShown = -1;
+  p.skyOnly = -1;
+  p.figures.clear();
+  FloorRows(&p.floorFrom, &p.floorTo);
+  CInstance* director = First(kObjCamera);
+  const int app = GR_Surface_ApplicationId();
+  if (!director || !GR_Surface_Exists(app)) return;
+  if (tql::Truthy(tql::Get(director, global_isComputer)) || p.Value("cut_begin") == "1") return;
+  if (!tql::IsArray(tql::Get(director, global_view_mat)) || !tql::IsArray(tql::Get(director, global_view_proj))) return;
+  const int width = GR_Surface_GetWidth(app), height = GR_Surface_GetHeight(app);
+  RValue appSurface(static_cast<double>(app));
+  const std::vector<uint8_t> frame = SurfacePixels(appSurface, width, height);
+  if (frame.empty()) return;
+  CInstance* player = First(kObjPlayer);
+  if (player && tql::Truthy(tql::GetBuiltin(player, "visible"))) {
+    std::vector<float> depth;
+    if (GR_Texture_ReadDepth(GR_Texture_GetD3D(GR_Surface_GetTexture(app)), &depth))
+      p.skyOnly = FrameCheck_SkyOnlyShare(depth, width, {0, p.floorFrom, width, p.floorTo});
+    const std::vector<uint8_t> alone = DrawAlone(p, player, FigureKind::kPlayer, director, width, height);
+    if (!alone.empty()) p.playerShown = ShownOf(alone, frame, &p.playerExpected);
+  }
+  for (const std::string& milestone : p.toSave)
+    for (const FigureOf& f : FiguresOf(milestone)) {
+      CInstance* who = First(f.object);
+      if (!who || !tql::Truthy(tql::GetBuiltin(who, "visible"))) continue;
+      Probe::Figure kept{milestone, f.what, DrawAlone(p, who, f.kind, director, width, height), 0};
+      int expected = 0;
+      kept.shown = ShownOf(kept.alone, frame, &expected);
+      p.figures.push_back(std::move(kept));
+    }
 }
 
 // The frame the present kept, as a PNG of each name it was asked under,
@@ -562,8 +644,17 @@ void SavePresented(Probe& p) {
     }
     DebugConsole->Output("probe: %d presented %s floor %d %d sky %.4f player %d %d\n", p.steps, name.c_str(),
                          p.floorFrom, p.floorTo, p.skyOnly, p.playerExpected, p.playerShown);
+    for (const Probe::Figure& figure : p.figures) {
+      if (figure.milestone != name) continue;
+      const FigureSeen seen = FrameCheck_Figure(f, figure.alone, kFigureMargin);
+      DebugConsole->Output("probe: %d figure %s %s camera %s pixels %d %d box %d %d %d %d luma %.1f %.1f standing %d\n",
+                           p.steps, name.c_str(), figure.what.c_str(), p.Value("camera").c_str(), seen.expected,
+                           figure.shown, seen.box.x0, seen.box.y0, seen.box.x1, seen.box.y1, seen.inside,
+                           seen.around, seen.standing);
+    }
   }
   p.presented.clear();
+  p.figures.clear();
 }
 
 }  // namespace

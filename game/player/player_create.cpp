@@ -43,6 +43,7 @@ TQL_GLOBAL(isGamepad);
 TQL_GLOBAL(focusmoon);
 TQL_GLOBAL(focusend);
 TQL_GLOBAL(look_pitch);
+TQL_GLOBAL(pointerOnScreen);
 TQL_GLOBAL(malus_norun);
 TQL_GLOBAL(malus_lure);
 TQL_GLOBAL(malus_weak);
@@ -153,6 +154,7 @@ TQL_SCRIPT(tql_Object_obj_player_Create_0) {
   Put(self, global_focusend, RValue(false));
   self->SetImageAngle(0);
   tql::Set(self, global_look_pitch, -40);
+  Put(self, global_pointerOnScreen, RValue(false));
   // 2, 3. The pad's dead zone; the agreement's black-and-white layer.
   tql::CallBuiltin(builtin_gamepad_set_axis_deadzone, {tql::Global(global_gp), RValue(kPadDeadZone)});
   tql::CallBuiltin(builtin_layer_set_visible, {kLayerBw, RValue(tql::Truthy(tql::Global(global_agr_bw)))});

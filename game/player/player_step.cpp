@@ -52,6 +52,7 @@ TQL_GLOBAL(isGamepad);
 TQL_GLOBAL(focusmoon);
 TQL_GLOBAL(focusend);
 TQL_GLOBAL(look_pitch);
+TQL_GLOBAL(pointerOnScreen);
 TQL_GLOBAL(max_spd);
 TQL_GLOBAL(walk_spd);
 TQL_GLOBAL(run_spd);
@@ -201,9 +202,16 @@ void LookControls(CInstance* self, bool oneDegree) {
 }
 
 void Looking(CInstance* self) {
+  // While the computer screen was open the pointer was its own, and it is
+  // still where the last click on the screen left it: this step takes no
+  // look from it (the view would jump by that offset), and the director
+  // centres the pointer again as it draws.
+  const bool pointerFromScreen = Flag(self, global_pointerOnScreen);
+  PutFlag(self, global_pointerOnScreen, false);
   if (!Flag(self, global_focusmoon)) {
     const double camera = tql::Real(Director(global_camera_type));
-    if (!tql::Equal(camera, kCameraOrtho) && !StanceIs(self, kFiring) && !Flag(self, global_isAnimation))
+    if (!tql::Equal(camera, kCameraOrtho) && !StanceIs(self, kFiring) && !Flag(self, global_isAnimation) &&
+        !(pointerFromScreen && !Flag(self, global_isGamepad)))
       LookControls(self, tql::Equal(camera, kCameraEye));
     Put(self, global_look_pitch, Clamp(Value(self, global_look_pitch), -100, 100));
     return;
@@ -313,7 +321,10 @@ void WalkAndFootsteps(CInstance* self, const StepValues& step) {
 
 TQL_SCRIPT(tql_Object_obj_player_Step_0) {
   ScriptFrame frame("tql_Object_obj_player_Step_0");
-  if (tql::Truthy(Director(global_isComputer))) return result;
+  if (tql::Truthy(Director(global_isComputer))) {
+    PutFlag(self, global_pointerOnScreen, true);
+    return result;
+  }
   if (tql::Truthy(tql::CallScript(tql_Script_gamepad_check_any, {}, self, other)))
     tql::CallBuiltin(builtin_display_mouse_set,
                      {RValue(tql::Real(tql::Global(global_VW)) / 2), RValue(tql::Real(tql::Global(global_VH)) / 2)});

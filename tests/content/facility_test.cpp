@@ -141,6 +141,39 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
        "the moon clearing lies behind a door or a story gate"},
       {"the manor's spot without its piece", [](Rooms& r) { Piece(r.manor, 2).instance.piece = -1; },
        "room rm_manor: pieces 0 and 2 on spots, 1 on a trigger"},
+      // What the cameras show of the one they follow the player for.
+      {"camera 8 chosen where it cuts off the head of one standing there",
+       [](Rooms& r) { Piece(r.facility, 22).instance.yscale += 3; },
+       "(obj_camera_spot, piece 23): its trigger chooses it with one standing at", Only::kCameras},
+      {"camera 11, which looks down steeply, chosen where it cuts off the body of one standing there",
+       [](Rooms& r) { Piece(r.facility, 32).instance.yscale += 35; },
+       "(obj_camera_spot, piece 33): its trigger chooses it with one standing at", Only::kCameras},
+      {"camera 20 chosen where its steep view holds no body",
+       [](Rooms& r) {
+         gamedata::PlacedInstance& t = Piece(r.facility, 57).instance;
+         t.x = 352, t.xscale = 10;  // 52 to 92 ahead of it
+       },
+       "whose body the camera cuts off", Only::kCameras},
+      {"door 14's leaf before camera 25's lens", [](Rooms& r) { Piece(r.facility, 81).instance.x = 402; },
+       "camera 25 has the open door of room rm_facility instance", Only::kCameras},
+      {"the button worked on the edge of camera 26's trigger",
+       [](Rooms& r) {
+         gamedata::PlacedInstance& t = Piece(r.facility, 83).instance;
+         t.x = 300, t.xscale = 6;
+       },
+       "(obj_button): worked from", Only::kCameras},
+      {"the moon out of the camera item's view as it frames it",
+       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1004, First(r.facility, "obj_moon").instance.y = -1002; },
+       "not in the camera item's view from (-1000, -1000)"},
+      {"the moon out of camera 50's picture",
+       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1040, First(r.facility, "obj_moon").instance.y = -1040; },
+       "not whole in camera 50's picture of the last scene", Only::kCameras},
+      {"the moon behind the player's head in camera 50's picture",
+       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1038, First(r.facility, "obj_moon").instance.y = -986; },
+       "behind the player's head in camera 50's picture", Only::kCameras},
+      {"the moon too far for the fog in camera 50's picture",
+       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1061, First(r.facility, "obj_moon").instance.y = -927; },
+       "fogged away in camera 50's picture", Only::kCameras},
   };
   for (const Broken& c : cases) {
     Rooms r;

@@ -113,3 +113,32 @@ void PresentedFrame_ExpectSubtitleRead(const GameRun& g, const std::string& name
   std::printf("presented %s: subtitle %s\n", name.c_str(), PresentedFrame_Said(line).c_str());
   EXPECT_TRUE(FrameCheck_Legible(line)) << name << ": the subtitle at " << PresentedFrame_Said(line);
 }
+
+PresentedFigure PresentedFrame_Figure(const GameRun& g, const std::string& milestone, const std::string& what) {
+  PresentedFigure f;
+  std::smatch m;
+  const std::string number = "(-?[0-9.]+)";
+  if (!std::regex_search(g.run.output, m,
+                         std::regex("probe: [0-9]+ figure " + milestone + " " + what + " camera (-?[0-9]+|-) pixels " +
+                                    number + " " + number + " box " + number + " " + number + " " + number + " " +
+                                    number + " luma " + number + " " + number + " standing " + number + "\n")))
+    return f;
+  f.found = true;
+  f.camera = m[1] == "-" ? -1 : std::stoi(m[1]);
+  f.seen.expected = std::stoi(m[2]);
+  f.seen.shown = std::stoi(m[3]);
+  f.seen.box = {std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
+  f.seen.inside = std::stod(m[8]);
+  f.seen.around = std::stod(m[9]);
+  f.seen.standing = std::stoi(m[10]);
+  return f;
+}
+
+std::string PresentedFrame_Said(const PresentedFigure& f) {
+  if (!f.found) return "not drawn";
+  char text[160];
+  std::snprintf(text, sizeof(text), "camera %d, %d px (%d shown), box (%d,%d)-(%d,%d), luma %.1f on %.1f, %d standing out",
+                f.camera, f.seen.expected, f.seen.shown, f.seen.box.x0, f.seen.box.y0, f.seen.box.x1, f.seen.box.y1,
+                f.seen.inside, f.seen.around, f.seen.standing);
+  return text;
+}

@@ -45,3 +45,14 @@ std::string PresentedFrame_Said(const TextContrast& c);
 void PresentedFrame_ExpectRoomSeen(const GameRun& g, const std::string& name, bool servesThePlayer = true);
 // The subtitle line readable.
 void PresentedFrame_ExpectSubtitleRead(const GameRun& g, const std::string& name);
+
+// A figure the probe drew alone for a milestone (the player, a monster, the
+// moon) against the frame as presented: the camera that showed it, and
+// where and how it shows (game/e2e/frame_check.h).
+struct PresentedFigure {
+  bool found = false;  // the probe said it: the figure was there to draw
+  int camera = -1;
+  FigureSeen seen;
+};
+PresentedFigure PresentedFrame_Figure(const GameRun& g, const std::string& milestone, const std::string& what);
+std::string PresentedFrame_Said(const PresentedFigure& f);

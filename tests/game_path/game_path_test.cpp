@@ -109,16 +109,16 @@ TEST(GamePath, EveryMilestoneInOrderAndEscapeOnTheLastCredit) {
   EXPECT_EQ(out.find("stance=dying"), std::string::npos);
   std::vector<std::string> milestones;
   for (const char* name :
-       {"opening", "tour", "play", "computer", "contract_1", "door_13", "storage_key", "storage_key_line", "storage_door",
-        "locker_key",
-        "clinic_key", "crowbar", "clinic_door", "gun", "doll_down", "contract_2", "padlocked_door", "panels",
-        "door_14", "camera_down", "camera", "keeper_off", "last_scare", "moon", "moon_framed", "moon_1", "moon_2",
+       {"opening", "tour", "play", "computer", "contract_1", "agreements", "door_13", "storage_key",
+        "storage_key_line", "storage_door", "locker_key", "clinic_key", "crowbar", "clinic_door", "gun", "doll_down",
+        "contract_2", "padlocked_door", "panels", "door_14", "camera_down", "camera", "keeper_watch", "keeper_off",
+        "last_scare", "moon", "moon_framed", "moon_1", "moon_2",
         "moon_3", "moon_4", "moon_5", "moon_6", "moon_7", "credits_1", "credits_2", "credits_3", "credits_4",
         "credits"})
     milestones.push_back(std::string(" milestone ").append(name).append("\n"));
   // The last opening line, then the tour's cameras before play.
   milestones.insert(milestones.begin() + 1, "str_num=12");
-  milestones.insert(milestones.begin() + 3, {"camera=20", "camera=7", "camera=21", "camera=17", "camera=8",
+  milestones.insert(milestones.begin() + 3, {"camera=20", " milestone tour_0\n", "camera=7", "camera=21", "camera=17", "camera=8",
                                              "cut_begin=0"});
   // Escape ends the game on the last credit, before the Alt+F4 the route
   // keeps for a run that went wrong.
@@ -211,6 +211,100 @@ void ExpectComputerRead(const GameRun& g) {
   }
 }
 
+// What a player must see at the story's moments, on the presented frame.
+// The tour's first camera shows a scene: of its 16 x 12 cells, this share
+// of neighbours differ by 12 in luma or more (a bare floor, lit and
+// vignetted, gives 0.003; the rooms of the tour 0.22 to 0.27).
+constexpr double kSceneEdgesLeast = 0.04;
+// A figure's top lies this many rows inside the frame at least.
+constexpr int kTopInsideLeast = 2;
+// The keeper at its watch: most of its pixels stand out from the yard about
+// it (the dark coat at the fog's end showed only its glowing face and
+// hands, a fifth of them), and enough of them to make out a figure.
+constexpr int kKeeperStandingLeast = 2000;
+constexpr double kKeeperStandingShare = 0.6;
+// The moon in the last scene's view: this many of its pixels shown, and
+// most of them standing out from the night around it.
+constexpr int kMoonShownLeast = 400;
+constexpr double kMoonStandingShare = 0.6;
+
+void ExpectTourOpensOnAScene(const GameRun& g) {
+  const PresentedFrame f = PresentedFrame_Of(g, "tour_0");
+  if (f.image.width == 0) return;
+  const double edges = FrameCheck_CellEdges(f.image, PresentedFrame_PlayArea(f.image), 16, 12, 12);
+  std::printf("presented tour_0: cell edges %.3f\n", edges);
+  EXPECT_GE(edges, kSceneEdgesLeast) << "the tour's first camera shows a bare surface";
+}
+
+// The agreements in force listed inside their window: below the last line
+// the window is bare, and below the window the desktop.
+void ExpectAgreementsInsideTheirWindow(const GameRun& g) {
+  SavedScreen s;
+  ASSERT_TRUE(SavedScreen_Read(g.saves + "/agreements.png", &s)) << "the agreements tab was not presented";
+  // Its heading and the nine lines of contracts 0 and 1 (from y 232, one
+  // every 32) in black on the window's light grey.
+  // (The window's grey is 0xC0 and the desktop's 0x80, their grain never
+  // as dark as the black text.)
+  EXPECT_GT(s.Share(40, 232, 920, 512, [](uint32_t c) { return Brightness(c) < 130; }), 0.005);
+  const double inWindow = s.Share(40, 540, 920, 684, [](uint32_t c) { return Brightness(c) < 130; });
+  const double below = s.Share(0, 692, s.width, s.height, [](uint32_t c) { return Brightness(c) < 60; });
+  std::printf("presented agreements: text in the window's foot %.5f, below it %.5f\n", inWindow, below);
+  EXPECT_LT(inWindow, 0.0001) << "lines drawn past the list's end";
+  EXPECT_LT(below, 0.0001) << "something drawn below the window";
+}
+
+// The figures a milestone shows with their tops inside the frame, through
+// the camera given (any, for -1).
+void ExpectTopsInside(const GameRun& g, const std::string& milestone, int camera,
+                      std::initializer_list<const char*> figures) {
+  for (const char* what : figures) {
+    const PresentedFigure f = PresentedFrame_Figure(g, milestone, what);
+    std::printf("presented %s %s: %s\n", milestone.c_str(), what, PresentedFrame_Said(f).c_str());
+    ASSERT_TRUE(f.found) << milestone << ": no " << what;
+    if (camera >= 0) {
+      EXPECT_EQ(f.camera, camera) << milestone;
+    }
+    EXPECT_GT(f.seen.expected, 0) << milestone << ": the " << what << " out of view";
+    EXPECT_GE(f.seen.box.y0, kTopInsideLeast) << milestone << ": the " << what << "'s top cut off";
+  }
+}
+
+void ExpectTheKeeperPlain(const GameRun& g) {
+  const PresentedFigure f = PresentedFrame_Figure(g, "keeper_watch", "keeper");
+  std::printf("presented keeper_watch keeper: %s\n", PresentedFrame_Said(f).c_str());
+  ASSERT_TRUE(f.found) << "the keeper was not watched";
+  EXPECT_GE(f.seen.standing, kKeeperStandingLeast) << "the keeper is lost in the yard";
+  EXPECT_GE(f.seen.standing, kKeeperStandingShare * f.seen.expected) << "the keeper is lost in the yard";
+}
+
+void ExpectTheMoonInView(const GameRun& g) {
+  const PresentedFigure f = PresentedFrame_Figure(g, "moon", "moon");
+  std::printf("presented moon moon: %s\n", PresentedFrame_Said(f).c_str());
+  ASSERT_TRUE(f.found) << "no moon";
+  EXPECT_EQ(f.camera, 50);
+  EXPECT_GE(f.seen.shown, kMoonShownLeast) << "the moon is not in the last scene's view";
+  EXPECT_GE(f.seen.standing, kMoonStandingShare * f.seen.expected) << "the moon is lost in the night";
+}
+
+// The moments of the story seen as a player must see them. Camera 11
+// looks down steeply over the gun (its room piece aims it 38 degrees down,
+// with a field 50 high from 48 up): it holds the head of the one taking the
+// gun close under it, and the fight, which no such view holds whole, is
+// shown by the camera that follows the player there.
+void ExpectStorySeen(const GameRun& g) {
+  ExpectTopsInside(g, "gun", 11, {"player"});
+  ExpectTopsInside(g, "doll_down", -1, {"player", "doll"});
+  ExpectTheKeeperPlain(g);
+  ExpectTheMoonInView(g);
+}
+
+TEST(GamePath, EachMomentShowsWhatAPlayerMustSee) {
+  const Played& p = FullRun();
+  ExpectTourOpensOnAScene(p.game);
+  ExpectAgreementsInsideTheirWindow(p.game);
+  ExpectStorySeen(p.game);
+}
+
 TEST(GamePath, EachMilestoneAsPresentedIsLitFlooredAndReadable) {
   const Played& p = FullRun();
   for (const char* name : kInRooms) PresentedFrame_ExpectRoomSeen(p.game, name);
@@ -231,12 +325,13 @@ TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
   ASSERT_EQ(p.window.run.status, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
   Game_ExpectCleanEnd(p.window.run);
   std::vector<std::string> reached;
-  for (const char* name : {"opening", "tour", "play", "computer", "contract_1", "door_13"})
+  for (const char* name : {"opening", "tour", "tour_0", "play", "computer", "contract_1", "agreements", "door_13"})
     reached.push_back(std::string(" milestone ").append(name).append("\n"));
   if (p.whole) reached.push_back(" milestone credits\n");
   std::string missing;
   EXPECT_TRUE(InOrder(out, reached, &missing)) << "not reached in the X window: " << missing;
-  std::vector<const char*> compared = {"opening", "tour_1", "tour_2", "tour_3", "tour_4", "play", "computer", "door_13"};
+  std::vector<const char*> compared = {"opening", "tour_0",   "tour_1", "tour_2",     "tour_3",
+                                       "tour_4",  "play",     "computer", "agreements", "door_13"};
   if (p.whole) compared.push_back("credits");
   for (const char* name : compared) {
     const PresentedFrame off = PresentedFrame_Of(p.game, name), x = PresentedFrame_Of(p.window, name);
@@ -251,6 +346,9 @@ TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
   PresentedFrame_ExpectRoomSeen(p.window, "door_13");
   PresentedFrame_ExpectSubtitleRead(p.window, "opening");
   ExpectComputerRead(p.window);
+  ExpectTourOpensOnAScene(p.window);
+  ExpectAgreementsInsideTheirWindow(p.window);
+  if (p.whole) ExpectStorySeen(p.window);
 }
 
 }  // namespace

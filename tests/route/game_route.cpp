@@ -11,6 +11,9 @@ namespace {
 constexpr int kTurnRate = 18;
 constexpr int kLookScale = 20;
 constexpr int kGuiCentreX = kWindowWidth / 2;
+// The computer's two tabs: the offer on the left half, the agreements in
+// force on the right, their hit band from y 112 to 144.
+constexpr int kTabOfferX = kWindowWidth / 4, kTabAgreementsX = kWindowWidth - kWindowWidth / 4, kTabY = 128;
 
 }  // namespace
 
@@ -129,13 +132,22 @@ Route LastLineRoute(int64_t frames) {
 
 namespace {
 
+// The doll's fight is timed from the step in which the view cuts away from
+// camera 11: this long after the walk away from its spot starts (the
+// body's turning mask leaves the spot's trigger some 8 units on), and this
+// long after the route's mark for the fight's timing.
+constexpr int64_t kCutAfterLeaving = 12, kCutAfterAim = 78;
+
 // The first rooms, from the seat (the player starts at (200, 330) facing
 // south; 0 degrees is east, 90 north).
 void FirstRooms(Walk& w) {
   // Contract 1: the trigger in front of the seat, then the waiting room's
-  // computer, the offer accepted, the computer closed.
+  // computer, the offer accepted, the list of agreements in force looked
+  // at on its tab, the offer's tab brought back to the front, the computer
+  // closed.
   w.Turn(-180).Run(40).Turn(-90).Run(76).Stand().Use(2);
-  w.Click(kGuiCentreX, 578).Click(kGuiCentreX, 76).Wait(2);
+  w.Click(kGuiCentreX, 578).Click(kTabAgreementsX, kTabY, 6).Click(kTabOfferX, kTabY);
+  w.Click(kGuiCentreX, 76).Wait(2);
   // Door 7 and door 13 (open with contract 1).
   w.Turn(180).Run(76).Turn(-90).Run(42).Stand().Use(50);
   w.Run(90).Stand().Use(50);
@@ -167,26 +179,35 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   // second takes the crowbar.
   w.Turn(-180).Run(94).Turn(90).Run(152).Turn(90).Run(240).Turn(-270).Run(219).Turn(-90).Run(94).Turn(90);
   w.Stand().Use(50).Use(50);
-  // The clinic door (key 4), and the gun on the clinic floor.
+  // The clinic door (key 4), and the gun near the clinic's north-west
+  // corner, taken facing north under camera 11 (the doll then hangs behind,
+  // at (302, 134)).
   w.Turn(90).Run(94).Turn(90).Run(219).Turn(-90).Run(454).Turn(-90).Run(39).Stand().Use(50).Use(50);
-  w.Run(27).Turn(90).Run(40).Turn(-90).Stand().Use(95);
-  // The doll: a shot while it hangs (the hit counts when it climbs down,
-  // with the gun still in hand).
-  w.Wheel(-1).Run(37).Mark("aim at the hanging doll").Shoot(5, 50);
-  // Out of the clinic corner's camera east (the doll climbs down and takes
-  // the stored hit), then north, level with where it lands, facing west:
-  // it comes back along that line after the hit throws it back.
-  w.Turn(-137.5).Run(27).Turn(90).Run(57).Turn(90);
+  w.Run(27).Turn(25.6).Run(191).Turn(-25.6).Stand().Use(95);
+  // The pick-up over (no look while it runs), the gun raised, out of camera
+  // 11's spot toward (320, 80) (the doll climbs down 99 steps after the
+  // view has left that camera), and from there a shot while it still hangs
+  // (the hit counts when it climbs down, with the gun still in hand).
+  // Turned the way round that keeps the look clear of 0 and 360, where it
+  // would jump.
+  w.Stand(10).Wheel(-1).Turn(225.13).Mark("out of camera 11's spot");
+  // The fight is timed from the cut away from camera 11: the doll's clock.
+  const int64_t aim = w.At() + kCutAfterLeaving - kCutAfterAim;
+  w.Run(41).Turn(-63.41).Mark("aim at the hanging doll").Shoot(5, 50);
+  // Then to the point level with where it lands, facing west: it comes
+  // back along that line after the hit throws it back.
+  w.Turn(56.82).Run(62).Turn(-125.73);
   // The crowbar once the gun's hit has counted; aim, so that the look is
   // held on the doll when it stops in front.
-  w.WaitUntil(10158).Wheel(-1).Mark("the crowbar raised").PressFromHere(kRightButton, 340);
+  w.WaitUntil(aim + 273).Wheel(-1).Mark("the crowbar raised").PressFromHere(kRightButton, 340);
   // Each time it stops, a few steps in and a swing: the first lands just
   // as its attack begins and cancels it, the second before the next.
-  w.WaitUntil(10260).Run(7).Use(0);
-  w.WaitUntil(10384).Run(9).Use(0).Mark("the doll's last blow");
+  w.WaitUntil(aim + 375).Run(9).Use(0);
+  w.WaitUntil(aim + 499).Run(9).Use(0).Mark("the doll's last blow");
   // The look made exact again (it ends on 359 when it passes below 0),
-  // then south through the clinic door to the corridor.
-  w.WaitUntil(10520).Turn(-184).Turn(-89).Turn(90).Run(27).Turn(-90).Run(156);
+  // then south through the clinic door to the corridor (the last swing is
+  // struck 3 units further west than the door's line).
+  w.WaitUntil(aim + 635).Turn(-184).Turn(-89).Turn(90).Run(31).Turn(-90).Run(156);
   // Contract 2, brought by the doll's death, signed at the waiting room's
   // computer (an optional offer: its own accept button).
   w.Turn(-90).Run(211).Turn(90).Run(88).Turn(90).Run(77).Stand().Use(2);
@@ -206,21 +227,24 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   // Past the toy's ambush, the gun still in hand, facing the way the toy
   // comes up the studio; two shots as it nears (the first hurts it, the
   // second after its hurt kills it).
-  w.Mark("the toy").Turn(-180).Run(78).Turn(-90).Run(117).Turn(270);
-  w.PressFromHere(kRightButton, 14372 - w.At());
-  w.WaitUntil(14170).Use(47).Use(47).WaitUntil(14375);
+  w.Mark("the toy");
+  // The toy's clock starts with the ambush trigger, on this walk.
+  const int64_t toy = w.At();
+  w.Turn(-180).Run(78).Turn(-90).Run(117).Turn(270);
+  w.PressFromHere(kRightButton, toy + 619 - w.At());
+  w.WaitUntil(toy + 417).Use(47).Use(47).WaitUntil(toy + 622);
   // The look made exact (past 360 it ends on 1), then north through door
   // 14, the common room and the waiting room, the west strip and the yard
   // to the keeper's floor, facing it.
   w.Turn(72).Mouse(-kWindowWidth / 2, 0, 1).Turn(89).Run(292).Turn(90).Run(267);
-  w.Turn(90).Run(209).Turn(-90).Run(184).Turn(90).Run(360).Turn(90).Run(366).Turn(-90).Run(200);
+  w.Turn(90).Run(209).Turn(-90).Run(184).Turn(90).Run(360).Turn(90).Run(366).Turn(-90).Run(333);
   // The keeper watched through the raised camera, the pitch brought level
-  // (each computer's closing click left it 28.4 lower), until it comes;
-  // then the camera lowered: it is called off when it arrives.
-  w.Mark("the keeper").Mouse(0, 242, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(470);
+  // from the -40 the player starts with, until it comes; then the camera
+  // lowered: it is called off when it arrives.
+  w.Mark("the keeper").Mouse(0, 100, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(470);
   // Back to the west strip's last-scare trigger; the moon framed once the
   // view is handed to it (the look clamped to its edges, nudged inside).
-  w.Mark("the last scare").Turn(-180).Run(200).Turn(90).Run(366).Turn(-90).Run(54).Wait(130);
+  w.Mark("the last scare").Turn(-180).Run(333).Turn(90).Run(366).Turn(-90).Run(54).Wait(130);
   w.Mouse(-400, -100, 1).Mark("the moon");
   // The end: the moon's lines, the music, the credits; Escape on the last
   // (only the last takes it). Should it not end the game, Alt+F4 does a

@@ -1,7 +1,8 @@
 // The director's computer overlay on a running room: the keypad's clicks
 // (digits up to nine, O and C until the code is right, X always, nothing
 // before the keypad accepts), the answer opening every shutter, and the
-// desktop's tab bands, close button and list of agreements made. The
+// desktop's tab bands, close button and list of agreements made (its lines
+// only, inside the window). The
 // pointer, the texts drawn and the sounds are stand-ins that keep what
 // they were given.
 #include "director_env.h"
@@ -142,7 +143,7 @@ TEST_F(Computer, TheAnswerCanBeTypedAndOpensEveryShutterOnce) {
   EXPECT_EQ(sounds_.size(), 1u);
 }
 
-TEST_F(Computer, TheDesktopsBandsStartAt112AndTabOneListsAllButTheLastLine) {
+TEST_F(Computer, TheDesktopsBandsStartAt112AndTabOneListsItsLinesInsideTheWindow) {
   Put(director_, "isComputer", RValue(true));
   Put(director_, "isCode", RValue(false));
   Put(director_, "os_window", 0);
@@ -156,21 +157,35 @@ TEST_F(Computer, TheDesktopsBandsStartAt112AndTabOneListsAllButTheLastLine) {
     EXPECT_EQ(Num(director_, "os_window"), c.want) << c.x << "," << c.y;
   }
 
-  RValue lines = tql::NewZeros(24);
-  for (int k = 0; k < 24; ++k) tql::SetElement(lines, k, RValue(("line " + std::to_string(k)).c_str()));
-  Put(director_, "text_agreement_voices", lines);
+  // The list as the signing leaves it: its lines, then the number 0 up to
+  // 24 entries. Only the lines are drawn, one every 32 units from y 232;
+  // the last entry never.
+  SetGlobal("VH", RValue(720));
+  auto listed = [&](int texts) {
+    RValue lines = tql::NewZeros(24);
+    for (int k = 0; k < texts; ++k) tql::SetElement(lines, k, RValue(("line " + std::to_string(k)).c_str()));
+    Put(director_, "text_agreement_voices", lines);
+    Frame(0, 0, false);
+    std::vector<Line> list;
+    for (const Line& l : lines_)
+      if (l.x == 44) list.push_back(l);
+    return list;
+  };
   Put(director_, "text_agreement", RValue("Signed"));
   Put(director_, "os_window", 1);
-  Frame(0, 0, false);
-  std::vector<Line> list;
-  for (const Line& l : lines_)
-    if (l.x == 44) list.push_back(l);
-  ASSERT_EQ(list.size(), 24u);  // the heading and 23 lines
+  std::vector<Line> list = listed(9);
+  ASSERT_EQ(list.size(), 10u);  // the heading and nine lines, no 0
   EXPECT_EQ(list[0].text, "Signed");
   EXPECT_EQ(list[0].y, 160);
   EXPECT_EQ(list[1].y, 232);
-  EXPECT_EQ(list.back().text, "line 22");
-  EXPECT_EQ(list.back().y, 232 + 32 * 22);
+  EXPECT_EQ(list.back().text, "line 8");
+  EXPECT_EQ(list.back().y, 232 + 32 * 8);
+  // Lines that would pass the window's foot (y 688) are not drawn: of 24,
+  // the fourteen that fit.
+  list = listed(24);
+  ASSERT_EQ(list.size(), 15u);
+  EXPECT_EQ(list.back().text, "line 13");
+  EXPECT_LE(list.back().y + 22, 720 - 32);
 
   Frame(cx_, 70);  // the close button
   EXPECT_FALSE(tql::Truthy(Var(director_, "isComputer")));

@@ -289,6 +289,46 @@ TEST_F(PlayerStep, RunningOnTheRedFloorUnderItsClauseBringsTheSecondDollOnce) {
   EXPECT_EQ(doll->image_angle, 135);
 }
 
+// The computer screen's close button lies far above the window's centre:
+// the pointer that clicked it is no look, in the step after the screen
+// closes, with its close button or the keypad's. The pointer centred
+// again, the mouse looks as before; the pad's look is never held.
+TEST_F(PlayerStep, ThePointerTheComputerScreenLeftIsNoLook) {
+  SetOn(director_, "camera_type", RValue(2.0));
+  Set("look_dir", 100);
+  Set("look_pitch", -40);
+  Hold({});
+  SetOn(director_, "isComputer", RValue(true));
+  World().mouseX = 480;
+  World().mouseY = 76;
+  Step();
+  Step();
+  SetOn(director_, "isComputer", RValue(false));
+  Step();
+  EXPECT_EQ(Num("look_dir"), 100);
+  EXPECT_EQ(Num("look_pitch"), -40);
+  World().mouseX = 500;
+  World().mouseY = 390;
+  Step();
+  EXPECT_NEAR(Num("look_dir"), 99, 1e-9);
+  EXPECT_NEAR(Num("look_pitch"), -37, 1e-9);
+  // A player who never opened the screen looks from the first step.
+  Set("look_pitch", -40);
+  World().mouseX = 480;
+  World().mouseY = 76;
+  Step();
+  EXPECT_NEAR(Num("look_pitch"), -68.4, 1e-9);
+  // With the pad the pointer was never the look: it turns at once.
+  Set("look_dir", 100);
+  Set("isGamepad", RValue(true));
+  SetOn(director_, "isComputer", RValue(true));
+  Step();
+  SetOn(director_, "isComputer", RValue(false));
+  Hold({"k_rot_l"});
+  Step();
+  EXPECT_NEAR(Num("look_dir"), 103, 1e-9);
+}
+
 TEST_F(PlayerStep, TheComputerScreenStopsTheWholeStep) {
   SetOn(director_, "isComputer", RValue(true));
   Hold({"k_up"});

@@ -93,6 +93,23 @@ TEST_F(ContractTriggers, StandingInsideFiresOnceWithTheOfferAtOnceTheCueAndTheAn
   }
 }
 
+// A player quick to the computer signs the first contract before its
+// announcement: the trigger's alarms run on all the same, so the voice
+// reads the offer out after the signature (the player has left the
+// trigger, and the signature's flag only keeps the offer from coming again).
+TEST_F(ContractTriggers, ASignatureBeforeTheAnnouncementCancelsNeitherTheCueNorTheAnnouncement) {
+  CInstance* trigger = Trigger(kObjTrContract1);
+  StepOnce();
+  ASSERT_TRUE(tql::Truthy(GetOn(trigger, "active")));
+  player_->SetPosition(player_->x + 200, player_->y);
+  SetGlobalValue("agr_lobby", RValue(1.0));
+  const Timing t = RunSteps(200);
+  EXPECT_EQ(t.cue, 60);
+  EXPECT_EQ(t.announce, 60 + 99);
+  EXPECT_EQ(Calls(), (Lines{"AnnounceContract " + std::to_string(trigger->id) + " " +
+                            Texts(GetOn(trigger, "textline"))[0]}));
+}
+
 TEST_F(ContractTriggers, ASignedClauseOrADeathKeepsItsContractFromBeingOffered) {
   SetGlobalValue("deaths", RValue(1.0));
   Trigger(kObjTrContract1);

@@ -5,7 +5,8 @@
 // the 4-unit grid from its start. From there the moon zone, the countdown
 // button with camera 26 beside it and both terminals must be reached, and
 // the interaction's line must find them, so the ending needs neither door
-// 13 nor the first agreement.
+// 13 nor the first agreement. The waiting room's computer opens the way a
+// person uses it, from anywhere along its desk's front.
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -193,6 +194,60 @@ TEST_F(FacilityWalk, TheMoonZoneTheButtonAndBothTerminalsLieOnFootWithoutDoor13O
   bool computer = false;
   for (CInstance* c : computers) computer = computer || Worked(c);
   EXPECT_TRUE(computer) << "a computer terminal";
+}
+
+// The waiting room's computer as a person uses it: in from the door, a run
+// to some point along the desk's front where its screen faces (south),
+// within arm's length of its edge, a turn to the screen, more or less
+// square, and one use. Each such spot opens the computer at the first try.
+TEST_F(FacilityWalk, TheComputerOpensFromAnywhereAlongTheDesksFront) {
+  const gamedata::GameRoom& room = content_room::Room("rm_facility");
+  const gamedata::PlacedInstance* desk = nullptr;
+  for (const gamedata::PlacedInstance& p : room.instances)
+    if (p.object == "obj_table_small" && std::hypot(p.x - start_.first, p.y - start_.second) < 100) desk = &p;
+  ASSERT_NE(desk, nullptr) << "the waiting room's desk";
+  // The desk's top is 20 by 20 about its place (mod_table_small.obj); the
+  // body is 8 across, its front 4 ahead of its centre.
+  constexpr double kDeskHalf = 10, kBodyHalf = 4;
+  const double front = desk->y + kDeskHalf;
+  const std::pair<double, double> door = {200, 276};  // just in, under the waiting room's door
+  SetOn(director_, "isComputer", RValue(false));
+  int opened = 0, tries = 0;
+  for (const double along : {-8.0, -4.0, 0.0, 4.0, 8.0})
+    for (const double gap : {0.0, 2.5, 5.0})
+      for (const double squint : {0.0, -12.0, 12.0}) {
+        SCOPED_TRACE(testing::Message() << "along " << along << ", " << gap << " short of the edge, facing "
+                                        << 90 + squint);
+        ++tries;
+        player_->SetPosition(static_cast<float>(door.first), static_cast<float>(door.second));
+        StandUp();
+        Set("isActing", RValue(false));
+        const double tx = desk->x + along, ty = front + kBodyHalf + gap;
+        // Run there, steering at the spot each step, as far as it goes.
+        for (int step = 0; step < 400; ++step) {
+          const double dx = tx - player_->x, dy = ty - player_->y;
+          if (std::hypot(dx, dy) < 0.8) break;
+          Set("look_dir", std::fmod(std::atan2(-dy, dx) * 180 / kPi + 360, 360));
+          Hold({"k_up", "k_run"});
+          Frame();
+        }
+        ASSERT_LT(std::hypot(tx - player_->x, ty - player_->y), 1.5)
+            << "the run stopped at (" << player_->x << ", " << player_->y << ")";
+        // Stopped, turned to the screen; the facing settles on the look.
+        Set("look_dir", 90 + squint);
+        Hold({});
+        Frame();
+        Frame();
+        Hold({"k_fire"});
+        Frame();
+        Hold({});
+        if (tql::Truthy(GetOn(director_, "isComputer"))) ++opened;
+        EXPECT_TRUE(tql::Truthy(GetOn(director_, "isComputer"))) << "from (" << player_->x << ", " << player_->y << ")";
+        SetOn(director_, "isComputer", RValue(false));
+        // Run the action out before the next walk.
+        for (int step = 0; step < 200 && B(player_, "isActing"); ++step) Frame();
+      }
+  EXPECT_EQ(opened, tries);
 }
 
 TEST_F(FacilityWalk, TheShutDoorsAndTheCollidersHold) {
