@@ -97,6 +97,9 @@ RoomPlan Plan_Facility() {
   // until the first agreement.
   const Opening lobbyWest = DoorwayAcrossX(120, 150);
   p.plan.openings.push_back(lobbyWest);
+  // The last scene's ground, around (-1000, -1000) where the last scare
+  // puts the player before the moon.
+  p.plan.grounds = {{-1400, -1400, -600, -600}};  // its edges beyond the fog
   p.gates.push_back({Gate::kLobby, lobbyWest.r, "the lobby's second way in (collider 100219)"});
   p.placed.push_back(Fixed(Zone("obj_collider_destroy", lobbyWest.r), game_assets::kColliderLobby));
 

@@ -116,10 +116,13 @@ std::string Plan_HouseObj(const FloorPlan& plan, const std::vector<Rect>& walls)
     base += 8;
   }
   out << "# floors\n";
-  for (const Area& a : plan.areas) {
+  std::vector<Rect> floors;
+  for (const Area& a : plan.areas) floors.push_back(a.r);
+  floors.insert(floors.end(), plan.grounds.begin(), plan.grounds.end());
+  for (const Rect& r : floors) {
     for (int c = 0; c < 4; ++c) {
-      std::snprintf(line, sizeof line, "v %.2f 0.00 %.2f\n", static_cast<double>((c & 1) ? a.r.x1 : a.r.x0),
-                    static_cast<double>((c & 2) ? a.r.y1 : a.r.y0));
+      std::snprintf(line, sizeof line, "v %.2f 0.00 %.2f\n", static_cast<double>((c & 1) ? r.x1 : r.x0),
+                    static_cast<double>((c & 2) ? r.y1 : r.y0));
       out << line;
     }
     std::snprintf(line, sizeof line, "f %d/1/3 %d/3/3 %d/2/3\nf %d/1/3 %d/4/3 %d/3/3\n", base + 1, base + 4, base + 2,

@@ -39,6 +39,9 @@ struct FloorPlan {
   int32_t width = 0, height = 0;  // of the room
   std::vector<Area> areas;
   std::vector<Opening> openings;
+  // Floors with no walls, beyond the room's cells: ground for a scene the
+  // story moves the player to.
+  std::vector<Rect> grounds;
 };
 
 enum class Cell : uint8_t { kVoid, kFloor, kWall };
@@ -60,7 +63,7 @@ Grid Plan_Grid(const FloorPlan& plan);
 std::vector<Rect> Plan_Walls(const Grid& grid);
 
 // The house model in the OBJ text the game's reader takes: a box for each
-// wall rectangle and a floor quad for each area, authored y up (the reader
+// wall rectangle and a floor quad for each area and ground, authored y up (the reader
 // turns file (x, y, z) into room (x, z, y)).
 std::string Plan_HouseObj(const FloorPlan& plan, const std::vector<Rect>& walls);
 

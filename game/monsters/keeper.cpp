@@ -58,7 +58,7 @@ constexpr double kSndScare = 23, kSndHushVoice = 33, kSndLastSong = 41, kSndAppr
 constexpr double kCameraItemView = 4;
 constexpr double kWatchSteps = 180, kArrivalY = 960, kApproachStep = 0.2, kDriftStep = 0.1;
 constexpr double kScareX = 336, kScareY = 692, kScareFogEnd = 120;
-constexpr double kAway = -1000, kMoonCamera = 50;
+constexpr double kAway = -1000, kMoonCamera = 50, kMoonPitch = -30;
 constexpr double kLoudGain = 15, kSongPitch = 0.9;
 constexpr int32_t kSongSteps = 120;
 
@@ -178,13 +178,25 @@ void TurnOff(CInstance* self) {
 }
 
 // The player is taken out of the room's way and looks through the moon's
-// camera.
+// camera. The moon is framed only through the camera item, and only
+// strictly inside the look the ending clamps to: the scare may have taken
+// the camera, and a look clamped from anywhere else lands on the window's
+// edge, so the camera is put back in hand and the look starts on the moon,
+// in the middle of the window.
 void HandToMoon(CInstance* self) {
+  KKObjectBase* moon = Instance_FirstLiveOfObject(kObjMoon);
   CInstance* player = self;
   CInstance* keeper = self;
   for (WithScope with(player, keeper, RValue(kObjPlayer)); with.Next();) {
     player->SetPosition(kAway, kAway);
     PutFlag(player, global_focusmoon, true);
+    tql::Set(player, global_i_weapon, RValue(true), kCamera);
+    tql::Set(player, global_i_weapon_equip, RValue(kCamera));
+    if (!moon) continue;
+    tql::Set(player, global_look_dir,
+             tql::CallBuiltin(builtin_point_direction, {RValue(player->x), RValue(player->y),
+                                                        RValue(AsInstance(moon)->x), RValue(AsInstance(moon)->y)}));
+    tql::Set(player, global_look_pitch, RValue(kMoonPitch));
   }
   CInstance* spot = self;
   CInstance* caller = self;

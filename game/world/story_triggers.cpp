@@ -224,12 +224,11 @@ TQL_SCRIPT(tql_Object_obj_tr_ambush_Collision_obj_player) {
 }
 TQL_REGISTER_CODE(tql_Object_obj_tr_ambush_Collision_obj_player);
 
-// The last scare ends at the moon, which is framed through the camera: it
-// waits for the camera too, or the player would stand there without one.
+// The scare takes the camera, so this does not wait for it: the keeper's
+// hand-off to the moon gives it back.
 TQL_SCRIPT(tql_Object_obj_tr_keeper_last_Collision_obj_player) {
   ScriptFrame frame("tql_Object_obj_tr_keeper_last_Collision_obj_player");
   if (!Exists(kObjKeeper) || !tql::Truthy(tql::GetOn(RValue(kObjKeeper), global_setScare))) return result;
-  if (!Carries(kCameraSlot)) return result;
   tql::SetOnStrict(RValue(kObjKeeper), global_lastScare, RValue(true));
   DestroySelf(self);
   return result;

@@ -6,7 +6,7 @@
 #include "world/instance.h"
 
 int32_t& Instance_IdCounter() {
-  static int32_t counter = 100000;
+  static int32_t counter = kInstanceIdCounterStart;
   return counter;
 }
 

@@ -8,6 +8,8 @@
 class CInstance;
 
 // The id counter: a new instance takes counter + 1 and the counter keeps it.
+// It starts at kInstanceIdCounterStart.
+constexpr int32_t kInstanceIdCounterStart = 100000;
 int32_t& Instance_IdCounter();
 int32_t Instance_NextId();
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "content/facility/facility_checks.h"
@@ -208,6 +210,38 @@ TEST(Facility, EachWallIsAColliderAndABoxOfTheHouse) {
       EXPECT_TRUE(collider && box) << plan.name << " wall " << w.x0 << "," << w.y0 << " " << w.Width() << "x" << w.Height();
     }
   }
+}
+
+// The house model has ground under every place the player stands: each
+// area's cells and the last scene, where the last scare puts the player
+// at (-1000, -1000), far outside the room.
+TEST(Facility, TheHouseHasGroundUnderTheLastScene) {
+  const RoomPlan plan = facility::Plan_Facility();
+  const std::string obj =
+      facility::Plan_HouseObj(plan.plan, facility::Plan_Walls(facility::Plan_Grid(plan.plan)));
+  const size_t floors = obj.find("# floors");
+  ASSERT_NE(floors, std::string::npos);
+  std::vector<facility::Rect> quads;
+  std::istringstream in(obj.substr(floors));
+  std::vector<std::pair<double, double>> corners;
+  for (std::string line; std::getline(in, line);) {
+    double x = 0, up = 0, y = 0;
+    if (std::sscanf(line.c_str(), "v %lf %lf %lf", &x, &up, &y) != 3) continue;
+    EXPECT_EQ(up, 0);
+    corners.push_back({x, y});
+    if (corners.size() < 4) continue;
+    quads.push_back({static_cast<int32_t>(corners[0].first), static_cast<int32_t>(corners[0].second),
+                     static_cast<int32_t>(corners[3].first), static_cast<int32_t>(corners[3].second)});
+    corners.clear();
+  }
+  const auto grounded = [&](double x, double y) {
+    return std::any_of(quads.begin(), quads.end(), [&](const facility::Rect& q) { return q.Contains(x, y); });
+  };
+  for (const facility::Area& a : plan.plan.areas)
+    EXPECT_TRUE(grounded(a.r.x0 + 2, a.r.y0 + 2)) << a.name;
+  // The player there and a stride around it, within camera 50's view.
+  for (const auto& [x, y] : {std::pair{-1000.0, -1000.0}, {-1040.0, -1040.0}, {-960.0, -960.0}, {-1022.0, -959.0}})
+    EXPECT_TRUE(grounded(x, y)) << x << "," << y;
 }
 
 // The merged rectangles cover exactly the wall cells, each once.

@@ -242,10 +242,10 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   // from the -40 the player starts with, until it comes; then the camera
   // lowered: it is called off when it arrives.
   w.Mark("the keeper").Mouse(0, 100, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(470);
-  // Back to the west strip's last-scare trigger; the moon framed once the
-  // view is handed to it (the look clamped to its edges, nudged inside).
+  // Back to the west strip's last-scare trigger; the moon framed as soon
+  // as the view is handed to it, the mouse left alone.
   w.Mark("the last scare").Turn(-180).Run(333).Turn(90).Run(366).Turn(-90).Run(54).Wait(130);
-  w.Mouse(-400, -100, 1).Mark("the moon");
+  w.Wait(1).Mark("the moon");
   // The end: the moon's lines, the music, the credits; Escape on the last
   // (only the last takes it). Should it not end the game, Alt+F4 does a
   // second later, so that a failed run still ends.

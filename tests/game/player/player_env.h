@@ -162,6 +162,10 @@ class PlayerTest : public ModelTest {
     Events_Install();
     Variable_BuiltIn_Init();
     room_ = std::make_unique<TestRoom>();
+    // Ids as a fresh run hands them out, whatever earlier tests made: the
+    // content's placed ids sit just above the start, and an instance of
+    // this fixture that took one of them would shut a content instance out.
+    Instance_IdCounter() = kInstanceIdCounterStart;
     Runner_Globals() = RunnerGlobals{};
     Runner_InitGlobals();
     Event_Current() = CurrentEventState{};

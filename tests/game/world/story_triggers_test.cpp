@@ -68,11 +68,7 @@ TEST_F(StoryTriggers, AGatedTriggerStaysUntilItsConditionHoldsThenFiresOnTheNext
        [&] { return Story().hushes == std::vector<std::string>{"The sky."}; }},
       {"ambush by camera", kObjTrAmbush, [&] { Carry(false, true); },
        [&] { return N(Instance_Find(kMonsterAmbush), "ambush") == 2; }},
-      {"keeper", kObjTrKeeperLast,
-       [&] {
-         SetOn(keeper, "setScare", RValue(true));
-         Carry(false, true);
-       },
+      {"keeper", kObjTrKeeperLast, [&] { SetOn(keeper, "setScare", RValue(true)); },
        [&] { return B(keeper, "lastScare"); }},
       {"gun", kObjTr2,
        [&] {
@@ -107,15 +103,53 @@ TEST_F(StoryTriggers, AGatedTriggerStaysUntilItsConditionHoldsThenFiresOnTheNext
     EXPECT_TRUE(c.fired());
     WalkOff();
   }
-  // The keeper's last scare also waits for the camera: the scare took it.
-  SetOn(keeper, "setScare", RValue(true));
-  SetOn(keeper, "lastScare", RValue(false));
-  Carry(false, false);
-  player_->SetPosition(300, 300);
+}
+
+// The keeper's scare takes the camera and is saved, so that run is the only
+// one with a last scare: walked to without the camera, its trigger still
+// fires, and the hand-off puts the camera back up and the look inside the
+// moon's window, so a player who does nothing more frames the moon.
+TEST_F(StoryTriggers, AfterTheScareTookTheCameraTheLastScareStillEndsAtTheMoon) {
+  player_->SetPosition(336, 910);
+  Set("i_weapon_equip", 3.0);
+  Carry(false, true);
+  Set("look_dir", 265.0);
+  Set("look_pitch", 0.0);
+  Place(kObjFloorK, 316, 890, 10, 10);
+  CInstance* keeper = Place(kObjKeeper, 336, 960.1);
+  SetOn(keeper, "timer", RValue(181.0));
+  SetOn(director_, "camera_type", RValue(4.0));
+  Perform_Event(keeper, keeper, EV_STEP, EV_STEP_NORMAL);  // it arrives with the camera up
+  ASSERT_TRUE(B(keeper, "setScare"));
+  EXPECT_EQ(keeper->x, 336);  // scared, not called off
+  EXPECT_FALSE(tql::Truthy(GetOn(player_, "i_weapon", 3)));
+  EXPECT_NE(ReadSave().find("keeper"), std::string::npos);
+  SetOn(director_, "camera_type", RValue(2.0));
+
+  CInstance* moon = Place(kObjMoon, -1100, -1100);
+  Place(kObjFloorM, -1020, -1020, 10, 10);
   CInstance* last = Over(kObjTrKeeperLast);
-  Steps(3);
-  EXPECT_TRUE(Alive(last->id));
-  EXPECT_FALSE(B(keeper, "lastScare"));
+  const int32_t lastId = last->id;
+  StepOnce();
+  EXPECT_FALSE(Alive(lastId));
+  ASSERT_TRUE(B(keeper, "lastScare"));
+  Perform_Event(keeper, keeper, EV_STEP, EV_STEP_NORMAL);  // the song, and the hand-off's alarm
+  ASSERT_EQ(keeper->GetAlarm(0), 120);
+  Perform_Event(keeper, keeper, EV_ALARM, 0);
+  EXPECT_EQ(player_->x, -1000);
+  EXPECT_TRUE(B(player_, "focusmoon"));
+  EXPECT_TRUE(tql::Truthy(GetOn(player_, "i_weapon", 3)));
+  EXPECT_EQ(N(player_, "i_weapon_equip"), 3);
+  const double pitch = N(player_, "look_pitch");
+  EXPECT_TRUE(pitch > -40 && pitch < -20) << pitch;
+
+  // The player touches nothing: the camera comes up and the moon counts.
+  for (int k = 0; k < 30; ++k) {
+    Step();
+    StepOnce();
+  }
+  EXPECT_EQ(N(director_, "camera_type"), 4);
+  EXPECT_GT(N(moon, "timer"), 0);
 }
 
 TEST_F(StoryTriggers, TheArmingTriggerActsOnlyDuringTheCountdownAndThenTheAmbushSpringsWithoutTheCamera) {
