@@ -48,7 +48,9 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "draw/texture_load_manager.h"
 #include "gfx/batch.h"
+#include "gfx/draw_state.h"
 #include "gfx/display.h"
 #include "gfx/state_cache.h"
 #include "gfx/transform.h"
@@ -675,6 +677,26 @@ TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   Run_ProcessRoomChange();
   EXPECT_EQ(Async_PendingRequestCount(), before + 1);
   SDL_JoystickDetachVirtual(device);
+}
+
+// texturegroup_set_mode reaches the texture loads' manager that the
+// start-up makes: explicit mode turns loading on demand off.
+TEST(RunnerWiring, TextureGroupModesReachTheLoadManager) {
+  ASSERT_TRUE(TextureLoadManager_LoadOnDemand());
+  Builtin("texturegroup_set_mode", {RValue(true)});
+  EXPECT_FALSE(TextureLoadManager_LoadOnDemand());
+  Builtin("texturegroup_set_mode", {RValue(false)});
+  EXPECT_TRUE(TextureLoadManager_LoadOnDemand());
+}
+
+// A new cycle of the runner (a restart) starts from the drawing defaults,
+// whatever the game before it set. Last: it leaves a fresh cycle running.
+TEST(RunnerWiring, ANewCycleStartsFromTheDrawingDefaults) {
+  Builtin("draw_set_circle_precision", {RValue(64.0)});
+  ASSERT_EQ(GR_Draw_GetCirclePrecision(), 64);
+  Runner_EndCycle();
+  ASSERT_TRUE(Runner_StartCycle());
+  EXPECT_EQ(GR_Draw_GetCirclePrecision(), 24);
 }
 
 }  // namespace

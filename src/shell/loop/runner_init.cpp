@@ -37,7 +37,6 @@
 #include "world/motion/path_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
-#include "world/particles/particle_layers.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "world/rooms/camera_manager.h"
@@ -126,7 +125,6 @@ const AssemblyStep kAssembly[] = {
     {"paths", Path_Init},
     {"engine images", MakeEngineImages},
     {"circle precision", GR_Draw_InitCirclePrecision},
-    {"particles", Particle_Init},
     // Made before the data file is read; its requests step once a frame
     // before drawing.
     {"texture loads", TextureLoadManager_Startup},
