@@ -679,6 +679,14 @@ TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   SDL_JoystickDetachVirtual(device);
 }
 
+// The system's variables read the platform and the window, where the
+// registry's own entries read -1.
+TEST(RunnerWiring, TheSystemVariablesReadThePlatform) {
+  EXPECT_EQ(BuiltinVariable("os_version"), OS_GetVersion());
+  EXPECT_EQ(BuiltinVariable("browser_width"), g_Display.window_width);
+  EXPECT_EQ(BuiltinVariable("browser_height"), g_Display.window_height);
+}
+
 // texturegroup_set_mode reaches the texture loads' manager that the
 // start-up makes: explicit mode turns loading on demand off.
 TEST(RunnerWiring, TextureGroupModesReachTheLoadManager) {

@@ -34,7 +34,6 @@
 #include "world/events/event_dispatch.h"
 #include "world/sprite_info.h"
 #include "world/variables/global_variables.h"
-#include "world/motion/path_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
 #include "platform/clock.h"
@@ -122,7 +121,6 @@ const AssemblyStep kAssembly[] = {
     {"runner globals", MakeRunnerGlobals},
     {"builtin variables", Variable_BuiltIn_Init},
     {"system variables", OS_InstallVariables},
-    {"paths", Path_Init},
     {"engine images", MakeEngineImages},
     {"circle precision", GR_Draw_InitCirclePrecision},
     // Made before the data file is read; its requests step once a frame
