@@ -697,14 +697,20 @@ TEST(RunnerWiring, TextureGroupModesReachTheLoadManager) {
   EXPECT_TRUE(TextureLoadManager_LoadOnDemand());
 }
 
-// A new cycle of the runner (a restart) starts from the drawing defaults,
-// whatever the game before it set. Last: it leaves a fresh cycle running.
-TEST(RunnerWiring, ANewCycleStartsFromTheDrawingDefaults) {
+// A new cycle of the runner (a restart) starts from the drawing defaults
+// and the runner's own globals, whatever the game before it set. Last: it
+// leaves a fresh cycle running.
+TEST(RunnerWiring, ANewCycleStartsFromTheDefaults) {
   Builtin("draw_set_circle_precision", {RValue(64.0)});
   ASSERT_EQ(GR_Draw_GetCirclePrecision(), 64);
+  RunnerGlobals& g = Runner_Globals();
+  g.score = 50, g.lives = 3, g.health = 10;
   Runner_EndCycle();
   ASSERT_TRUE(Runner_StartCycle());
   EXPECT_EQ(GR_Draw_GetCirclePrecision(), 24);
+  EXPECT_EQ(g.score, 0);
+  EXPECT_EQ(g.lives, -1);
+  EXPECT_EQ(g.health, 100);
 }
 
 }  // namespace
