@@ -264,6 +264,11 @@ void BM_WebSocketClientTwoGigabytesOfTinyFrames(benchmark::State& state) {
     const Run r = Frames([&] { return done || Clock::now() > end; });
     stop = true;
     CallBuiltin("network_destroy", {RValue(ws)});
+    // The destroyed client closes its TCP end once its closing handshake
+    // ends or times out, which the frames carry out; only then does the
+    // server's blocked send return.
+    const auto closing = Clock::now() + std::chrono::seconds(30);
+    Frames([&] { return done || Clock::now() > closing; });
     server.join();
     Socket_Close(listener);
     Report(state, r);
