@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/memory/scratch_arena.h"
+#include "core/errors/console.h"
 #include "core/time/timing.h"
 #include "platform/clock.h"
 #include "shell/builtins/os_builtins.h"
@@ -31,6 +32,7 @@
 #include "debug/debugger_link.h"
 #include "debug/debugger_packets.h"
 #include "rollback/rollback_game.h"
+#include "rollback/session/session_log.h"
 #include "sequence/sequence_draw.h"
 #include "sequence/sequence_room.h"
 #include "shell/data/asset_lookup.h"
@@ -287,8 +289,9 @@ TEST(RunnerWiring, TheSpritesWayToSkeletonSpritesHoldsItsProviders) {
 // The single pointers that remain, as the start-up leaves them: the core's
 // clocks read the platform's (the step playback puts its own clock there),
 // its waits sleep on the platform and pump the window's messages, the
-// cloud back end is the one that does nothing here, and no test drives the
-// dialogs' frames.
+// cloud back end is the one that does nothing here, no test drives the
+// dialogs' frames, the console's lines reach the debug overlay's log and
+// the rollback sessions keep their own clock.
 TEST(RunnerWiring, TheClocksAndTheBackEndsHoldTheirProviders) {
   EXPECT_EQ(Timing_ClockHook(), nullptr);
   EXPECT_EQ(Date_ClockHook(), nullptr);
@@ -296,6 +299,8 @@ TEST(RunnerWiring, TheClocksAndTheBackEndsHoldTheirProviders) {
   EXPECT_EQ(Timing_PumpHook(), &ProcessMessages);
   EXPECT_NE(OS_CloudHook(), nullptr);
   EXPECT_EQ(DialogWindow_FrameHook(), nullptr);
+  EXPECT_EQ(Console_OutputCallback(), &DebugOverlay_LogOutput);
+  EXPECT_NE(SessionLog_Clock(), nullptr);
 }
 
 double BuiltinVariable(const char* name) {

@@ -93,6 +93,9 @@ void Console_SetDebugStringOutput(bool on) {
 void Console_SetOutputCallback(ConsoleTextSink sink) {
   g_settings.outputCallback = sink;
 }
+ConsoleTextSink Console_OutputCallback() {
+  return g_settings.outputCallback;
+}
 
 void Console_EnableStartupOutput(bool on) {
   static TConsole startupWriter(true);

@@ -70,6 +70,7 @@ void Console_SetDebugStringOutput(bool on);
 // The output callback (the debug overlay) and the debugger's text sink.
 using ConsoleTextSink = void (*)(const char* text);
 void Console_SetOutputCallback(ConsoleTextSink sink);
+ConsoleTextSink Console_OutputCallback();
 
 // Formats into 1024 bytes and writes to the debug console (native extensions).
 [[gnu::format(printf, 1, 2)]] void Console_Printf(const char* format, ...);
