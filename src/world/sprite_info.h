@@ -3,10 +3,6 @@
 // straight from the sprite table.
 #include <cstdint>
 
-class CInstance;
-struct CRoom;
-class CSequenceInstance;
-
 // Sprite kinds and collision kinds that instances tell apart.
 constexpr int32_t SPRITE_KIND_SKELETON = 2;
 constexpr int32_t SPRITE_COLLISION_SKELETON = 3;
