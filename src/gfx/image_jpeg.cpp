@@ -5,7 +5,7 @@
 // decodes run on worker threads, where nothing may unwind through C frames.
 #include <csetjmp>
 #include <cstdio>
-
+// jpeglib.h uses FILE without declaring it.
 #include <jpeglib.h>
 
 #include "core/errors/console.h"
