@@ -21,7 +21,7 @@
 #include "core/code/builtin_table.h"
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "io/buffer_table.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "gfx/batch.h"
 #include "gfx/colour.h"
 #include "gfx/display.h"

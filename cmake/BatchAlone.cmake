@@ -45,11 +45,11 @@ set(KK_BATCH_ALONE
   src/draw/texture_groups.cpp
   src/draw/texture_load_manager.cpp
   src/draw/vertex_format.cpp
-  src/ds/csv.cpp
-  src/ds/ds_grid_builtins.cpp
-  src/ds/ds_map_builtins.cpp
-  src/ds/ds_sequence_builtins.cpp
-  src/ds/string_builtins.cpp
+  src/ds/formats/csv.cpp
+  src/ds/collections/ds_grid_builtins.cpp
+  src/ds/collections/ds_map_builtins.cpp
+  src/ds/collections/ds_sequence_builtins.cpp
+  src/ds/language/string_builtins.cpp
   src/effects/effects_manager.cpp
   src/gfx/embedded_images.cpp
   src/gfx/engine_images.cpp

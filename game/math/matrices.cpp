@@ -1,5 +1,5 @@
 // The matrix scripts (layout and conventions in math_scripts.h).
-#include "ds/math_builtins.h"
+#include "ds/language/math_builtins.h"
 #include "gfx/matrix.h"
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"

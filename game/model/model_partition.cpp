@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ds/ds_priority.h"
+#include "ds/collections/ds_priority.h"
 #include "game/common/script_struct.h"
 #include "game/import/import_scripts.h"
 #include "game/model/mesh_parts.h"

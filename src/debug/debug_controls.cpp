@@ -17,7 +17,7 @@
 #include "debug/dbg_ref.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 #include "gfx/texture_page.h"
 #include "draw/texture_table.h"
 #include "world/events/event_dispatch.h"

@@ -22,7 +22,7 @@
 #include "debug/debug_controls.h"
 #include "debug/debug_overlay.h"
 #include "draw/graphics_builtins.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
 #include "draw/graphics3d.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "gfx/batch.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"

@@ -17,7 +17,7 @@
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
 #include "draw/texture_table.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "io/load_save.h"
 #include "net/http_client.h"
 

@@ -12,7 +12,7 @@
 #include "core/values/value.h"
 #include "draw/graphics_builtins.h"
 #include "draw/surface.h"
-#include "ds/array_range.h"
+#include "ds/language/array_range.h"
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
 #include "gfx/png_writer.h"

@@ -9,7 +9,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/texture_groups.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "gfx/batch.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"

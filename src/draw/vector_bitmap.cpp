@@ -5,7 +5,7 @@
 
 #include "core/memory/memory_manager.h"
 #include "draw/vector_shape.h"
-#include "ds/stream.h"
+#include "ds/formats/stream.h"
 #include "gfx/image_decode.h"
 
 namespace {

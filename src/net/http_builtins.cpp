@@ -13,7 +13,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"

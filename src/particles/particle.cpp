@@ -8,7 +8,7 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "gfx/colour.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "draw/sprite.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"

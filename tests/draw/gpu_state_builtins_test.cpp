@@ -11,7 +11,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "draw/graphics_builtins.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "gfx/draw_state.h"
 #include "gfx/lights.h"
 #include "gfx/render_state.h"

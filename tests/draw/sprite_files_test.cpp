@@ -23,7 +23,7 @@
 #include "draw/sprite_table.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "gfx/batch.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"

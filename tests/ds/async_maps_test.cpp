@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "event_env.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/objects/struct_pool.h"
-#include "ds/string_builtins.h"
-#include "ds/string_out.h"
+#include "ds/language/string_builtins.h"
+#include "ds/language/string_out.h"
 #include "math_env.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "fuzz_game_folder.h"
 #include "game/director_stand_in.h"
 #include "game/startup/startup_scripts.h"

@@ -14,9 +14,9 @@
 
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
-#include "ds/random.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
+#include "ds/language/random.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
 #include "gamepad_env.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/code/builtin_table.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
 #include "world/events/event_stages.h"

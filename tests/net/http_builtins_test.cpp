@@ -9,8 +9,8 @@
 
 #include "core/code/builtin_table.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
 #include "core/events/async_queue.h"

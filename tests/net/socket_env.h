@@ -19,8 +19,8 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "io/buffer_table.h"
 #include "physics/physics_particles.h"
 #include "physics_env.h"

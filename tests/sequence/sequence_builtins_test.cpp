@@ -3,7 +3,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "core/gc/collector.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_script_env.h"

@@ -16,7 +16,7 @@
 #include "core/values/conversions.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "draw/texture_table.h"
 #include "gfx_fixture.h"
 #include "world/instance.h"

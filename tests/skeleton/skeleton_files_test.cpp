@@ -18,7 +18,7 @@
 #include "draw/sprite_files.h"
 #include "draw/sprite_table.h"
 #include "draw/texture_load_manager.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "gfx/png_writer.h"
 #include "draw/texture_table.h"
 #include "io/load_save.h"

@@ -16,7 +16,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/process_end.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "io/buffer_table.h"
 #include "world/events/event_dispatch.h"
 #include "platform/paths.h"

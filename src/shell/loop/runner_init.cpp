@@ -21,7 +21,7 @@
 #include "draw/text.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"

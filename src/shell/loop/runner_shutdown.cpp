@@ -17,7 +17,7 @@
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"
 #include "gfx/shader.h"

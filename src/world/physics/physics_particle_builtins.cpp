@@ -8,7 +8,7 @@
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
 #include "core/values/conversions.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "io/buffer_table.h"
 #include "physics/physics_particles.h"
 #include "physics/physics_world.h"

@@ -17,7 +17,7 @@
 #include "core/values/operators.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "gfx/draw_state.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"

@@ -10,7 +10,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_async.h"
 #include "skeleton/skeleton_instance.h"

@@ -5,7 +5,7 @@
 
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "game/import/import_scripts.h"
 #include "mesh_env.h"
 #include "screen_env.h"

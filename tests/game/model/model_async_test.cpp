@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "core/code/builtin_variables.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "world/sequence_link.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "draw/vertex_buffer.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "startup_env.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "tests/support/console_capture.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "net/kk_socket.h"
 #include "event_env.h"
 #include "gfx/display.h"

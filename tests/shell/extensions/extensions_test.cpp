@@ -25,7 +25,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_files.h"
 #include "draw/sprite_table.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "event_env.h"
 #include "gfx/png_writer.h"
 #include "io/save_area.h"

@@ -19,8 +19,8 @@
 
 #include "core/values/counted_string.h"
 #include "display_env.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
