@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "game/director_stand_in.h"
 #include "game/game_runtime_env.h"
 #include "game/startup/startup_scripts.h"

@@ -19,7 +19,7 @@
 
 #include "core/memory/memory_manager.h"
 #include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "game/game_runtime_env.h"
 #include "game/model/model_scripts.h"
 #include "game_bench.h"

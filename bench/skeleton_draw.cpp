@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 #include "renderer_bench.h"
 #include "skeleton/skeleton_instance.h"

@@ -14,9 +14,9 @@
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 #include "platform/window.h"
 #include "renderer_bench.h"

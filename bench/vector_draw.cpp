@@ -14,7 +14,7 @@
 
 #include "draw/graphics_builtins.h"
 #include "draw/sprite.h"
-#include "gfx/batch.h"
+#include "gfx/pipeline/batch.h"
 #include "draw/texture_table.h"
 #include "renderer_bench.h"
 #include "shell/writer/vector_data.h"

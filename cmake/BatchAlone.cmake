@@ -51,11 +51,11 @@ set(KK_BATCH_ALONE
   src/ds/collections/ds_sequence_builtins.cpp
   src/ds/language/string_builtins.cpp
   src/effects/effects_manager.cpp
-  src/gfx/embedded_images.cpp
-  src/gfx/engine_images.cpp
-  src/gfx/image_jobs.cpp
-  src/gfx/image_qoi.cpp
-  src/gfx/state_cache.cpp
+  src/gfx/images/embedded_images.cpp
+  src/gfx/images/engine_images.cpp
+  src/gfx/images/image_jobs.cpp
+  src/gfx/images/image_qoi.cpp
+  src/gfx/pipeline/state_cache.cpp
   src/gfx/texture_quads.cpp
   src/input/input_builtins.cpp
   src/input/io_frame.cpp

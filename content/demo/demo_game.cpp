@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "font_raster.h"
-#include "gfx/image_qoi.h"
+#include "gfx/images/image_qoi.h"
 #include "shell/writer/font_chunk.h"
 #include "shell/writer/background_chunk.h"
 #include "shell/writer/code_chunks.h"

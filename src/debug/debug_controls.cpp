@@ -18,7 +18,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "ds/formats/json.h"
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
 #include "world/events/event_dispatch.h"
 

@@ -16,9 +16,9 @@
 #include "debug/plot.h"
 #include "debug/timing_bars.h"
 #include "draw/texture_groups.h"
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
 #include "input/io_state.h"
 #include "world/variables/global_variables.h"
 

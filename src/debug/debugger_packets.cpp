@@ -23,7 +23,7 @@
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
-#include "gfx/texture.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/bitmap32.h"
+#include "gfx/images/bitmap32.h"
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
 

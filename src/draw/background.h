@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 
 class CBitmap32;
 

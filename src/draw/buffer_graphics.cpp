@@ -15,8 +15,8 @@
 #include "draw/surface.h"
 #include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
-#include "gfx/batch.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/texture.h"
 #include "io/buffer_table.h"
 
 namespace {

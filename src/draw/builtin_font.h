@@ -1,6 +1,6 @@
 #pragma once
 // The default fonts made from the pages rendered at build time.
-#include "gfx/font_pages.h"
+#include "gfx/images/font_pages.h"
 
 class CFontTQ;
 

@@ -11,14 +11,14 @@
 #include "core/values/conversions.h"
 #include "core/objects/object_base.h"
 #include "core/memory/memory_manager.h"
-#include "gfx/batch.h"
-#include "gfx/draw_state.h"
-#include "gfx/render_state.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/pipeline/shader_select.h"
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

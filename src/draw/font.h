@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 
 #pragma pack(push, 1)
 struct FontKerningPair {

@@ -15,8 +15,8 @@
 #include "core/memory/memory_manager.h"
 #include "core/values/utf8.h"
 #include "draw/font.h"
-#include "gfx/batch.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 #include "io/load_save.h"
 

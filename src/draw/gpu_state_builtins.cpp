@@ -16,10 +16,10 @@
 #include "core/memory/mutex.h"
 #include "draw/graphics3d.h"
 #include "ds/collections/ds_map.h"
-#include "gfx/batch.h"
-#include "gfx/render_state.h"
-#include "gfx/texture.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

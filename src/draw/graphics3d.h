@@ -2,7 +2,7 @@
 // The parts of the "3D.." builtin group, registered in its fixed order by
 // Graphics3D_RegisterBuiltins.
 #include "core/code/builtin_table.h"
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 
 // draw_flush and draw_texture_flush, always present.
 void Flush_RegisterBuiltins();

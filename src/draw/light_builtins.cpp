@@ -9,8 +9,8 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "draw/graphics3d.h"
-#include "gfx/lights.h"
-#include "gfx/render_state.h"
+#include "gfx/pipeline/lights.h"
+#include "gfx/pipeline/render_state.h"
 
 namespace {
 

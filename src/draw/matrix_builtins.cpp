@@ -13,10 +13,10 @@
 #include "core/values/value.h"
 #include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
-#include "gfx/draw_state.h"
-#include "gfx/matrix.h"
-#include "gfx/state_cache.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/matrix.h"
+#include "gfx/pipeline/state_cache.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "core/errors/error.h"
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/draw_state.h"
-#include "gfx/texture_page.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

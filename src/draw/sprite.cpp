@@ -10,11 +10,11 @@
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "draw/vector_shape.h"
-#include "gfx/bitmap.h"
-#include "gfx/bitmap32.h"
-#include "gfx/texture.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/images/bitmap32.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 #include "draw/sprite_collision.h"
 
 CSprite::~CSprite() {

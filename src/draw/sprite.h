@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "draw/nine_slice.h"
-#include "gfx/bitmap.h"
-#include "gfx/bitmap32.h"
-#include "gfx/matrix.h"
-#include "gfx/texture_page.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/images/bitmap32.h"
+#include "gfx/pipeline/matrix.h"
+#include "gfx/images/texture_page.h"
 
 class CInstance;
 class CSkeletonSprite;

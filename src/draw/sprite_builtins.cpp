@@ -27,10 +27,10 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/texture_groups.h"
-#include "gfx/batch.h"
-#include "gfx/bitmap.h"
-#include "gfx/png_writer.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/images/png_writer.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "draw/surface.h"
-#include "gfx/texture.h"
+#include "gfx/images/texture.h"
 #include "draw/sprite.h"
-#include "gfx/batch.h"
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 
 struct ImageLoadRequest;
 

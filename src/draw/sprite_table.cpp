@@ -12,9 +12,9 @@
 #include "draw/sprite.h"
 #include "draw/surface.h"
 #include "draw/texture_load_manager.h"
-#include "gfx/bitmap.h"
-#include "gfx/texture.h"
-#include "gfx/bitmap32.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/images/texture.h"
+#include "gfx/images/bitmap32.h"
 
 namespace {
 

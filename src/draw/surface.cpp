@@ -6,15 +6,15 @@
 #include "core/errors/error.h"
 #include "core/objects/id_table.h"
 #include "core/memory/memory_manager.h"
-#include "gfx/batch.h"
-#include "gfx/bitmap.h"
-#include "gfx/display.h"
-#include "gfx/display_mode.h"
-#include "gfx/render_state.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/display/display.h"
+#include "gfx/display/display_mode.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

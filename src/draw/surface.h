@@ -7,7 +7,7 @@
 // back, and the GPU render-target stack is pushed only when slot 0 changes.
 #include <cstdint>
 
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 
 struct RValue;
 class TBitmap;

@@ -13,10 +13,10 @@
 #include "draw/graphics_builtins.h"
 #include "draw/surface.h"
 #include "ds/language/array_range.h"
-#include "gfx/batch.h"
-#include "gfx/draw_state.h"
-#include "gfx/png_writer.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/images/png_writer.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "draw/builtin_font.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
-#include "gfx/draw_state.h"
-#include "gfx/state_cache.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/state_cache.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "draw/sprite_table.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
-#include "gfx/texture.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 
 namespace {

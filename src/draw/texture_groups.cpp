@@ -8,7 +8,7 @@
 
 #include "core/errors/console.h"
 #include "draw/texture_load_manager.h"
-#include "gfx/texture.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 
 namespace {

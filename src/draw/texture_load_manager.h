@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/memory/mutex.h"
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 
 struct TextureEntry;
 class CSkeletonSprite;

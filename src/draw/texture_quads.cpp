@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/batch.h"
-#include "gfx/state_cache.h"
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/state_cache.h"
+#include "gfx/pipeline/draw_state.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

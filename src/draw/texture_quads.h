@@ -9,7 +9,7 @@
 // own loads, and is false only when there is none.
 #include <cstdint>
 
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 
 struct D3DTexture;
 

@@ -7,11 +7,11 @@
 #include "draw/surface.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
-#include "gfx/bitmap32.h"
-#include "gfx/display.h"
-#include "gfx/embedded_images.h"
-#include "gfx/engine_images.h"
-#include "gfx/texture.h"
+#include "gfx/images/bitmap32.h"
+#include "gfx/display/display.h"
+#include "gfx/images/embedded_images.h"
+#include "gfx/images/engine_images.h"
+#include "gfx/images/texture.h"
 
 namespace {
 

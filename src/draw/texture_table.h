@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 
 class CBitmap32;
 struct D3DTexture;

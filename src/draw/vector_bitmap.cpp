@@ -6,7 +6,7 @@
 #include "core/memory/memory_manager.h"
 #include "draw/vector_shape.h"
 #include "ds/formats/stream.h"
-#include "gfx/image_decode.h"
+#include "gfx/images/image_decode.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite.h"
 #include "draw/vector_shape.h"
-#include "gfx/batch.h"
-#include "gfx/render_state.h"
-#include "gfx/shader_select.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/pipeline/shader_select.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 
 struct D3DTexture;
 

@@ -7,7 +7,7 @@
 #include "core/errors/console.h"
 #include "draw/sprite.h"
 #include "draw/vector_shape.h"
-#include "gfx/texture.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 
 namespace {

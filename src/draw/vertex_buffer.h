@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/code/builtin_table.h"
-#include "gfx/batch.h"
+#include "gfx/pipeline/batch.h"
 
 struct VertexFormat;
 

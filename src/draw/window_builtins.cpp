@@ -2,8 +2,8 @@
 
 #include "core/code/builtin_args.h"
 #include "core/values/value.h"
-#include "gfx/display.h"
-#include "gfx/window.h"
+#include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "platform/window.h"
 
 #define BUILTIN(name)                                                                           \

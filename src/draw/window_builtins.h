@@ -1,6 +1,6 @@
 #pragma once
 // The window builtins of the graphics table: each converts its arguments and
-// calls one operation of the window back end (gfx/window.h).
+// calls one operation of the window back end (gfx/display/window.h).
 #include "core/code/builtin_table.h"
 
 class CInstance;

@@ -21,8 +21,8 @@
 #include "core/time/timing.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
-#include "gfx/shader.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/images/texture.h"
 
 namespace {
 

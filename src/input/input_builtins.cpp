@@ -7,7 +7,7 @@
 #include "core/errors/error.h"
 #include "core/code/host_hooks.h"
 #include "core/vm/vm_exec.h"
-#include "gfx/window.h"
+#include "gfx/display/window.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"

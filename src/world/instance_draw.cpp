@@ -16,7 +16,7 @@
 #include "draw/sprite_builtins.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/draw_state.h"
 #include "world/instance.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"

@@ -6,7 +6,7 @@
 #include "world/instance.h"
 #include "world/skeleton/skeleton_poses.h"
 
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "core/errors/console.h"
-#include "gfx/engine_images.h"
-#include "gfx/font_pages.h"
+#include "gfx/images/engine_images.h"
+#include "gfx/images/font_pages.h"
 #include "core/code/builtin_table.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"

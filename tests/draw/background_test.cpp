@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draw/background.h"
-#include "gfx/bitmap32.h"
+#include "gfx/images/bitmap32.h"
 #include "shell/writer/background_chunk.h"
 #include "shell/writer/texture_chunks.h"
 #include "texture_test_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "core/buffers/value_buffer.h"
 #include "draw/surface.h"
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "vertex_env.h"
 
 namespace gfxtest {

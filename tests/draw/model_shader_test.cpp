@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/buffers/value_buffer.h"
-#include "gfx/display.h"
-#include "gfx/texture_page.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
 #include "shader_fixture.h"
 #include "vertex_env.h"

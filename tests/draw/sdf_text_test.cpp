@@ -9,9 +9,9 @@
 
 #include "draw/font.h"
 #include "draw/text.h"
-#include "gfx/draw_state.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/pipeline/shader_select.h"
 #include "reference_image.h"
 #include "shader_fixture.h"
 #include "shell/writer/shader_reflect.h"

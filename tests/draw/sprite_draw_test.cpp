@@ -7,8 +7,8 @@
 #include "draw/surface.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
-#include "gfx/bitmap.h"
-#include "gfx/draw_state.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/pipeline/draw_state.h"
 #include "tests/core/error_env.h"
 #include "texture_test_fixture.h"
 

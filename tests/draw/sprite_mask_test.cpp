@@ -7,7 +7,7 @@
 #include "core/vm/vm_debug_hooks.h"
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
-#include "gfx/bitmap32.h"
+#include "gfx/images/bitmap32.h"
 #include "draw/sprite_table.h"
 #include "draw/sprite_collision.h"
 

@@ -12,8 +12,8 @@
 #include "core/errors/debugger_notes.h"
 #include "draw/surface.h"
 #include "graphics_registry.h"
-#include "gfx/display_mode.h"
-#include "gfx/bitmap.h"
+#include "gfx/display/display_mode.h"
+#include "gfx/images/bitmap.h"
 #include "draw/texture_table.h"
 #include "texture_test_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/draw_state.h"
 #include "draw/texture_quads.h"
 #include "reference_image.h"
 #include "texture_test_fixture.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "gfx/image_qoi.h"
+#include "gfx/images/image_qoi.h"
 #include "runner_process.h"
 #include "shell/writer/texture_chunks.h"
 

@@ -11,11 +11,11 @@
 #include "draw/surface.h"
 #include "world/rooms/surface_targets.h"
 #include "effects_env.h"
-#include "gfx/bitmap.h"
-#include "gfx/render_state.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
-#include "gfx/transform.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/pipeline/shader_select.h"
+#include "gfx/pipeline/transform.h"
 #include "world/rooms/room_draw.h"
 
 namespace effectstest {

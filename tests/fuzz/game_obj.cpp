@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "ds/collections/ds_registry.h"
 #include "fuzz_game_folder.h"
 #include "game/director_stand_in.h"

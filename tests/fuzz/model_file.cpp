@@ -7,7 +7,7 @@
 
 #include "core/gc/collector.h"
 #include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "ds/collections/ds_registry.h"
 #include "game/model/model_scripts.h"
 #include "game_fuzz_env.h"

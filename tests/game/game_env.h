@@ -19,7 +19,7 @@
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
 #include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "game_code_env.h"
 #include "io/buffer_table.h"
 #include "io/file_slots.h"

@@ -23,9 +23,9 @@
 #include "draw/surface.h"
 #include "world/rooms/surface_targets.h"
 #include "draw/text.h"
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
 #include "draw/texture_table.h"
 #include "gfx_fixture.h"
 

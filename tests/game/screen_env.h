@@ -6,9 +6,9 @@
 #include "draw/surface.h"
 #include "world/rooms/surface_targets.h"
 #include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
+#include "gfx/pipeline/vertex_format.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/pipeline/shader_select.h"
 #include "gfx_fixture.h"
 
 class Screen : public gfxtest::GfxTest {

@@ -17,7 +17,7 @@
 #include "effects/effects_manager.h"
 #include "effects_env.h"
 #include "game/common/game_assets.h"
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
 #include "shell/data/gamedata_container.h"

@@ -7,9 +7,9 @@
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "gfx/embedded_images.h"
-#include "gfx/engine_images.h"
-#include "gfx/texture_page.h"
+#include "gfx/images/embedded_images.h"
+#include "gfx/images/engine_images.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
 #include "gfx_fixture.h"
 #include "particle_env.h"

@@ -6,9 +6,9 @@
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "gfx/batch.h"
-#include "gfx/draw_state.h"
-#include "gfx/texture_page.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
 #include "gfx_fixture.h"
 #include "physics/physics_debug_draw.h"

@@ -19,7 +19,7 @@
 #include "draw/sprite_table.h"
 #include "draw/texture_load_manager.h"
 #include "ds/collections/ds_map.h"
-#include "gfx/png_writer.h"
+#include "gfx/images/png_writer.h"
 #include "draw/texture_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"

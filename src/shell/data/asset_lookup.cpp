@@ -9,7 +9,7 @@
 #include "draw/background.h"
 #include "draw/font.h"
 #include "draw/sprite_table.h"
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 #include "world/object.h"
 #include "world/motion/path_table.h"
 #include "world/rooms/room_table.h"

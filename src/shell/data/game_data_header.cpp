@@ -8,7 +8,7 @@
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/vm/vm_exec.h"
-#include "gfx/state_cache.h"
+#include "gfx/pipeline/state_cache.h"
 #include "input/gamepad_backend.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"

@@ -17,7 +17,7 @@
 #include "core/objects/method_value.h"
 #include "draw/sprite_table.h"
 #include "effects/effects_manager.h"
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/rooms/layer.h"

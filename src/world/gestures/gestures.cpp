@@ -12,7 +12,7 @@
 #include "core/code/runner_globals.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
-#include "gfx/window.h"
+#include "gfx/display/window.h"
 #include "world/rooms/view_mapping.h"
 #include "input/io_state.h"
 #include "world/events/event_data.h"

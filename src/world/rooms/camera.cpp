@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "draw/texture_quads.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
 #include "world/instance_ids.h"

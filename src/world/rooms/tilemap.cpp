@@ -21,7 +21,7 @@
 #include "draw/background.h"
 #include "draw/graphics_builtins.h"
 #include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 #include "world/collision/collision_hooks.h"
 #include "world/instance.h"
 #include "world/rooms/layer_args.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "draw/background.h"
-#include "gfx/batch.h"
-#include "gfx/texture_page.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
 #include "world/rooms/tilemap.h"
 

@@ -4,7 +4,7 @@
 #include "core/code/builtin_table.h"
 #include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 

@@ -18,7 +18,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "ds/collections/ds_list.h"
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/draw_state.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_skin.h"

@@ -11,7 +11,7 @@
 #include "core/objects/object_base.h"
 #include "core/values/utf8.h"
 #include "draw/surface.h"
-#include "gfx/window.h"
+#include "gfx/display/window.h"
 #include "world/rooms/view_mapping.h"
 #include "input/io_state.h"
 #include "world/events/event_dispatch.h"

@@ -28,7 +28,7 @@
 #include "game/director/director_scripts.h"
 #include "game/postfx/postfx_scripts.h"
 #include "game_folder.h"
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 #include "input/input_builtins.h"
 #include "world/rooms/gui_mouse.h"
 #include "world/rooms/view_mapping.h"

@@ -12,7 +12,7 @@
 #include "draw/surface.h"
 #include "game/postfx/postfx_scripts.h"
 #include "game_env.h"
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 #include "screen_env.h"
 #include "shader_fixture.h"
 

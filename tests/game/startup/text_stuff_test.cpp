@@ -15,7 +15,7 @@
 #include "draw/text.h"
 #include "game/startup/text_scripts.h"
 #include "game_env.h"
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/draw_state.h"
 #include "draw/texture_table.h"
 #include "screen_env.h"
 

@@ -21,7 +21,7 @@
 #include "ds/collections/ds_map.h"
 #include "net/kk_socket.h"
 #include "event_env.h"
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "core/events/async_queue.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/room_draw.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "gfx/texture.h"
-#include "gfx/texture_page.h"
+#include "gfx/images/texture.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
 #include "shell/writer/texture_chunks.h"
 

@@ -27,7 +27,7 @@
 #include "draw/sprite_table.h"
 #include "ds/collections/ds_map.h"
 #include "event_env.h"
-#include "gfx/png_writer.h"
+#include "gfx/images/png_writer.h"
 #include "io/save_area.h"
 #include "net/http_client.h"
 #include "shell/extensions/native_functions.h"

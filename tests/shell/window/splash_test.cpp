@@ -14,9 +14,9 @@
 
 #include "core/memory/memory_manager.h"
 #include "display_env.h"
-#include "gfx/display.h"
-#include "gfx/png_writer.h"
-#include "gfx/texture.h"
+#include "gfx/display/display.h"
+#include "gfx/images/png_writer.h"
+#include "gfx/images/texture.h"
 #include "io/save_area.h"
 #include "platform/window.h"
 

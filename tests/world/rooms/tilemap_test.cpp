@@ -11,7 +11,7 @@
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "draw/background.h"
-#include "gfx/texture_page.h"
+#include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
 #include "world/collision/collision_hooks.h"
 #include "room_env.h"
