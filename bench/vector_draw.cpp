@@ -17,7 +17,7 @@
 #include "gfx/pipeline/batch.h"
 #include "draw/texture_table.h"
 #include "renderer_bench.h"
-#include "shell/writer/vector_data.h"
+#include "shell/writer/assets/vector_data.h"
 
 namespace {
 

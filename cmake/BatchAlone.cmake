@@ -60,6 +60,7 @@ set(KK_BATCH_ALONE
   src/input/input_builtins.cpp
   src/input/io_frame.cpp
   src/input/io_writers.cpp
+  src/shell/writer/code/older_opcodes.cpp
   src/world/collision/collision_tests.cpp
   src/world/motion/motion_planner.cpp
   src/world/motion/mp_builtins.cpp

@@ -9,8 +9,8 @@
 
 #include "draw/font.h"
 #include "draw/text.h"
-#include "shell/writer/font_chunk.h"
-#include "shell/writer/texture_chunks.h"
+#include "shell/writer/assets/font_chunk.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "gfx/pipeline/shader_select.h"
 #include "reference_image.h"
 #include "shader_fixture.h"
-#include "shell/writer/shader_reflect.h"
+#include "shell/writer/assets/shader_reflect.h"
 #include "texture_test_fixture.h"
 
 namespace gfxtest {

@@ -32,7 +32,7 @@
 #include "io/save_area.h"
 #include "net/http_client.h"
 #include "tests/net/local_http_server.h"
-#include "shell/writer/texture_group_chunk.h"
+#include "shell/writer/assets/texture_group_chunk.h"
 #include "texture_test_fixture.h"
 
 namespace gfxtest {

@@ -28,7 +28,7 @@
 #include "io/save_area.h"
 #include "reference_image.h"
 #include "shader_fixture.h"
-#include "shell/writer/vector_data.h"
+#include "shell/writer/assets/vector_data.h"
 #include "sprite_fixture.h"
 #include "texture_test_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "world/events/event_dispatch.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
-#include "shell/writer/shader_reflect.h"
+#include "shell/writer/assets/shader_reflect.h"
 
 namespace effectstest {
 

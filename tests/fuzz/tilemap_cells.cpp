@@ -16,7 +16,7 @@
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/background_chunk.h"
+#include "shell/writer/assets/background_chunk.h"
 
 namespace {
 

@@ -42,9 +42,9 @@
 #include "shell/data/asset_lookup.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/os_builtins.h"
-#include "shell/writer/code_chunks.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/script_chunk.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/code/script_chunk.h"
 
 // What the loaded code table refers to while it is in use.
 struct GameCodeImage {

@@ -14,7 +14,7 @@
 #include "gfx_fixture.h"
 #include "particle_env.h"
 #include "world/rooms/room_draw.h"
-#include "shell/writer/texture_chunks.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace {
 

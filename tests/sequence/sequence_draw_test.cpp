@@ -26,7 +26,7 @@
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
-#include "shell/writer/particle_chunks.h"
+#include "shell/writer/assets/particle_chunks.h"
 
 namespace {
 

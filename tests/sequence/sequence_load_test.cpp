@@ -18,9 +18,9 @@
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
-#include "shell/writer/room_chunk.h"
-#include "shell/writer/sequence_chunk.h"
-#include "shell/writer/sprite_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
+#include "shell/writer/scene/sequence_chunk.h"
+#include "shell/writer/assets/sprite_chunk.h"
 
 namespace {
 

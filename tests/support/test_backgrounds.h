@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "draw/background.h"
-#include "shell/writer/background_chunk.h"
+#include "shell/writer/assets/background_chunk.h"
 
 inline std::vector<uint8_t> TestBackgrounds(const std::vector<std::pair<int32_t, int32_t>>& sizes) {
   std::vector<std::optional<datafile::BackgroundDef>> sets(sizes.size(), datafile::BackgroundDef{});

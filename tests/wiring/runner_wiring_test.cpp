@@ -90,9 +90,9 @@
 #include "shell/loop/runner.h"
 #include "input/dialog_windows.h"
 #include "shell/window/virtual_key_overlay.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/header_chunk.h"
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/container/header_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 #include "tests/draw/builtin_call.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_debug_info.h"
-#include "shell/writer/debug_chunks.h"
+#include "shell/writer/code/debug_chunks.h"
 #include "tests/support/console_capture.h"
 #include "vm_env.h"
 

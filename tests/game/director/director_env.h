@@ -46,7 +46,7 @@
 #include "shader_fixture.h"
 #include "shell/builtins/misc_builtins.h"
 #include "world/run/time_source.h"
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "support/test_room.h"
 
 namespace directortest {

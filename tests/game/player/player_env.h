@@ -48,8 +48,8 @@
 #include "models/character_models.h"
 #include "world/rooms/room.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "support/test_room.h"
 
 // What the stand-ins saw and what they answer.

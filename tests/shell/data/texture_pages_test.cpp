@@ -13,7 +13,7 @@
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
 #include "draw/texture_table.h"
-#include "shell/writer/texture_chunks.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "io/save_area.h"
 #include "net/http_client.h"
 #include "shell/extensions/native_functions.h"
-#include "shell/writer/extension_chunk.h"
+#include "shell/writer/container/extension_chunk.h"
 #include "texture_test_fixture.h"
 
 namespace {

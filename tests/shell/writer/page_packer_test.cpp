@@ -5,7 +5,7 @@
 #include "core/memory/memory_manager.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/image_qoi.h"
-#include "shell/writer/page_packer.h"
+#include "shell/writer/assets/page_packer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "draw/background.h"
-#include "shell/writer/background_chunk.h"
+#include "shell/writer/assets/background_chunk.h"
 #include "texture_test_fixture.h"
 
 // The returned image must outlive the table entry.

@@ -17,7 +17,7 @@
 #include "world/object_lists.h"
 #include "world/variables/room_display.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
 
 namespace {
 

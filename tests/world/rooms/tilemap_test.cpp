@@ -15,7 +15,7 @@
 #include "draw/texture_table.h"
 #include "world/collision/collision_hooks.h"
 #include "room_env.h"
-#include "shell/writer/background_chunk.h"
+#include "shell/writer/assets/background_chunk.h"
 
 namespace {
 
