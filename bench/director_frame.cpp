@@ -24,8 +24,8 @@
 
 #include "core/memory/memory_manager.h"
 #include "director_env.h"
-#include "draw/primitives.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/primitives.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "game/model/pmf_model.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
@@ -33,7 +33,7 @@
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/images/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 #include "vs_plain.h"
 

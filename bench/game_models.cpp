@@ -24,8 +24,8 @@
 
 #include "core/gc/keep_alive.h"
 #include "core/objects/struct_pool.h"
-#include "draw/surface.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/surface.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "game/common/game_assets.h"
 #include "game/director_stand_in.h"

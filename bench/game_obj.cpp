@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "game/director_stand_in.h"
 #include "game/game_runtime_env.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "game/game_runtime_env.h"
 #include "game/model/model_scripts.h"

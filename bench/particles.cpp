@@ -19,7 +19,7 @@
 #include "gfx/display/display.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/images/engine_images.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 #include "world/particles/particle_layers.h"
 #include "world/variables/global_variables.h"

@@ -15,7 +15,7 @@
 #include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/images/texture.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "renderer_bench.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
 #include "gfx/pipeline/batch.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "renderer_bench.h"
 #include "shell/writer/assets/vector_data.h"
 

@@ -32,18 +32,18 @@ set(KK_BATCH_ALONE
   src/debug/fps_window.cpp
   src/debug/plot.cpp
   src/debug/profiler.cpp
-  src/draw/font.cpp
-  src/draw/font_builtins.cpp
-  src/draw/gpu_state_builtins.cpp
-  src/draw/graphics_builtins.cpp
-  src/draw/sprite_builtins.cpp
-  src/draw/sprite_collision.cpp
-  src/draw/sprite_table.cpp
-  src/draw/surface_builtins.cpp
-  src/draw/text.cpp
-  src/draw/texture_group_builtins.cpp
-  src/draw/texture_groups.cpp
-  src/draw/texture_load_manager.cpp
+  src/draw/text/font.cpp
+  src/draw/text/font_builtins.cpp
+  src/draw/graphics/gpu_state_builtins.cpp
+  src/draw/graphics/graphics_builtins.cpp
+  src/draw/sprites/sprite_builtins.cpp
+  src/draw/sprites/sprite_collision.cpp
+  src/draw/sprites/sprite_table.cpp
+  src/draw/graphics/surface_builtins.cpp
+  src/draw/text/text.cpp
+  src/draw/textures/texture_group_builtins.cpp
+  src/draw/textures/texture_groups.cpp
+  src/draw/textures/texture_load_manager.cpp
   src/draw/vertex_format.cpp
   src/ds/formats/csv.cpp
   src/ds/collections/ds_grid_builtins.cpp

@@ -15,7 +15,7 @@
 #include "debug/overlay_draw.h"
 #include "debug/plot.h"
 #include "debug/timing_bars.h"
-#include "draw/texture_groups.h"
+#include "draw/textures/texture_groups.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/images/texture.h"

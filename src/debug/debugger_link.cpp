@@ -20,7 +20,7 @@
 #include "debug/debugger_packets.h"
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
 #include "input/io_state.h"

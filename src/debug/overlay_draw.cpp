@@ -14,7 +14,7 @@
 #include "gfx/pipeline/matrix.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/images/texture.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {

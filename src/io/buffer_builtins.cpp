@@ -319,7 +319,7 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int argc, Args a
 }
 
 // The buffer builtins over surfaces and vertex buffers are drawing's
-// (draw/buffer_graphics.h): they take these places.
+// (draw/graphics/buffer_graphics.h): they take these places.
 void F_Drawings(RValue&, CInstance*, CInstance*, int, Args) {}
 
 struct BufferBuiltin {

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/colour.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/images/embedded_images.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/images/texture.h"
-#include "draw/texture_quads.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_quads.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 #include "particles/particle.h"
 #include "particles/particle_emitter.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "draw/primitives.h"
+#include "draw/graphics/primitives.h"
 #include "gfx/pipeline/draw_state.h"
 #include "physics/physics_joints.h"
 #include "physics/physics_world.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "draw/text.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/text/text.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/pipeline/draw_state.h"

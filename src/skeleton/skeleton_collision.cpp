@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "ds/collections/ds_list.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/values/conversions.h"
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"

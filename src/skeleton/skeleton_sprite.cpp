@@ -7,10 +7,10 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "io/load_save.h"
 #include "skeleton/scramble.h"
 #include "skeleton/skeleton_async.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "gfx/images/bitmap32.h"
 #include "shell/writer/assets/background_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"

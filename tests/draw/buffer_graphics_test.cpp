@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/buffers/value_buffer.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "gfx/display/display.h"
 #include "vertex_env.h"
 

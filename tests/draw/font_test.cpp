@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/font.h"
-#include "draw/text.h"
+#include "draw/text/font.h"
+#include "draw/text/text.h"
 #include "shell/writer/assets/font_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"
 

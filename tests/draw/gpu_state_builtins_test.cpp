@@ -10,7 +10,7 @@
 #include "builtin_call.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "ds/collections/ds_map.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/lights.h"

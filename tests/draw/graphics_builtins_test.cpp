@@ -1,6 +1,6 @@
 // The graphics builtin table (names, argument counts, order), the colour
 // helpers, and the draw builtins driven through the table and read back.
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 
 #include <unistd.h>
 
@@ -16,10 +16,10 @@
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/values/hash.h"
-#include "draw/builtin_font.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "draw/text.h"
+#include "draw/text/builtin_font.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/text/text.h"
 #include "gfx/pipeline/colour.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/images/image_decode.h"

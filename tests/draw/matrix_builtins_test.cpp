@@ -10,7 +10,7 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "gfx/pipeline/draw_state.h"
 #include "world/variables/global_variables.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/font.h"
-#include "draw/text.h"
+#include "draw/text/font.h"
+#include "draw/text/text.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"

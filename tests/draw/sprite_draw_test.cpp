@@ -2,9 +2,9 @@
 // frames, nine-slice stretching, frame choice and failure lines.
 #include <functional>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "draw/surface.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/graphics/surface.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "gfx/images/bitmap.h"

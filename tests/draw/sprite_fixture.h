@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/gc/keep_alive.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"
 

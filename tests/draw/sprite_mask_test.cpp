@@ -6,10 +6,10 @@
 #include "core/errors/debug_counters.h"
 #include "core/vm/vm_debug_hooks.h"
 #include "core/gc/keep_alive.h"
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "gfx/images/bitmap32.h"
-#include "draw/sprite_table.h"
-#include "draw/sprite_collision.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/sprites/sprite_collision.h"
 
 namespace {
 

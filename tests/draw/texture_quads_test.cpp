@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "gfx/pipeline/draw_state.h"
-#include "draw/texture_quads.h"
+#include "draw/textures/texture_quads.h"
 #include "reference_image.h"
 #include "texture_test_fixture.h"
 

@@ -17,11 +17,11 @@
 // After <cstdio>: the header needs size_t and FILE declared.
 #include <jpeglib.h>
 
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "draw/sprite_files.h"
-#include "draw/sprite_table.h"
-#include "draw/vector_shape.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_files.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/sprites/vector_shape.h"
 #include "gfx/images/png_writer.h"
 #include "gfx/pipeline/render_state.h"
 #include "image_fixtures.h"

@@ -5,7 +5,7 @@
 // slot and frees the lists and buffers before the next input.
 #include <cstdint>
 
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "ds/collections/ds_registry.h"
 #include "fuzz_game_folder.h"

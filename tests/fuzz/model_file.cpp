@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/gc/collector.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "ds/collections/ds_registry.h"
 #include "game/model/model_scripts.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "world/collision/collision_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"

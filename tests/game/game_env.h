@@ -18,7 +18,7 @@
 #include "core/objects/method_value.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "game_code_env.h"
 #include "io/buffer_table.h"

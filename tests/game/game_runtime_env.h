@@ -11,7 +11,7 @@
 #include "core/objects/object_base.h"
 #include "core/code/script.h"
 #include "core/objects/struct_pool.h"
-#include "draw/buffer_graphics.h"
+#include "draw/graphics/buffer_graphics.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/language/math_module.h"
 #include "game/game_code_env.h"

@@ -5,7 +5,7 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "gfx/images/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "platform/gpu/device.h"
 
 namespace gfxtest {

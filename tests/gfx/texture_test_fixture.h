@@ -5,7 +5,7 @@
 
 #include "gfx/images/embedded_images.h"
 #include "gfx/images/engine_images.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 
 namespace gfxtest {

@@ -11,7 +11,7 @@
 #include "content/shaders/greyscale_effect.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "world/rooms/surface_targets.h"
 #include "effects/effect_info.h"
 #include "effects/effects_manager.h"

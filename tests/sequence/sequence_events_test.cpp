@@ -9,8 +9,8 @@
 
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "ds/collections/ds_map.h"
 #include "world/events/event_data.h"
 #include "world/sprite_info.h"

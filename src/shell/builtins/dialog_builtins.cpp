@@ -12,7 +12,7 @@
 #include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "debug/debugger_link.h"
-#include "draw/text.h"
+#include "draw/text/text.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
 #include "io/high_score.h"

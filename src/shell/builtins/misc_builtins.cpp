@@ -9,7 +9,7 @@
 #include "core/errors/error.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_exec.h"
-#include "draw/window_builtins.h"
+#include "draw/graphics/window_builtins.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"

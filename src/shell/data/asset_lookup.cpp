@@ -6,9 +6,9 @@
 
 #include "audio/sound_table.h"
 #include "core/code/script.h"
-#include "draw/background.h"
-#include "draw/font.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/background.h"
+#include "draw/text/font.h"
+#include "draw/sprites/sprite_table.h"
 #include "gfx/pipeline/shader.h"
 #include "world/object.h"
 #include "world/motion/path_table.h"

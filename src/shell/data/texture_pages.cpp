@@ -5,8 +5,8 @@
 #include "core/errors/console.h"
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
-#include "draw/texture_groups.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_groups.h"
+#include "draw/textures/texture_table.h"
 #include "shell/data/game_image.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "core/buffers/value_buffer.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_exec.h"
-#include "draw/sprite_files.h"
+#include "draw/sprites/sprite_files.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_script_access.h"

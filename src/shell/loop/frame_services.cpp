@@ -8,7 +8,7 @@
 #include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
 #include "input/dialog_windows.h"

@@ -4,7 +4,7 @@
 #include "core/code/instance_model.h"
 #include "core/vm/vm_debug_hooks.h"
 #include "debug/debug_console.h"
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "rollback/rollback_game.h"
 #include "world/sequence_link.h"
 

@@ -16,7 +16,7 @@
 #include "core/code/script_interface.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variables.h"
-#include "draw/text.h"
+#include "draw/text/text.h"
 #include "world/effects/layer_effects.h"
 #include "shell/extensions/extensions.h"
 #include "gfx/pipeline/draw_state.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "core/objects/array.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "draw/surface.h"
-#include "draw/texture_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/graphics/surface.h"
+#include "draw/textures/texture_table.h"
 #include "effects/effects_manager.h"
 #include "world/effects/layer_effects.h"
 #include "gfx/pipeline/batch.h"

@@ -15,7 +15,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite_table.h"
 #include "effects/effects_manager.h"
 #include "gfx/pipeline/shader.h"
 #include "world/instance.h"

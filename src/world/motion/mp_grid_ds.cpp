@@ -6,7 +6,7 @@
 #include "core/objects/method_value.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_registry.h"
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "world/motion/motion_grid.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
 #include "core/values/value.h"
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/pipeline/draw_state.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/code/builtin_args.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/images/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 #include "world/physics/physics_builtin_parts.h"
 #include "physics/physics_particles.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "draw/texture_quads.h"
+#include "draw/textures/texture_quads.h"
 #include "gfx/pipeline/transform.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"

@@ -8,7 +8,7 @@
 #include "core/code/code.h"
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "io/image_reader.h"
 #include "physics/physics_world.h"
 #include "world/rooms/camera_manager.h"

@@ -10,7 +10,7 @@
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
 #include "core/values/utf8.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "gfx/display/window.h"
 #include "world/rooms/view_mapping.h"
 #include "input/io_state.h"

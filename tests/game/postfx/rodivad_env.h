@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/code/builtin_variables.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "game/postfx/postfx_scripts.h"
 #include "game_env.h"
 #include "gfx/pipeline/shader.h"

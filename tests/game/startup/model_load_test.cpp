@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "ds/collections/ds_registry.h"
 #include "startup_env.h"
 

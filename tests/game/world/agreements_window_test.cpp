@@ -4,7 +4,7 @@
 // pointer is set in the input layer's state; the fire control, the
 // player's, by the test.
 #include "gfx/pipeline/draw_state.h"
-#include "draw/text.h"
+#include "draw/text/text.h"
 #include "gui_target.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"

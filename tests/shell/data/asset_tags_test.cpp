@@ -20,7 +20,7 @@
 #include "shell/data/game_header.h"
 #include "shell/data/gamedata_container.h"
 #include "shell/data/tag_store.h"
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "sequence/anim_curve.h"
 #include "shell/writer/assets/background_chunk.h"
 #include "shell/writer/scene/path_chunk.h"

@@ -12,7 +12,7 @@
 #include "core/errors/console.h"
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "shell/writer/assets/texture_chunks.h"
 
 namespace {

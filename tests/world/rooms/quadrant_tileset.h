@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "shell/writer/assets/background_chunk.h"
 #include "texture_test_fixture.h"
 

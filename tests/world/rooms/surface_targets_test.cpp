@@ -7,8 +7,8 @@
 
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "draw/graphics_builtins.h"
-#include "draw/surface.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/graphics/surface.h"
 #include "gfx/pipeline/transform.h"
 #include "tests/draw/builtin_call.h"
 #include "texture_test_fixture.h"

@@ -10,9 +10,9 @@
 
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "gfx/images/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "world/collision/collision_hooks.h"
 #include "room_env.h"
 #include "shell/writer/assets/background_chunk.h"

@@ -7,7 +7,7 @@
 #include "gfx/display/display.h"
 #include "gfx/pipeline/matrix.h"
 #include "core/code/builtin_table.h"
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "gfx/display/window.h"
 #include "input/io_state.h"
 #include "room_env.h"

@@ -7,7 +7,7 @@
 
 #include "core/code/builtin_table.h"
 #include "core/objects/array.h"
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "gfx/pipeline/transform.h"
 #include "gfx_fixture.h"
 #include "room_env.h"
