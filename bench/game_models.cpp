@@ -33,7 +33,7 @@
 #include "game/startup/startup_scripts.h"
 #include "game_bench.h"
 #include "gfx/pipeline/shader_select.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "media/data_file_pictures.h"
 #include "obj_plain_reader.h"
 #include "platform/window.h"

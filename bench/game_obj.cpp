@@ -23,7 +23,7 @@
 #include "game/game_runtime_env.h"
 #include "game/startup/startup_scripts.h"
 #include "game_bench.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "vs_plain.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "game/game_runtime_env.h"
 #include "game/model/model_scripts.h"
 #include "game_bench.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "models/pmf_file_writer.h"
 #include "plain_dq.h"
 #include "vs_plain.h"

@@ -24,7 +24,7 @@
 #include "ds/collections/ds_map.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
 #include "net/reliable_udp.h"

@@ -31,7 +31,7 @@
 #include "game/rig/rig_scripts.h"
 #include "game/sample/sample_scripts.h"
 #include "game_bench.h"
-#include "io/io_builtins.h"
+#include "io/files/io_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 #include "vs_plain.h"
 

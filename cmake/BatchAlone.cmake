@@ -58,6 +58,8 @@ set(KK_BATCH_ALONE
   src/gfx/pipeline/state_cache.cpp
   src/gfx/texture_quads.cpp
   src/input/input_builtins.cpp
+  src/io/digests/sha1.cpp
+  src/io/files/file_system_builtins.cpp
   src/input/io_frame.cpp
   src/input/io_writers.cpp
   src/shell/writer/code/older_opcodes.cpp

@@ -19,7 +19,7 @@
 #include "game/import/import_scripts.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(buffer_delete);
 TQL_BUILTIN(ds_list_find_value);

@@ -29,7 +29,7 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/tqs_protocol.h"

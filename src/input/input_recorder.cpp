@@ -15,9 +15,9 @@
 #include "ds/language/random.h"
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
-#include "io/buffer_files.h"
-#include "io/buffer_table.h"
-#include "io/load_save.h"
+#include "io/buffers/buffer_files.h"
+#include "io/buffers/buffer_table.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ds/collections/ds_registry.h"
 #include "core/events/async_queue.h"
 #include "core/time/timing.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/reliable_udp.h"

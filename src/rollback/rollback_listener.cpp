@@ -26,7 +26,7 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_files.h"
+#include "io/buffers/buffer_files.h"
 #include "rollback/rollback_bytes.h"
 #include "rollback/rollback_diff.h"
 #include "rollback/rollback_game.h"

@@ -21,7 +21,7 @@
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_sprite.h"
 

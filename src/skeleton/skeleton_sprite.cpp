@@ -11,7 +11,7 @@
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 #include "skeleton/scramble.h"
 #include "skeleton/skeleton_async.h"
 #include "skelkit/skin.h"

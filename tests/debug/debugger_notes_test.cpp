@@ -17,7 +17,7 @@
 #include "gfx_fixture.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "shell/saves/saved_game.h"
 
 namespace {

@@ -47,7 +47,7 @@
 #include "world/rooms/room_table.h"
 #include "core/vm/vm_exec.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/socket_table.h"

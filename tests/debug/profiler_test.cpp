@@ -24,7 +24,7 @@
 #include "core/errors/debug_counters.h"
 #include "gfx_fixture.h"
 #include "world/variables/global_variables.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

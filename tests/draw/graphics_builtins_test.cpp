@@ -27,7 +27,7 @@
 #include "graphics_registry.h"
 #include "world/run/game_builtins.h"
 #include "world/motion/path_table.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "texture_test_fixture.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "gfx/images/texture.h"
 #include "graphics_registry.h"
 #include "world/events/event_dispatch.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "net/http_client.h"
 #include "tests/net/local_http_server.h"
 #include "shell/writer/assets/texture_group_chunk.h"

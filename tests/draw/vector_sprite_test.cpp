@@ -25,7 +25,7 @@
 #include "gfx/images/png_writer.h"
 #include "gfx/pipeline/render_state.h"
 #include "image_fixtures.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "reference_image.h"
 #include "shader_fixture.h"
 #include "shell/writer/assets/vector_data.h"

@@ -19,8 +19,8 @@
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx_fixture.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
 #include "tests/core/error_env.h"
 
 namespace gfxtest {

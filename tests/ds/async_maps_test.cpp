@@ -8,7 +8,7 @@
 #include "event_env.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

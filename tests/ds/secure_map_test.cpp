@@ -9,8 +9,8 @@
 #include "ds/formats/machine_tag.h"
 #include "ds/formats/secure_map.h"
 #include "ds_env.h"
-#include "io/base64.h"
-#include "io/buffer_table.h"
+#include "io/digests/base64.h"
+#include "io/buffers/buffer_table.h"
 #include "platform/machine_id.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"
 #include "game_fuzz_env.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "ds/collections/ds_registry.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/tqs_protocol.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "ds/collections/ds_registry.h"
 #include "game/model/model_scripts.h"
 #include "game_fuzz_env.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "game/model/old_model_layout.h"
 #include "game/model/old_model_scripts.h"
 #include "game/model/pmf_model.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace oldmodelfuzz {
 

@@ -21,8 +21,8 @@
 #include "ds/language/math_module.h"
 #include "game/rig/rig_scripts.h"
 #include "game_fuzz_env.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
 #include "shell/builtins/dialog_builtins.h"
-#include "io/io_builtins.h"
+#include "io/files/io_builtins.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/os_builtins.h"

@@ -21,8 +21,8 @@
 #include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "game_code_env.h"
-#include "io/buffer_table.h"
-#include "io/file_slots.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/file_slots.h"
 
 class GameTest : public CollectorTest {
  protected:

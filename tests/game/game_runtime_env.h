@@ -15,7 +15,7 @@
 #include "ds/collections/ds_builtins.h"
 #include "ds/language/math_module.h"
 #include "game/game_code_env.h"
-#include "io/io_builtins.h"
+#include "io/files/io_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 
 // False when the code table was refused or a global script failed.

@@ -11,7 +11,7 @@
 #include "gfx/images/image_decode.h"
 #include "gfx/images/png_writer.h"
 #include "image_fixtures.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace gfxtest {
 namespace {

@@ -23,8 +23,8 @@
 #include "input_env.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
-#include "io/buffer_table.h"
-#include "io/save_area.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/save_area.h"
 
 namespace {
 

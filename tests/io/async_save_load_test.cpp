@@ -10,9 +10,9 @@
 #include "file_event_env.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
-#include "io/async_save_load.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
+#include "io/buffers/async_save_load.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
 #include "platform/paths.h"
 #include "tests/core/error_env.h"
 

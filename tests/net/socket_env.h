@@ -25,7 +25,7 @@
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_builtins.h"

@@ -7,7 +7,7 @@
 
 #include "core/buffers/value_buffer.h"
 #include "ds/collections/ds_list.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "physics/physics_particles.h"
 #include "physics_env.h"
 

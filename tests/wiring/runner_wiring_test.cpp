@@ -70,7 +70,7 @@
 #include "world/sprite_info.h"
 #include "world/variables/room_display.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "platform/window.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"

@@ -17,7 +17,7 @@
 #include "draw/graphics/vertex_buffer.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/images/texture.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
 #include "ds/collections/ds_map.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 #include "net/http_client.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "gfx/pipeline/batch.h"
 #include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 struct GlyphCacheCell {
   GlyphCacheCell* next = nullptr;  // toward the tail

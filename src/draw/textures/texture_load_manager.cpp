@@ -15,7 +15,7 @@
 #include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
 #include "core/events/async_queue.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 TextureLoadManager* g_pTextureLoadManager = nullptr;
 

@@ -9,7 +9,7 @@
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_script_access.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 // Inside quotes a pair of quotes stays inside and any other quote ends the
 // quoted part, exactly as the field splitter reads them, so both agree on

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/memory/memory_manager.h"
-#include "io/sha1.h"
+#include "io/digests/sha1.h"
 #include "platform/machine_id.h"
 
 namespace {

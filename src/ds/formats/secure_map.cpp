@@ -14,11 +14,11 @@
 #include "ds/collections/ds_map.h"
 #include "ds/formats/json.h"
 #include "ds/formats/machine_tag.h"
-#include "io/base64.h"
-#include "io/buffer_table.h"
-#include "io/load_save.h"
-#include "io/load_save_file.h"
-#include "io/save_area.h"
+#include "io/digests/base64.h"
+#include "io/buffers/buffer_table.h"
+#include "io/buffers/load_save.h"
+#include "io/buffers/load_save_file.h"
+#include "io/files/save_area.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
 #include "gfx/pipeline/transform.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "platform/gpu/device.h"
 
 namespace {

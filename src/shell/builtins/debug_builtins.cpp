@@ -23,7 +23,7 @@
 #include "world/variables/global_variables.h"
 #include "world/motion/motion_grid.h"
 #include "world/motion/path_table.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"

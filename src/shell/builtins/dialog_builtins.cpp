@@ -15,8 +15,8 @@
 #include "draw/text/text.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
-#include "io/high_score.h"
-#include "io/save_area.h"
+#include "io/files/high_score.h"
+#include "io/files/save_area.h"
 #include "world/variables/global_variables.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "input/gamepad_backend.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "shell/builtins/builtin_groups.h"
 #include "shell/data/code_references.h"
 #include "shell/loop/command_line.h"

@@ -21,8 +21,8 @@
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_script_access.h"
 #include "core/events/async_queue.h"
-#include "io/load_save.h"
-#include "io/save_area.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
 #include "platform/native_library.h"
 #include "shell/loop/command_line.h"
 

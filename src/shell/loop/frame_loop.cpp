@@ -17,7 +17,7 @@
 #include "rollback/rollback_game.h"
 #include "gfx/display/display.h"
 #include "gfx/display/display_mode.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "input/io_state.h"
 #include "world/activation.h"
 #include "world/events/event_stages.h"

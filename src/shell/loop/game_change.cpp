@@ -17,7 +17,7 @@
 #include "core/errors/console.h"
 #include "core/errors/process_end.h"
 #include "ds/collections/ds_registry.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "world/events/event_dispatch.h"
 #include "platform/paths.h"
 #include "shell/loop/command_line.h"

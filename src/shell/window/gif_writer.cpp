@@ -19,8 +19,8 @@
 #include "gfx/pipeline/batch.h"
 #include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
-#include "io/buffer_files.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_files.h"
+#include "io/buffers/buffer_table.h"
 
 // ---- The quantiser ----
 

@@ -7,7 +7,7 @@
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
 #include "gfx/pipeline/transform.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 #include "platform/clock.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_services.h"

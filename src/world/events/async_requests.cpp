@@ -6,7 +6,7 @@
 #include "world/events/async_requests.h"
 
 #include "ds/collections/ds_map.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 

@@ -9,7 +9,7 @@
 #include "core/errors/error.h"
 #include "core/values/conversions.h"
 #include "ds/collections/ds_list.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "physics/physics_particles.h"
 #include "physics/physics_world.h"
 #include "world/physics/physics_builtin_parts.h"

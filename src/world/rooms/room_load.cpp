@@ -9,7 +9,7 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "draw/graphics/background.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "physics/physics_world.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"

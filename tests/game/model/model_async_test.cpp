@@ -12,8 +12,8 @@
 #include "world/sequence_link.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
-#include "io/async_save_load.h"
-#include "io/save_area.h"
+#include "io/buffers/async_save_load.h"
+#include "io/files/save_area.h"
 #include "model_env.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "ds/collections/ds_registry.h"
 #include "draw/graphics/vertex_buffer.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "mesh_env.h"
 #include "models/pmf_file_writer.h"
 

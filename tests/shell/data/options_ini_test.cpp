@@ -17,7 +17,7 @@
 #include "shell/data/game_data.h"
 #include "shell/data/game_options.h"
 #include "shell/data/options_ini.h"
-#include "io/ini_file.h"
+#include "io/files/ini_file.h"
 #include "shell/loop/runner.h"
 
 namespace {

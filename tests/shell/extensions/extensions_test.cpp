@@ -28,7 +28,7 @@
 #include "ds/collections/ds_map.h"
 #include "event_env.h"
 #include "gfx/images/png_writer.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "net/http_client.h"
 #include "shell/extensions/native_functions.h"
 #include "shell/writer/container/extension_chunk.h"

@@ -25,7 +25,7 @@
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
 #include "world/events/event_dispatch.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "platform/events.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"

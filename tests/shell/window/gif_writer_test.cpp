@@ -16,7 +16,7 @@
 #include "draw/builtin_call.h"
 #include "draw/graphics/surface.h"
 #include "world/rooms/surface_targets.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "texture_test_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "gfx/display/display.h"
 #include "gfx/images/png_writer.h"
 #include "gfx/images/texture.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "platform/window.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // asynchronous paths and visible to the tests.
 #include <cstdint>
 
-#include "io/zip_async.h"
+#include "io/zip/zip_async.h"
 
 struct ZipArchive;
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/values/value.h"
-#include "io/md5.h"
-#include "io/sha1.h"
+#include "io/digests/md5.h"
+#include "io/digests/sha1.h"
 
 struct Md5Hex {
   MD5Context context;

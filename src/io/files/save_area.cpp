@@ -1,4 +1,4 @@
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 #include <limits.h>
 #include <sys/stat.h>

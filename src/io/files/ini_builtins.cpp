@@ -8,8 +8,8 @@
 #include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "io/ini_file.h"
-#include "io/io_builtins.h"
+#include "io/files/ini_file.h"
+#include "io/files/io_builtins.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io/file_system.h"
+#include "io/files/file_system.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "io/load_save.h"
-#include "io/save_area.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
 
 namespace {
 

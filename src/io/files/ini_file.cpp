@@ -1,4 +1,4 @@
-#include "io/ini_file.h"
+#include "io/files/ini_file.h"
 
 #include <cstring>
 #include <string>
@@ -6,7 +6,7 @@
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "core/buffers/value_buffer.h"
-#include "io/file_slots.h"
-#include "io/io_builtins.h"
-#include "io/load_save.h"
-#include "io/load_save_file.h"
-#include "io/save_area.h"
+#include "io/files/file_slots.h"
+#include "io/files/io_builtins.h"
+#include "io/buffers/load_save.h"
+#include "io/buffers/load_save_file.h"
+#include "io/files/save_area.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io/load_save_file.h"
+#include "io/buffers/load_save_file.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/buffer_files.h"
-#include "io/load_save.h"
+#include "io/buffers/buffer_files.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

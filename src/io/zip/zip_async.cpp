@@ -1,15 +1,15 @@
 // What the zip pipelines share: the requests, the outcome event, the
 // async reference counts they hold on buffers, and the saved-file report.
-#include "io/zip_async.h"
+#include "io/zip/zip_async.h"
 
 #include <vector>
 
 #include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
 #include "core/events/async_queue.h"
-#include "io/async_save_load.h"
-#include "io/buffer_table.h"
-#include "io/zip_pipeline.h"
+#include "io/buffers/async_save_load.h"
+#include "io/buffers/buffer_table.h"
+#include "io/zip/zip_pipeline.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/buffers/value_buffer.h"
-#include "io/async_save_load.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
-#include "io/zip_archive.h"
-#include "io/zip_file.h"
-#include "io/zip_pipeline.h"
+#include "io/buffers/async_save_load.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
+#include "io/zip/zip_archive.h"
+#include "io/zip/zip_file.h"
+#include "io/zip/zip_pipeline.h"
 
 KKZipFile::KKZipFile(int32_t level) : KKObjectBase(0, VALUE_UNSET), compressionLevel(level) {
   GC_RegisterObject(this);

@@ -9,8 +9,8 @@
 #include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/zip_archive.h"
-#include "io/zip_internal.h"
+#include "io/zip/zip_archive.h"
+#include "io/zip/zip_internal.h"
 
 namespace {
 

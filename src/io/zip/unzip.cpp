@@ -14,13 +14,13 @@
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/async_save_load.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
-#include "io/load_save.h"
-#include "io/save_area.h"
-#include "io/zip_archive.h"
-#include "io/zip_pipeline.h"
+#include "io/buffers/async_save_load.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
+#include "io/zip/zip_archive.h"
+#include "io/zip/zip_pipeline.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io/io_builtins.h"
+#include "io/files/io_builtins.h"
 
 void IO_RegisterBuiltins() {
   IO_RegisterBufferBuiltins();

@@ -2,7 +2,7 @@
 // What the reading and writing halves of the archive layer share.
 #include <cstdint>
 
-#include "io/zip_archive.h"
+#include "io/zip/zip_archive.h"
 
 inline void Zip_SetError(ZipError* error, int32_t zipCode, int32_t systemCode = 0) {
   error->zipCode = zipCode;

@@ -1,6 +1,6 @@
 // The archive layer's reading side: the end record, the central directory,
 // names, lookup, stat and the entry readers.
-#include "io/zip_archive.h"
+#include "io/zip/zip_archive.h"
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -16,8 +16,8 @@
 #include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/load_save.h"
-#include "io/zip_internal.h"
+#include "io/buffers/load_save.h"
+#include "io/zip/zip_internal.h"
 
 struct ZipEntryReader {
   ZipArchive* archive = nullptr;

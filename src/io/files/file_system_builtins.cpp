@@ -14,10 +14,10 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/values/support.h"
-#include "io/file_system.h"
-#include "io/io_builtins.h"
-#include "io/load_save.h"
-#include "io/save_area.h"
+#include "io/files/file_system.h"
+#include "io/files/io_builtins.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
 
 namespace {
 

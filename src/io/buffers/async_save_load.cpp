@@ -3,7 +3,7 @@
 // is open the calls only queue (newest first) and return -1, and the end
 // makes one request of everything queued. A group holds saves or loads,
 // never both.
-#include "io/async_save_load.h"
+#include "io/buffers/async_save_load.h"
 
 #include <cstring>
 #include <string>
@@ -15,9 +15,9 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
 #include "core/buffers/value_buffer.h"
-#include "io/buffer_table.h"
-#include "io/load_save.h"
-#include "io/save_area.h"
+#include "io/buffers/buffer_table.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
 #include "platform/paths.h"
 
 namespace {

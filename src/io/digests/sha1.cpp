@@ -1,4 +1,4 @@
-#include "io/sha1.h"
+#include "io/digests/sha1.h"
 
 #include <cstring>
 

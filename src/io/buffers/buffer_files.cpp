@@ -1,4 +1,4 @@
-#include "io/buffer_files.h"
+#include "io/buffers/buffer_files.h"
 
 #include <zlib.h>
 
@@ -9,9 +9,9 @@
 #include "core/values/crc32.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/base64.h"
-#include "io/digest_hex.h"
-#include "io/load_save.h"
+#include "io/digests/base64.h"
+#include "io/digests/digest_hex.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "core/values/counted_string.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "io/md5.h"
+#include "io/digests/md5.h"
 
 #include <cstring>
 

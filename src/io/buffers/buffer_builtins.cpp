@@ -11,10 +11,10 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/async_save_load.h"
-#include "io/buffer_files.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
+#include "io/buffers/async_save_load.h"
+#include "io/buffers/buffer_files.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The high-score table and its file. File layout (little-endian): "HISC",
 // int32 total length, then ten entries of int32 name length L, the name's L
 // bytes padded with 0xF0 to a multiple of 4, and int32 value.
-#include "io/high_score.h"
+#include "io/files/high_score.h"
 
 #include <cstring>
 
 #include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
-#include "io/load_save.h"
-#include "io/save_area.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
 
 namespace {
 
