@@ -20,14 +20,14 @@ set(KK_BATCH_ALONE
   src/core/values/js_conversions.cpp
   src/core/values/js_number.cpp
   src/core/values/operators.cpp
-  src/core/vm/vm_buffer.cpp
-  src/core/vm/vm_exec.cpp
-  src/core/vm/vm_fast_ops.cpp
-  src/core/vm/vm_instructions_fast.cpp
-  src/core/vm/vm_instructions_fused.cpp
-  src/core/vm/vm_instructions_stack.cpp
-  src/core/vm/vm_instructions_vars.cpp
-  src/core/vm/vm_program_check.cpp
+  src/core/vm/exec/vm_buffer.cpp
+  src/core/vm/exec/vm_exec.cpp
+  src/core/vm/exec/vm_fast_ops.cpp
+  src/core/vm/instructions/vm_instructions_fast.cpp
+  src/core/vm/instructions/vm_instructions_fused.cpp
+  src/core/vm/instructions/vm_instructions_stack.cpp
+  src/core/vm/instructions/vm_instructions_vars.cpp
+  src/core/vm/exec/vm_program_check.cpp
   src/debug/debug_controls.cpp
   src/debug/fps_window.cpp
   src/debug/plot.cpp

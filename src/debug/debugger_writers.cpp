@@ -18,7 +18,7 @@
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/values/conversions.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "debug/debugger_link.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"

@@ -6,7 +6,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "core/code/host_hooks.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "gfx/display/window.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"

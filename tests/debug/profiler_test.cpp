@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/errors/debug_counters.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/gc/keep_alive.h"
 #include "draw/sprites/sprite.h"
 #include "gfx/images/bitmap32.h"

@@ -27,7 +27,7 @@
 #include "core/errors/debugger_notes.h"
 #include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "debug/debug_console.h"
 #include "debug/debugger_link.h"
 #include "debug/debugger_packets.h"

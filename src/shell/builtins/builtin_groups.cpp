@@ -5,7 +5,7 @@
 
 #include "audio/audio.h"
 #include "core/errors/console.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "debug/audio_window.h"
 #include "debug/debug_view.h"
 #include "draw/graphics/buffer_graphics.h"

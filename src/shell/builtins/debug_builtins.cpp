@@ -14,7 +14,7 @@
 #include "core/errors/error_context.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/struct_pool.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "draw/text/font.h"
 #include "draw/sprites/sprite_table.h"
 #include "draw/graphics/surface.h"

@@ -8,7 +8,7 @@
 #include "core/gc/collector.h"
 #include "core/errors/error.h"
 #include "core/objects/struct_pool.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "draw/graphics/window_builtins.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"

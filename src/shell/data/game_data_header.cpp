@@ -7,7 +7,7 @@
 #include "core/errors/debugger_notes.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "gfx/pipeline/state_cache.h"
 #include "input/gamepad_backend.h"
 #include "world/variables/global_variables.h"

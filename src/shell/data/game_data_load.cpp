@@ -13,7 +13,7 @@
 #include "core/code/script.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "draw/graphics/background.h"
 #include "draw/text/font.h"
 #include "world/object.h"

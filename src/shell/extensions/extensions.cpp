@@ -28,7 +28,7 @@
 #include "core/objects/struct_pool.h"
 #include "core/buffers/value_buffer.h"
 #include "core/code/variable_names.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "draw/sprites/sprite_files.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"

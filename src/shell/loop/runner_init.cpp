@@ -13,7 +13,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
 #include "core/code/script.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "draw/text/font.h"

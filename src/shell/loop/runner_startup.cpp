@@ -12,7 +12,7 @@
 #include "core/memory/job_manager.h"
 #include "core/memory/thread.h"
 #include "core/code/variables.h"
-#include "core/vm/vm_breakpoints.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "draw/textures/texture_table.h"
 #include "draw/graphics/background.h"
 #include "draw/sprites/sprite_table.h"

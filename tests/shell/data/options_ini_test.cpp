@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_data.h"
