@@ -153,7 +153,10 @@ class RawPeer {
 inline std::string Packet(const std::string& payload) {
   uint8_t header[12];
   Wire_WritePacketHeader(header, static_cast<uint32_t>(payload.size()));
-  return std::string(reinterpret_cast<char*>(header), 12) + payload;
+  // Appended in place: GCC 12 misreads the bounds of a short string plus another.
+  std::string wire(reinterpret_cast<char*>(header), 12);
+  wire += payload;
+  return wire;
 }
 
 inline std::string Words(std::initializer_list<uint32_t> words) {
