@@ -11,6 +11,10 @@ start=$SECONDS
 phase() { echo "test.sh: $1 done at $((SECONDS - start)) s"; }
 ./scripts/setup.sh
 phase set-up
+# A file out of the repository's format (.clang-format) fails the run
+# before anything is built; scripts/format.sh without --check formats it.
+./scripts/format.sh --check
+phase "the format check"
 jobs=$(nproc)
 # No display or sound device here; no HID gamepads either (the tests make
 # virtual ones): SDL's HID layer leaves thread-local state that the leak

@@ -13,8 +13,8 @@
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/object_chunk.h"
 
 namespace bench {
 

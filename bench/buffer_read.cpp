@@ -11,8 +11,8 @@
 #include "core/memory/memory_manager.h"
 #include "core/code/script_interface.h"
 #include "core/buffers/value_buffer.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
 
 namespace {
 

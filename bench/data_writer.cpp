@@ -1,5 +1,5 @@
 // How fast the writer builds a data file of many small chunks and texts.
-#include "shell/writer/data_writer.h"
+#include "shell/writer/container/data_writer.h"
 
 #include <benchmark/benchmark.h>
 

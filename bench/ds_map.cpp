@@ -1,7 +1,7 @@
 // Looking up string keys in a map of 1,000 entries (ds_map_find_value's
 // work without the builtin call). The figure to watch is items per second:
 // at least 5 million lookups a second.
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "draw/graphics/vertex_buffer.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "game/director_stand_in.h"
 #include "game/game_runtime_env.h"
 #include "game/startup/startup_scripts.h"
 #include "game_bench.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "vs_plain.h"
 
 namespace {

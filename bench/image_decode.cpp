@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
-#include "gfx/image_qoi.h"
-#include "gfx/png_writer.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/image_qoi.h"
+#include "gfx/images/png_writer.h"
 
 namespace {
 

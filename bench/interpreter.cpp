@@ -28,7 +28,7 @@
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "core/values/conversions.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "vm_program.h"
 
 extern "C" {

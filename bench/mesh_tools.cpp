@@ -26,7 +26,7 @@
 #include "game/game_code_env.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

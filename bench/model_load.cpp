@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "draw/graphics/vertex_buffer.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "game/game_runtime_env.h"
 #include "game/model/model_scripts.h"
 #include "game_bench.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "models/pmf_file_writer.h"
 #include "plain_dq.h"
 #include "vs_plain.h"

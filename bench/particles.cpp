@@ -13,14 +13,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "ds/random.h"
-#include "gfx/batch.h"
-#include "gfx/colour.h"
-#include "gfx/display.h"
-#include "gfx/draw_state.h"
-#include "gfx/engine_images.h"
-#include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "ds/language/random.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/colour.h"
+#include "gfx/display/display.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/images/engine_images.h"
+#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/transform.h"
 #include "world/particles/particle_layers.h"
 #include "world/variables/global_variables.h"
 #include "platform/gpu/device.h"

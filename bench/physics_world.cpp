@@ -25,8 +25,8 @@
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
 #include "world/physics/room_physics.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "vs_plain.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "platform/window.h"
 
 namespace bench {

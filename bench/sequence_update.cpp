@@ -12,7 +12,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
-#include "draw/texture_table.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
+#include "draw/textures/texture_table.h"
 #include "renderer_bench.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"

@@ -11,8 +11,8 @@
 
 #include "core/objects/array.h"
 #include "core/memory/memory_manager.h"
-#include "ds/array_builtins.h"
-#include "ds/ds_list.h"
+#include "ds/language/array_builtins.h"
+#include "ds/collections/ds_list.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
-#include "draw/texture_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
+#include "draw/textures/texture_table.h"
 #include "platform/window.h"
 #include "renderer_bench.h"
 

@@ -14,7 +14,7 @@
 
 #include "core/buffers/value_buffer.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "vs_plain.h"
 
 namespace {

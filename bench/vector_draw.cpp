@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "gfx/batch.h"
-#include "draw/texture_table.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "renderer_bench.h"
-#include "shell/writer/vector_data.h"
+#include "shell/writer/assets/vector_data.h"
 
 namespace {
 

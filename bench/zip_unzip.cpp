@@ -14,9 +14,9 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/save_area.h"
-#include "io/zip_archive.h"
-#include "io/zip_pipeline.h"
+#include "io/files/save_area.h"
+#include "io/zip/zip_archive.h"
+#include "io/zip/zip_pipeline.h"
 
 namespace {
 

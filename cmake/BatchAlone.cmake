@@ -20,46 +20,49 @@ set(KK_BATCH_ALONE
   src/core/values/js_conversions.cpp
   src/core/values/js_number.cpp
   src/core/values/operators.cpp
-  src/core/vm/vm_buffer.cpp
-  src/core/vm/vm_exec.cpp
-  src/core/vm/vm_fast_ops.cpp
-  src/core/vm/vm_instructions_fast.cpp
-  src/core/vm/vm_instructions_fused.cpp
-  src/core/vm/vm_instructions_stack.cpp
-  src/core/vm/vm_instructions_vars.cpp
-  src/core/vm/vm_program_check.cpp
+  src/core/vm/exec/vm_buffer.cpp
+  src/core/vm/exec/vm_exec.cpp
+  src/core/vm/exec/vm_fast_ops.cpp
+  src/core/vm/instructions/vm_instructions_fast.cpp
+  src/core/vm/instructions/vm_instructions_fused.cpp
+  src/core/vm/instructions/vm_instructions_stack.cpp
+  src/core/vm/instructions/vm_instructions_vars.cpp
+  src/core/vm/exec/vm_program_check.cpp
   src/debug/debug_controls.cpp
   src/debug/fps_window.cpp
   src/debug/plot.cpp
   src/debug/profiler.cpp
-  src/draw/font.cpp
-  src/draw/font_builtins.cpp
-  src/draw/gpu_state_builtins.cpp
-  src/draw/graphics_builtins.cpp
-  src/draw/sprite_builtins.cpp
-  src/draw/sprite_collision.cpp
-  src/draw/sprite_table.cpp
-  src/draw/surface_builtins.cpp
-  src/draw/text.cpp
-  src/draw/texture_group_builtins.cpp
-  src/draw/texture_groups.cpp
-  src/draw/texture_load_manager.cpp
+  src/draw/text/font.cpp
+  src/draw/text/font_builtins.cpp
+  src/draw/graphics/gpu_state_builtins.cpp
+  src/draw/graphics/graphics_builtins.cpp
+  src/draw/sprites/sprite_builtins.cpp
+  src/draw/sprites/sprite_collision.cpp
+  src/draw/sprites/sprite_table.cpp
+  src/draw/graphics/surface_builtins.cpp
+  src/draw/text/text.cpp
+  src/draw/textures/texture_group_builtins.cpp
+  src/draw/textures/texture_groups.cpp
+  src/draw/textures/texture_load_manager.cpp
   src/draw/vertex_format.cpp
-  src/ds/csv.cpp
-  src/ds/ds_grid_builtins.cpp
-  src/ds/ds_map_builtins.cpp
-  src/ds/ds_sequence_builtins.cpp
-  src/ds/string_builtins.cpp
+  src/ds/formats/csv.cpp
+  src/ds/collections/ds_grid_builtins.cpp
+  src/ds/collections/ds_map_builtins.cpp
+  src/ds/collections/ds_sequence_builtins.cpp
+  src/ds/language/string_builtins.cpp
   src/effects/effects_manager.cpp
-  src/gfx/embedded_images.cpp
-  src/gfx/engine_images.cpp
-  src/gfx/image_jobs.cpp
-  src/gfx/image_qoi.cpp
-  src/gfx/state_cache.cpp
+  src/gfx/images/embedded_images.cpp
+  src/gfx/images/engine_images.cpp
+  src/gfx/images/image_jobs.cpp
+  src/gfx/images/image_qoi.cpp
+  src/gfx/pipeline/state_cache.cpp
   src/gfx/texture_quads.cpp
   src/input/input_builtins.cpp
+  src/io/digests/sha1.cpp
+  src/io/files/file_system_builtins.cpp
   src/input/io_frame.cpp
   src/input/io_writers.cpp
+  src/shell/writer/code/older_opcodes.cpp
   src/world/collision/collision_tests.cpp
   src/world/motion/motion_planner.cpp
   src/world/motion/mp_builtins.cpp

@@ -6,7 +6,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/window.h"
-#include "shell/writer/shader_reflect.h"
+#include "shell/writer/assets/shader_reflect.h"
 
 namespace {
 

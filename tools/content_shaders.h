@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/shader_chunk.h"
+#include "shell/writer/assets/shader_chunk.h"
 
 // Reads "<content>/shaders.txt" (names in id order) and each pair
 // "shaders/<name>.vsh" and ".fsh". False with *error when a file is missing,

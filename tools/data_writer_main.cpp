@@ -49,8 +49,8 @@
 #include "content/pictures/pictures.h"
 #include "content_shaders.h"
 #include "demo/demo_game.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/header_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/container/header_chunk.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Renders the runner's two default fonts at build time and writes them as a
-// C++ source (see src/gfx/font_pages.h): the built-in font, characters 32 to
+// C++ source (see src/gfx/images/font_pages.h): the built-in font, characters 32 to
 // 127 of a monospaced bold face at 11 points (96 dpi) packed on a 256 x 128
 // PNG page, and the legacy font, characters 32 to 136 of a proportional face
 // at 9 points in seven rows of a 256 x 128 alpha page (the debug overlay's).
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   std::vector<Glyph> glyphs;
   std::vector<std::array<int, 4>> rects;
   if (!Render(font, &png, &glyphs) || !RenderLegacy(legacy, &alpha, &rects)) return 1;
-  std::string text = "// Written by make_font_pages.\n#include \"gfx/font_pages.h\"\n\n";
+  std::string text = "// Written by make_font_pages.\n#include \"gfx/images/font_pages.h\"\n\n";
   text += "const uint8_t kBuiltinFontPage[] = {";
   Bytes(&text, png.data(), png.size());
   text += "\n};\nconst size_t kBuiltinFontPageSize = sizeof(kBuiltinFontPage);\n";

@@ -16,7 +16,7 @@
 #include "content/audio/game_sounds.h"
 #include "content/game/game_tables.h"
 #include "game/common/game_assets.h"
-#include "shell/writer/sound_chunks.h"
+#include "shell/writer/assets/sound_chunks.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "font_raster.h"
-#include "gfx/image_qoi.h"
-#include "shell/writer/font_chunk.h"
-#include "shell/writer/background_chunk.h"
-#include "shell/writer/code_chunks.h"
-#include "shell/writer/bytecode_asm.h"
-#include "shell/writer/object_chunk.h"
-#include "shell/writer/page_packer.h"
-#include "shell/writer/particle_chunks.h"
-#include "shell/writer/room_chunk.h"
-#include "shell/writer/sprite_chunk.h"
-#include "shell/writer/texture_chunks.h"
+#include "gfx/images/image_qoi.h"
+#include "shell/writer/assets/font_chunk.h"
+#include "shell/writer/assets/background_chunk.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/code/bytecode_asm.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/assets/page_packer.h"
+#include "shell/writer/assets/particle_chunks.h"
+#include "shell/writer/scene/room_chunk.h"
+#include "shell/writer/assets/sprite_chunk.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace demo {
 using DataWriter = datafile::DataWriter;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/data_writer.h"
-#include "shell/writer/header_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/container/header_chunk.h"
 
 namespace demo {
 

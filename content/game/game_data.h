@@ -12,9 +12,9 @@
 #include "content/game/game_rooms.h"
 #include "content/game/game_tables.h"
 #include "font_raster.h"
-#include "shell/writer/bytecode_asm.h"
-#include "shell/writer/page_packer.h"
-#include "shell/writer/shader_chunk.h"
+#include "shell/writer/code/bytecode_asm.h"
+#include "shell/writer/assets/page_packer.h"
+#include "shell/writer/assets/shader_chunk.h"
 
 namespace gamedata {
 

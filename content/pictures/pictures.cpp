@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "gfx/png_writer.h"
+#include "gfx/images/png_writer.h"
 
 namespace pictures {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ds/ds_grid.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_grid.h"
+#include "ds/collections/ds_list.h"
 #include "game/common/script_face.h"
 
 namespace clip {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "ds/ds_builtins.h"
-#include "ds/ds_list.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_registry.h"
 #include "game/anim/clip_lookup.h"
 #include "game/anim/clip_values.h"
 #include "game/rig/rig_node.h"

@@ -1,7 +1,7 @@
 #include "game/anim/clip_values.h"
 
-#include "ds/ds_builtins.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/collections/ds_registry.h"
 #include "game/common/script_struct.h"
 
 TQL_BUILTIN(array_create);

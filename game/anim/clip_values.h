@@ -1,7 +1,7 @@
 #pragma once
 // What the clip's methods share: its members on self, its keyframe grid,
 // and new poses.
-#include "ds/ds_grid.h"
+#include "ds/collections/ds_grid.h"
 #include "game/anim/clip_scripts.h"
 
 namespace clip {

@@ -3,7 +3,7 @@
 // angles turned from degrees into radians. The changing ones refuse while
 // the instance is fast sampling (its sample is then a strip's shared
 // frame); the queries only read and always answer.
-#include "ds/math_builtins.h"
+#include "ds/language/math_builtins.h"
 #include "game/anim/instance_scripts.h"
 #include "game/common/script_struct.h"
 #include "game/pose/pose_scripts.h"

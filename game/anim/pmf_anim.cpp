@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ds/ds_builtins.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/collections/ds_registry.h"
 
 #include "game/anim/clip_values.h"
 #include "game/common/script_struct.h"

@@ -2,7 +2,7 @@
 // of its script file and the file's binder.
 #include <cmath>
 
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "game/anim/clip_lookup.h"
 #include "game/anim/clip_values.h"
 #include "game/anim/strip_scripts.h"

@@ -4,7 +4,7 @@
 #include "game/import/bmp_reader.h"
 #include "game/import/import_scripts.h"
 #include "core/buffers/value_buffer.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(file_exists);
 TQL_BUILTIN(buffer_load);

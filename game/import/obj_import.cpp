@@ -7,7 +7,7 @@
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
 #include "core/buffers/value_buffer.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "game/common/script_constants.h"
 
 TQL_STRING(kEmpty, "");

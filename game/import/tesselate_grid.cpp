@@ -1,6 +1,6 @@
 // The grid of unit cells that UV tessellation fills: a texture-space point
 // goes into every cell whose closed square holds it, once per cell.
-#include "ds/ds_script_access.h"
+#include "ds/collections/ds_script_access.h"
 #include "game/import/import_scripts.h"
 #include "game/model/uv_tessellation.h"
 

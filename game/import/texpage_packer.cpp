@@ -17,7 +17,7 @@
 #include "game/import/import_scripts.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(ds_priority_create);

@@ -4,7 +4,7 @@
 #include "core/code/builtin_args.h"
 #include "game/import/import_scripts.h"
 #include "game/model/mesh_parts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(vertex_create_buffer_from_buffer);
 TQL_BUILTIN(vertex_freeze);

@@ -9,7 +9,7 @@
 
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "game/common/script_constants.h"
 
 TQL_STRING(kZip, "Zip");

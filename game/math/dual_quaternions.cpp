@@ -1,7 +1,7 @@
 // The dual-quaternion scripts (conventions in math_scripts.h). Scripts with a
 // target take it last and return it; each reads all of its inputs before
 // writing, so a target may be one of them.
-#include "ds/math_builtins.h"
+#include "ds/language/math_builtins.h"
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
 

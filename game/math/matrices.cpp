@@ -1,6 +1,6 @@
 // The matrix scripts (layout and conventions in math_scripts.h).
-#include "ds/math_builtins.h"
-#include "gfx/matrix.h"
+#include "ds/language/math_builtins.h"
+#include "gfx/pipeline/matrix.h"
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
 

@@ -1,6 +1,6 @@
 // The vector scripts: 3-vectors as arrays, every result a new array made by
 // the array literal. Sums are formed as bracketed, left to right.
-#include "ds/math_builtins.h"
+#include "ds/language/math_builtins.h"
 #include "game/math/math_scripts.h"
 
 TQL_BUILTIN(sqrt);

@@ -2,7 +2,7 @@
 // buffers, deleting every element, removing one.
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(array_copy);
 TQL_BUILTIN(buffer_delete);

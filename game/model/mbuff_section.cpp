@@ -12,7 +12,7 @@
 
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "game/common/script_constants.h"
 
 TQL_STRING(kTag, "mBuff");

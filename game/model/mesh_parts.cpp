@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/code/builtin_args.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(buffer_get_size);
 TQL_BUILTIN(show_debug_message);

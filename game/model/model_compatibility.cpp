@@ -11,7 +11,7 @@
 #include "game/model/compatibility_packing.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(buffer_delete);
 TQL_BUILTIN(clamp);

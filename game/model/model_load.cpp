@@ -24,7 +24,7 @@
 #include "game/model/file_fields.h"
 #include "game/model/pmf_file.h"
 #include "game/model/pmf_model.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "game/common/script_constants.h"
 
 TQL_STRING(kEmpty, "");

@@ -14,12 +14,12 @@
 #include <cmath>
 #include <vector>
 
-#include "ds/ds_priority.h"
+#include "ds/collections/ds_priority.h"
 #include "game/common/script_struct.h"
 #include "game/import/import_scripts.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(buffer_delete);
 TQL_BUILTIN(ds_list_find_value);

@@ -16,7 +16,7 @@
 #include "game/model/model_scripts.h"
 #include "game/model/pmf_file.h"
 #include "game/model/pmf_model.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(string);
 TQL_BUILTIN(show_debug_message);

@@ -6,7 +6,7 @@
 #include "core/buffers/value_buffer.h"
 #include "game/anim/clip_values.h"
 #include "game/rig/rig_node.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(asset_get_index);

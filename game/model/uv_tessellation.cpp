@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ds/math_builtins.h"
+#include "ds/language/math_builtins.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
 #include "world/collision/geometry.h"

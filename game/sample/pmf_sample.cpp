@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/objects/member_map.h"
-#include "ds/ds_builtins.h"
+#include "ds/collections/ds_builtins.h"
 #include "game/node_transforms/node_transform_scripts.h"
 #include "game/pose/pose_scripts.h"
 #include "game/rig/rig_node.h"

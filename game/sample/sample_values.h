@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "core/objects/member_map.h"
-#include "ds/ds_list.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_registry.h"
 #include "game/common/script_face.h"
 #include "game/math/math_values.h"
 

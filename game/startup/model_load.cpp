@@ -22,7 +22,7 @@
 #include "core/code/variables.h"
 #include "core/values/conversions.h"
 #include "core/values/utf8.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_constants.h"
 #include "game/startup/startup_scripts.h"

@@ -16,7 +16,7 @@
 #include "audio/sound_table.h"
 #include "core/errors/console.h"
 #include "core/events/async_queue.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 #include "platform/audio_device.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 struct OggStream::Impl {
   OggVorbis_File file{};

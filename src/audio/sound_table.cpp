@@ -4,7 +4,7 @@
 
 #include "audio/wav_reader.h"
 #include "core/errors/console.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 
 namespace {
 

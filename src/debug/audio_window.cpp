@@ -9,7 +9,7 @@
 
 #include "core/code/builtin_args.h"
 #include "debug/debug_overlay.h"
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "core/values/operators.h"
 #include "core/values/value_compare.h"
 #include "debug/dbg_ref.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "ds/json.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "ds/formats/json.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
 #include "world/events/event_dispatch.h"
 
 namespace {

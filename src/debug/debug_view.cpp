@@ -21,8 +21,8 @@
 #include "debug/dbg_ref.h"
 #include "debug/debug_controls.h"
 #include "debug/debug_overlay.h"
-#include "draw/graphics_builtins.h"
-#include "ds/json.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "ds/formats/json.h"
 
 namespace {
 

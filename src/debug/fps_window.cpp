@@ -8,7 +8,7 @@
 
 #include "debug/debug_overlay.h"
 #include "debug/timing_bars.h"
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "world/variables/global_variables.h"
 
 namespace {

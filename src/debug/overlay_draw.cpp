@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/font_pages.h"
-#include "gfx/matrix.h"
-#include "gfx/render_state.h"
-#include "gfx/texture.h"
-#include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/font_pages.h"
+#include "gfx/pipeline/matrix.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/images/texture.h"
+#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/errors/debug_counters.h"
 #include "core/values/value.h"
 #include "world/variables/global_variables.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 const char* const kProfileRunnerLabel[kProfileRunnerLabels] = {
     "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "debug/overlay_draw.h"
-#include "draw/texture_groups.h"
+#include "draw/textures/texture_groups.h"
 
 namespace {
 

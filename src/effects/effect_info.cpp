@@ -10,7 +10,7 @@
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
 #include "core/values/hash.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/time/timing.h"
-#include "draw/sprite_table.h"
-#include "draw/surface.h"
-#include "gfx/shader.h"
-#include "gfx/texture.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/graphics/surface.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/images/texture.h"
 
 namespace {
 

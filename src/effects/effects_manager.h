@@ -16,7 +16,7 @@
 #include "core/code/script_interface.h"
 #include "core/objects/object_base.h"
 #include "effects/effect_info.h"
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 
 struct ShaderAsset;
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/imgui_renderer.h"
-#include "gfx/state_cache.h"
-#include "gfx/texture.h"
-#include "gfx/window.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/display/imgui_renderer.h"
+#include "gfx/pipeline/state_cache.h"
+#include "gfx/images/texture.h"
+#include "gfx/display/window.h"
 #include "platform/events.h"
 #include "platform/imgui_input.h"
 #include "platform/window.h"

@@ -10,7 +10,7 @@
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
 #include "core/values/utf8.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "input/dialog_windows.h"
 #include "platform/message_box.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
 #include "core/events/async_queue.h"

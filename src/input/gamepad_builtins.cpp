@@ -10,8 +10,8 @@
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
-#include "io/load_save.h"
-#include "io/save_area.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
 
 namespace {
 

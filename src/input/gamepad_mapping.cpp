@@ -11,7 +11,7 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

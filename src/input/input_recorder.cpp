@@ -11,13 +11,13 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_map.h"
-#include "ds/random.h"
+#include "ds/collections/ds_map.h"
+#include "ds/language/random.h"
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
-#include "io/buffer_files.h"
-#include "io/buffer_table.h"
-#include "io/load_save.h"
+#include "io/buffers/buffer_files.h"
+#include "io/buffers/buffer_table.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/errors/console.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "core/errors/console.h"
-#include "gfx/display.h"
-#include "gfx/window.h"
+#include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/input_recorder.h"

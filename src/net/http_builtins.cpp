@@ -13,10 +13,10 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_map.h"
-#include "io/buffer_table.h"
-#include "io/load_save.h"
-#include "io/save_area.h"
+#include "ds/collections/ds_map.h"
+#include "io/buffers/buffer_table.h"
+#include "io/buffers/load_save.h"
+#include "io/files/save_area.h"
 #include "net/http_client.h"
 
 namespace {

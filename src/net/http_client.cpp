@@ -11,7 +11,7 @@
 
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 
 namespace {
 

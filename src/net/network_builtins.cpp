@@ -11,7 +11,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/reliable_udp.h"

@@ -26,7 +26,7 @@
 #include "core/errors/console.h"
 #include "core/values/crc32.h"
 #include "core/time/timing.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/socket_table.h"

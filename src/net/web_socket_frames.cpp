@@ -4,8 +4,8 @@
 
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
-#include "io/base64.h"
-#include "io/sha1.h"
+#include "io/digests/base64.h"
+#include "io/digests/sha1.h"
 
 const char* WebSocket_HeaderFault(const uint8_t* p, WsSender sender) {
   if (p[0] & 0x70) return "has reserved bits set";

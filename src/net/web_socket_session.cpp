@@ -9,7 +9,7 @@
 
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
-#include "io/base64.h"
+#include "io/digests/base64.h"
 #include "net/network_poll.h"
 #include "net/tls_stream.h"
 #include "net/tqs_protocol.h"

@@ -8,8 +8,8 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "ds/random.h"
-#include "gfx/colour.h"
+#include "ds/language/random.h"
+#include "gfx/pipeline/colour.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/errors/console.h"
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "particles/particle.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"

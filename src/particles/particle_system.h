@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 
 struct CParticleEmitter;
 

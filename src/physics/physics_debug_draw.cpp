@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "draw/primitives.h"
-#include "gfx/draw_state.h"
+#include "draw/graphics/primitives.h"
+#include "gfx/pipeline/draw_state.h"
 #include "physics/physics_joints.h"
 #include "physics/physics_world.h"
 

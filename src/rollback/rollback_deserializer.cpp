@@ -13,7 +13,7 @@
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/values/counted_string.h"
-#include "ds/method_builtins.h"
+#include "ds/language/method_builtins.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object.h"

@@ -12,7 +12,7 @@
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/variables/global_variables.h"
-#include "io/file_system.h"
+#include "io/files/file_system.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/room_table.h"
 

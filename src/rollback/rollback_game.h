@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/values/value.h"
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "rollback/session/rollback_session.h"
 #include "rollback/session/session_listener.h"
 

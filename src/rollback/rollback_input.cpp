@@ -13,7 +13,7 @@
 #include "core/objects/member_map.h"
 #include "core/objects/struct_pool.h"
 #include "core/values/conversions.h"
-#include "gfx/window.h"
+#include "gfx/display/window.h"
 #include "world/rooms/view_mapping.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"

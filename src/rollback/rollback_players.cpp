@@ -9,7 +9,7 @@
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
 #include "core/objects/struct_pool.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"

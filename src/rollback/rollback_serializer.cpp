@@ -9,7 +9,7 @@
 #include "core/errors/error.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
-#include "ds/method_builtins.h"
+#include "ds/language/method_builtins.h"
 #include "world/instance.h"
 #include "rollback/rollback_bytes.h"
 #include "rollback/rollback_state.h"

@@ -3,7 +3,7 @@
 // cleanly, so damage leaves the table as it was.
 #include <cstring>
 
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "sequence/anim_curve.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "core/objects/array.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"

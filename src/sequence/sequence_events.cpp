@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/objects/method_value.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/rooms/room_table.h"

@@ -7,7 +7,7 @@
 #include "core/code/builtin_table.h"
 #include "core/gc/gc_roots.h"
 #include "core/objects/method_value.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/gc/keep_alive.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"

@@ -2,8 +2,8 @@
 // sprite layer elements keep a head in that sequence, take their image
 // index from its sprite-frames track and queue its messages as sprite
 // events. Installed into the world's sequence link.
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/instance.h"
 #include "world/sprite_info.h"
 #include "world/sequence_link.h"

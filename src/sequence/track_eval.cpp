@@ -8,8 +8,8 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/rooms/layer.h"
 #include "world/variables/global_variables.h"
 #include "sequence/sequence_events.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 #include "sequence/sequence.h"
 
 constexpr int32_t OBJECT_KIND_EVAL_NODE = 18;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/skin.h"

@@ -2,7 +2,7 @@
 // block before anything is read from it.
 #include <cstring>
 
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "skeleton/skeleton_sprite.h"
 
 namespace {

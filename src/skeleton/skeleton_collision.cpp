@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "draw/sprite.h"
-#include "ds/ds_list.h"
+#include "draw/sprites/sprite.h"
+#include "ds/collections/ds_list.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"

@@ -6,7 +6,7 @@
 
 #include "core/errors/console.h"
 #include "core/values/operators.h"
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/skin.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/values/conversions.h"
-#include "draw/sprite.h"
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "draw/sprites/sprite.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/animation.h"

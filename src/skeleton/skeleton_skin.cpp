@@ -5,8 +5,8 @@
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
-#include "draw/sprite.h"
-#include "draw/texture_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/textures/texture_table.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 

@@ -1,12 +1,12 @@
 // Skeletal sprites on instances: the drawn sprite's skeleton instance, the
 // mask's collision skeleton, and the frame queries that depend on them.
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "skeleton/skeleton_instance.h"
 #include "world/instance.h"
 #include "world/skeleton/skeleton_poses.h"
 
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 namespace {
 

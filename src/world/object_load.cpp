@@ -7,7 +7,7 @@
 
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "world/object.h"
 #include "platform/clock.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/code/builtin_table.h"
 #include "core/values/value.h"
-#include "draw/graphics_builtins.h"
-#include "draw/sprite_builtins.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite_builtins.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
 #include "world/room_hooks.h"

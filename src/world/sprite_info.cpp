@@ -1,7 +1,7 @@
 #include "world/sprite_info.h"
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 
 bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out) {
   const CSprite* s = Sprite_Get(sprite);

@@ -11,7 +11,7 @@
 #include <cmath>
 #include "core/events/async_queue.h"
 #include "core/memory/mutex.h"
-#include "shell/writer/sound_chunks.h"
+#include "shell/writer/assets/sound_chunks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "audio_env.h"
-#include "shell/writer/sound_chunks.h"
+#include "shell/writer/assets/sound_chunks.h"
 
 namespace {
 

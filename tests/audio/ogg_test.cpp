@@ -7,7 +7,7 @@
 
 #include "audio/ogg_decoder.h"
 #include "audio_env.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The sound, audio data and audio group chunks as the runner reads them,
 // and the sound lookups.
-#include "shell/writer/sound_chunks.h"
+#include "shell/writer/assets/sound_chunks.h"
 
 #include <cstring>
 

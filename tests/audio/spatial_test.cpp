@@ -8,7 +8,7 @@
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/objects/object_base.h"
-#include "shell/writer/sound_chunks.h"
+#include "shell/writer/assets/sound_chunks.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/code/builtin_table.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "object_env.h"
 #include "vm_program.h"
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/code/code.h"
-#include "core/vm/vm_exec.h"
-#include "shell/writer/bytecode_asm.h"
-#include "shell/writer/code_chunks.h"
+#include "core/vm/exec/vm_exec.h"
+#include "shell/writer/code/bytecode_asm.h"
+#include "shell/writer/code/code_chunks.h"
 
 class VMProgram {
  public:

@@ -12,12 +12,12 @@
 #include "core/errors/debugger_notes.h"
 #include "debug/debugger_link.h"
 #include "draw/builtin_call.h"
-#include "draw/graphics3d.h"
-#include "draw/surface.h"
+#include "draw/graphics/graphics3d.h"
+#include "draw/graphics/surface.h"
 #include "gfx_fixture.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "shell/saves/saved_game.h"
 
 namespace {

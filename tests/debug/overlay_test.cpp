@@ -17,12 +17,12 @@
 #include <thread>
 
 #include "core/errors/console.h"
-#include "gfx/engine_images.h"
-#include "gfx/font_pages.h"
+#include "gfx/images/engine_images.h"
+#include "gfx/images/font_pages.h"
 #include "core/code/builtin_table.h"
-#include "draw/texture_groups.h"
-#include "draw/texture_load_manager.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_groups.h"
+#include "draw/textures/texture_load_manager.h"
+#include "draw/textures/texture_table.h"
 #include "input/io_state.h"
 #include "shell/loop/frame_services.h"
 #include "gfx_fixture.h"

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
@@ -24,7 +24,7 @@
 #include "core/errors/debug_counters.h"
 #include "gfx_fixture.h"
 #include "world/variables/global_variables.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/background.h"
-#include "gfx/bitmap32.h"
-#include "shell/writer/background_chunk.h"
-#include "shell/writer/texture_chunks.h"
+#include "draw/graphics/background.h"
+#include "gfx/images/bitmap32.h"
+#include "shell/writer/assets/background_chunk.h"
+#include "shell/writer/assets/texture_chunks.h"
 #include "texture_test_fixture.h"
 
 namespace {

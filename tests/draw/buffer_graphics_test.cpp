@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/buffers/value_buffer.h"
-#include "draw/surface.h"
-#include "gfx/display.h"
+#include "draw/graphics/surface.h"
+#include "gfx/display/display.h"
 #include "vertex_env.h"
 
 namespace gfxtest {

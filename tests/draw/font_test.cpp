@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/font.h"
-#include "draw/text.h"
-#include "shell/writer/font_chunk.h"
-#include "shell/writer/texture_chunks.h"
+#include "draw/text/font.h"
+#include "draw/text/text.h"
+#include "shell/writer/assets/font_chunk.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace {
 

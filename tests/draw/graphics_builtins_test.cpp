@@ -1,6 +1,6 @@
 // The graphics builtin table (names, argument counts, order), the colour
 // helpers, and the draw builtins driven through the table and read back.
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 
 #include <unistd.h>
 
@@ -16,18 +16,18 @@
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/values/hash.h"
-#include "draw/builtin_font.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "draw/text.h"
-#include "gfx/colour.h"
-#include "gfx/draw_state.h"
-#include "gfx/image_decode.h"
-#include "gfx/texture_page.h"
+#include "draw/text/builtin_font.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/text/text.h"
+#include "gfx/pipeline/colour.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/texture_page.h"
 #include "graphics_registry.h"
 #include "world/run/game_builtins.h"
 #include "world/motion/path_table.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "texture_test_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/objects/array.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "draw/nine_slice.h"
-#include "draw/sprite.h"
+#include "draw/sprites/nine_slice.h"
+#include "draw/sprites/sprite.h"
 #include "gfx_fixture.h"
 #include "tests/core/object_env.h"
 

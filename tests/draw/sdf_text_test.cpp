@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "draw/font.h"
-#include "draw/text.h"
-#include "gfx/draw_state.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
+#include "draw/text/font.h"
+#include "draw/text/text.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/pipeline/shader_select.h"
 #include "reference_image.h"
 #include "shader_fixture.h"
-#include "shell/writer/shader_reflect.h"
+#include "shell/writer/assets/shader_reflect.h"
 #include "texture_test_fixture.h"
 
 namespace gfxtest {

@@ -2,13 +2,13 @@
 // frames, nine-slice stretching, frame choice and failure lines.
 #include <functional>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "draw/surface.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/graphics/surface.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
-#include "gfx/bitmap.h"
-#include "gfx/draw_state.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/pipeline/draw_state.h"
 #include "tests/core/error_env.h"
 #include "texture_test_fixture.h"
 

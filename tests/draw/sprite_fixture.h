@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/gc/keep_alive.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "shell/writer/sprite_chunk.h"
-#include "shell/writer/texture_chunks.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "shell/writer/assets/sprite_chunk.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace spritetest {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "core/errors/debug_counters.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/gc/keep_alive.h"
-#include "draw/sprite.h"
-#include "gfx/bitmap32.h"
-#include "draw/sprite_table.h"
-#include "draw/sprite_collision.h"
+#include "draw/sprites/sprite.h"
+#include "gfx/images/bitmap32.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/sprites/sprite_collision.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/error_env.h"
 #include "core/errors/debugger_messages.h"
 #include "core/errors/debugger_notes.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "graphics_registry.h"
-#include "gfx/display_mode.h"
-#include "gfx/bitmap.h"
-#include "draw/texture_table.h"
+#include "gfx/display/display_mode.h"
+#include "gfx/images/bitmap.h"
+#include "draw/textures/texture_table.h"
 #include "texture_test_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "gfx/draw_state.h"
-#include "draw/texture_quads.h"
+#include "gfx/pipeline/draw_state.h"
+#include "draw/textures/texture_quads.h"
 #include "reference_image.h"
 #include "texture_test_fixture.h"
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "draw/surface.h"
-#include "gfx/bitmap32.h"
-#include "gfx/engine_images.h"
-#include "draw/texture_quads.h"
+#include "draw/graphics/surface.h"
+#include "gfx/images/bitmap32.h"
+#include "gfx/images/engine_images.h"
+#include "draw/textures/texture_quads.h"
 #include "image_fixtures.h"
 
 namespace gfxtest {

@@ -17,18 +17,18 @@
 // After <cstdio>: the header needs size_t and FILE declared.
 #include <jpeglib.h>
 
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "draw/sprite_files.h"
-#include "draw/sprite_table.h"
-#include "draw/vector_shape.h"
-#include "gfx/png_writer.h"
-#include "gfx/render_state.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_files.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/sprites/vector_shape.h"
+#include "gfx/images/png_writer.h"
+#include "gfx/pipeline/render_state.h"
 #include "image_fixtures.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "reference_image.h"
 #include "shader_fixture.h"
-#include "shell/writer/vector_data.h"
+#include "shell/writer/assets/vector_data.h"
 #include "sprite_fixture.h"
 #include "texture_test_fixture.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "builtin_call.h"
-#include "gfx/display.h"
-#include "gfx/display_mode.h"
-#include "gfx/window.h"
+#include "gfx/display/display.h"
+#include "gfx/display/display_mode.h"
+#include "gfx/display/window.h"
 #include "gfx_fixture.h"
 #include "graphics_registry.h"
 

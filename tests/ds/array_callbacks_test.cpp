@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "core/errors/error.h"
-#include "ds/array_builtins.h"
-#include "ds/array_range.h"
-#include "ds/random.h"
+#include "ds/language/array_builtins.h"
+#include "ds/language/array_range.h"
+#include "ds/language/random.h"
 #include "math_env.h"
 
 namespace {

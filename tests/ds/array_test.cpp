@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "ds/array_builtins.h"
-#include "ds/array_range.h"
+#include "ds/language/array_builtins.h"
+#include "ds/language/array_range.h"
 #include "math_env.h"
 
 namespace {

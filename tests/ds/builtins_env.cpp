@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "ds/csv.h"
-#include "ds/ds_builtins.h"
-#include "ds/json.h"
+#include "ds/formats/csv.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/formats/json.h"
 #include "ds_env.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 void DsTest_RegisterBuiltins() {
   static const bool registered = (Ds_RegisterBuiltins(), Json_RegisterBuiltins(), Csv_RegisterBuiltins(), true);

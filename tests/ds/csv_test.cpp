@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "ds/csv.h"
-#include "ds/ds_grid.h"
+#include "ds/formats/csv.h"
+#include "ds/collections/ds_grid.h"
 #include "ds_env.h"
 
 namespace {

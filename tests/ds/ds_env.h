@@ -14,7 +14,7 @@
 #include "core/errors/console.h"
 #include "tests/support/console_capture.h"
 #include "core/value_makers.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 
 class DsTest : public CollectorTest {
  protected:

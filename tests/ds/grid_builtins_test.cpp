@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/code/runner_globals.h"
-#include "ds/ds_builtins.h"
-#include "ds/ds_grid.h"
-#include "ds/ds_script_access.h"
-#include "ds/ds_stack.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/collections/ds_grid.h"
+#include "ds/collections/ds_script_access.h"
+#include "ds/collections/ds_stack.h"
 #include "ds_env.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/errors/console.h"
 #include "core/code/runner_globals.h"
-#include "ds/ds_grid.h"
-#include "ds/random.h"
+#include "ds/collections/ds_grid.h"
+#include "ds/language/random.h"
 #include "ds_env.h"
 
 namespace {

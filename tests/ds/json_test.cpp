@@ -1,4 +1,4 @@
-#include "ds/json.h"
+#include "ds/formats/json.h"
 
 #include <json-c/json.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/objects/object_base.h"
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
 #include "ds_env.h"
 
 namespace {

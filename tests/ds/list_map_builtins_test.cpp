@@ -1,7 +1,7 @@
 #include <string>
 
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
 #include "ds_env.h"
 
 namespace {

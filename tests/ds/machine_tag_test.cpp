@@ -1,4 +1,4 @@
-#include "ds/machine_tag.h"
+#include "ds/formats/machine_tag.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
 #include "ds_env.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/value_makers.h"
-#include "ds/math_module.h"
+#include "ds/language/math_module.h"
 #include "ds_env.h"
 
 class MathModuleTest : public DsTest {

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "core/values/operators.h"
-#include "ds/math_builtins.h"
+#include "ds/language/math_builtins.h"
 #include "math_env.h"
 
 namespace {

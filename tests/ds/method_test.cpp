@@ -2,7 +2,7 @@
 
 #include "core/code/script.h"
 #include "core/gc/weak_ref.h"
-#include "ds/method_builtins.h"
+#include "ds/language/method_builtins.h"
 #include "core/code/instance_model.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"

@@ -1,4 +1,4 @@
-#include "ds/random.h"
+#include "ds/language/random.h"
 
 #include <set>
 

@@ -6,11 +6,11 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/machine_tag.h"
-#include "ds/secure_map.h"
+#include "ds/formats/machine_tag.h"
+#include "ds/formats/secure_map.h"
 #include "ds_env.h"
-#include "io/base64.h"
-#include "io/buffer_table.h"
+#include "io/digests/base64.h"
+#include "io/buffers/buffer_table.h"
 #include "platform/machine_id.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // maps and lists.
 #include <string>
 
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
-#include "ds/ds_script_access.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_script_access.h"
 #include "ds_env.h"
 
 namespace {

@@ -2,12 +2,12 @@
 #include <limits>
 #include <vector>
 
-#include "ds/ds_list.h"
-#include "ds/ds_priority.h"
-#include "ds/ds_queue.h"
-#include "ds/ds_stack.h"
-#include "ds/ds_values.h"
-#include "ds/random.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_priority.h"
+#include "ds/collections/ds_queue.h"
+#include "ds/collections/ds_stack.h"
+#include "ds/collections/ds_values.h"
+#include "ds/language/random.h"
 #include "ds_env.h"
 
 namespace {

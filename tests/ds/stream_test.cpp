@@ -1,4 +1,4 @@
-#include "ds/stream.h"
+#include "ds/formats/stream.h"
 
 #include <zlib.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/objects/struct_pool.h"
-#include "ds/string_builtins.h"
-#include "ds/string_out.h"
+#include "ds/language/string_builtins.h"
+#include "ds/language/string_out.h"
 #include "math_env.h"
 
 namespace {
@@ -90,7 +90,10 @@ TEST_F(StringTest, FixedPointNeverCut) {
       {"string_format", {Str("x"), Real(5), Real(5)}, "x"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(Text(c.name, c.args), c.text) << c.text;
-  EXPECT_EQ(Text("string_format", {Real(1), Real(300), Real(0)}), std::string(299, ' ') + "1");
+  // Built in place: GCC 12 misreads the bounds of a long string plus a literal.
+  std::string padded(300, ' ');
+  padded.back() = '1';
+  EXPECT_EQ(Text("string_format", {Real(1), Real(300), Real(0)}), padded);
   std::string huge = Text("string_format", {Real(1e300), Real(0), Real(0)});
   EXPECT_EQ(huge.size(), 301u);
   EXPECT_EQ(huge.substr(0, 4), "1000");

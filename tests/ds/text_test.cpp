@@ -6,12 +6,12 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/values/value_compare.h"
-#include "ds/ds_grid.h"
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
-#include "ds/ds_priority.h"
-#include "ds/ds_queue.h"
-#include "ds/ds_stack.h"
+#include "ds/collections/ds_grid.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_priority.h"
+#include "ds/collections/ds_queue.h"
+#include "ds/collections/ds_stack.h"
 #include "ds_env.h"
 
 namespace {

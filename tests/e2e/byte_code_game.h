@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/bytecode_asm.h"
+#include "shell/writer/code/bytecode_asm.h"
 
 // The first room and the facility's rooms; false with *error on failure.
 bool Runner_BuildByteCodeGame(const std::map<std::string, datafile::CodeBlob>& byteCodeOf,

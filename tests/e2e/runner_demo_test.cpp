@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "demo/demo_game.h"
-#include "gfx/image_decode.h"
+#include "gfx/images/image_decode.h"
 #include "runner_process.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "byte_code_game.h"
 #include "runner_game_parts.h"
 #include "runner_process.h"
-#include "shell/writer/bytecode_asm.h"
-#include "shell/writer/data_writer.h"
+#include "shell/writer/code/bytecode_asm.h"
+#include "shell/writer/container/data_writer.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "gfx/image_qoi.h"
+#include "gfx/images/image_qoi.h"
 #include "runner_process.h"
-#include "shell/writer/texture_chunks.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 datafile::Asm& Runner_Int(datafile::Asm& a, int16_t v) {
   return a.PushI(v).Conv(datafile::VmType::I, datafile::VmType::V);

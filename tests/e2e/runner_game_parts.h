@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/bytecode_asm.h"
-#include "shell/writer/code_chunks.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/page_packer.h"
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/code/bytecode_asm.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/assets/page_packer.h"
+#include "shell/writer/scene/room_chunk.h"
 
 // Pushes v as an integer value.
 datafile::Asm& Runner_Int(datafile::Asm& a, int16_t v);

@@ -14,13 +14,13 @@
 #include "runner_game_parts.h"
 #include "route/route_builder.h"
 #include "runner_process.h"
-#include "shell/writer/bytecode_asm.h"
-#include "shell/writer/code_chunks.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/header_chunk.h"
-#include "shell/writer/list_chunks.h"
-#include "shell/writer/object_chunk.h"
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/code/bytecode_asm.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/container/header_chunk.h"
+#include "shell/writer/container/list_chunks.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "runner_process.h"
-#include "shell/writer/code_chunks.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/debug_chunks.h"
-#include "shell/writer/header_chunk.h"
-#include "shell/writer/list_chunks.h"
-#include "shell/writer/object_chunk.h"
-#include "shell/writer/path_chunk.h"
-#include "shell/writer/script_chunk.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/code/debug_chunks.h"
+#include "shell/writer/container/header_chunk.h"
+#include "shell/writer/container/list_chunks.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/scene/path_chunk.h"
+#include "shell/writer/code/script_chunk.h"
 
 namespace {
 

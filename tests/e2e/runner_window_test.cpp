@@ -26,9 +26,9 @@
 #include "demo/demo_game.h"
 #include "runner_game_parts.h"
 #include "runner_process.h"
-#include "shell/writer/header_chunk.h"
-#include "shell/writer/object_chunk.h"
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/container/header_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 
 extern char** environ;
 

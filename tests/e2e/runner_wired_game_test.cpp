@@ -10,7 +10,7 @@
 #include "byte_code_game.h"
 #include "runner_game_parts.h"
 #include "runner_process.h"
-#include "shell/writer/bytecode_asm.h"
+#include "shell/writer/code/bytecode_asm.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "gfx/image_decode.h"
+#include "gfx/images/image_decode.h"
 #include "runner_process.h"
 
 double SavedScreen::Share(int x0, int y0, int x1, int y1, const std::function<bool(uint32_t)>& test) const {

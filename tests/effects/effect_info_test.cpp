@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
-#include "shell/writer/effects_chunk.h"
+#include "shell/writer/assets/effects_chunk.h"
 
 namespace {
 

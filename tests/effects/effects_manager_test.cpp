@@ -10,7 +10,7 @@
 #include "core/code/script.h"
 #include "core/code/script_interface.h"
 #include "core/objects/struct_pool.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "effects_env.h"
 #include "world/variables/global_variables.h"
 

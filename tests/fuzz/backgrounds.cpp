@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9) return 0;

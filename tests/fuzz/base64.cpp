@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "io/base64.h"
+#include "io/digests/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

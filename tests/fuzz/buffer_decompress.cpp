@@ -6,7 +6,7 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/buffer_files.h"
+#include "io/buffers/buffer_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/errors/error.h"
-#include "ds/csv.h"
+#include "ds/formats/csv.h"
 #include "ds_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

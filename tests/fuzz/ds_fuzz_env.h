@@ -10,7 +10,7 @@
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 
 inline void DsFuzz_Init() {
   static const bool installed = (GC_Init(), ObjectContainer_Create(), true);

@@ -3,12 +3,12 @@
 // read is written back.
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "ds/ds_grid.h"
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
-#include "ds/ds_priority.h"
-#include "ds/ds_queue.h"
-#include "ds/ds_stack.h"
+#include "ds/collections/ds_grid.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_priority.h"
+#include "ds/collections/ds_queue.h"
+#include "ds/collections/ds_stack.h"
 #include "ds_fuzz_env.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/embedded_images.h"
-#include "gfx/texture_page.h"
+#include "gfx/images/embedded_images.h"
+#include "gfx/images/texture_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

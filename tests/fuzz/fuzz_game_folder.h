@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace fuzzgame {
 

@@ -5,9 +5,9 @@
 // slot and frees the lists and buffers before the next input.
 #include <cstdint>
 
-#include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
-#include "ds/ds_registry.h"
+#include "draw/graphics/vertex_buffer.h"
+#include "gfx/pipeline/vertex_format.h"
+#include "ds/collections/ds_registry.h"
 #include "fuzz_game_folder.h"
 #include "game/director_stand_in.h"
 #include "game/startup/startup_scripts.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/memory/memory_manager.h"
-#include "io/high_score.h"
+#include "io/files/high_score.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

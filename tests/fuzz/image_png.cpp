@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
-#include "gfx/image_internal.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/image_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 24)) return 0;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
-#include "gfx/image_qoi.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/image_qoi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 24)) return 0;

@@ -3,7 +3,7 @@
 // hostile name may change the text's shape on the second parse; only memory
 // safety is checked: the sanitizers watch the parser's every step over the
 // raw bytes (NULs, unclosed quotes and headers, lines without "=").
-#include "io/ini_file.h"
+#include "io/files/ini_file.h"
 
 #include <cstdint>
 #include <cstring>

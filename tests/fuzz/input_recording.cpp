@@ -6,12 +6,12 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "input/input_recorder.h"
 #include "world/events/event_dispatch.h"
-#include "io/buffer_files.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_files.h"
+#include "io/buffers/buffer_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;

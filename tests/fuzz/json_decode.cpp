@@ -2,7 +2,7 @@
 // "default" when it does not parse), encoded back to JSON.
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 #include "ds_fuzz_env.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <json-c/json.h>
 
 #include "core/errors/error.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 #include "ds_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,8 +3,8 @@
 // hang; every map made is freed before the next input.
 #include <cstdint>
 
-#include "ds/ds_registry.h"
-#include "ds/json.h"
+#include "ds/collections/ds_registry.h"
+#include "ds/formats/json.h"
 #include "fuzz_game_folder.h"
 #include "game/startup/startup_scripts.h"
 #include "game_fuzz_env.h"

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "core/gc/collector.h"
-#include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
-#include "ds/ds_registry.h"
+#include "draw/graphics/vertex_buffer.h"
+#include "gfx/pipeline/vertex_format.h"
+#include "ds/collections/ds_registry.h"
 #include "game/model/model_scripts.h"
 #include "game_fuzz_env.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

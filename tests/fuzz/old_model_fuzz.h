@@ -16,12 +16,12 @@
 #include "core/errors/error.h"
 #include "core/errors/exceptions.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "game/game_runtime_env.h"
 #include "game/model/old_model_layout.h"
 #include "game/model/old_model_scripts.h"
 #include "game/model/pmf_model.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace oldmodelfuzz {
 

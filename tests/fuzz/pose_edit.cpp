@@ -12,7 +12,7 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "game/math/math_scripts.h"
 #include "game/node_transforms/node_transform_scripts.h"
 #include "game/pose/pose_scripts.h"

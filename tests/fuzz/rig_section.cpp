@@ -16,13 +16,13 @@
 #include "core/code/script.h"
 #include "core/objects/struct_pool.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_builtins.h"
-#include "ds/ds_registry.h"
-#include "ds/math_module.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/collections/ds_registry.h"
+#include "ds/language/math_module.h"
 #include "game/rig/rig_scripts.h"
 #include "game_fuzz_env.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 
 namespace {

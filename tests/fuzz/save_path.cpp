@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "ds/machine_tag.h"
-#include "ds/secure_map.h"
+#include "ds/formats/machine_tag.h"
+#include "ds/formats/secure_map.h"
 #include "ds_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

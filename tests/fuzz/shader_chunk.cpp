@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SHDR_Load(std::span<const uint8_t>(data, size), 0, size);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "skeleton/skeleton_sprite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,6 +1,6 @@
 // CStream::ZDecompress of any bytes (a length word, then the block): the
 // inflated bytes or null, never a read outside the input.
-#include "ds/stream.h"
+#include "ds/formats/stream.h"
 #include "ds_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,11 +10,11 @@
 #include "core/errors/error.h"
 #include "core/buffers/value_buffer.h"
 #include "core/errors/exceptions.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "game/anim/strip_scripts.h"
 #include "game/game_runtime_env.h"
 #include "game_fuzz_env.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "io/io_builtins.h"
+#include "io/files/io_builtins.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
 #include "platform/gpu/device.h"
 
 namespace {

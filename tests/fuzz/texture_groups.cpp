@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "draw/texture_groups.h"
+#include "draw/textures/texture_groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

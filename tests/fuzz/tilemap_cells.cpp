@@ -11,12 +11,12 @@
 #include <optional>
 #include <vector>
 
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "world/collision/collision_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/background_chunk.h"
+#include "shell/writer/assets/background_chunk.h"
 
 namespace {
 

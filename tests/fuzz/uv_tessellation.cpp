@@ -11,7 +11,7 @@
 #include "core/buffers/value_buffer.h"
 #include "ds_fuzz_env.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/sprite.h"
-#include "draw/vector_shape.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/vector_shape.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 #include "ds_fuzz_env.h"
 #include "shell/window/wallpaper_config.h"
 #include "shell/window/wallpaper_link.h"

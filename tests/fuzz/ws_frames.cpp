@@ -14,7 +14,7 @@
 
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
-#include "io/base64.h"
+#include "io/digests/base64.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_poll.h"

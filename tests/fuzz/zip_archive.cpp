@@ -1,7 +1,7 @@
 // Any bytes as an archive in a buffer: opening it and reading every entry
 // ends in data or an error code, never a crash, an endless loop or more
 // bytes than an entry states.
-#include "io/zip_archive.h"
+#include "io/zip/zip_archive.h"
 
 #include <cstdint>
 

@@ -18,11 +18,11 @@
 #include "core/objects/method_value.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
-#include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
+#include "draw/graphics/vertex_buffer.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "game_code_env.h"
-#include "io/buffer_table.h"
-#include "io/file_slots.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/file_slots.h"
 
 class GameTest : public CollectorTest {
  protected:

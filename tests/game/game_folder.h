@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 class GameFolder {
  public:

@@ -11,11 +11,11 @@
 #include "core/objects/object_base.h"
 #include "core/code/script.h"
 #include "core/objects/struct_pool.h"
-#include "draw/buffer_graphics.h"
-#include "ds/ds_builtins.h"
-#include "ds/math_module.h"
+#include "draw/graphics/buffer_graphics.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/language/math_module.h"
 #include "game/game_code_env.h"
-#include "io/io_builtins.h"
+#include "io/files/io_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 
 // False when the code table was refused or a global script failed.

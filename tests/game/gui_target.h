@@ -19,14 +19,14 @@
 
 #include "content/game/game_tables.h"
 #include "core/memory/memory_manager.h"
-#include "draw/font.h"
-#include "draw/surface.h"
+#include "draw/text/font.h"
+#include "draw/graphics/surface.h"
 #include "world/rooms/surface_targets.h"
-#include "draw/text.h"
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/texture.h"
-#include "draw/texture_table.h"
+#include "draw/text/text.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture.h"
+#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 
 // An opaque colour as 0xRRGGBB.

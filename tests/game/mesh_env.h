@@ -10,7 +10,7 @@
 #include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
 #include "game_env.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 
 struct MeshVertex {
   std::array<float, 3> p{};

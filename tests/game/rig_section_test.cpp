@@ -1,6 +1,6 @@
 // The rig section: its exact sizes and bytes, a round trip of everything a
 // node stores, and sections that are refused without leaving a rig behind.
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "rig_env.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // The renderer of the graphics tests on a small hidden window, for the game
 // scripts that draw: OpenGL on llvmpipe under the offscreen driver, one
 // frame begun, the screen read back.
-#include "draw/sprite_table.h"
-#include "draw/surface.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/graphics/surface.h"
 #include "world/rooms/surface_targets.h"
-#include "draw/vertex_buffer.h"
-#include "gfx/vertex_format.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
+#include "draw/graphics/vertex_buffer.h"
+#include "gfx/pipeline/vertex_format.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/pipeline/shader_select.h"
 #include "gfx_fixture.h"
 
 class Screen : public gfxtest::GfxTest {

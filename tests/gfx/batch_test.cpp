@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/state_cache.h"
-#include "gfx/vertex_format.h"
+#include "gfx/pipeline/state_cache.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "gfx_fixture.h"
 
 namespace gfxtest {

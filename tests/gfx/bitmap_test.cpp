@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "gfx/bitmap.h"
-#include "gfx/bitmap32.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/images/bitmap32.h"
 #include "image_fixtures.h"
 
 namespace gfxtest {

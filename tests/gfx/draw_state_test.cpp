@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/draw_state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "gfx/engine_images.h"
-#include "gfx/image_decode.h"
+#include "gfx/images/engine_images.h"
+#include "gfx/images/image_decode.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/render_state.h"
-#include "gfx/texture.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/transform.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"
 

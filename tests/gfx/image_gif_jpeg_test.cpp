@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
+#include "gfx/images/image_decode.h"
 #include "image_fixtures.h"
 
 namespace gfxtest {

@@ -4,7 +4,7 @@
 #include <png.h>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
+#include "gfx/images/image_decode.h"
 #include "image_fixtures.h"
 
 namespace gfxtest {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
-#include "gfx/image_qoi.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/image_qoi.h"
 #include "image_fixtures.h"
 
 namespace gfxtest {

@@ -1,7 +1,7 @@
 // Dear ImGui's draw lists through the GPU layer: a filled rectangle lands
 // where ImGui put it, its scissor clips it, and blending keeps what is
 // under a translucent one.
-#include "gfx/imgui_renderer.h"
+#include "gfx/display/imgui_renderer.h"
 
 #include <imgui.h>
 

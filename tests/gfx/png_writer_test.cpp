@@ -8,10 +8,10 @@
 #include <iterator>
 #include <string>
 
-#include "gfx/image_decode.h"
-#include "gfx/png_writer.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/png_writer.h"
 #include "image_fixtures.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace gfxtest {
 namespace {

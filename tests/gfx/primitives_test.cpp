@@ -4,8 +4,8 @@
 
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
-#include "draw/primitives.h"
-#include "gfx/draw_state.h"
+#include "draw/graphics/primitives.h"
+#include "gfx/pipeline/draw_state.h"
 #include "reference_image.h"
 #include "texture_test_fixture.h"
 

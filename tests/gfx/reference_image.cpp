@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "gfx/image_decode.h"
-#include "gfx/png_writer.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/png_writer.h"
 
 namespace gfxtest {
 namespace {

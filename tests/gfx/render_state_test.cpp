@@ -1,11 +1,11 @@
-#include "gfx/render_state.h"
+#include "gfx/pipeline/render_state.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
-#include "gfx/state_cache.h"
+#include "gfx/pipeline/state_cache.h"
 #include "gfx_fixture.h"
 
 namespace gfxtest {

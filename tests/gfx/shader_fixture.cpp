@@ -1,6 +1,6 @@
 #include "shader_fixture.h"
 
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 
 namespace gfxtest {
 

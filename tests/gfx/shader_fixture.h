@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
+#include "gfx/pipeline/shader.h"
+#include "gfx/pipeline/shader_select.h"
 #include "gfx_fixture.h"
-#include "shell/writer/shader_chunk.h"
-#include "shell/writer/shader_reflect.h"
+#include "shell/writer/assets/shader_chunk.h"
+#include "shell/writer/assets/shader_reflect.h"
 
 namespace gfxtest {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "core/errors/error.h"
-#include "gfx/lights.h"
+#include "gfx/pipeline/lights.h"
 #include "shader_fixture.h"
 #include "tests/core/error_env.h"
 

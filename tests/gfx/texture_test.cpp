@@ -5,7 +5,7 @@
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/memory_manager.h"
-#include "gfx/image_qoi.h"
+#include "gfx/images/image_qoi.h"
 #include "gfx_fixture.h"
 #include "image_fixtures.h"
 #include "platform/gpu/device.h"

@@ -3,9 +3,9 @@
 // black screen, and a 4 x 4 test texture of four 2 x 2 quadrants.
 #include <vector>
 
-#include "gfx/embedded_images.h"
-#include "gfx/engine_images.h"
-#include "draw/texture_table.h"
+#include "gfx/images/embedded_images.h"
+#include "gfx/images/engine_images.h"
+#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 
 namespace gfxtest {

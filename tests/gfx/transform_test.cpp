@@ -1,11 +1,11 @@
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "gfx/batch.h"
-#include "gfx/state_cache.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/state_cache.h"
 #include "gfx_fixture.h"
 
 namespace {

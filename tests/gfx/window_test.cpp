@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/display_mode.h"
-#include "gfx/window.h"
+#include "gfx/display/display_mode.h"
+#include "gfx/display/window.h"
 #include "gfx_fixture.h"
 
 namespace {

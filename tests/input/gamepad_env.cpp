@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
 #include "platform/gamepad_devices.h"

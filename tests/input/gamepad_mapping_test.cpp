@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gamepad_env.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

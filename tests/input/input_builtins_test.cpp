@@ -7,7 +7,7 @@
 #include "core/code/builtin_table.h"
 #include "core/code/host_hooks.h"
 #include "event_env.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "input/input_builtins.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "input/virtual_key_table.h"
 #include "input_env.h"
 

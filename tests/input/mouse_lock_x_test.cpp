@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "input/io_state.h"
 #include "input_env.h"
 #include "platform/events.h"

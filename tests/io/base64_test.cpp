@@ -1,4 +1,4 @@
-#include "io/base64.h"
+#include "io/digests/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "builtin_env.h"
 #include "core/memory/job_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "io/buffer_files.h"
+#include "io/buffers/buffer_files.h"
 
 namespace {
 

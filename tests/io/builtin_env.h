@@ -14,10 +14,10 @@
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
 #include "file_env.h"
-#include "io/buffer_table.h"
-#include "io/file_slots.h"
-#include "io/ini_file.h"
-#include "io/io_builtins.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/file_slots.h"
+#include "io/files/ini_file.h"
+#include "io/files/io_builtins.h"
 #include "tests/core/error_env.h"
 
 // A builtin's numeric result (name says which builtin gave another kind).

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/values/crc32.h"
-#include "io/md5.h"
-#include "io/sha1.h"
+#include "io/digests/md5.h"
+#include "io/digests/sha1.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "core/code/builtin_table.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
 #include "world/events/event_stages.h"
-#include "io/async_save_load.h"
-#include "io/buffer_table.h"
-#include "io/io_builtins.h"
+#include "io/buffers/async_save_load.h"
+#include "io/buffers/buffer_table.h"
+#include "io/files/io_builtins.h"
 #include "tests/core/error_env.h"
 
 class FileEventTest : public FileTree<EventTest> {

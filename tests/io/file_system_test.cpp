@@ -8,7 +8,7 @@
 #include <set>
 
 #include "builtin_env.h"
-#include "io/file_system.h"
+#include "io/files/file_system.h"
 #include "platform/paths.h"
 
 namespace {

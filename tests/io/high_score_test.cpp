@@ -1,6 +1,6 @@
 // The high-score table: ordering, the file's layout and its reading back,
 // and files that claim more than they hold.
-#include "io/high_score.h"
+#include "io/files/high_score.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

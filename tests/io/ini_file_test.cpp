@@ -1,6 +1,6 @@
 // Ini text: the parser's rules, the written form byte for byte, and the
 // ini_ builtins over the one open ini.
-#include "io/ini_file.h"
+#include "io/files/ini_file.h"
 
 #include <gtest/gtest.h>
 

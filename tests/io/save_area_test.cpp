@@ -1,6 +1,6 @@
 // The reading and saving resolutions, the allow lists and the whole-file
 // helpers, on the small tree of file_env.h.
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
 #include "file_env.h"
-#include "io/load_save.h"
+#include "io/buffers/load_save.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The archive layer: finding the directory, names and lookup, reading
 // stored and deflated entries, damaged archives, and writing new archives.
-#include "io/zip_archive.h"
+#include "io/zip/zip_archive.h"
 
 #include <gtest/gtest.h>
 

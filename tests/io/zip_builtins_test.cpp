@@ -19,10 +19,10 @@
 #include "core/buffers/value_buffer.h"
 #include "builtin_env.h"
 #include "file_event_env.h"
-#include "io/load_save.h"
-#include "io/zip_archive.h"
-#include "io/zip_file.h"
-#include "io/zip_pipeline.h"
+#include "io/buffers/load_save.h"
+#include "io/zip/zip_archive.h"
+#include "io/zip/zip_file.h"
+#include "io/zip/zip_pipeline.h"
 #include "zip_fixture.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/sprite_table.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
-#include "gfx/texture.h"
+#include "draw/sprites/sprite_table.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
 #include "shell/data/game_header.h"
 #include "shell/data/gamedata_container.h"
 #include "shell/data/texture_pages.h"

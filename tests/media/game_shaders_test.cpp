@@ -18,7 +18,7 @@
 #include "content_shaders.h"
 #include "game/common/game_assets.h"
 #include "core/objects/array.h"
-#include "draw/texture_table.h"
+#include "draw/textures/texture_table.h"
 #include "shader_fixture.h"
 #include "vertex_env.h"
 

@@ -13,9 +13,9 @@
 #include "core/code/code.h"
 #include "core/objects/array.h"
 #include "data_file_pictures.h"
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "draw/sprite_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_builtins.h"
 #include "game/common/game_assets.h"
 #include "gfx_fixture.h"
 

@@ -19,13 +19,13 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_builtins.h"
@@ -153,7 +153,10 @@ class RawPeer {
 inline std::string Packet(const std::string& payload) {
   uint8_t header[12];
   Wire_WritePacketHeader(header, static_cast<uint32_t>(payload.size()));
-  return std::string(reinterpret_cast<char*>(header), 12) + payload;
+  // Appended in place: GCC 12 misreads the bounds of a short string plus another.
+  std::string wire(reinterpret_cast<char*>(header), 12);
+  wire += payload;
+  return wire;
 }
 
 inline std::string Words(std::initializer_list<uint32_t> words) {

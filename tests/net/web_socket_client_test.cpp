@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "io/base64.h"
+#include "io/digests/base64.h"
 #include "local_http_server.h"
 #include "net/web_socket_client.h"
 #include "tls_test_server.h"

@@ -11,7 +11,7 @@
 #include "particle_env.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
-#include "shell/writer/particle_chunks.h"
+#include "shell/writer/assets/particle_chunks.h"
 
 namespace {
 

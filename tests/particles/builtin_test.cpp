@@ -13,7 +13,7 @@
 #include "world/particles/particle_builtins.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
-#include "shell/writer/particle_chunks.h"
+#include "shell/writer/assets/particle_chunks.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "gfx/embedded_images.h"
-#include "gfx/engine_images.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "gfx/images/embedded_images.h"
+#include "gfx/images/engine_images.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 #include "particle_env.h"
 #include "world/rooms/room_draw.h"
-#include "shell/writer/texture_chunks.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace {
 

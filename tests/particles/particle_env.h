@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "world/variables/global_variables.h"
 #include "particles/particle.h"
 #include "particles/particles.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/colour.h"
+#include "gfx/pipeline/colour.h"
 #include "particle_env.h"
 
 namespace {

@@ -301,7 +301,9 @@ TEST_F(BadPhysicsValues, RandomMixturesStepSoundly) {
   std::string drawn;  // what the operation took, for the failure message
   auto value = [&] {
     const double v = next(4) == 0 ? -pool[next(std::size(pool))] : pool[next(std::size(pool))];
-    drawn += " " + std::to_string(v);
+    // Appended in two steps: GCC 12 misreads a literal plus a string as an overflow.
+    drawn += ' ';
+    drawn += std::to_string(v);
     return RValue(v);
   };
   for (uint32_t seed : {1u, 2u, 5u, 7u, 12345u}) {

@@ -3,7 +3,7 @@
 // kit colours as runner colours, and the draw colour left as it was.
 #include <vector>
 
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/draw_state.h"
 #include "gfx_fixture.h"
 #include "physics/physics_debug_draw.h"
 #include "physics_env.h"

@@ -4,12 +4,12 @@
 // size mended for the draw alone. Also the debug drawer's particle circles.
 #include <vector>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "gfx/batch.h"
-#include "gfx/draw_state.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_particles.h"

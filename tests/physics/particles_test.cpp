@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_list.h"
-#include "io/buffer_table.h"
+#include "ds/collections/ds_list.h"
+#include "io/buffers/buffer_table.h"
 #include "physics/physics_particles.h"
 #include "physics_env.h"
 

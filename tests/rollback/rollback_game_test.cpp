@@ -20,7 +20,7 @@
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "world/variables/global_variables.h"
-#include "io/file_system.h"
+#include "io/files/file_system.h"
 #include "rollback/rollback_game.h"
 #include "rollback/session/sync_test_backend.h"
 #include "world/instance_ids.h"

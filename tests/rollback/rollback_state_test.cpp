@@ -17,7 +17,7 @@
 #include "world/variables/global_variables.h"
 #include "core/code/builtin_table.h"
 #include "core/objects/method_value.h"
-#include "ds/method_builtins.h"
+#include "ds/language/method_builtins.h"
 #include "sequence/anim_curve.h"
 
 namespace {

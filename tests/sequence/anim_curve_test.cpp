@@ -14,7 +14,7 @@
 #include "core/value_makers.h"
 #include "sequence_builders.h"
 #include "sequence_env.h"
-#include "shell/writer/timeline_chunks.h"
+#include "shell/writer/scene/timeline_chunks.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "shell/writer/data_writer.h"
-#include "shell/writer/room_chunk.h"
-#include "shell/writer/sequence_chunk.h"
-#include "shell/writer/sprite_chunk.h"
-#include "shell/writer/timeline_chunks.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/room_chunk.h"
+#include "shell/writer/scene/sequence_chunk.h"
+#include "shell/writer/assets/sprite_chunk.h"
+#include "shell/writer/scene/timeline_chunks.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The sequence_ builtins, and a sequence a script builds, plays on a layer
 // and edits while it plays.
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "core/gc/collector.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_script_env.h"

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/font.h"
-#include "draw/nine_slice.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "gfx/render_state.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/text/font.h"
+#include "draw/sprites/nine_slice.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "gfx/pipeline/render_state.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
@@ -26,7 +26,7 @@
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
-#include "shell/writer/particle_chunks.h"
+#include "shell/writer/assets/particle_chunks.h"
 
 namespace {
 

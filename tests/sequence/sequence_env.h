@@ -18,7 +18,7 @@
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_builtins.h"
 #include "world/timelines/timeline.h"
-#include "shell/writer/data_writer.h"
+#include "shell/writer/container/data_writer.h"
 #include "support/chunk_damage.h"
 
 class SequenceTest : public EventTest {

@@ -9,9 +9,9 @@
 
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "ds/ds_map.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "ds/collections/ds_map.h"
 #include "world/events/event_data.h"
 #include "world/sprite_info.h"
 #include "world/variables/global_variables.h"

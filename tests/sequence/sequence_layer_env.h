@@ -11,7 +11,7 @@
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 
 class SequenceLayerTest : public SequenceTest {
  protected:

@@ -10,17 +10,17 @@
 #include "core/gc/keep_alive.h"
 #include "core/code/builtin_table.h"
 #include "core/gc/collector.h"
-#include "draw/sprite.h"
-#include "draw/sprite_builtins.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_builtins.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
-#include "shell/writer/room_chunk.h"
-#include "shell/writer/sequence_chunk.h"
-#include "shell/writer/sprite_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
+#include "shell/writer/scene/sequence_chunk.h"
+#include "shell/writer/assets/sprite_chunk.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
 #include "tests/support/console_capture.h"
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 
 namespace {
 

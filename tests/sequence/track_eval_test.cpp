@@ -3,8 +3,8 @@
 // parent's origin, disabled tracks and nested sequences.
 #include <cmath>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_env.h"

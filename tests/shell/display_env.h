@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "platform/window.h"
 
 inline void StartTestDisplay(int size, std::unique_ptr<platform::Window>* window) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/writer/data_writer.h"
+#include "shell/writer/container/data_writer.h"
 
 inline datafile::DataWriter WriterWithStrings(std::initializer_list<std::string_view> texts) {
   datafile::DataWriter w;

@@ -4,8 +4,8 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "draw/graphics_builtins.h"
-#include "ds/ds_map.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "ds/collections/ds_map.h"
 #include "world/instance.h"
 #include "world/events/event_data.h"
 #include "skeleton/skeleton_skin.h"

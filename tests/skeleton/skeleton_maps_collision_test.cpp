@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/values/conversions.h"
-#include "ds/ds_list.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_list.h"
+#include "ds/collections/ds_map.h"
 #include "skeleton_fixture.h"
 #include "skelkit/skin.h"
 

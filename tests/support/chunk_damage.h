@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/data_writer.h"
+#include "shell/writer/container/data_writer.h"
 
 // One word of a good image overwritten, and the reason its reader gives.
 struct DamageCase {

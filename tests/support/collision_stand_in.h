@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/values/value.h"
-#include "draw/background.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/background.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/collision/collision_hooks.h"
 #include "world/rooms/tilemap.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "draw/background.h"
-#include "shell/writer/background_chunk.h"
+#include "draw/graphics/background.h"
+#include "shell/writer/assets/background_chunk.h"
 
 inline std::vector<uint8_t> TestBackgrounds(const std::vector<std::pair<int32_t, int32_t>>& sizes) {
   std::vector<std::optional<datafile::BackgroundDef>> sets(sizes.size(), datafile::BackgroundDef{});

@@ -6,8 +6,8 @@
 // test sets more.
 #include <cstdint>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 
 inline CSprite* TestSprite(int32_t index, int32_t frameCount, int32_t width = 1, int32_t height = 1,
                            int32_t originX = 0, int32_t originY = 0) {

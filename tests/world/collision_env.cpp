@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite_table.h"
 
 #include "world/collision/collision_builtins.h"
 #include "world/instance_ids.h"

@@ -6,7 +6,7 @@
 #include "world/collision/collision_index.h"
 #include "world/instance.h"
 #include "instance_env.h"
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "support/collision_stand_in.h"
 
 // Sprite 0: 32 x 32, box 0..31, origin (16, 16).

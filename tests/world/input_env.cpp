@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "gfx/window.h"
+#include "gfx/display/window.h"
 #include "input/virtual_key_table.h"
 #include "platform/events.h"
 #include "platform/virtual_keys.h"

@@ -15,7 +15,7 @@
 #include "world/object_lists.h"
 #include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
-#include "shell/writer/data_writer.h"
+#include "shell/writer/container/data_writer.h"
 
 void TestSpriteInfo(int32_t index, const SpriteInfo& info) {
   CSprite* s = TestSprite(index, info.frameCount, static_cast<int32_t>(info.width),

@@ -9,7 +9,7 @@
 #include "world/instance_ids.h"
 #include "instance_env.h"
 #include "rig_sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite_table.h"
 #include "skeleton/skeleton_instance.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/json_reader.h"
 #include "skelkit/rig_fixture.h"

@@ -4,8 +4,8 @@
 #include "collision_env.h"
 
 #include "core/code/builtin_table.h"
-#include "draw/graphics_builtins.h"
-#include "draw/sprite_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite_builtins.h"
 #include "world/sprite_changes.h"
 
 namespace {

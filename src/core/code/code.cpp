@@ -12,7 +12,7 @@
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
-#include "core/vm/vm_debug_info.h"
+#include "core/vm/frames/vm_debug_info.h"
 
 namespace {
 

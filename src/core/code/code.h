@@ -10,7 +10,7 @@
 #include "core/errors/debug_counters.h"
 #include "core/code/code_descriptor.h"
 #include "core/objects/object_base.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 
 // One code entry of the game data's CODE chunk, as the loader found it.
 struct CodeEntryInfo {
@@ -113,4 +113,4 @@ inline bool Code_ExecuteWith(bool& errorOccurred, CInstance* self, CInstance* ot
 }
 
 // Script_CurrentArguments, the block read by argument0..15 and
-// argument_count, is defined with the interpreter (core/vm/vm_exec.h).
+// argument_count, is defined with the interpreter (core/vm/exec/vm_exec.h).

@@ -13,7 +13,7 @@
 #include "core/objects/method_value.h"
 #include "core/errors/exceptions.h"
 #include "core/memory/small_buffer.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/objects/method_value.h"
 #include "core/code/host_hooks.h"
 #include "core/code/script.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 
 namespace {
 

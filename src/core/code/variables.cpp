@@ -12,7 +12,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 
 KKObjectBase* VariableOwner = nullptr;
 bool InstanceNotFound = false;

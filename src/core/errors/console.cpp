@@ -8,7 +8,7 @@
 
 #include "core/values/counted_string.h"
 #include "core/memory/runtime_memory.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "platform/console.h"
 #include "platform/message_box.h"
 

@@ -1,7 +1,7 @@
 // The profiler's switch and scopes.
 #include "core/errors/debug_counters.h"
 
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 
 bool& Profiler_Enabled() {
   static bool enabled = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The profiler's switch and the end of a profiler scope, which the runtime
 // keeps for the profiler above it (its section stack is the profiler's slot
-// of the debugger's table, core/vm/vm_debug_hooks.h).
+// of the debugger's table, core/vm/frames/vm_debug_hooks.h).
 #include <cstdint>
 
 bool& Profiler_Enabled();

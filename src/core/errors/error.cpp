@@ -15,7 +15,7 @@
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
 #include "core/memory/thread.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 
 namespace {
 

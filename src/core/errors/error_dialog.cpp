@@ -12,7 +12,7 @@
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/runtime_memory.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "platform/debugger.h"
 #include "platform/message_box.h"
 

@@ -41,7 +41,7 @@ struct ExceptionState {
 };
 ExceptionState& Exception_State();
 
-// What the exceptions ask of the interpreter (core/vm/vm_try.cpp). Step 2
+// What the exceptions ask of the interpreter (core/vm/frames/vm_try.cpp). Step 2
 // of the dispatch: unwinds interpreter frames to the nearest try record with
 // a catch or finally target and activates it (filling the handler fields of
 // the state); false when no context has one.

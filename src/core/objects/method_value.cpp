@@ -10,7 +10,7 @@
 #include "core/code/variable_names.h"
 #include "core/errors/exceptions.h"
 #include "core/values/js_conversions.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "debug/debugger_link.h"
-#include "draw/text.h"
+#include "draw/text/text.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
-#include "io/high_score.h"
-#include "io/save_area.h"
+#include "io/files/high_score.h"
+#include "io/files/save_area.h"
 #include "world/variables/global_variables.h"
 
 namespace {

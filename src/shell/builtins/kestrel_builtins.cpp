@@ -11,7 +11,7 @@
 #include "core/errors/exceptions.h"
 #include "input/input_builtins.h"
 #include "input/input_recorder.h"
-#include "io/io_builtins.h"
+#include "io/files/io_builtins.h"
 #include "world/rooms/gui_mouse.h"
 #include "world/rooms/view_mapping.h"
 #include "shell/builtins/os_builtins.h"

@@ -4,7 +4,7 @@
 
 #include "core/errors/console.h"
 #include "core/code/runner_globals.h"
-#include "ds/ds_builtins.h"
+#include "ds/collections/ds_builtins.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "shell/builtins/resource_builtins.h"
 
 #include "core/code/script.h"
-#include "draw/font.h"
-#include "draw/sprite_builtins.h"
+#include "draw/text/font.h"
+#include "draw/sprites/sprite_builtins.h"
 #include "world/effects/layer_effects.h"
 #include "world/object_builtins.h"
 #include "world/motion/path_builtins.h"

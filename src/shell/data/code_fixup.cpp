@@ -1,7 +1,7 @@
 // Translating older byte code in place.
 #include "shell/data/code_fixup.h"
 
-#include "core/vm/vm_buffer.h"
+#include "core/vm/exec/vm_buffer.h"
 #include "shell/data/game_image.h"
 
 namespace {

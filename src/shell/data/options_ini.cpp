@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "core/memory/memory_manager.h"
-#include "core/vm/vm_exec.h"
-#include "io/ini_file.h"
-#include "io/load_save.h"
+#include "core/vm/exec/vm_exec.h"
+#include "io/files/ini_file.h"
+#include "io/buffers/load_save.h"
 #include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/errors/console.h"
-#include "gfx/texture.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_groups.h"
-#include "draw/texture_table.h"
+#include "gfx/images/texture.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_groups.h"
+#include "draw/textures/texture_table.h"
 #include "shell/data/game_image.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "io/file_system.h"
+#include "io/files/file_system.h"
 #include "world/run/game_builtins.h"
 
 namespace {

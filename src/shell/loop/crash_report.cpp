@@ -17,7 +17,7 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/code/script_interface.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "platform/console.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/errors/process_end.h"
 #include "core/memory/thread.h"
-#include "draw/text.h"
+#include "draw/text/text.h"
 #include "input/io_state.h"
 #include "world/run/game_builtins.h"
 #include "platform/paths.h"

@@ -2,9 +2,9 @@
 
 #include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "debug/debug_console.h"
-#include "draw/sprite.h"
+#include "draw/sprites/sprite.h"
 #include "rollback/rollback_game.h"
 #include "world/sequence_link.h"
 

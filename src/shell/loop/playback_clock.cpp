@@ -8,7 +8,7 @@
 #include "audio/audio.h"
 #include "audio/mixer.h"
 #include "core/gc/collector.h"
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "world/variables/global_variables.h"
 
 namespace {

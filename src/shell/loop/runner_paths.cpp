@@ -5,7 +5,7 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "shell/loop/command_line.h"

@@ -15,12 +15,12 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "draw/surface.h"
-#include "gfx/batch.h"
-#include "gfx/texture.h"
-#include "draw/texture_table.h"
-#include "io/buffer_files.h"
-#include "io/buffer_table.h"
+#include "draw/graphics/surface.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/texture.h"
+#include "draw/textures/texture_table.h"
+#include "io/buffers/buffer_files.h"
+#include "io/buffers/buffer_table.h"
 
 // ---- The quantiser ----
 

@@ -10,7 +10,7 @@
 #include "input/gamepad_backend.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
-#include "gfx/window.h"
+#include "gfx/display/window.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/errors/console.h"
-#include "gfx/display.h"
-#include "gfx/window.h"
+#include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "platform/shared_memory.h"
 
 namespace {

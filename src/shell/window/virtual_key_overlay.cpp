@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "debug/overlay_draw.h"
-#include "gfx/batch.h"
-#include "gfx/display.h"
-#include "gfx/window.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "input/virtual_key_table.h"
 #include "world/rooms/room_draw.h"
 

@@ -18,7 +18,7 @@
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 #include "world/events/event_dispatch.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/wallpaper_link.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/collision/skeleton_collision.h"
 #include "world/instance.h"
 

@@ -10,7 +10,7 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_queries.h"
 #include "world/instance.h"

@@ -1,7 +1,7 @@
 #include "world/collision/collision_hooks.h"
 
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 
 bool Collision_GetSprite(int32_t sprite, CollisionSprite* out) {
   const CSprite* s = sprite >= 0 ? Sprite_Get(sprite) : nullptr;

@@ -1,12 +1,12 @@
 #pragma once
 // What collision reads of sprites and tilemaps, in its own terms. Sprites
 // (their boxes and masks) and tilesets are the draw module's, which collision
-// calls (draw/sprite_collision.h, draw/background.h); tilemap elements are
+// calls (draw/sprites/sprite_collision.h, draw/graphics/background.h); tilemap elements are
 // the rooms'; skeleton attachments are the skeleton module's.
 #include <cstdint>
 
 #include "core/values/value.h"
-#include "draw/sprite_collision.h"
+#include "draw/sprites/sprite_collision.h"
 
 // The sprite fields that boxes and collision tests read.
 struct CollisionSprite {

@@ -9,7 +9,7 @@
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
 #include "core/code/variables.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "world/collision/bbox.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_index.h"

@@ -1,9 +1,9 @@
 // The skeleton tests of collision, over the skeleton's own polygon tests.
 #include "world/collision/skeleton_collision.h"
 
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "skeleton/skeleton_instance.h"
 #include "world/instance.h"
 #include "world/skeleton/skeleton_poses.h"

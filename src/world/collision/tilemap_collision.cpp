@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/errors/error.h"
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "world/collision/bbox.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_tests.h"

@@ -8,7 +8,7 @@
 #include "core/memory/mutex.h"
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "world/events/async_requests.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"

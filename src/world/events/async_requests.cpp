@@ -5,8 +5,8 @@
 #include "world/sprite_changes.h"
 #include "world/events/async_requests.h"
 
-#include "ds/ds_map.h"
-#include "io/buffer_table.h"
+#include "ds/collections/ds_map.h"
+#include "io/buffers/buffer_table.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 

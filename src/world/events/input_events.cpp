@@ -3,7 +3,7 @@
 #include "world/events/input_events.h"
 
 #include "core/time/timing.h"
-#include "gfx/window.h"
+#include "gfx/display/window.h"
 #include "world/rooms/view_mapping.h"
 #include "input/io_state.h"
 #include "platform/window.h"

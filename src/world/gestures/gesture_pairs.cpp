@@ -4,7 +4,7 @@
 #include <iterator>
 #include <limits>
 
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "world/gestures/gesture_internal.h"
 #include "input/io_state.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_queries.h"
 #include "world/events/event_dispatch.h"

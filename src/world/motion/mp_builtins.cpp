@@ -7,7 +7,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
-#include "draw/primitives.h"
+#include "draw/graphics/primitives.h"
 #include "world/instance.h"
 #include "world/motion/motion.h"
 #include "world/motion/motion_grid.h"

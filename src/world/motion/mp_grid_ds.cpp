@@ -4,9 +4,9 @@
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
-#include "ds/ds_grid.h"
-#include "ds/ds_registry.h"
-#include "draw/graphics_builtins.h"
+#include "ds/collections/ds_grid.h"
+#include "ds/collections/ds_registry.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "world/motion/motion_grid.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "world/motion/path_table.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite_table.h"
 #include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
 #include "particles/particle_effects.h"

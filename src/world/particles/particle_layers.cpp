@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/matrix.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/matrix.h"
+#include "gfx/pipeline/transform.h"
 #include "particles/particles.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/code/builtin_args.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "gfx/batch.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
-#include "gfx/transform.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/transform.h"
 #include "world/physics/physics_builtin_parts.h"
 #include "physics/physics_particles.h"
 #include "physics/physics_world.h"

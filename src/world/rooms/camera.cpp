@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "draw/texture_quads.h"
-#include "gfx/transform.h"
+#include "draw/textures/texture_quads.h"
+#include "gfx/pipeline/transform.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
 #include "world/instance_ids.h"

@@ -11,8 +11,8 @@
 
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
-#include "gfx/draw_state.h"  // the colour helpers that fog shares with drawing
-#include "gfx/matrix.h"
+#include "gfx/pipeline/draw_state.h"  // the colour helpers that fog shares with drawing
+#include "gfx/pipeline/matrix.h"
 
 class CCamera;
 class IBuffer;

@@ -6,8 +6,8 @@
 
 #include "core/gc/collector.h"
 #include "core/errors/console.h"
-#include "draw/surface.h"
-#include "draw/texture_quads.h"
+#include "draw/graphics/surface.h"
+#include "draw/textures/texture_quads.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"

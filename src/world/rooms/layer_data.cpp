@@ -8,7 +8,7 @@
 #include "core/errors/console.h"
 #include "core/values/conversions.h"
 #include "core/memory/memory_manager.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"

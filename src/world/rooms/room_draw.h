@@ -4,7 +4,7 @@
 // the cursor sprite.
 #include <cstdint>
 
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 #include "world/rooms/tilemap.h"
 
 struct CRoom;

@@ -13,7 +13,7 @@
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
@@ -27,9 +27,9 @@
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 #include "world/sequence_link.h"
-#include "draw/background.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/background.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
 #include "world/rooms/camera_manager.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/background.h"
-#include "gfx/batch.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
+#include "draw/graphics/background.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
 #include "world/rooms/tilemap.h"
 
 namespace {

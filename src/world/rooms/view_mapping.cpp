@@ -1,5 +1,5 @@
 // The window's points in the room: through the view ports that room drawing
-// registers (gfx/window.h), each mapped by its view rectangle and angle or,
+// registers (gfx/display/window.h), each mapped by its view rectangle and angle or,
 // with newer-format data, by its camera's matrices; and the mouse of each
 // device through them.
 #include "world/rooms/view_mapping.h"
@@ -9,11 +9,11 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/values/value.h"
-#include "draw/graphics_builtins.h"
-#include "gfx/display.h"
-#include "gfx/window.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "input/io_state.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_draw.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The window's points in the room. Room drawing registers a view port for
-// each view it draws (gfx/window.h); a window point maps through the port to
+// each view it draws (gfx/display/window.h); a window point maps through the port to
 // the view's rectangle and angle or, with newer-format data, through the
 // view camera's matrices (brought up to date first). Mouse positions are the
 // input module's, in window pixels.

@@ -2,9 +2,9 @@
 #include "world/rooms/view_matrices.h"
 
 #include "core/code/builtin_table.h"
-#include "draw/graphics3d.h"
-#include "draw/graphics_builtins.h"
-#include "gfx/transform.h"
+#include "draw/graphics/graphics3d.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "gfx/pipeline/transform.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 

@@ -3,7 +3,7 @@
 // projection: under a perspective projection it is the current room (1 x 1
 // with none); and matrix_set, which sets a matrix and, for the view or the
 // projection, that area, in its place of the 3D group.
-#include "gfx/matrix.h"
+#include "gfx/pipeline/matrix.h"
 
 // The projection is taken with y up; the inverses may be null (computed).
 void Room_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projection, const Matrix44* inverseView,

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "core/values/operators.h"
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "ds/ds_list.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "ds/collections/ds_list.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_async.h"
 #include "skeleton/skeleton_instance.h"

@@ -2,11 +2,11 @@
 // room, and the events that reach scripts.
 #include "world/skeleton/skeleton_poses.h"
 
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "skeleton/skeleton_instance.h"
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"

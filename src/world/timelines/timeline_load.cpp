@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/code/code.h"
-#include "io/image_reader.h"
+#include "io/buffers/image_reader.h"
 #include "world/timelines/timeline.h"
 
 namespace {

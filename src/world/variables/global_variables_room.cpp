@@ -8,7 +8,7 @@
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "world/events/event_dispatch.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variable_values.h"

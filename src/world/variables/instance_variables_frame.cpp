@@ -2,7 +2,7 @@
 // and the layer and sequence names.
 #include "core/code/builtin_args.h"
 #include "core/objects/object_base.h"
-#include "gfx/display.h"
+#include "gfx/display/display.h"
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "core/code/builtin_variables.h"
-#include "draw/background.h"
+#include "draw/graphics/background.h"
 #include "world/variables/global_variables.h"
 #include "world/sprite_info.h"
 #include "world/variables/instance_variable_conversions.h"

@@ -11,7 +11,7 @@
 #include "core/code/builtin_table.h"
 #include "core/objects/method_value.h"
 #include "core/code/host_hooks.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/code/script_interface.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"

@@ -13,7 +13,7 @@
 #include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_interface.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "error_env.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The typed operators: result types and slots by declared pair, the integer
 // and real rules of each operator, string operands, conversions and the
 // comparison kinds, with their exact error texts.
-#include "core/vm/vm_arith.h"
+#include "core/vm/instructions/vm_arith.h"
 
 #include <cmath>
 #include <functional>

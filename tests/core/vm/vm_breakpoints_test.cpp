@@ -1,6 +1,6 @@
 // The debugger's breakpoint table, the checks on what the debugger sends,
 // the break instruction, and the debugger's counters.
-#include "core/vm/vm_breakpoints.h"
+#include "core/vm/frames/vm_breakpoints.h"
 
 #include <memory>
 #include <stdexcept>
@@ -10,8 +10,8 @@
 #include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "core/memory/thread.h"
-#include "core/vm/vm_debug_hooks.h"
-#include "core/vm/vm_program_check.h"
+#include "core/vm/frames/vm_debug_hooks.h"
+#include "core/vm/exec/vm_program_check.h"
 #include "vm_env.h"
 
 namespace {

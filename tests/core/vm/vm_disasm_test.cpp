@@ -1,6 +1,6 @@
 // Position tables, source lines with "#line" directives, and the byte-code
 // listing.
-#include "core/vm/vm_disasm.h"
+#include "core/vm/frames/vm_disasm.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
 #include "core/code/variable_names.h"
-#include "core/vm/vm_debug_info.h"
-#include "shell/writer/debug_chunks.h"
+#include "core/vm/frames/vm_debug_info.h"
+#include "shell/writer/code/debug_chunks.h"
 #include "tests/support/console_capture.h"
 #include "vm_env.h"
 

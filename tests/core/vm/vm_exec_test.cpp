@@ -15,7 +15,7 @@
 #include "core/code/script_interface.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "vm_env.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/values/operators.h"
-#include "core/vm/vm_breakpoints.h"
-#include "core/vm/vm_fast.h"
+#include "core/vm/frames/vm_breakpoints.h"
+#include "core/vm/exec/vm_fast.h"
 #include "value_makers.h"
 #include "vm_env.h"
 

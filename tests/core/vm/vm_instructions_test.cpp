@@ -8,7 +8,7 @@
 #include "core/code/variable_names.h"
 #include "core/objects/array.h"
 #include "core/objects/object_protocol.h"
-#include "shell/writer/older_opcodes.h"
+#include "shell/writer/code/older_opcodes.h"
 #include "vm_env.h"
 
 namespace {

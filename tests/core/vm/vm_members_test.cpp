@@ -14,8 +14,8 @@
 #include "core/code/variable_names.h"
 #include "core/objects/array.h"
 #include "core/objects/struct_pool.h"
-#include "core/vm/vm_breakpoints.h"
-#include "core/vm/vm_fast.h"
+#include "core/vm/frames/vm_breakpoints.h"
+#include "core/vm/exec/vm_fast.h"
 #include "value_makers.h"
 #include "vm_env.h"
 

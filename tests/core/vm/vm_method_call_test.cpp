@@ -12,7 +12,7 @@
 #include "core/gc/collector.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
-#include "core/vm/vm_breakpoints.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "value_makers.h"
 #include "vm_env.h"
 

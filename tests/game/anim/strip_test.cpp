@@ -5,7 +5,7 @@
 
 #include "clip_env.h"
 #include "game/anim/strip_scripts.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_registry.h"
 #include "game/sample/sample_scripts.h"
 
 namespace {

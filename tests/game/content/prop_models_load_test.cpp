@@ -14,7 +14,7 @@
 #include "content/facility/facility_rooms.h"
 #include "content/models/prop_models.h"
 #include "game/common/game_assets.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "startup/startup_env.h"
 
 namespace {

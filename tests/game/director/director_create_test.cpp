@@ -3,7 +3,7 @@
 // bus and on the main bus, the 36-byte vertex format, the greeting by the
 // hour and the intro flags read from "save.ini".
 #include "director_env.h"
-#include "gfx/vertex_format.h"
+#include "gfx/pipeline/vertex_format.h"
 
 namespace directortest {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "director_env.h"
-#include "gfx/shader_select.h"
+#include "gfx/pipeline/shader_select.h"
 
 namespace directortest {
 namespace {

@@ -2,7 +2,7 @@
 // camera label, the subtitle with its outline and second line, the hush
 // message, the fade, and the end screen's way out.
 #include "director_env.h"
-#include "gfx/draw_state.h"
+#include "gfx/pipeline/draw_state.h"
 #include "gui_target.h"
 
 namespace directortest {

@@ -6,7 +6,7 @@
 #include "game/import/import_scripts.h"
 #include "game/import/obj_reader.h"
 #include "game/model/model_scripts.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "mesh_env.h"
 
 namespace {

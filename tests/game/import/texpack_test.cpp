@@ -10,7 +10,7 @@
 #include "core/code/builtin_table.h"
 #include "game/import/bmp_reader.h"
 #include "game/import/import_scripts.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "mesh_env.h"
 
 namespace {

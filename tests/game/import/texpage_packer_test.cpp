@@ -3,9 +3,9 @@
 // before and after packing to see that every texel stays where it was.
 #include <map>
 
-#include "draw/sprite_table.h"
-#include "draw/surface.h"
-#include "ds/ds_registry.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/graphics/surface.h"
+#include "ds/collections/ds_registry.h"
 #include "game/import/import_scripts.h"
 #include "mesh_env.h"
 #include "screen_env.h"

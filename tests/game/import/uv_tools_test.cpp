@@ -1,6 +1,6 @@
 // The small tools of the texture-page packer: array search by content, the
 // tessellation grid's filing of points, and the exchange of u and v.
-#include "ds/ds_script_access.h"
+#include "ds/collections/ds_script_access.h"
 #include "game/import/import_scripts.h"
 #include "mesh_env.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/buffers/value_buffer.h"
 #include "game/import/import_scripts.h"
-#include "io/save_area.h"
-#include "io/zip_archive.h"
+#include "io/files/save_area.h"
+#include "io/zip/zip_archive.h"
 #include "mesh_env.h"
 
 namespace {

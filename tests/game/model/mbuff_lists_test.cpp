@@ -1,4 +1,6 @@
 // The mBuff and vBuff list scripts: appending, joining, deleting, removing.
+#include <algorithm>
+
 #include "game/model/model_scripts.h"
 #include "mesh_env.h"
 
@@ -24,8 +26,9 @@ TEST_F(MBuffLists, AddAppendsInPlaceAndCombineJoinsBytes) {
   const int32_t a = BytesBuffer(std::vector<uint8_t>(132, 1));
   const int32_t b = BytesBuffer(std::vector<uint8_t>(264, 2));
   Run(tql_Script_mbuff_combine, {RValue(a), RValue(b)});
-  std::vector<uint8_t> expected(132, 1);
-  expected.resize(396, 2);
+  // Filled in place: GCC 12 misreads the bounds of a vector's growth by a fill.
+  std::vector<uint8_t> expected(396, 2);
+  std::fill_n(expected.begin(), 132, uint8_t{1});
   EXPECT_EQ(BufferBytes(a), expected);
   EXPECT_EQ(BufferBytes(b), std::vector<uint8_t>(264, 2));
   // Joined to itself: refused before it is resized.

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "game/model/model_scripts.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "mesh_env.h"
 
 namespace {

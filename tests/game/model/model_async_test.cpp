@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "core/code/builtin_variables.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "world/sequence_link.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
-#include "io/async_save_load.h"
-#include "io/save_area.h"
+#include "io/buffers/async_save_load.h"
+#include "io/files/save_area.h"
 #include "model_env.h"
 
 namespace {

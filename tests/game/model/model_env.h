@@ -8,10 +8,10 @@
 
 #include "anim/clip_env.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/ds_registry.h"
-#include "draw/vertex_buffer.h"
+#include "ds/collections/ds_registry.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "game/model/model_scripts.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "mesh_env.h"
 #include "models/pmf_file_writer.h"
 

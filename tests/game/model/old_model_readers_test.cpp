@@ -9,7 +9,7 @@
 
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "model_env.h"
 #include "old_model_fixtures.h"
 

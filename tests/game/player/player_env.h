@@ -23,8 +23,8 @@
 #include "core/code/code_descriptor.h"
 #include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_instance.h"
 #include "game/player/player_scripts.h"
@@ -48,8 +48,8 @@
 #include "models/character_models.h"
 #include "world/rooms/room.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "support/test_room.h"
 
 // What the stand-ins saw and what they answer.

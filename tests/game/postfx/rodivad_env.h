@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/code/builtin_variables.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "game/postfx/postfx_scripts.h"
 #include "game_env.h"
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 #include "screen_env.h"
 #include "shader_fixture.h"
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "draw/graphics_builtins.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "game/sample/sample_scripts.h"
-#include "gfx/shader_select.h"
+#include "gfx/pipeline/shader_select.h"
 #include "rig_env.h"
 
 using Reals8 = std::vector<double>;

@@ -3,7 +3,7 @@
 // cache, and the shader builtins' own errors.
 #include <cstring>
 
-#include "gfx/shader.h"
+#include "gfx/pipeline/shader.h"
 #include "sample_env.h"
 #include "shader_fixture.h"
 #include "tests/core/error_env.h"

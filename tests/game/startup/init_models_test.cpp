@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "models/character_models.h"
 #include "screen_env.h"
 #include "startup_env.h"

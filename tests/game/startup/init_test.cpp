@@ -5,7 +5,7 @@
 
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_variables.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "startup_env.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "draw/vertex_buffer.h"
-#include "ds/ds_registry.h"
+#include "draw/graphics/vertex_buffer.h"
+#include "ds/collections/ds_registry.h"
 #include "startup_env.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "draw/font.h"
-#include "draw/surface.h"
+#include "draw/text/font.h"
+#include "draw/graphics/surface.h"
 #include "world/rooms/surface_targets.h"
-#include "draw/text.h"
+#include "draw/text/text.h"
 #include "game/startup/text_scripts.h"
 #include "game_env.h"
-#include "gfx/draw_state.h"
-#include "draw/texture_table.h"
+#include "gfx/pipeline/draw_state.h"
+#include "draw/textures/texture_table.h"
 #include "screen_env.h"
 
 namespace {

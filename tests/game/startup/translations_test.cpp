@@ -3,7 +3,7 @@
 // fallback to the key, and the binder's method values.
 #include <gtest/gtest.h>
 
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "startup_env.h"
 
 namespace {

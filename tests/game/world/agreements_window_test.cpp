@@ -3,8 +3,8 @@
 // the note and the text rows, and what a click signs or refuses. The
 // pointer is set in the input layer's state; the fire control, the
 // player's, by the test.
-#include "gfx/draw_state.h"
-#include "draw/text.h"
+#include "gfx/pipeline/draw_state.h"
+#include "draw/text/text.h"
 #include "gui_target.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"

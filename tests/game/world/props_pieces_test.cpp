@@ -8,7 +8,7 @@
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_rooms.h"
 #include "director_stand_in.h"
-#include "draw/vertex_buffer.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "world/story_env.h"
 #include "support/unhandled_errors.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/lang/lang_table.h"
-#include "ds/ds_map.h"
+#include "ds/collections/ds_map.h"
 #include "game/startup/startup_scripts.h"
 #include "language_env.h"
 #include "world/story_env.h"

@@ -7,13 +7,13 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "input/dialogs.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "shell/builtins/dialog_builtins.h"
-#include "io/high_score.h"
+#include "io/files/high_score.h"
 #include "world/events/event_stages.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/gc/collector.h"
 #include "core/gc/collector_state.h"
 #include "core/code/variable_names.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "event_env.h"
 #include "world/variables/global_variables.h"
 #include "world/run/time_source.h"

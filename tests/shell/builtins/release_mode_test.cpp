@@ -6,8 +6,8 @@
 
 #include "core/code/runner_globals.h"
 #include "core/values/value.h"
-#include "ds/ds_builtins.h"
-#include "ds/ds_grid.h"
+#include "ds/collections/ds_builtins.h"
+#include "ds/collections/ds_grid.h"
 
 namespace {
 

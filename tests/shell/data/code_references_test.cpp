@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/data/gamedata_container.h"
-#include "shell/writer/code_chunks.h"
+#include "shell/writer/code/code_chunks.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "image_builder.h"
 #include "shell/data/gamedata_container.h"
-#include "shell/writer/code_chunks.h"
-#include "shell/writer/older_opcodes.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/code/older_opcodes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/debug_chunks.h"
+#include "shell/writer/code/debug_chunks.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "gfx/embedded_images.h"
-#include "gfx/texture_page.h"
-#include "shell/writer/texture_chunks.h"
+#include "gfx/images/embedded_images.h"
+#include "gfx/images/texture_page.h"
+#include "shell/writer/assets/texture_chunks.h"
 #include "writer_fixture.h"
 
 namespace {

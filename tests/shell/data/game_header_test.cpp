@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/header_chunk.h"
+#include "shell/writer/container/header_chunk.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "shell/data/chunk_table.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_options.h"
-#include "shell/writer/options_chunk.h"
+#include "shell/writer/container/options_chunk.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "image_builder.h"
-#include "shell/writer/header_chunk.h"
-#include "shell/writer/options_chunk.h"
+#include "shell/writer/container/header_chunk.h"
+#include "shell/writer/container/options_chunk.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/language_chunk.h"
+#include "shell/writer/container/language_chunk.h"
 #include "writer_fixture.h"
 
 namespace {

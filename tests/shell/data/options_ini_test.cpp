@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_options.h"
 #include "shell/data/options_ini.h"
-#include "io/ini_file.h"
+#include "io/files/ini_file.h"
 #include "shell/loop/runner.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "gfx/texture.h"
-#include "gfx/texture_page.h"
-#include "draw/texture_table.h"
-#include "shell/writer/texture_chunks.h"
+#include "gfx/images/texture.h"
+#include "gfx/images/texture_page.h"
+#include "draw/textures/texture_table.h"
+#include "shell/writer/assets/texture_chunks.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/code/script_interface.h"
 #include "draw/builtin_call.h"
 #include "event_env.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 
 namespace {
 

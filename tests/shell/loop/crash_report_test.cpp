@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/code/script_interface.h"
-#include "core/vm/vm_exec.h"
+#include "core/vm/exec/vm_exec.h"
 #include "shell/loop/crash_report.h"
 
 namespace fs = std::filesystem;

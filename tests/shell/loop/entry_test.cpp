@@ -14,7 +14,7 @@
 #include "core/memory/thread.h"
 #include "input/dialog_windows.h"
 #include "input/io_state.h"
-#include "io/save_area.h"
+#include "io/files/save_area.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"

@@ -14,7 +14,7 @@
 
 #include "core/errors/process_end.h"
 #include "event_env.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "shell/window/shared_block.h"
 #include "tests/support/console_capture.h"
 

@@ -2,8 +2,8 @@
 // show-cursor option, and texture filtering by the interpolation flag.
 #include <gtest/gtest.h>
 
-#include "gfx/draw_state.h"
-#include "gfx/display.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/display/display.h"
 #include "world/variables/global_variables.h"
 #include "platform/window.h"
 #include "shell/data/game_header.h"

@@ -14,9 +14,9 @@
 #include "core/code/script_interface.h"
 #include "core/buffers/value_buffer.h"
 #include "draw/builtin_call.h"
-#include "draw/surface.h"
+#include "draw/graphics/surface.h"
 #include "world/rooms/surface_targets.h"
-#include "io/buffer_table.h"
+#include "io/buffers/buffer_table.h"
 #include "texture_test_fixture.h"
 
 namespace {

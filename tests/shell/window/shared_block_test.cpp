@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "gfx/display.h"
-#include "gfx/window.h"
+#include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "shell/window/shared_block.h"
 
 extern char** environ;

@@ -14,10 +14,10 @@
 
 #include "core/memory/memory_manager.h"
 #include "display_env.h"
-#include "gfx/display.h"
-#include "gfx/png_writer.h"
-#include "gfx/texture.h"
-#include "io/save_area.h"
+#include "gfx/display/display.h"
+#include "gfx/images/png_writer.h"
+#include "gfx/images/texture.h"
+#include "io/files/save_area.h"
 #include "platform/window.h"
 
 namespace {

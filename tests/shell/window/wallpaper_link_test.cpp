@@ -18,7 +18,7 @@
 #include "core/objects/member_map.h"
 #include "core/objects/object_base.h"
 #include "core/code/variable_names.h"
-#include "ds/json.h"
+#include "ds/formats/json.h"
 #include "event_env.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/wallpaper_config.h"

@@ -10,8 +10,8 @@
 
 #include "core/errors/console.h"
 #include "core/memory/thread.h"
-#include "gfx/display.h"
-#include "gfx/window.h"
+#include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/window.h"

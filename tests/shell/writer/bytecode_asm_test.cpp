@@ -1,10 +1,10 @@
-#include "shell/writer/bytecode_asm.h"
+#include "shell/writer/code/bytecode_asm.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "shell/writer/data_writer.h"
+#include "shell/writer/container/data_writer.h"
 
 namespace {
 

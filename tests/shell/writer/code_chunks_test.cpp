@@ -1,4 +1,4 @@
-#include "shell/writer/code_chunks.h"
+#include "shell/writer/code/code_chunks.h"
 
 #include <gtest/gtest.h>
 

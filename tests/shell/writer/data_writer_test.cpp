@@ -1,4 +1,4 @@
-#include "shell/writer/data_writer.h"
+#include "shell/writer/container/data_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/writer/debug_chunks.h"
+#include "shell/writer/code/debug_chunks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "shell/writer/list_chunks.h"
+#include "shell/writer/container/list_chunks.h"
 
 #include <gtest/gtest.h>
 
 #include "image_builder.h"
-#include "shell/writer/language_chunk.h"
+#include "shell/writer/container/language_chunk.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
-#include "gfx/image_qoi.h"
-#include "shell/writer/page_packer.h"
+#include "gfx/images/image_decode.h"
+#include "gfx/images/image_qoi.h"
+#include "shell/writer/assets/page_packer.h"
 
 namespace {
 

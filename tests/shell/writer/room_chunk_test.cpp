@@ -1,4 +1,4 @@
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
 #include "core/code/variables.h"
-#include "ds/ds_list.h"
+#include "ds/collections/ds_list.h"
 #include "world/collision/collision_queries.h"
 
 namespace {

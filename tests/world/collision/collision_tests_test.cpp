@@ -2,7 +2,7 @@
 #include "collision_env.h"
 
 #include "core/errors/debug_counters.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 
 #include <array>
 #include <string>

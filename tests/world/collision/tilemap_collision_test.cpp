@@ -6,13 +6,13 @@
 #include "collision_env.h"
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
-#include "draw/background.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/background.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/collision/collision_builtins.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/background_chunk.h"
+#include "shell/writer/assets/background_chunk.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "core/code/builtin_table.h"
 #include "core/values/conversions.h"
-#include "ds/ds_map.h"
-#include "ds/ds_registry.h"
+#include "ds/collections/ds_map.h"
+#include "ds/collections/ds_registry.h"
 #include "collision_env.h"
 #include "event_env.h"
 #include "input/io_state.h"

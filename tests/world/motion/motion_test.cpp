@@ -1,7 +1,7 @@
 // The motion update and the motion and move builtins.
 #include <cmath>
 
-#include "ds/random.h"
+#include "ds/language/random.h"
 #include "world/events/event_stages.h"
 #include "motion_env.h"
 

@@ -5,8 +5,8 @@
 
 #include "world/motion/path_table.h"
 #include "motion_env.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/path_chunk.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/path_chunk.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "core/objects/method_value.h"
 #include "core/buffers/value_buffer.h"
-#include "gfx/draw_state.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/transform.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/object.h"

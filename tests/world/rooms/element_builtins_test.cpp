@@ -8,8 +8,8 @@
 
 #include "tests/support/test_sprites.h"
 #include "core/objects/array.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "world/sequence_link.h"
 #include "world/sprite_info.h"
 #include "room_env.h"

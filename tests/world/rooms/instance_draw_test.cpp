@@ -6,9 +6,9 @@
 
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "draw/graphics_builtins.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "tests/draw/builtin_call.h"
 #include "texture_test_fixture.h"
 #include "world/instance_draw.h"

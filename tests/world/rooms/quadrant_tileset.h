@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "draw/background.h"
-#include "shell/writer/background_chunk.h"
+#include "draw/graphics/background.h"
+#include "shell/writer/assets/background_chunk.h"
 #include "texture_test_fixture.h"
 
 // The returned image must outlive the table entry.

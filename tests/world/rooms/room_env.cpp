@@ -6,7 +6,7 @@
 #include "core/code/code.h"
 #include "core/gc/keep_alive.h"
 #include "core/code/script_interface.h"
-#include "gfx/transform.h"
+#include "gfx/pipeline/transform.h"
 #include "world/sequence_link.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
@@ -17,7 +17,7 @@
 #include "world/object_lists.h"
 #include "world/variables/room_display.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/object_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
 
 namespace {
 

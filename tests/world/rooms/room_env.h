@@ -14,8 +14,8 @@
 #include "core/error_env.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
-#include "shell/writer/object_chunk.h"
-#include "shell/writer/room_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 
 using RoomSlots = std::vector<std::optional<datafile::RoomDef>>;
 

@@ -7,9 +7,9 @@
 
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "draw/graphics_builtins.h"
-#include "draw/surface.h"
-#include "gfx/transform.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/graphics/surface.h"
+#include "gfx/pipeline/transform.h"
 #include "tests/draw/builtin_call.h"
 #include "texture_test_fixture.h"
 #include "world/rooms/camera_manager.h"

@@ -3,7 +3,7 @@
 // cannot show; and the one-colour fill of a background without a sprite.
 #include <vector>
 
-#include "gfx/render_state.h"
+#include "gfx/pipeline/render_state.h"
 #include "quadrant_tileset.h"
 #include "world/rooms/room_draw.h"
 

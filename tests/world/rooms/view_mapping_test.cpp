@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "gfx/display.h"
-#include "gfx/matrix.h"
+#include "gfx/display/display.h"
+#include "gfx/pipeline/matrix.h"
 #include "core/code/builtin_table.h"
-#include "draw/graphics_builtins.h"
-#include "gfx/window.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "gfx/display/window.h"
 #include "input/io_state.h"
 #include "room_env.h"
 #include "texture_test_fixture.h"

@@ -7,8 +7,8 @@
 
 #include "core/code/builtin_table.h"
 #include "core/objects/array.h"
-#include "draw/graphics_builtins.h"
-#include "gfx/transform.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "gfx/pipeline/transform.h"
 #include "gfx_fixture.h"
 #include "room_env.h"
 #include "tests/draw/builtin_call.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/graphics_builtins.h"
-#include "draw/sprite_table.h"
+#include "draw/graphics/graphics_builtins.h"
+#include "draw/sprites/sprite_table.h"
 #include "event_env.h"
 #include "rig_sprite.h"
 #include "skeleton/skeleton_instance.h"

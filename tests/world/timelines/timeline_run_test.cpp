@@ -13,7 +13,7 @@
 #include "world/events/event_stages.h"
 #include "world/instance_flags.h"
 #include "timeline_env.h"
-#include "shell/writer/timeline_chunks.h"
+#include "shell/writer/scene/timeline_chunks.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/value_makers.h"
 #include "core/values/conversions.h"
 #include "timeline_env.h"
-#include "shell/writer/timeline_chunks.h"
+#include "shell/writer/scene/timeline_chunks.h"
 
 namespace {
 

@@ -1,8 +1,0 @@
-#include "io/io_builtins.h"
-
-void IO_RegisterBuiltins() {
-  IO_RegisterBufferBuiltins();
-  IO_RegisterFileBuiltins();
-  IO_RegisterIniBuiltins();
-  IO_RegisterZipBuiltins();
-}
