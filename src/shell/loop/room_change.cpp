@@ -472,6 +472,7 @@ void Run_BeginGame() {
     DebugConsole->Output("No room to start, the game ends\n");
     Runner_Running() = false;
   }
+  MemoryManager_DumpStats(nullptr, nullptr, false);
 }
 
 void Run_Start() {
