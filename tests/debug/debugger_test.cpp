@@ -43,6 +43,7 @@
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
+#include "world/run/game_builtins.h"
 #include "world/collision/collision_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
@@ -1264,10 +1265,18 @@ TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].category, 2);
   EXPECT_EQ(messages[0].text, "Game restarted");
+  // Meanwhile game_end leaves the restart pending.
+  if (Code_Function_FindBuiltin("game_end") < 0) GameBuiltins_Register();
+  RValue result;
+  Builtin_Call(nullptr, nullptr, result, 0, Code_Function_FindBuiltin("game_end"), nullptr);
+  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
   Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
   Debug_ReapplyAfterRoomChange();
   EXPECT_FALSE(Debug_BreakpointsSuspended());
   EXPECT_EQ(words[0], kBreakWord);
+  Builtin_Call(nullptr, nullptr, result, 0, Code_Function_FindBuiltin("game_end"), nullptr);
+  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_END_GAME);
+  Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
   Debug_ClearAllBreakpoints();
   VM_UnregisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
 }
