@@ -12,6 +12,10 @@
 #include "game/sample/sample_values.h"
 
 TQL_BUILTIN(array_create);
+TQL_GLOBAL(AnimTempQ1);
+TQL_GLOBAL(AnimTempQ2);
+TQL_GLOBAL(AnimTempQ3);
+TQL_GLOBAL(AnimTempQ4);
 
 using samples::DQ;
 using tql::Arg;
@@ -26,6 +30,13 @@ RValue NewDQ(const DQ& q) {
 
 DQ NodeDQ(const RValue& node, rig::NodeEntry e) {
   return samples::ReadDQ(samples::NodeEntry(node, e), 0);
+}
+
+// The library's shared scratch dual quaternions hold each step's product:
+// later scripts may read what the last call left in them.
+void PutScratch(const CompiledCodeRef& scratch, const DQ& q) {
+  RValue& target = tql::Global(scratch);
+  if (samples::Prepare(target, 7)) samples::PutDQ(target, 0, q);
 }
 
 // The pose of a row, or undefined after the message when it holds none.
@@ -60,11 +71,15 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
   for (int32_t steps = 0; tql::Greater(node, 0) && list && steps <= list->Size(); ++steps) {
     const int32_t n = samples::Index(node);
     const RValue& record = clip::NodeOf(list, n);
-    d = samples::Multiply(samples::Multiply(NodeDQ(record, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, n), 0)), d);
+    const DQ factor = samples::Multiply(NodeDQ(record, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, n), 0));
+    PutScratch(global_AnimTempQ4, factor);
+    d = samples::Multiply(factor, d);
     node = tql::Real(samples::NodeEntry(record, rig::kParent));
   }
   const RValue& root = clip::NodeOf(list, 0);
-  d = samples::Multiply(samples::Multiply(NodeDQ(root, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, 0), 0)), d);
+  const DQ rootFactor = samples::Multiply(NodeDQ(root, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, 0), 0));
+  PutScratch(global_AnimTempQ4, rootFactor);
+  d = samples::Multiply(rootFactor, d);
   d = samples::Multiply(NodeDQ(root, rig::kWorldDQ), d);
   tql::AssignValue(result, NewDQ(d));
   return result;
@@ -111,10 +126,13 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
     const RValue& node = clip::NodeOf(list, i);
     const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
     const DQ toParent = samples::Conjugate(samples::ReadDQ(tql::Element(W, parent), 0));
+    PutScratch(global_AnimTempQ3, toParent);
     const RValue target = tql::Element(W, i);
     rig::Call(tql_Script_sample_get_node_dq, self, {rigValue, RValue(i), sample, target});
     const DQ world = samples::ReadDQ(tql::Element(W, i), 0);
-    DQ q = samples::Multiply(NodeDQ(node, rig::kLocalDQInverse), samples::Multiply(toParent, world));
+    const DQ local = samples::Multiply(toParent, world);
+    PutScratch(global_AnimTempQ1, local);
+    DQ q = samples::Multiply(NodeDQ(node, rig::kLocalDQInverse), local);
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
       const double len = tql::Real(samples::NodeEntry(node, rig::kBoneLength));
       q[4] = 0;
@@ -122,7 +140,16 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
       q[6] = -q[1] * len;
       q[7] = 0;
     }
-    q = clip::Normalized(q);
+    // The library's own normalisation, so a sample of no number meets the
+    // runtime's square root and its error.
+    PutScratch(global_AnimTempQ2, q);
+    RValue normalised = tql::Global(global_AnimTempQ2);
+    RValue none(RValue::EmptyKind{VALUE_UNDEFINED});
+    RValue* normalize[2] = {&normalised, &none};
+    RValue ignored;
+    RValue_ConstructUndefined(&ignored);
+    tql_Script_pmf_dq_normalize(self, other, ignored, 2, normalize);
+    q = samples::ReadDQ(tql::Global(global_AnimTempQ2), 0);
     RValue entry = tql::Element(pose, i);
     if (samples::Prepare(entry, 7)) samples::PutDQ(entry, 0, q);
   }

@@ -437,7 +437,7 @@ void Debug_ParseWatchProgram(DebugReader& r, std::vector<uint8_t>* out, std::vec
 
 KKObjectBase* Debug_WatchInstance() {
   KKObjectBase*& root = GC_DebuggerRoot();
-  if (!root) root = new CInstance(0, 0, 0, Object_Count(), false);
+  if (!root) root = new CInstance(0, 0, 0, Object_InternalIndex(), false);
   return root;
 }
 

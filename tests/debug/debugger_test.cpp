@@ -42,6 +42,8 @@
 #include "shell/builtins/dialog_builtins.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/run/game_builtins.h"
 #include "world/collision/collision_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
@@ -996,7 +998,18 @@ void SelfProbe(RValue& result, CInstance* self, CInstance* other, int, RValue*) 
 // Outside any script a watch runs with the debugger's own instance as self
 // and other: an instance (so instance variables read), not the global
 // object, made once, in no room and not in the id table.
+void DropDebuggerInstance() {
+  KKObjectBase*& root = GC_DebuggerRoot();
+  auto* old = static_cast<CInstance*>(root);
+  root = nullptr;
+  Instance_LetGoHidden(old);
+}
+
 TEST_F(DebuggerTest, AWatchOutsideAnyScriptRunsAsTheDebuggersOwnInstance) {
+  // Three game objects, then the internal object: the instance is made anew.
+  DropDebuggerInstance();
+  Object_SetCount(3);
+  Object_SetInternalIndex(Object_AddInternal());
   Connect();
   if (Code_Function_FindBuiltin("debugger_self_probe") < 0) Code_Function_Add("debugger_self_probe", SelfProbe, 0);
   Asm probe;
@@ -1024,6 +1037,11 @@ TEST_F(DebuggerTest, AWatchOutsideAnyScriptRunsAsTheDebuggersOwnInstance) {
   EXPECT_EQ(g_probed[0].second, self);
   EXPECT_EQ(g_probed[1].first, self);  // made once
   EXPECT_EQ(GC_DebuggerRoot(), self);  // kept from the collector
+  // The watch instance belongs to the internal object, not one past it.
+  EXPECT_EQ(static_cast<CInstance*>(self)->object_index, Object_InternalIndex());
+  EXPECT_NE(Object_Get(static_cast<CInstance*>(self)->object_index), nullptr);
+  DropDebuggerInstance();
+  Object_FreeAll();
   EXPECT_NE(Instance_IdTable().Find(static_cast<CInstance*>(self)->id), static_cast<CInstance*>(self));
 }
 
@@ -1247,10 +1265,18 @@ TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].category, 2);
   EXPECT_EQ(messages[0].text, "Game restarted");
+  // Meanwhile game_end leaves the restart pending.
+  if (Code_Function_FindBuiltin("game_end") < 0) GameBuiltins_Register();
+  RValue result;
+  Builtin_Call(nullptr, nullptr, result, 0, Code_Function_FindBuiltin("game_end"), nullptr);
+  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
   Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
   Debug_ReapplyAfterRoomChange();
   EXPECT_FALSE(Debug_BreakpointsSuspended());
   EXPECT_EQ(words[0], kBreakWord);
+  Builtin_Call(nullptr, nullptr, result, 0, Code_Function_FindBuiltin("game_end"), nullptr);
+  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_END_GAME);
+  Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
   Debug_ClearAllBreakpoints();
   VM_UnregisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
 }

@@ -101,6 +101,20 @@ TEST_F(ArrayTest, GetAndSetWithTheirOutOfRangeMessages) {
   ArrayIndexError.flag = false;
 }
 
+// A write to an immutable array reports; when the report returns (reports
+// suppressed) the write goes ahead, growth included.
+TEST_F(ArrayTest, AnImmutableArrayIsWrittenOnceItsReportReturns) {
+  RValue frozen = Numbers({1, 2});
+  frozen.array->flags |= ARRAY_FLAG_IMMUTABLE;
+  EXPECT_EQ(CallError("array_set", {PointerTo(&frozen), Real(0), Real(5)}), "Unable to write to immutable array");
+  EXPECT_EQ(Reals(frozen), (std::vector<double>{1, 2}));
+  ErrorSuppressGuard quiet;
+  Call("array_set", {PointerTo(&frozen), Real(0), Real(5)});
+  Call("array_set_pre", {PointerTo(&frozen), Real(3), Real(7)});
+  EXPECT_EQ(Reals(frozen), (std::vector<double>{5, 2, 0, 7}));
+  EXPECT_NE(frozen.array->flags & ARRAY_FLAG_IMMUTABLE, 0u);
+}
+
 TEST_F(ArrayTest, WritesLandInTheRecordEveryHolderSees) {
   RValue a = Numbers({1, 2});
   RValue holder = a;  // a second holder of the same record

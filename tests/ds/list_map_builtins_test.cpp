@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 
 #include "ds/collections/ds_list.h"
@@ -166,6 +167,45 @@ TEST_F(ListMapBuiltins, ExistsPrecisionAndListAccessForOtherSubsystems) {
   DsList_Get(0)->Add(&one);
   EXPECT_EQ(DsList_Get(0)->Size(), 1);
   EXPECT_EQ(ErrorOf([] { DsList_Get(5); }), "Data structure with index does not exist.");
+}
+
+// A map made with a size has exactly that many buckets, so a count that is
+// not a power of two masks hashes with count - 1: two keys whose hashes end
+// in binary 11 and 10 share bucket 2 of a three-bucket map and keep their
+// insertion order, where four buckets would list the 10 key first.
+TEST_F(ListMapBuiltins, ASizedMapIteratesItsOwnBucketCount) {
+  std::string ends11, ends10;
+  for (int k = 0; ends11.empty() || ends10.empty(); ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "k%d", k);
+    RValue key = Str(name);
+    int32_t low = RValue_HashKey(&key) & 3;
+    if (low == 3 && ends11.empty()) ends11 = name;
+    if (low == 2 && ends10.empty()) ends10 = name;
+  }
+  struct Case {
+    double size;
+    std::string first, last;
+  } cases[] = {{3, ends11, ends10}, {4, ends10, ends11}};
+  for (const Case& c : cases) {
+    RValue map = CallBuiltin("ds_map_create", {Real(c.size)});
+    for (const std::string& k : {ends11, ends10}) CallBuiltin("ds_map_add", {map, Str(k.c_str()), Real(0)});
+    EXPECT_EQ(CallBuiltin("ds_map_find_first", {map}).Text(), c.first) << c.size;
+    EXPECT_EQ(CallBuiltin("ds_map_find_last", {map}).Text(), c.last) << c.size;
+    RValue keys = CallBuiltin("ds_map_keys_to_array", {map});
+    ASSERT_EQ(keys.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(keys.array->length, 2);
+    EXPECT_EQ(keys.array->items[0].Text(), c.first) << c.size;
+    // The text form lists the entries in the same order.
+    RValue text = CallBuiltin("ds_map_write", {map});
+    RValue copy = CallBuiltin("ds_map_create", {Real(1)});
+    CallBuiltin("ds_map_read", {copy, text});
+    EXPECT_EQ(CallBuiltin("ds_map_find_first", {copy}).Text(), c.first) << c.size;
+  }
+  // A huge size is capped rather than allocated.
+  RValue huge = CallBuiltin("ds_map_create", {Real(2147483647.0)});
+  CallBuiltin("ds_map_add", {huge, Str("a"), Real(1)});
+  EXPECT_EQ(Num("ds_map_find_value", {huge, Str("a")}), 1);
 }
 
 }  // namespace

@@ -101,11 +101,12 @@ TEST_F(MapTest, IterationFollowsBucketsThenInsertionAndFindsNeighbours) {
   EXPECT_EQ(narrow.Size(), 40);
 }
 
-TEST_F(MapTest, BucketCountsAreRoundedUpToPowersOfTwo) {
+TEST_F(MapTest, BucketCountsAreKeptUpToTheCap) {
   const struct {
     int32_t requested, buckets;
-  } cases[] = {
-      {0, 256}, {-5, 256}, {1, 1}, {3, 4}, {256, 256}, {257, 512}, {0x7FFFFFFF, CDS_Map::kMaxBuckets}};
+  } cases[] = {{0, 256},   {-5, 256},  {1, 1},
+               {3, 3},     {256, 256}, {257, 257},
+               {CDS_Map::kMaxBuckets + 1, CDS_Map::kMaxBuckets}, {0x7FFFFFFF, CDS_Map::kMaxBuckets}};
   for (const auto& c : cases) EXPECT_EQ(CDS_Map::BucketCountFor(c.requested), c.buckets) << c.requested;
 }
 

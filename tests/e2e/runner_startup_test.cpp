@@ -176,6 +176,8 @@ TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
             "Run_Start\n",
             "About to startroom\n",
             "No room to start, the game ends\n",
+            "Total memory used = ",
+            "Peak memory used = ",
             "Entering main loop.\n",
             "Script_Free called"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);

@@ -12,6 +12,8 @@
 #include "core/objects/struct_pool.h"
 #include "draw/graphics/surface.h"
 #include "effects_env.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "world/variables/global_variables.h"
 
 namespace effectstest {
@@ -126,6 +128,9 @@ TEST_F(EffectsManagerTest, RunStartSetsUpTheRoomsEffectLayers) {
   LayerEffects::Init();
   EXPECT_TRUE(LayerEffects::IsInitialised());
   ASSERT_NE(LayerEffects::HiddenInstance(), nullptr);
+  // The hidden instance belongs to the internal object, not one past it.
+  EXPECT_EQ(static_cast<CInstance*>(LayerEffects::HiddenInstance())->object_index, Object_InternalIndex());
+  EXPECT_NE(Object_Get(static_cast<CInstance*>(LayerEffects::HiddenInstance())->object_index), nullptr);
   CRoom* room = Room_Get(0);
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(room->effectLayers, (std::vector<int32_t>{1, 3}));

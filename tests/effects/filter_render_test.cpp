@@ -123,6 +123,25 @@ TEST_F(FilterRenderTest, SingleLayerModeFiltersOnlyTheLayerAndCompositesIt) {
   EXPECT_EQ(EffectsManager::TempSurfaces().size(), 1u);
 }
 
+// A single-layer filter whose layer_begin took no surface (here: the mode
+// was switched on while the layer drew) filters nothing at layer_end, not
+// the whole target with the layers drawn before.
+TEST_F(FilterRenderTest, ASingleLayerFilterWithoutItsSurfaceLeavesTheTargetAlone) {
+  const int target = Filled(8, 8, kBlack);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  renderer_.Rect(0, 4, 8, 8, kBlue);  // an earlier layer: the bottom half
+  Begin();                            // single-layer mode off: no surface
+  ASSERT_EQ(host_->tempSurface, -1);
+  Call("fx_set_single_layer", {RValue(true)});
+  renderer_.Rect(0, 0, 8, 4, kRed);  // this layer: the top half
+  End();
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(Pixel(target, 3, 1), kRed);
+  EXPECT_EQ(Pixel(target, 3, 6), kBlue);
+  EXPECT_TRUE(EffectsManager::TempSurfaces().empty());
+  EXPECT_EQ(g_RenderStateManager.Depth(), depth_);
+}
+
 TEST_F(FilterRenderTest, ParametersReachTheShader) {
   const int target = Filled(8, 8, kRed);
   EXPECT_EQ(ErrorOf([&] { Call("fx_set_parameter", {RValue("g_Mix"), RValue(0.5)}); }), "");

@@ -169,6 +169,17 @@ StaticObjectMap& StaticObjectCache() {
   return *g_staticObjects;
 }
 
+// Code with no script record (a child function, say) keeps its statics on
+// its code object.
+KKObjectBase* CodeStaticObject(int32_t index) {
+  for (CCode* code = Code_ListHead(); code; code = code->next) {
+    if (code->index != index) continue;
+    if (!code->staticObject) code->staticObject = Code_CreateStaticObject();
+    return code->staticObject;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void Script_ClearStaticObjectCache() {
@@ -180,7 +191,7 @@ KKObjectBase* Script_GetStaticObject(int32_t scriptId) {
   int32_t index = scriptId - FUNCTION_ID_SCRIPT_BASE;
   StaticObjectMap& cache = StaticObjectCache();
   if (KKObjectBase** found = cache.FindValue(index)) return *found;
-  KKObjectBase* object = Script_StaticObject(index);
+  KKObjectBase* object = Script_Get(index) ? Script_StaticObject(index) : CodeStaticObject(index);
   cache.Insert(index, object);
   return object;
 }

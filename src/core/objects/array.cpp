@@ -301,11 +301,8 @@ RValue* Array_GetElementForWrite(RValue* value, int32_t index) {
     Array_CopySharedIfNeeded(value, Array_BarrierHolder());
     r = value->array;
   }
-  // Scripts may suppress the report: the array still is not written.
-  if (r->flags & ARRAY_FLAG_IMMUTABLE) {
-    Error_Report("Unable to write to immutable array");
-    return nullptr;
-  }
+  // A suppressed report returns here and the write goes ahead.
+  if (r->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
   if (index >= r->length && !Array_Grow(r, int64_t{index} + 1)) return nullptr;
   if (index < 0) return nullptr;
   return r->items + index;

@@ -159,11 +159,8 @@ void RValue_AssignChecked(RValue* destination, const RValue* source, KKObjectBas
 void RValue_ArraySet(RValue* arrayValue, const RValue* source, KKObjectBase* self, int32_t index) {
   RValueArray* r = arrayValue->array;
   if (!r->owner) r->owner = Array_CurrentOwner();
-  // Scripts may suppress the report: the array still is not written.
-  if (r->flags & ARRAY_FLAG_IMMUTABLE) {
-    Error_Report("Unable to write to immutable array");
-    return;
-  }
+  // A suppressed report returns here and the write goes ahead.
+  if (r->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
   if (index >= r->length) {
     const RValue* oldItems = r->items;
     ptrdiff_t offset = source - oldItems;

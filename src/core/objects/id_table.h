@@ -22,7 +22,7 @@ class CHash {
     Element* last;
   };
 
-  // bucketCount must be a power of two.
+  // A bucketCount that is not a power of two leaves some buckets unused.
   explicit CHash(int32_t bucketCount) : mask(bucketCount - 1) {
     buckets = static_cast<Bucket*>(KK_CALLOC(sizeof(Bucket) * static_cast<size_t>(bucketCount)));
   }

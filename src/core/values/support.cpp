@@ -15,12 +15,14 @@ char* Path_GetDirectoryPart(const char* path, bool keepSeparator) {
   return text;
 }
 
-uint32_t NextPowerOfTwo(uint32_t n) {
+uint64_t NextPowerOfTwo(uint64_t n) {
+  if (n > (uint64_t{1} << 63)) return 0;
   --n;
   n |= n >> 1;
   n |= n >> 2;
   n |= n >> 4;
   n |= n >> 8;
   n |= n >> 16;
+  n |= n >> 32;
   return n + 1;
 }

@@ -50,9 +50,7 @@ bool IllegalKey(const RValue* key) {
 
 int32_t CDS_Map::BucketCountFor(int32_t requested) {
   if (requested < 1) return kDefaultBuckets;
-  int32_t n = 1;
-  while (n < requested && n < kMaxBuckets) n *= 2;
-  return n;
+  return requested < kMaxBuckets ? requested : kMaxBuckets;
 }
 
 CDS_Map::CDS_Map(int32_t buckets) : hash_(BucketCountFor(buckets)) {

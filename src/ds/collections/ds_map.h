@@ -26,8 +26,9 @@ class CDS_Map {
   static constexpr int32_t kMaxBuckets = 1 << 20;
 
   CDS_Map() : CDS_Map(kDefaultBuckets) {}
-  // A count below 1 gives the default; others are rounded up to a power of
-  // two (at most kMaxBuckets).
+  // A count below 1 gives the default; others are used as they are (at most
+  // kMaxBuckets). A count that is not a power of two leaves the buckets whose
+  // index has a bit outside count - 1 unused.
   explicit CDS_Map(int32_t buckets);
   ~CDS_Map();
   CDS_Map(const CDS_Map&) = delete;

@@ -231,6 +231,10 @@ void GR_Window_SetShowBorder(bool show) {
   Win()->SetClientPosition(x, y);
 }
 
+void GR_Window_SetStartBorder(bool show) {
+  W().bordered = show;
+}
+
 bool GR_Window_GetShowBorder() {
   return W().bordered;
 }

@@ -31,6 +31,9 @@ void GR_Window_Center();
 void GR_Window_SetFullscreen(bool on);
 bool GR_Window_GetFullscreen();
 void GR_Window_SetShowBorder(bool show);
+// The style the main window is made with (none for a borderless game or a
+// wallpaper): recorded as the current one, the window left as it is.
+void GR_Window_SetStartBorder(bool show);
 bool GR_Window_GetShowBorder();
 void GR_Window_SetMinWidth(int width);
 void GR_Window_SetMaxWidth(int width);

@@ -1,5 +1,7 @@
 #include "gfx/pipeline/batch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "gfx/images/texture_internal.h"
 #include "gfx/pipeline/transform.h"
 #include "gfx/pipeline/vertex_format.h"
+#include "core/values/support.h"
 #include "platform/gpu/device.h"
 
 namespace {
@@ -58,7 +61,7 @@ struct VertexBatch {
   // Every vertex pending came from a quad of colour and alpha 1.
   bool white = false;
   uint8_t* staging = nullptr;
-  uint32_t capacity_bytes = 0;
+  uint64_t capacity_bytes = 0;
   int capacity_verts = 0;
   int texture_stage = 0;
   std::vector<DynamicVertexBuffer> ring;
@@ -105,12 +108,6 @@ gpu::Topology TopologyOf(int kind) {
     case kPrimTriangleStrip: return gpu::Topology::kTriangleStrip;
     default: return gpu::Topology::kPointList;
   }
-}
-
-uint32_t NextPowerOfTwo(uint64_t n) {
-  uint64_t p = 1;
-  while (p < n) p <<= 1;
-  return static_cast<uint32_t>(p);
 }
 
 // Finds room for `bytes` in the ring: the current buffer, else a buffer last
@@ -316,10 +313,12 @@ uint8_t* Reserve(int kind, D3DTexture* texture, int format, int n, bool white) {
   // always has room for the vertices it hands out.
   uint64_t need = static_cast<uint64_t>(hint + n) * b.stride;
   if (b.capacity_bytes < need) {
-    uint32_t bytes = NextPowerOfTwo(need);
-    b.staging = static_cast<uint8_t*>(MemoryManager_Reallocate(b.staging, bytes, __FILE__, __LINE__));
+    // 64-bit sizes: a block past 2^31 bytes is asked for whole (and refused
+    // by the memory manager), never wrapped to a short one.
+    const uint64_t bytes = NextPowerOfTwo(need);
+    b.staging = static_cast<uint8_t*>(MemoryManager_Reallocate(b.staging, static_cast<size_t>(bytes), __FILE__, __LINE__));
     b.capacity_bytes = bytes;
-    b.capacity_verts = static_cast<int>(bytes / b.stride);
+    b.capacity_verts = static_cast<int>(std::min<uint64_t>(bytes / b.stride, INT32_MAX));
   }
   b.white = (start == 0 || b.white) && white;
   b.count = start + n;

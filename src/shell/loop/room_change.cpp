@@ -317,8 +317,10 @@ bool Run_ProcessRoomChange() {
       Run_GameEnd();
       // The restarted game hears of the pads already there as if just found.
       Gamepad_AnnounceConnected();
-      Run_BeginGame();
+      // The debugger's restart ends here: the new game's first room may
+      // break and end the game again.
       Debug_ReapplyAfterRoomChange();
+      Run_BeginGame();
       return false;
     }
     case ROOM_PENDING_NONE:
@@ -472,6 +474,7 @@ void Run_BeginGame() {
     DebugConsole->Output("No room to start, the game ends\n");
     Runner_Running() = false;
   }
+  MemoryManager_DumpStats(nullptr, nullptr, false);
 }
 
 void Run_Start() {

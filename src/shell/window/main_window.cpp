@@ -183,6 +183,8 @@ void Window_Create(int32_t width, int32_t height) {
   SetIcons(*w.window);
   Window_ApplySizeLimits();
   GR_Window_SetHostOptions(Game_Options().Flag(OPTION_SHOW_CURSOR), Runner_Options().wallpaper);
+  // A fullscreen start keeps the header's style for when it leaves fullscreen.
+  GR_Window_SetStartBorder((flags & kWindowBorderless) == 0 && !wallpaper);
   bool showCursor = (flags & kWindowShowCursor) && Game_Options().Flag(OPTION_SHOW_CURSOR);
   LoadCursorTable(w);
   w.cursorConstant = showCursor ? 0 : -1;

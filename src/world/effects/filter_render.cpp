@@ -216,6 +216,9 @@ void FilterHost_LayerEnd(FilterHost* host, int32_t) {
   if (w <= 0 || h <= 0) return;
   RenderStateManager& rs = g_RenderStateManager;
   const bool single = host->tempSurface != -1;
+  // A single-layer filter whose layer_begin took no surface leaves its layer
+  // unfiltered; the whole target holds earlier layers it must not touch.
+  if (!single && SingleLayerOnly(host)) return;
   int32_t source = target, whole = -1;
   if (single) {
     rs.PopStates(false);

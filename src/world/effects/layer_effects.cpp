@@ -192,7 +192,7 @@ void Init() {
   State& m = S();
   if (m.initialised) return;
   DropHiddenInstance();
-  m.hidden = new CInstance(0, 0, 0, Object_Count(), false);
+  m.hidden = new CInstance(0, 0, 0, Object_InternalIndex(), false);
   ObjectContainer_Add(AsObject(m.hidden));
   ForEachRoom([](CRoom* room) {
     for (CLayer* layer = room->layers.first; layer; layer = layer->next) {

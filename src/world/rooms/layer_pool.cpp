@@ -11,6 +11,7 @@
 #include "core/memory/memory_manager.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "core/values/conversions.h"
 #include "skeleton/skeleton_instance.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -106,11 +107,11 @@ bool HasScript(const RValue& v) {
   switch (v.Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      return std::isfinite(v.real) && static_cast<int64_t>(v.real) >= 0;
     case VALUE_INT32:
-      return v.i32 >= 0;
     case VALUE_INT64:
-      return v.i64 >= 0;
+      // The runner's int32 conversion: out of range (2^31 and up, NaN) is
+      // negative, and a 64-bit integer keeps its low 32 bits.
+      return RValue_AsInt32(&v) >= 0;
     default:
       return false;
   }

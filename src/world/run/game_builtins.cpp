@@ -9,6 +9,7 @@
 #include "core/errors/console.h"
 #include "core/errors/debugger_messages.h"
 #include "core/values/conversions.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
 #include "input/io_state.h"
@@ -74,7 +75,9 @@ void Room_Restart() {
 // The flag stays set if a script error leaves a game-end script, so a
 // game_end from the error path does not run them again.
 void Game_End() {
-  if (G().debuggerRestarting) return;
+  // The debugger's restart suspends the breakpoints until the restart is
+  // carried out; meanwhile the pending restart must not become an end.
+  if (Debug_BreakpointsSuspended()) return;
   G().gameEnding = true;
   RunEndScripts();
   G().gameEnding = false;

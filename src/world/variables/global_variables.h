@@ -75,7 +75,6 @@ struct RunnerGlobals {
   bool rollbackStartSent = false;
   bool rollbackRoomsFollow = false;
   int64_t rollbackConfirmedFrame = -1;
-  bool debuggerRestarting = false;  // game_end does nothing meanwhile
 };
 RunnerGlobals& Runner_Globals();
 // Back to the start values (game start and restart).

@@ -175,11 +175,13 @@ TEST_F(ArrayTest, ImmutableArraysReportWrites) {
   EXPECT_EQ(ErrorOf([&] { Array_SetValue(&v, &one, nullptr, 0); }), "Unable to write to immutable array");
   EXPECT_EQ(ErrorOf([&] { Array_GetElementForWrite(&v, 0); }), "Unable to write to immutable array");
   EXPECT_EQ(v.array->items[0].real, 0);
-  // With the report suppressed, the array is still not written.
+  // With the report suppressed, it returns and the write goes ahead.
   ErrorSuppressGuard quiet;
   Array_SetValue(&v, &one, nullptr, 0);
-  EXPECT_EQ(Array_GetElementForWrite(&v, 1), nullptr);
-  EXPECT_EQ(v.array->items[0].real, 0);
+  EXPECT_EQ(v.array->items[0].real, 1);
+  RValue* slot = Array_GetElementForWrite(&v, 3);
+  EXPECT_EQ(slot, v.array->items + 3);
+  EXPECT_EQ(v.array->length, 4);
 }
 
 // Growth sizes are computed in 64 bits: an index near 2^27 would need 2 GiB

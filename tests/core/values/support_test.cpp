@@ -30,8 +30,21 @@ TEST(Support, DirectoryPartOfAPath) {
 }
 
 TEST(Support, NextPowerOfTwo) {
-  const uint32_t cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {8, 8}, {1025, 2048}, {0x80000000u, 0x80000000u},
-                               {0x80000001u, 0}};
+  // Past 2^31 the answer keeps growing instead of wrapping to 0; past 2^63
+  // there is none.
+  const uint64_t cases[][2] = {{0, 0},
+                               {1, 1},
+                               {2, 2},
+                               {3, 4},
+                               {5, 8},
+                               {8, 8},
+                               {1025, 2048},
+                               {0x80000000u, 0x80000000u},
+                               {0x80000001u, uint64_t{1} << 32},
+                               {0xFFFFFFFFu, uint64_t{1} << 32},
+                               {(uint64_t{1} << 32) + 1, uint64_t{1} << 33},
+                               {uint64_t{1} << 63, uint64_t{1} << 63},
+                               {(uint64_t{1} << 63) + 1, 0}};
   for (const auto& c : cases) EXPECT_EQ(NextPowerOfTwo(c[0]), c[1]) << c[0];
 }
 

@@ -133,6 +133,38 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
   EXPECT_EQ(Times(clip), (std::vector<double>{0, 0.5}));
 }
 
+// The node access leaves each step's product in the library's scratch
+// globals, and the stored pose is normalised by the library's own script,
+// so a sample of no number meets the square root's error.
+TEST_F(ClipEditingTest, NodeAccessBuildsInTheScratchGlobalsAndNormalisesThroughTheLibrary) {
+  RValue rig = TwoBoneRig();
+  RValue clip = ClipAt({0}, true, 3);
+  auto scratch = [](const char* name) {
+    const RValue* v = GlobalValue(name);
+    return v ? Reals(*v) : std::vector<double>{};
+  };
+  auto conjugate = [](std::vector<double> q) {
+    for (int k : {0, 1, 2, 4, 5, 6}) q[k] = -q[k];
+    return q;
+  };
+  // In the bind pose the last factor, the root's, is its local transform.
+  Call(clip, "keyframe_get_node_dq", {rig, RValue(0), RValue(2)});
+  ExpectNearAll(scratch("AnimTempQ4"), NodeReals(rig, 0, kLocalDQ));
+  // Storing the bind sample ends on node 2: Q3 is its parent's world
+  // transform turned back, Q1 its local transform, Q2 the normalised
+  // identity the pose receives.
+  RValue sample = Call(clip, "generate_sample", {rig, RValue(0)});
+  Call(clip, "keyframe_set_from_sample", {rig, RValue(0), sample});
+  ExpectNearAll(scratch("AnimTempQ3"), conjugate(NodeReals(rig, 1, kWorldDQ)));
+  ExpectNearAll(scratch("AnimTempQ1"), NodeReals(rig, 2, kLocalDQ));
+  ExpectNearAll(scratch("AnimTempQ2"), {0, 0, 0, 1, 0, 0, 0, 0});
+  // A sample holding no number for node 1.
+  std::vector<double> broken = Reals(sample);
+  broken[8 + 3] = std::nan("");
+  EXPECT_EQ(ErrorOf([&] { Call(clip, "keyframe_set_from_sample", {rig, RValue(0), Numbers(broken)}); }),
+            "Cannot apply sqrt to NaN");
+}
+
 TEST_F(ClipEditingTest, TextFormRoundTripsAndRefusesBadText) {
   RValue clip = ClipAt({0, 0.5}, true, 1);
   EXPECT_STREQ(Call(clip, "keyframe_get_string", {RValue(0)}).Text(), "KEYFRAME/0/0/0/1/0/0/0/0/");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "core/objects/array.h"
 #include "builtin_set.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/code.h"
+#include "core/code/script.h"
+#include "core/code/script_interface.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
@@ -255,6 +259,22 @@ TEST_F(VariableBuiltinsTest, StaticStructsAreThePrototype) {
   EXPECT_EQ(Call("static_get", {a}).obj, statics);
   EXPECT_TRUE(Call("static_get", {RValue(5)}).IsUndefined());
   EXPECT_NE(ErrorOf([&] { Call("static_set", {a, RValue(1)}); }).find("needs to be a struct"), std::string::npos);
+}
+
+// A script id whose script has no record still finds the statics of the
+// code object of that index; with neither there are none.
+TEST_F(VariableBuiltinsTest, StaticsOfCodeWithoutAScriptRecordLiveOnItsCodeObject) {
+  Script_Free();
+  Script_ClearStaticObjectCache();
+  auto code = std::make_unique<CCode>(7, 0);
+  RValue statics = Call("static_get", {RValue(100007)});
+  ASSERT_EQ(statics.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(statics.obj, code->staticObject);
+  EXPECT_EQ(Call("static_get", {RValue(100007)}).obj, statics.obj);
+  EXPECT_STREQ(statics.obj->className, "[[Method]]");
+  EXPECT_TRUE(Call("static_get", {RValue(100008)}).IsUndefined());
+  code.reset();
+  Script_ClearStaticObjectCache();
 }
 
 }  // namespace

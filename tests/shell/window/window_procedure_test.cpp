@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/code/builtin_table.h"
+#include "core/code/script_interface.h"
 #include "core/errors/console.h"
 #include "core/memory/thread.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/window.h"
@@ -421,6 +424,51 @@ TEST_F(MainWindow, AWindowWiderThanTheScreenIsCutToItAndHasNoCursorWithoutTheFla
   EXPECT_EQ(Runner_Block().clientWidth, screenWidth);
   EXPECT_EQ(Runner_Block().clientHeight, 50);
   EXPECT_EQ(Main_Window().cursorConstant, -1);
+}
+
+// The window builtins start from the style the window was made with: a
+// borderless game reads 0 and gets a border when it asks for one; a
+// fullscreen start keeps the header's style for when it leaves fullscreen.
+TEST_F(MainWindow, TheWindowBuiltinsStartFromTheHeadersBorder) {
+  if (Code_Function_FindBuiltin("window_get_showborder") < 0) Graphics_RegisterBuiltins();
+  auto call = [](const char* name, std::vector<RValue> args = {}) {
+    std::vector<RValue*> pointers;
+    for (RValue& v : args) pointers.push_back(&v);
+    RValue result;
+    Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), Code_Function_FindBuiltin(name),
+                 pointers.data());
+    return result;
+  };
+  const struct {
+    const char* what;
+    uint32_t flags;
+    double border;
+  } cases[] = {{"windowed", 0, 1},
+               {"borderless", kWindowBorderless, 0},
+               {"fullscreen", kWindowFullscreen, 1},
+               {"fullscreen borderless", kWindowFullscreen | kWindowBorderless, 0}};
+  platform::Window* saved = g_Display.window;
+  for (const auto& c : cases) {
+    GR_Window_SetShowBorder(c.border == 0);  // the other style, as a game before might have left
+    Game_Header().infoFlags = c.flags;
+    Window_Create(320, 200);
+    ASSERT_NE(Main_Window().window, nullptr) << c.what;
+    g_Display.window = Main_Window().window.get();
+    EXPECT_EQ(call("window_get_showborder").real, c.border) << c.what;
+    if (c.flags == kWindowBorderless) {
+      EXPECT_FALSE(Main_Window().window->IsBordered());
+      call("window_set_showborder", {RValue(true)});
+      // The offscreen driver keeps no border to change; a real one shows it.
+      if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0) {
+        EXPECT_TRUE(Main_Window().window->IsBordered()) << "the border the game asked for is shown";
+      }
+      EXPECT_EQ(call("window_get_showborder").real, 1);
+    }
+    g_Display.window = saved;
+    Window_Destroy();
+  }
+  GR_Window_SetShowBorder(true);
+  g_Display.display_reset_countdown = 0;
 }
 
 TEST_F(MainWindow, AWallpaperCoversItsMonitorWithoutBorder) {

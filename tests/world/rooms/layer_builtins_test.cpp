@@ -2,6 +2,7 @@
 // out automatic layers and dead instances, instances on layers, layer depth,
 // moving elements, (de)activation by layer, the forced draw depth and the
 // target room.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,41 @@ TEST_F(LayerBuiltinsTest, LayerScriptsMakeTheScriptInstance) {
             }),
             "layer_script_begin :: invalid script reference");
   EXPECT_EQ(Num("layer_get_script_begin", {RValue("l")}), 2);
+}
+
+// Only what the int32 conversion makes 0 or more is a script: a real of 2^31
+// or more converts out of range, a 64-bit integer keeps its low 32 bits.
+TEST_F(LayerBuiltinsTest, OnlyScriptValuesThatConvertToANonNegativeInt32MakeTheScriptInstance) {
+  auto int64 = [](int64_t i) {
+    RValue v;
+    RValue_ConstructFromInt64(&v, i);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    RValue value;
+    bool script;
+  };
+  const Case cases[] = {
+      {"0", N(0), true},
+      {"2^31 - 1", N(2147483647.0), true},
+      {"2^31", N(2147483648.0), false},
+      {"1e12", N(1e12), false},
+      {"NaN", N(std::nan("")), false},
+      {"-1", N(-1), false},
+      {"int64 2^32 + 5", int64((int64_t{1} << 32) + 5), true},
+      {"int64 2^31", int64(int64_t{1} << 31), false},
+  };
+  for (const Case& c : cases) {
+    for (const char* builtin : {"layer_script_begin", "layer_script_end"}) {
+      CLayer* layer = room_->CreateLayer(0, "s");
+      CallBuiltin(builtin, {RValue("s"), c.value});
+      EXPECT_EQ(Layer_Globals().scriptInstance != nullptr, c.script) << builtin << " " << c.what;
+      EXPECT_EQ(layer->HasBeginScript() || layer->HasEndScript(), c.script) << builtin << " " << c.what;
+      room_->DestroyLayer(layer->id);
+      Layer_DestroyScriptInstance();
+    }
+  }
 }
 
 // Destroying its own layer from an event destroys the instance (with its
