@@ -64,6 +64,8 @@ bool SequenceTrack_HasKeys(int32_t type);
 class CTrackKeyBase : public CSequenceBaseClass {
  public:
   explicit CTrackKeyBase(int32_t keyClass);
+  // The view of the key's class.
+  void InitProperties();
   int32_t keyClass;
   int32_t channel = -1;
 };
@@ -229,7 +231,11 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   void Free() override;
   void ClearWeakRefs() override;
 
+  // "SequenceTrack", or the clip-mask, real and colour views.
+  void InitProperties();
   CKeyFrameStore* GetKeyframeStore() const { return keyframeStore; }
+  // Where the kind's store is kept; none for kinds without keys.
+  CKeyFrameStore** GetKeyframeStoreRef() { return SequenceTrack_HasKeys(type) ? &keyframeStore : nullptr; }
   void SubTypeFromName();
   bool IsEnabled() const { return !tags.count(TAG_DISABLE); }
   bool IsVisible() const { return !tags.count(TAG_INVISIBLE); }
@@ -277,6 +283,9 @@ class CSequenceParameterTrack : public CSequenceBaseTrack {
   bool GetValue(int32_t channel, float head, float sequenceLength, void* out);
   bool SampleChannel(int32_t channel, float head, float sequenceLength, float* out);
   void BuildCacheRow(int32_t channel, float sequenceLength);
+  // A new {0, 0} point at the end of the row (which must exist); valid until
+  // the row grows again.
+  SequenceCacheEntry* AddCacheEntry(int32_t row);
   // The integral of the cached channel from `from` to `to` (the row as it
   // is, not rebuilt); never negative.
   bool IntegrateChannel(int32_t channel, float from, float to, float* out) const;
@@ -289,6 +298,29 @@ class CSequenceParameterTrack : public CSequenceBaseTrack {
   std::vector<int32_t> cacheRowLengths;  // -1: never built
   std::vector<std::vector<SequenceCacheEntry>> cacheRows;
 };
+
+// One class per track kind. The kinds differ in their data (type, store,
+// view), not in their operations, so the classes add nothing but the kind.
+template <int32_t Kind, class Base = CSequenceBaseTrack>
+class CSequenceTrackOfKind : public Base {
+ public:
+  CSequenceTrackOfKind() : Base(Kind) {}
+};
+using CSequenceGraphicTrack = CSequenceTrackOfKind<TRACK_GRAPHIC>;
+using CSequenceAudioTrack = CSequenceTrackOfKind<TRACK_AUDIO>;
+using CSequenceRealTrack = CSequenceTrackOfKind<TRACK_REAL, CSequenceParameterTrack>;
+using CSequenceColorTrack = CSequenceTrackOfKind<TRACK_COLOUR, CSequenceParameterTrack>;
+using CSequenceBoolTrack = CSequenceTrackOfKind<TRACK_BOOL>;
+using CSequenceStringTrack = CSequenceTrackOfKind<TRACK_STRING>;
+using CSequenceSequenceTrack = CSequenceTrackOfKind<TRACK_SEQUENCE>;
+using CSequenceClipMaskTrack = CSequenceTrackOfKind<TRACK_CLIPMASK>;
+using CSequenceClipMask_MaskTrack = CSequenceTrackOfKind<TRACK_CLIPMASK_MASK>;
+using CSequenceClipMask_SubjectTrack = CSequenceTrackOfKind<TRACK_CLIPMASK_SUBJECT>;
+using CSequenceGroupTrack = CSequenceTrackOfKind<TRACK_GROUP>;
+using CSequenceSpriteFramesTrack = CSequenceTrackOfKind<TRACK_SPRITE_FRAMES>;
+using CSequenceInstanceTrack = CSequenceTrackOfKind<TRACK_INSTANCE>;
+using CSequenceTextTrack = CSequenceTrackOfKind<TRACK_TEXT>;
+using CSequenceParticleTrack = CSequenceTrackOfKind<TRACK_PARTICLE>;
 
 // A new track of the kind with its empty store; null for a number that names
 // no track kind.
@@ -350,6 +382,11 @@ struct SequenceInstanceEntry {
   bool owned = false;
 };
 
+// The sounds and the game instances of a sequence instance, by the path to
+// their key.
+using SequenceAudioMap = std::map<SequenceTrackPath, SequenceAudioEntry>;
+using SequenceInstanceMap = std::map<SequenceTrackPath, SequenceInstanceEntry>;
+
 class TrackEvalNode;
 
 class CSequenceInstance : public CSequenceBaseClass {
@@ -385,8 +422,8 @@ class CSequenceInstance : public CSequenceBaseClass {
   float speedScale = 1.0f, volume = 1.0f;
   bool paused = false, finished = false, started = false, wrapped = false;
   int32_t elementID = -1;
-  std::map<SequenceTrackPath, SequenceAudioEntry> audioMap;
-  std::map<SequenceTrackPath, SequenceInstanceEntry> instanceMap;
+  SequenceAudioMap audioMap;
+  SequenceInstanceMap instanceMap;
   std::map<int32_t, int32_t> particleSystems;
   std::map<int32_t, KKObjectBase*> particleKeys;
 };
@@ -423,6 +460,9 @@ class CSequenceManager {
   void DestroyInstance(CSequenceInstance* i);
   // Every element of the room's active list, in order.
   void UpdateAll(CRoom* room);
+  // Places the listed sequences (indices naming no sequence skipped) on a new
+  // layer "Sequence" at depth 0; the elements are not prepared here.
+  void AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices);
   // Advances (unless drawOnly) and evaluates the element's instance.
   void UpdateElement(CLayerSequenceElement* element, bool drawOnly);
   // The sequence's event member for the pair (create 0, destroy 1, clean up

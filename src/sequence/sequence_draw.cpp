@@ -295,7 +295,7 @@ void States(std::initializer_list<std::pair<int, int32_t>> states) {
   for (auto [kind, value] : states) g_RenderStateManager.SetRenderState(kind, value);
 }
 
-int32_t g_clipMaskDepth = 0;
+int32_t ClipMaskDepth = 0;
 // The stencil value the pixels drawn at this level pass with: 0 outside
 // every clip mask, a subject's reference while the subject draws. A clip
 // mask inside a subject counts up from there, so that it clips to both
@@ -333,20 +333,20 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
   if (!mask || !subject) return;
   RenderStateManager& rs = g_RenderStateManager;
   GR_Batch_Flush();
-  if (g_clipMaskDepth == 0) rs.PushStates();
+  if (ClipMaskDepth == 0) rs.PushStates();
   // Whatever unwinds, the depth and the pushed states come back.
   struct Unwind {
     bool armed = true;
     ~Unwind() {
       if (!armed) return;
       GR_Batch_Flush();
-      g_clipMaskDepth = 0;
+      ClipMaskDepth = 0;
       g_stencilBase = 0;
       g_RenderStateManager.PopStates(false);
     }
   } unwind;
-  unwind.armed = g_clipMaskDepth == 0;
-  const int32_t outer = g_clipMaskDepth;
+  unwind.armed = ClipMaskDepth == 0;
+  const int32_t outer = ClipMaskDepth;
   // Mask: where the mask's texels are seen, the stencil goes one up.
   States({{kRS_AlphaTestEnable, 1},
           {kRS_AlphaTestRef, 0},
@@ -355,30 +355,30 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
           {kRS_StencilFunc, 3},
           {kRS_ColorWriteEnable, 0},
           {kRS_ZWriteEnable, 0},
-          {kRS_StencilRef, g_stencilBase + g_clipMaskDepth},
+          {kRS_StencilRef, g_stencilBase + ClipMaskDepth},
           {kRS_StencilPass, 7}});
-  ++g_clipMaskDepth;
+  ++ClipMaskDepth;
   DrawClipPart(c, maskNode, mask, head, previousHead, direction, s);
   GR_Batch_Flush();
-  g_clipMaskDepth = outer;
-  if (g_clipMaskDepth == 0)
+  ClipMaskDepth = outer;
+  if (ClipMaskDepth == 0)
     for (int kind :
          {kRS_ColorWriteEnable, kRS_ZWriteEnable, kRS_AlphaTestEnable, kRS_AlphaTestRef, kRS_AlphaTestFunc})
       rs.SetRenderState(kind, rs.PeekPrevState(kind));
   if (!c.StillThere()) return;
   // Subject: only where the mask went up.
-  const int32_t subjectRef = g_stencilBase + g_clipMaskDepth + 1;
+  const int32_t subjectRef = g_stencilBase + ClipMaskDepth + 1;
   States({{kRS_StencilRef, subjectRef}, {kRS_StencilPass, 1}});
   {
     struct Level {
-      int32_t base = g_stencilBase, depth = g_clipMaskDepth;
+      int32_t base = g_stencilBase, depth = ClipMaskDepth;
       ~Level() {
         g_stencilBase = base;
-        g_clipMaskDepth = depth;
+        ClipMaskDepth = depth;
       }
     } level;
     g_stencilBase = subjectRef;
-    g_clipMaskDepth = 0;
+    ClipMaskDepth = 0;
     DrawClipPart(c, subjectNode, subject, head, previousHead, direction, s);
   }
   GR_Batch_Flush();
@@ -391,11 +391,11 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
           {kRS_AlphaTestEnable, 1},
           {kRS_AlphaTestRef, 0},
           {kRS_AlphaTestFunc, 5}});
-  ++g_clipMaskDepth;
+  ++ClipMaskDepth;
   DrawClipPart(c, maskNode, mask, head, previousHead, direction, s);
   GR_Batch_Flush();
-  g_clipMaskDepth = outer;
-  if (g_clipMaskDepth == 0) {
+  ClipMaskDepth = outer;
+  if (ClipMaskDepth == 0) {
     unwind.armed = false;
     rs.PopStates(false);
   }
@@ -650,7 +650,7 @@ int32_t SequenceDraw_WrapFrame(float d, int32_t images) {
 }
 
 int32_t Sequence_ClipMaskDepth() {
-  return g_clipMaskDepth;
+  return ClipMaskDepth;
 }
 
 int32_t Sequence_TextClipDepth() {
