@@ -208,6 +208,7 @@ struct TrackTag {
 };
 constexpr int32_t TAG_LINK = 0, TAG_INVISIBLE = 1, TAG_DISABLE = 2;
 class CSequenceBaseTrack;
+class TrackEvalNode;
 struct TagLink : TrackTag {
   explicit TagLink(int32_t id) : TrackTag(TAG_LINK), linkedTrackId(id) {}
   ~TagLink() override { cachedTarget = nullptr; }
@@ -242,6 +243,8 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   // A later tag of the same kind replaces the earlier.
   void SetTag(std::unique_ptr<TrackTag> tag);
   void AddOwnedCurve(CAnimCurve* curve);
+  // Applies the track's parameter children to the node.
+  void EvaluateParameters(float head, float sequenceLength, TrackEvalNode* node, uint32_t allowedLocks);
   // At the front of the child list, parent set.
   void PushChildFront(CSequenceBaseTrack* child);
 

@@ -228,7 +228,7 @@ void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* E, CSequence* S, CSeq
     }
   }
   const int32_t active = store->GetKeyframeIndexAt(h, S->length);
-  const uint32_t changes = E ? E->changes : 0;
+  const uint32_t changes = E ? E->changeFlags : 0;
   const bool layerOffset = E && E->layer && (E->layer->x != 0 || E->layer->y != 0);
   const uint32_t elementColour = E ? E->blend & 0xFFFFFF : 0xFFFFFF;
   const float elementAlpha = E ? E->alpha : 1.0f;
