@@ -244,7 +244,7 @@ CSequence* Sequence_Resolve(const RValue* args, int32_t i) {
     return o && o->objectKind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(o) : nullptr;
   }
   if (v.Kind() == VALUE_STRING) return m.FindSequenceByName(v.Text());
-  return m.GetSequenceFromID(Arg_GetRefIndex(args, i, REF_SEQUENCE, m.SequenceCapacity(), nullptr, false));
+  return m.GetSequenceFromID(Arg_GetRefIndex(args, i, REF_SEQUENCE, m.sequenceCapacity(), nullptr, false));
 }
 
 void Sequence_RegisterLayerBuiltins() {

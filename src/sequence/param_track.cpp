@@ -39,9 +39,11 @@ uint32_t ColourByte(float v) {
   return static_cast<uint32_t>(std::clamp(k, 0, 255));
 }
 
-void AddCurveToRow(CAnimCurve* curve, CSequenceParameterTrack* track, int32_t row, int32_t curveChannel,
-                   float start, float span, float scale) {
-  CAnimCurveChannel* ch = curve->channels[static_cast<size_t>(curveChannel)];
+}  // namespace
+
+void CAnimCurve::AddToCacheRow(CSequenceParameterTrack* track, int32_t curveChannel, int32_t row, float start,
+                               float span, float scale) {
+  CAnimCurveChannel* ch = channels[static_cast<size_t>(curveChannel)];
   if (!ch) return;
   if (ch->NeedsRebuild()) {
     ch->RebuildSamples();
@@ -49,8 +51,6 @@ void AddCurveToRow(CAnimCurve* curve, CSequenceParameterTrack* track, int32_t ro
   }
   for (const CurveSample& s : ch->samples) *track->AddCacheEntry(row) = {start + span * s.x, scale * s.y};
 }
-
-}  // namespace
 
 bool CSequenceParameterTrack::IsStoreDirty(int32_t since) {
   return keyframeStore && keyframeStore->IsDirty(since);
@@ -122,7 +122,7 @@ void CSequenceParameterTrack::BuildCacheRow(int32_t c, float L) {
     const int32_t count = static_cast<int32_t>(curve->channels.size());
     const int32_t curveChannel = c < count ? c : count - 1;
     if (curveChannel < 0) continue;
-    AddCurveToRow(curve, this, c, curveChannel, K->key, static_cast<float>(span), colour ? 1.0f / 255.0f : 1.0f);
+    curve->AddToCacheRow(this, curveChannel, c, K->key, static_cast<float>(span), colour ? 1.0f / 255.0f : 1.0f);
   }
 }
 

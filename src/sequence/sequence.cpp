@@ -433,6 +433,9 @@ void SequenceObjectStack_Push(KKObjectBase* o) {
 void SequenceObjectStack_Pop() {
   if (!SequenceObjectStack().empty()) SequenceObjectStack().pop_back();
 }
+SequenceTrackPath SequenceObjectStack_CopyPath() {
+  return SequenceObjectStack();
+}
 
 // ---- The tables ----
 
@@ -464,11 +467,11 @@ void CSequenceManager::DestroyInstance(CSequenceInstance* i) {
 }
 
 CSequence* CSequenceManager::GetSequenceFromID(int32_t id) const {
-  return id >= 0 && id < SequenceCapacity() ? sequences_[static_cast<size_t>(id)] : nullptr;
+  return id >= 0 && id < sequenceCapacity() ? sequences_[static_cast<size_t>(id)] : nullptr;
 }
 
 CSequenceInstance* CSequenceManager::GetInstanceFromID(int32_t id) const {
-  return id >= 0 && id < InstanceCapacity() ? instances_[static_cast<size_t>(id)] : nullptr;
+  return id >= 0 && id < instanceCapacity() ? instances_[static_cast<size_t>(id)] : nullptr;
 }
 
 CSequence* CSequenceManager::FindSequenceByName(const char* name) const {

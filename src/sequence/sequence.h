@@ -436,6 +436,8 @@ class CSequenceInstance : public CSequenceBaseClass {
 std::vector<KKObjectBase*>& SequenceObjectStack();
 void SequenceObjectStack_Push(KKObjectBase* o);
 void SequenceObjectStack_Pop();
+// The path as it stands, copied (a key of an instance's maps).
+SequenceTrackPath SequenceObjectStack_CopyPath();
 class SequenceObjectStackGuard {
  public:
   explicit SequenceObjectStackGuard(KKObjectBase* o) { SequenceObjectStack_Push(o); }
@@ -481,8 +483,8 @@ class CSequenceManager {
   void FreeAll();
 
   int32_t sequenceCount = 0, instanceCount = 0;
-  int32_t SequenceCapacity() const { return static_cast<int32_t>(sequences_.size()); }
-  int32_t InstanceCapacity() const { return static_cast<int32_t>(instances_.size()); }
+  int32_t sequenceCapacity() const { return static_cast<int32_t>(sequences_.size()); }
+  int32_t instanceCapacity() const { return static_cast<int32_t>(instances_.size()); }
 
  private:
   std::vector<CSequence*> sequences_;

@@ -132,7 +132,7 @@ void CSequenceInstance::CreateTrackInstances(CSequenceBaseTrack* tracks, int32_t
                                              int32_t layerId) {
   WalkKeys(tracks, TRACK_INSTANCE, false, [&](CTrackKeyBase* k) {
     auto* key = static_cast<CInstanceTrackKey*>(k);
-    const SequenceTrackPath path = SequenceObjectStack();
+    const SequenceTrackPath path = SequenceObjectStack_CopyPath();
     auto found = instanceMap.find(path);
     if (filter == -3 || filter == key->objectIndex) {
       if (found != instanceMap.end()) {
@@ -166,7 +166,7 @@ void CSequenceInstance::CreateTrackInstances(CSequenceBaseTrack* tracks, int32_t
 
 void CSequenceInstance::CreateAudioEmitters(CSequenceBaseTrack* tracks) {
   WalkKeys(tracks, TRACK_AUDIO, true, [&](CTrackKeyBase*) {
-    SequenceTrackPath path = SequenceObjectStack();
+    SequenceTrackPath path = SequenceObjectStack_CopyPath();
     if (audioMap.count(path)) return;
     const int32_t emitter = Audio_EmitterCreate();
     if (emitter != -1 && Audio_EmitterExists(emitter)) audioMap[std::move(path)] = {-1, 1, emitter};

@@ -378,7 +378,7 @@ CSequence* Sequence_LoadEmbedded(std::span<const uint8_t> image, size_t offset, 
 bool Sequence_Prepare() {
   CSequenceManager& m = CSequenceManager::Get();
   const RValue noSelf;  // methods bound to no instance
-  for (int32_t i = 0; i < m.sequenceCount && i < m.SequenceCapacity(); ++i) {
+  for (int32_t i = 0; i < m.sequenceCount && i < m.sequenceCapacity(); ++i) {
     CSequence* s = m.GetSequenceFromID(i);
     if (!s) continue;
     for (auto& [index, function] : s->eventScripts) {
