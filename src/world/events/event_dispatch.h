@@ -49,7 +49,7 @@ constexpr int32_t EV_OTHER_ASYNC_HTTP = 62;
 constexpr int32_t kAlarmCount = 12;
 constexpr int32_t kEventDepthLimit = 32;
 
-// The event being run. Invariant: PerformEvent and TimeLine_PerformMoment
+// The event being run. Invariant: PerformEvent and PerformTimelineMoment
 // save these, set them, run, and restore them on every way out, so nested
 // events see their own values and depth is 0 whenever no event runs.
 struct CurrentEventState {

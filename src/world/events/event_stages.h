@@ -13,7 +13,7 @@ void Dispatch_HandleUnhandled(const KKTQLException& error);
 
 // Runs the moment of the timeline (world/timelines/) on self with the
 // timeline moment's event context; nothing while a room change is pending.
-void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
 // Applies the pending (de)activation, object and depth changes.
 void Run_ProcessPendingChanges();

@@ -15,7 +15,7 @@ float MomentTime(const CTimeLine* t, int32_t moment) {
 
 // The moments in [from, to) ascending, or (to, from] descending.
 void RunAscending(CInstance* i, int32_t tl, int32_t from, int32_t to) {
-  for (int32_t m = from; m < to; ++m) TimeLine_PerformMoment(i, i, tl, m);
+  for (int32_t m = from; m < to; ++m) PerformTimelineMoment(i, i, tl, m);
 }
 // Backwards the moments with floor < time, from the last at or before p.
 // A moment's code may delete the timeline: it is looked up again each time.
@@ -23,7 +23,7 @@ void RunDescending(CInstance* i, int32_t tl, int32_t from, float floor) {
   for (int32_t m = from; m >= 0; --m) {
     const CTimeLine* timeline = TimeLine_Find(tl);
     if (!timeline || MomentTime(timeline, m) <= floor) break;
-    TimeLine_PerformMoment(i, i, tl, m);
+    PerformTimelineMoment(i, i, tl, m);
   }
 }
 
@@ -52,7 +52,7 @@ void StepTimeline(CInstance* i, int32_t tl, const CTimeLine* timeline) {
 
 }  // namespace
 
-void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
   if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
   const CTimeLine* t = TimeLine_Find(timeline);
   if (!t || moment < 0 || moment >= t->GetMomentCount()) return;
