@@ -449,8 +449,8 @@ void Audio_SetMixCapture(bool on) {
   if (g_audio) g_audio->mixer.SetCapture(on);
 }
 
-std::vector<MixCapture> Audio_MixCaptureList() {
-  return g_audio ? g_audio->mixer.Captures() : std::vector<MixCapture>{};
+std::vector<AudioMixCapture> Audio_MixCaptureList() {
+  return g_audio ? g_audio->mixer.Captures() : std::vector<AudioMixCapture>{};
 }
 
 void Audio_Render(int16_t* out, int32_t frames) {

@@ -91,7 +91,7 @@ struct AudioVoiceInfo {
 std::vector<AudioVoiceInfo> Audio_GetVoiceInfo();
 // While on, the mixer keeps every block it mixes; the list hands them over.
 void Audio_SetMixCapture(bool on);
-std::vector<MixCapture> Audio_MixCaptureList();
+std::vector<AudioMixCapture> Audio_MixCaptureList();
 
 // Manual output: mixes frames of 16-bit stereo at 48 kHz.
 void Audio_Render(int16_t* out, int32_t frames);

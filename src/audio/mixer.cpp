@@ -41,9 +41,9 @@ void Mixer::SetCapture(bool on) {
   capture_.store(on, std::memory_order_release);
 }
 
-std::vector<MixCapture> Mixer::Captures() {
+std::vector<AudioMixCapture> Mixer::Captures() {
   std::lock_guard<std::mutex> lock(captureMutex_);
-  std::vector<MixCapture> out;
+  std::vector<AudioMixCapture> out;
   out.swap(captures_);
   return out;
 }
@@ -270,7 +270,7 @@ void Mixer::Render(int16_t* out, int32_t frames) {
   }
   for (int32_t s = 0; s < kMixSlots; ++s) position_[s].store(voices_[s].pos >> 32, std::memory_order_release);
   if (capture_.load(std::memory_order_acquire)) {
-    MixCapture c;
+    AudioMixCapture c;
     c.data.assign(start, start + 2 * total);
     c.samples = total;
     std::lock_guard<std::mutex> lock(captureMutex_);

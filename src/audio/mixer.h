@@ -40,7 +40,7 @@ struct MixCommand {
 };
 
 // A block of the 16-bit mix, kept while capture is on.
-struct MixCapture {
+struct AudioMixCapture {
   std::vector<int16_t> data;
   int32_t samples = 0;  // per channel
   int32_t channels = 2;
@@ -61,7 +61,7 @@ class Mixer {
   uint64_t Position(int32_t slot) const { return position_[slot].load(std::memory_order_acquire); }
   // While on, each mixed block is kept; Captures hands them over.
   void SetCapture(bool on);
-  std::vector<MixCapture> Captures();
+  std::vector<AudioMixCapture> Captures();
 
   struct Voice {
     int32_t id = 0;  // 0: free
@@ -99,7 +99,7 @@ class Mixer {
   Limiter limiter_{kMixRate};
   std::atomic<bool> capture_{false};
   std::mutex captureMutex_;
-  std::vector<MixCapture> captures_;
+  std::vector<AudioMixCapture> captures_;
 };
 
 // Fixed-point step for a source rate and pitch.

@@ -38,13 +38,13 @@ uint32_t AudioWindow_RowColour(int32_t state) {
 namespace {
 
 // Samples in the block's bytes: 16-bit or float ones, else one per 16 bits.
-size_t ElementCount(const MixCapture& mix) {
+size_t ElementCount(const AudioMixCapture& mix) {
   return mix.bytesPerSample == 4 ? mix.data.size() / 2 : mix.data.size();
 }
 
 }  // namespace
 
-PlotPoint AudioWindow_SampleGetter(int index, TQAudioWindow* window, const MixCapture& mix) {
+PlotPoint AudioWindow_SampleGetter(int index, TQAudioWindow* window, const AudioMixCapture& mix) {
   const size_t element = static_cast<size_t>(index) * static_cast<size_t>(mix.channels) +
                          static_cast<size_t>(window->plottedChannel);
   float y = 0;
@@ -60,7 +60,7 @@ PlotPoint AudioWindow_SampleGetter(int index, TQAudioWindow* window, const MixCa
   return PlotPoint{static_cast<float>(index), y};
 }
 
-void AudioWindow_ChannelPoints(TQAudioWindow* window, const MixCapture& mix, int channel,
+void AudioWindow_ChannelPoints(TQAudioWindow* window, const AudioMixCapture& mix, int channel,
                                std::vector<PlotPoint>* out) {
   out->clear();
   if (mix.channels <= 0 || channel < 0 || channel >= mix.channels) return;
@@ -70,7 +70,7 @@ void AudioWindow_ChannelPoints(TQAudioWindow* window, const MixCapture& mix, int
   for (size_t i = 0; i < count; ++i) out->push_back(AudioWindow_SampleGetter(static_cast<int>(i), window, mix));
 }
 
-void TQAudioWindow::DrawMix(int i, const MixCapture& mix) {
+void TQAudioWindow::DrawMix(int i, const AudioMixCapture& mix) {
   char header[32], id[32], line[16];
   std::snprintf(header, sizeof header, "mix%d", i);
   if (!ImGui::CollapsingHeader(header, ImGuiTreeNodeFlags_DefaultOpen)) return;
@@ -127,7 +127,7 @@ void TQAudioWindow::Draw() {
   ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
   if (ImGui::Begin("Audio", &open, 0)) {
     ImGui::BeginChild("##Audio", ImVec2(0, 0), false, 0);
-    std::vector<MixCapture> fresh = Audio_MixCaptureList();
+    std::vector<AudioMixCapture> fresh = Audio_MixCaptureList();
     if (!fresh.empty()) captures.swap(fresh);
     for (size_t i = 0; i < captures.size(); ++i)
       if (!captures[i].data.empty()) DrawMix(static_cast<int>(i), captures[i]);

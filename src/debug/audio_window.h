@@ -20,19 +20,19 @@ class TQAudioWindow : public TQDebugWindowBase {
   // The channel whose line is being plotted (read by the sample getter).
   int plottedChannel = 0;
   // The last blocks the mixer handed over (kept until newer ones come).
-  std::vector<MixCapture> captures;
+  std::vector<AudioMixCapture> captures;
 
  private:
-  void DrawMix(int i, const MixCapture& mix);
+  void DrawMix(int i, const AudioMixCapture& mix);
   void DrawVoices();
 };
 
 // Point `index` of the plotted channel: x the frame, y the 16-bit sample
 // as -1 .. 1 or the float sample (0 for other sizes or past the block),
 // widening the window's range.
-PlotPoint AudioWindow_SampleGetter(int index, TQAudioWindow* window, const MixCapture& mix);
+PlotPoint AudioWindow_SampleGetter(int index, TQAudioWindow* window, const AudioMixCapture& mix);
 // The points of one channel of a block through the sample getter.
-void AudioWindow_ChannelPoints(TQAudioWindow* window, const MixCapture& mix, int channel,
+void AudioWindow_ChannelPoints(TQAudioWindow* window, const AudioMixCapture& mix, int channel,
                                std::vector<PlotPoint>* out);
 // A voice's row colour (UI layout); 0 for a voice that gets no row.
 uint32_t AudioWindow_RowColour(int32_t state);

@@ -19,14 +19,14 @@
 
 namespace {
 
-struct Table {
+struct DbgRefTable {
   DbgRef** entries = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
 };
 
-Table& T() {
-  static Table t;
+DbgRefTable& T() {
+  static DbgRefTable t;
   return t;
 }
 
@@ -105,7 +105,7 @@ bool DbgRef::Set(const RValue* value) const {
 }
 
 int32_t DbgRef_Register(DbgRef* ref) {
-  Table& t = T();
+  DbgRefTable& t = T();
   for (int32_t i = 0; i < t.count; ++i) {
     if (t.entries[i] == nullptr) {
       t.entries[i] = ref;
@@ -185,7 +185,7 @@ int32_t DbgRef_Capacity() {
 }
 
 DbgRef* DbgRef_At(int32_t index) {
-  const Table& t = T();
+  const DbgRefTable& t = T();
   return index >= 0 && index < t.count ? t.entries[index] : nullptr;
 }
 
@@ -275,12 +275,12 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int argc, RV
 }
 
 void DbgRef_FreeAll() {
-  Table& t = T();
+  DbgRefTable& t = T();
   for (int32_t i = 0; i < t.count; ++i) {
     if (t.entries[i] == nullptr) continue;
     delete[] t.entries[i]->name;
     delete t.entries[i];  // the owner's weak reference belongs to the collector
   }
   std::free(static_cast<void*>(t.entries));
-  t = Table{};
+  t = DbgRefTable{};
 }

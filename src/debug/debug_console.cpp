@@ -20,7 +20,7 @@ namespace {
 
 // Console lines come from any thread; drawing and "Clear" are on the main one.
 std::mutex g_logLock;
-std::string g_logText;
+std::string DebugLogText;
 
 bool IsSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -110,18 +110,18 @@ void DebugLog_Trim(std::string* text, size_t limit) {
 void DebugOverlay_LogOutput(const char* text) {
   if (text == nullptr) return;
   std::lock_guard<std::mutex> hold(g_logLock);
-  g_logText += text;
-  DebugLog_Trim(&g_logText, kLogTextLimit);
+  DebugLogText += text;
+  DebugLog_Trim(&DebugLogText, kLogTextLimit);
 }
 
 std::string DebugLog_Text() {
   std::lock_guard<std::mutex> hold(g_logLock);
-  return g_logText;
+  return DebugLogText;
 }
 
 void DebugLog_Clear() {
   std::lock_guard<std::mutex> hold(g_logLock);
-  std::string().swap(g_logText);
+  std::string().swap(DebugLogText);
 }
 
 void DebugLog_Lock() {
@@ -133,7 +133,7 @@ void DebugLog_Unlock() {
 }
 
 const char* DebugLog_LockedText() {
-  return g_logText.c_str();
+  return DebugLogText.c_str();
 }
 
 void DebugConsole_Tokenize(char* line, int size, int* argc, char*** argv) {

@@ -256,6 +256,59 @@ void Add(DBGControl* control) {
   Shown();
 }
 
+}  // namespace
+
+void DebugView_AddButton(const char* label, DbgRef* ref, int width, int height) {
+  Add(new DBGButton(label, ref, width, height));
+}
+
+void DebugView_AddCheckBox(const char* label, DbgRef* ref) {
+  Add(new DBGCheckBox(label, ref));
+}
+
+void DebugView_AddColour(const char* label, DbgRef* ref) {
+  Add(new DBGColour(label, ref));
+}
+
+void DebugView_AddDropDownFromText(const char* label, DbgRef* ref, const char* entries) {
+  Add(new DBGDropDown(label, ref, entries));
+}
+
+void DebugView_AddDropDownFromArrays(const char* label, DbgRef* ref, const std::vector<RValue>& values,
+                                     const std::vector<std::string>& names) {
+  Add(new DBGDropDown(label, ref, values, names));
+}
+
+void DebugView_AddSameLine() {
+  Add(new DBGSameLine());
+}
+
+void DebugView_AddSlider(const char* label, DbgRef* ref, double min, double max) {
+  Add(new DBGSlider(label, ref, min, max));
+}
+
+void DebugView_AddSliderInt(const char* label, DbgRef* ref, double min, double max) {
+  Add(new DBGSliderInt(label, ref, min, max));
+}
+
+void DebugView_AddSprite(const char* label, DbgRef* sprite, DbgRef* image) {
+  Add(new DBGSprite(label, sprite, image));
+}
+
+void DebugView_AddText(const char* text, DbgRef* ref) {
+  Add(new DBGText(text, ref));
+}
+
+void DebugView_AddTextInput(const char* label, DbgRef* ref) {
+  Add(new DBGTextInput(label, ref));
+}
+
+void DebugView_AddWatch(const char* label, DbgRef* ref) {
+  Add(new DBGWatch(label, ref));
+}
+
+namespace {
+
 double RealArg(RValue* args, int argc, int i, double fallback) {
   return i < argc ? Arg_GetReal(args, i) : fallback;
 }
@@ -312,7 +365,7 @@ void F_DbgSlider(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   DbgRef* ref = RefArg(args, argc, 0);
   if (ref == nullptr) return;
   const double min = RealArg(args, argc, 1, DBL_MIN), max = RealArg(args, argc, 2, DBL_MAX);
-  Add(new DBGSlider(LabelArg(args, argc, 3, ref), ref, min, max));
+  DebugView_AddSlider(LabelArg(args, argc, 3, ref), ref, min, max);
 }
 
 void F_DbgSliderInt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -321,7 +374,7 @@ void F_DbgSliderInt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   // The default limits are no int32s: they are held inside the range.
   const double min = Int32Limit(RealArg(args, argc, 1, DBL_MIN));
   const double max = Int32Limit(RealArg(args, argc, 2, DBL_MAX));
-  Add(new DBGSliderInt(LabelArg(args, argc, 3, ref), ref, min, max));
+  DebugView_AddSliderInt(LabelArg(args, argc, 3, ref), ref, min, max);
 }
 
 bool IsArray(const RValue* args, int argc, int i) {
@@ -334,7 +387,7 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   const int labelAt = IsArray(args, argc, 2) ? 3 : 2;
   const char* label = LabelArg(args, argc, labelAt, ref);
   if (!IsArray(args, argc, 1)) {
-    Add(new DBGDropDown(label, ref, Arg_GetString(args, 1)));
+    DebugView_AddDropDownFromText(label, ref, Arg_GetString(args, 1));
     return;
   }
   const RValueArray* values = args[1].array;
@@ -343,16 +396,16 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   std::vector<std::string> labels;
   for (int32_t i = 0; i < names->length && i < values->length; ++i)
     labels.emplace_back(Arg_GetString(names->items, i));
-  Add(new DBGDropDown(label, ref, entries, labels));
+  DebugView_AddDropDownFromArrays(label, ref, entries, labels);
 }
 
 void F_DbgWatch(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   DbgRef* ref = RefArg(args, argc, 0);
-  if (ref != nullptr) Add(new DBGWatch(LabelArg(args, argc, 1, ref), ref));
+  if (ref != nullptr) DebugView_AddWatch(LabelArg(args, argc, 1, ref), ref);
 }
 
 void F_DbgSameLine(RValue&, CInstance*, CInstance*, int, RValue*) {
-  Add(new DBGSameLine());
+  DebugView_AddSameLine();
 }
 
 void F_DbgButton(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -378,39 +431,39 @@ void F_DbgButton(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   const int w = argc > 2 ? Arg_GetInt32(args, 2) : 150;
   const int h = argc > 3 ? Arg_GetInt32(args, 3) : 25;
   if (argc > 4) Arg_GetInt32(args, 4);  // read and not used
-  Add(new DBGButton(label, ref, w, h));
+  DebugView_AddButton(label, ref, w, h);
 }
 
 void F_DbgTextInput(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   DbgRef* ref = RefArg(args, argc, 0);
-  if (ref != nullptr) Add(new DBGTextInput(LabelArg(args, argc, 1, ref), ref));
+  if (ref != nullptr) DebugView_AddTextInput(LabelArg(args, argc, 1, ref), ref);
 }
 
 void F_DbgCheckbox(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   DbgRef* ref = RefArg(args, argc, 0);
-  if (ref != nullptr) Add(new DBGCheckBox(LabelArg(args, argc, 1, ref), ref));
+  if (ref != nullptr) DebugView_AddCheckBox(LabelArg(args, argc, 1, ref), ref);
 }
 
 void F_DbgColour(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   DbgRef* ref = RefArg(args, argc, 0);
-  if (ref != nullptr) Add(new DBGColour(LabelArg(args, argc, 1, ref), ref));
+  if (ref != nullptr) DebugView_AddColour(LabelArg(args, argc, 1, ref), ref);
 }
 
 void F_DbgText(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
   if (args[0].Kind() == VALUE_REF) {
     DbgRef* ref = RefArg(args, argc, 0);
-    if (ref != nullptr) Add(new DBGText(ref->name, ref));
+    if (ref != nullptr) DebugView_AddText(ref->name, ref);
     return;
   }
-  Add(new DBGText(Arg_GetString(args, 0), nullptr));
+  DebugView_AddText(Arg_GetString(args, 0), nullptr);
 }
 
 void F_DbgSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   DbgRef* sprite = RefArg(args, argc, 0);
   DbgRef* image = RefArg(args, argc, 1);
   if (sprite == nullptr || image == nullptr) return;
-  Add(new DBGSprite(LabelArg(args, argc, 2, sprite), sprite, image));
+  DebugView_AddSprite(LabelArg(args, argc, 2, sprite), sprite, image);
 }
 
 }  // namespace

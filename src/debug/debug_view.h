@@ -4,6 +4,7 @@
 // all, the dbg_ builtins that build them, and a section's JSON copy and
 // paste of its controls' values.
 #include <string>
+#include <vector>
 
 #include "debug/debug_control.h"
 #include "debug/debug_window.h"
@@ -65,6 +66,25 @@ TQDebugViewControl* DebugView_Window();
 DBGView* DebugView_AddView(const char* name, bool visible, int x, int y, int width, int height);
 DBGSection* DebugView_AddSection(const char* name);
 bool DebugView_DeleteSection(DBGSection* section);
+// The creators behind the dbg_ control builtins: each appends its control to
+// the last section (one is made when needed) and shows the window.
+struct DbgRef;
+struct RValue;
+void DebugView_AddButton(const char* label, DbgRef* ref, int width, int height);
+void DebugView_AddCheckBox(const char* label, DbgRef* ref);
+void DebugView_AddColour(const char* label, DbgRef* ref);
+// Text form: "Low,Mid:5,High" gives Low 0, Mid 5, High 6.
+void DebugView_AddDropDownFromText(const char* label, DbgRef* ref, const char* entries);
+void DebugView_AddDropDownFromArrays(const char* label, DbgRef* ref, const std::vector<RValue>& values,
+                                     const std::vector<std::string>& names);
+void DebugView_AddSameLine();
+void DebugView_AddSlider(const char* label, DbgRef* ref, double min, double max);
+void DebugView_AddSliderInt(const char* label, DbgRef* ref, double min, double max);
+void DebugView_AddSprite(const char* label, DbgRef* sprite, DbgRef* image);
+// ref null: the text itself is shown.
+void DebugView_AddText(const char* text, DbgRef* ref);
+void DebugView_AddTextInput(const char* label, DbgRef* ref);
+void DebugView_AddWatch(const char* label, DbgRef* ref);
 // Destroys every view (process end, tests).
 void DebugView_FreeAll();
 

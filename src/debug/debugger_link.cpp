@@ -123,7 +123,7 @@ void SendPing() {
   DebugConsole->Output("---sent= %d\n", sent);
 }
 
-void UpdateMouseInstance() {
+void Debug_UpdateMouseInstance() {
   const bool down = IO_State().currentButton[0] != 0;
   if (down == g_state.lastMouseDown) return;
   g_state.lastMouseDown = down;
@@ -302,7 +302,7 @@ void Debug_Update() {
   if (g_state.waitForDebugger && !g_state.paused) g_state.waitForDebugger = false;
   if (g_state.pingEnabled && Now() - g_state.lastPingTime > kDebugPingInterval) SendPing();
   if (g_state.paused) {
-    UpdateMouseInstance();
+    Debug_UpdateMouseInstance();
   } else {
     SampleFrameRate();
   }
@@ -359,7 +359,7 @@ int32_t Debug_HaltLoop() {
   Debug_RestoreBreakpoints();
   int32_t result = 0;
   while (g_state.paused && g_state.server && !Quitting()) {
-    UpdateMouseInstance();
+    Debug_UpdateMouseInstance();
     g_state.lastPollTime = Now();
     PumpMessages();
     PollServer();

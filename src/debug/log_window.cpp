@@ -68,17 +68,17 @@ void TQLogWindow::Submit() {
   highlightIndex = -1;
 }
 
-void TQLogWindow::Complete(ImGuiInputTextCallbackData* data) {
+void DebugConsole_Complete(TQLogWindow* window, ImGuiInputTextCallbackData* data) {
   const int start = DebugConsole_WordStart(data->Buf, data->CursorPos);
   const int length = data->CursorPos - start;
-  if (length < 2 || length == lastWordLength) return;
-  lastWordLength = length;
+  if (length < 2 || length == window->lastWordLength) return;
+  window->lastWordLength = length;
   const std::string word(data->Buf + start, static_cast<size_t>(length));
-  DebugConsole_FindCandidates(word.c_str(), &candidates);
-  if (!candidates.empty()) {
-    popupOpen = true;
-    highlightIndex = 0;
-    reclaimFocus = true;
+  DebugConsole_FindCandidates(word.c_str(), &window->candidates);
+  if (!window->candidates.empty()) {
+    window->popupOpen = true;
+    window->highlightIndex = 0;
+    window->reclaimFocus = true;
   }
 }
 
@@ -104,7 +104,7 @@ int DebugConsole_InputCallback(ImGuiInputTextCallbackData* data) {
   auto* w = static_cast<TQLogWindow*>(data->UserData);
   switch (data->EventFlag) {
     case ImGuiInputTextFlags_CallbackCompletion:
-      w->Complete(data);
+      DebugConsole_Complete(w, data);
       break;
     case ImGuiInputTextFlags_CallbackHistory: {
       const char* text = w->Navigate(data->EventKey == ImGuiKey_UpArrow ? -1 : 1);
@@ -117,7 +117,7 @@ int DebugConsole_InputCallback(ImGuiInputTextCallbackData* data) {
     case ImGuiInputTextFlags_CallbackAlways:
       if (!w->popupOpen) break;
       if (w->applyIndex == -1) {
-        w->Complete(data);
+        DebugConsole_Complete(w, data);
         break;
       }
       if (w->applyIndex < static_cast<int>(w->candidates.size())) {

@@ -29,8 +29,6 @@ class TQLogWindow : public TQDebugWindowBase {
   // What Enter does with the input line (the window's own step, open for
   // tests): echo, history and run, or nothing for a line of no word.
   void Submit();
-  // Tab: rebuilds the candidates when the word's length changed.
-  void Complete(ImGuiInputTextCallbackData* data);
   // Up (-1) or Down (+1) in the popup or through the history; the text the
   // input becomes, or null when it stays.
   const char* Navigate(int direction);
@@ -54,5 +52,7 @@ class TQLogWindow : public TQDebugWindowBase {
 
 // The word before the cursor that completion works on: [start, cursor).
 int DebugConsole_WordStart(const char* text, int cursor);
+// Tab: rebuilds the window's candidates when the word's length changed.
+void DebugConsole_Complete(TQLogWindow* window, ImGuiInputTextCallbackData* data);
 int DebugConsole_InputCallback(ImGuiInputTextCallbackData* data);
 void DebugConsole_AppendHistory(LogText* entry, LogText** head, LogText** tail);

@@ -93,7 +93,7 @@ int32_t Enqueue(DialogKind kind, const char* caption, const char* prompt, const 
   r->caption = caption ? caption : "";
   r->prompt = prompt ? prompt : "";
   r->defaultText = defaultText ? defaultText : "";
-  r->completion = completion;
+  r->onComplete = completion;
   r->id = Async_NextRequestId();
   const int32_t id = r->id;
   bool wasEmpty;

@@ -155,7 +155,7 @@ void Work(HttpRequest* r) {
   r->done.store(true);
 }
 
-void Start(HttpRequest* r) {
+void Http_StartThread(HttpRequest* r) {
   r->state = r->kind == HttpKind::General && r->method != "GET" && r->method != "POST" ? kStateStarted : kStateSending;
   r->started.store(true);
   ++g_running;
@@ -183,7 +183,7 @@ void MakeHeadersMap(HttpRequest* r) {
 void Poll(HTTP_REQ_CONTEXT* request) {
   auto* r = static_cast<HttpRequest*>(request);
   if (!r->started.load()) {
-    if (g_running.load() < kMaxThreads) Start(r);
+    if (g_running.load() < kMaxThreads) Http_StartThread(r);
     return;
   }
   if (r->done.load()) {
@@ -192,7 +192,7 @@ void Poll(HTTP_REQ_CONTEXT* request) {
     --g_running;
     if (!r->errorText.empty() && Http_ErrorPrinting()) DebugConsole->Output("HttpError:%s\n", r->errorText.c_str());
     MakeHeadersMap(r);
-    r->preDispatch = nullptr;
+    r->onPoll = nullptr;
     r->state = kStateFinished;
   } else if (r->headersIn.load()) {
     r->state = kStateProgress;
@@ -208,10 +208,10 @@ int32_t Launch(HttpRequest* r, const char* url, HttpCompletion completion, HttpC
   r->bodyLimit = bodyLimit >= 0 && bodyLimit < own ? bodyLimit : own;
   r->urlText = url ? url : "";
   r->url = r->urlText.c_str();
-  r->completion = completion;
-  r->cleanup = cleanup;
+  r->onComplete = completion;
+  r->onCleanup = cleanup;
   r->userData = userData;
-  r->preDispatch = Poll;
+  r->onPoll = Poll;
   r->contentLength = -1;
   r->id = Async_NextRequestId();
   const int32_t id = r->id;
@@ -220,7 +220,7 @@ int32_t Launch(HttpRequest* r, const char* url, HttpCompletion completion, HttpC
     // the record meanwhile.
     ScopedLock lock(Async_HttpMutex());
     if (g_running.load() < kMaxThreads) {
-      Start(r);
+      Http_StartThread(r);
     } else {
       r->state = waitingState;
     }

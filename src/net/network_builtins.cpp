@@ -90,7 +90,7 @@ int32_t CreateSocket(int32_t type, bool bound, int32_t port) {
   return id;
 }
 
-int32_t CreateServer(int32_t type, int32_t port, int32_t maximum, bool raw) {
+int32_t Network_CreateServer(int32_t type, int32_t port, int32_t maximum, bool raw) {
   if (maximum > kMaximumClients) {
     Error_Report("Maximum number of clients for server must be less than %d on this platform", kMaximumClients);
     return -1;
@@ -165,7 +165,7 @@ void CreateServerBuiltin(RValue& result, int argc, RValue* args, bool raw) {
   RValue_AssignReal(&result, -1);
   Socket_StartWinsock();
   SocketLock lock;
-  if (argc >= 3) result.real = CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), raw);
+  if (argc >= 3) result.real = Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), raw);
 }
 
 NETWORK_BUILTIN(F_NetworkCreateServer) {
@@ -285,7 +285,7 @@ NETWORK_BUILTIN(F_NetworkSendBroadcast) {
   result.real = sent < 0 ? sent : out.size;
 }
 
-void SendUdp(RValue& result, int argc, RValue* args, bool packet) {
+void Network_SendUDP(RValue& result, int argc, RValue* args, bool packet) {
   RValue_AssignReal(&result, -1);
   SocketLock lock;
   if (argc < 5) return;
@@ -300,11 +300,11 @@ void SendUdp(RValue& result, int argc, RValue* args, bool packet) {
 }
 
 NETWORK_BUILTIN(F_NetworkSendUdp) {
-  SendUdp(result, argc, args, true);
+  Network_SendUDP(result, argc, args, true);
 }
 
 NETWORK_BUILTIN(F_NetworkSendUdpRaw) {
-  SendUdp(result, argc, args, false);
+  Network_SendUDP(result, argc, args, false);
 }
 
 // ---- the rest ----

@@ -81,6 +81,8 @@ class CAnimCurveChannel : public CSequenceBaseClass {
   void BuildBezier();
 };
 
+class CSequenceParameterTrack;
+
 class CAnimCurve : public CSequenceBaseClass {
  public:
   CAnimCurve();
@@ -93,6 +95,11 @@ class CAnimCurve : public CSequenceBaseClass {
 
   void SetChannels(std::vector<CAnimCurveChannel*> list);
   const char* Name() const { return name ? name->c_str() : nullptr; }
+  // Appends the samples of one channel to the track's cache row, x spread
+  // over span frames from start and y times scale (samples rebuilt first
+  // when stale).
+  void AddToCacheRow(CSequenceParameterTrack* track, int32_t curveChannel, int32_t row, float start, float span,
+                     float scale);
 
   int32_t id = -1;  // its slot in the table; -1 until placed there
   std::optional<std::string> name;

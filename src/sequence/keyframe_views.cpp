@@ -359,9 +359,9 @@ void Keyframe_InitProperties(Keyframe* keyframe) {
                            kKeyframeProperties, CountOf(kKeyframeProperties));
 }
 
-void TrackKey_InitProperties(CTrackKeyBase* key) {
+void CTrackKeyBase::InitProperties() {
   KeyView* view = &g_keyViews[0];
   for (KeyView& v : g_keyViews)
-    if (v.keyClass == key->keyClass) view = &v;
-  key->SetupPrototype(&view->prototype, view->className, view->prototypeName, view->entries, view->count);
+    if (v.keyClass == keyClass) view = &v;
+  SetupPrototype(&view->prototype, view->className, view->prototypeName, view->entries, view->count);
 }

@@ -49,7 +49,7 @@ void F_SetField(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
     return;
   }
   e->*kField = Arg_GetFloat(args, 1);
-  e->changes |= kFlag;
+  e->changeFlags |= kFlag;
 }
 
 template <BuiltinName kName, float CSequenceInstance::*kField>
@@ -104,7 +104,7 @@ void F_HeadPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (const CSequence* s = Manager().GetSequenceFromID(i->sequenceIndex); s && !(p < s->length)) p = s->length;
   if (i->headPosition == p && i->lastHeadPosition == p) return;
   i->headPosition = i->lastHeadPosition = p;
-  e->changes |= kSequenceChangedHead;
+  e->changeFlags |= kSequenceChangedHead;
 }
 
 void F_HeadDir(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -244,7 +244,7 @@ CSequence* Sequence_Resolve(const RValue* args, int32_t i) {
     return o && o->objectKind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(o) : nullptr;
   }
   if (v.Kind() == VALUE_STRING) return m.FindSequenceByName(v.Text());
-  return m.GetSequenceFromID(Arg_GetRefIndex(args, i, REF_SEQUENCE, m.SequenceCapacity(), nullptr, false));
+  return m.GetSequenceFromID(Arg_GetRefIndex(args, i, REF_SEQUENCE, m.sequenceCapacity(), nullptr, false));
 }
 
 void Sequence_RegisterLayerBuiltins() {

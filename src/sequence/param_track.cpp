@@ -39,25 +39,30 @@ uint32_t ColourByte(float v) {
   return static_cast<uint32_t>(std::clamp(k, 0, 255));
 }
 
-void AddCurveToRow(CAnimCurve* curve, std::vector<SequenceCacheEntry>& row, int32_t curveChannel, float start,
-                   float span, float scale) {
-  CAnimCurveChannel* ch = curve->channels[static_cast<size_t>(curveChannel)];
+}  // namespace
+
+void CAnimCurve::AddToCacheRow(CSequenceParameterTrack* track, int32_t curveChannel, int32_t row, float start,
+                               float span, float scale) {
+  CAnimCurveChannel* ch = channels[static_cast<size_t>(curveChannel)];
   if (!ch) return;
   if (ch->NeedsRebuild()) {
     ch->RebuildSamples();
     ch->changeStamp = SequenceChangeCounter();
   }
-  for (const CurveSample& s : ch->samples) row.push_back({start + span * s.x, scale * s.y});
+  for (const CurveSample& s : ch->samples) *track->AddCacheEntry(row) = {start + span * s.x, scale * s.y};
 }
-
-}  // namespace
 
 bool CSequenceParameterTrack::IsStoreDirty(int32_t since) {
   return keyframeStore && keyframeStore->IsDirty(since);
 }
 
 int32_t CSequenceParameterTrack::GetStoreStamp() const {
-  return keyframeStore ? keyframeStore->changeStamp : 0;
+  return keyframeStore ? keyframeStore->changeStamp : -1;
+}
+
+SequenceCacheEntry* CSequenceParameterTrack::AddCacheEntry(int32_t row) {
+  ++cacheRowLengths[static_cast<size_t>(row)];
+  return &cacheRows[static_cast<size_t>(row)].emplace_back(SequenceCacheEntry{0, 0});
 }
 
 void CSequenceParameterTrack::BuildCacheRow(int32_t c, float L) {
@@ -67,8 +72,8 @@ void CSequenceParameterTrack::BuildCacheRow(int32_t c, float L) {
     cacheRowLengths.resize(static_cast<size_t>(cacheRowCount), -1);
     cacheRows.resize(static_cast<size_t>(cacheRowCount));
   }
-  std::vector<SequenceCacheEntry>& row = cacheRows[static_cast<size_t>(c)];
-  row.clear();
+  cacheRows[static_cast<size_t>(c)].clear();
+  cacheRowLengths[static_cast<size_t>(c)] = 0;
   const float E = L + 1;
   const CKeyFrameStore* store = keyframeStore;
   const int32_t n = store ? store->GetKeyframeCount() : 0;
@@ -89,14 +94,14 @@ void CSequenceParameterTrack::BuildCacheRow(int32_t c, float L) {
     if (!HasCurve(key)) {
       const float v = colour ? ColourChannel(static_cast<const CColorTrackKey*>(key)->colour, c)
                              : static_cast<const CRealTrackKey*>(key)->value;
-      row.push_back({K->key, v});
+      *AddCacheEntry(c) = {K->key, v};
       const float earlier = colour ? 1.0f : 0.0f;  // a colour holds one frame less
       if (!K->stretch) {
-        if (K->length > 1) row.push_back({K->key + K->length - earlier, v});
+        if (K->length > 1) *AddCacheEntry(c) = {K->key + K->length - earlier, v};
       } else if (!last) {
-        if (next && next->key > K->key + 1) row.push_back({next->key - earlier, v});
+        if (next && next->key > K->key + 1) *AddCacheEntry(c) = {next->key - earlier, v};
       } else if (E - K->key > 1) {
-        row.push_back({E, v});
+        *AddCacheEntry(c) = {E, v};
       }
       continue;
     }
@@ -117,9 +122,8 @@ void CSequenceParameterTrack::BuildCacheRow(int32_t c, float L) {
     const int32_t count = static_cast<int32_t>(curve->channels.size());
     const int32_t curveChannel = c < count ? c : count - 1;
     if (curveChannel < 0) continue;
-    AddCurveToRow(curve, row, curveChannel, K->key, static_cast<float>(span), colour ? 1.0f / 255.0f : 1.0f);
+    curve->AddToCacheRow(this, curveChannel, c, K->key, static_cast<float>(span), colour ? 1.0f / 255.0f : 1.0f);
   }
-  cacheRowLengths[static_cast<size_t>(c)] = static_cast<int32_t>(row.size());
 }
 
 bool CSequenceParameterTrack::SampleChannel(int32_t c, float h, float L, float* out) {

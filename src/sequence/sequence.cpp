@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kAll = RVALUE_FLAG_ALL_ATTRIBUTES;
 
-std::unordered_map<int32_t, CSequenceBaseTrack*>& TrackMap() {
+std::unordered_map<int32_t, CSequenceBaseTrack*>& SequenceTrackMap() {
   static std::unordered_map<int32_t, CSequenceBaseTrack*> map;
   return map;
 }
@@ -88,7 +88,7 @@ bool SequenceTrack_HasKeys(int32_t type) {
 
 CTrackKeyBase::CTrackKeyBase(int32_t cls) : keyClass(cls) {
   objectKind = OBJECT_KIND_TRACK_KEY;
-  TrackKey_InitProperties(this);
+  InitProperties();
 }
 
 CMomentEventKey::CMomentEventKey() : CTrackKeyBase(KEY_MOMENT) {
@@ -231,13 +231,13 @@ int32_t& SequenceTrackIdCounter() {
 }
 
 CSequenceBaseTrack* SequenceTrackMap_Find(int32_t trackId) {
-  auto it = TrackMap().find(trackId);
-  return it == TrackMap().end() ? nullptr : it->second;
+  auto it = SequenceTrackMap().find(trackId);
+  return it == SequenceTrackMap().end() ? nullptr : it->second;
 }
 
 CSequenceBaseTrack::CSequenceBaseTrack(int32_t t) : trackId(SequenceTrackIdCounter()++), type(t) {
   objectKind = OBJECT_KIND_SEQUENCE_TRACK;
-  TrackMap()[trackId] = this;
+  SequenceTrackMap()[trackId] = this;
 }
 
 CSequenceBaseTrack::~CSequenceBaseTrack() {
@@ -249,8 +249,8 @@ CSequenceBaseTrack::~CSequenceBaseTrack() {
 void CSequenceBaseTrack::LeaveTables() {
   if (leftTables_) return;
   leftTables_ = true;
-  auto it = TrackMap().find(trackId);
-  if (it != TrackMap().end() && it->second == this) TrackMap().erase(it);
+  auto it = SequenceTrackMap().find(trackId);
+  if (it != SequenceTrackMap().end() && it->second == this) SequenceTrackMap().erase(it);
   for (CAnimCurve* c : ownedCurves) CAnimCurveManager::Get().DestroyCurve(c);
 }
 
@@ -324,15 +324,30 @@ void CSequenceBaseTrack::SubTypeFromName() {
 }
 
 CSequenceBaseTrack* SequenceTrack_Create(int32_t type) {
-  const KindRow* kind = FindKind(type);
-  if (!kind) return nullptr;
-  CSequenceBaseTrack* t = (type == TRACK_REAL || type == TRACK_COLOUR) ? new CSequenceParameterTrack(type)
-                                                                       : new CSequenceBaseTrack(type);
-  if (kind->keys) {
-    t->keyframeStore = new CKeyFrameStore(type);
-    GC_WriteBarrier(t, t->keyframeStore);
+  CSequenceBaseTrack* t = nullptr;
+  switch (type) {
+    case TRACK_GRAPHIC: t = new CSequenceGraphicTrack; break;
+    case TRACK_AUDIO: t = new CSequenceAudioTrack; break;
+    case TRACK_REAL: t = new CSequenceRealTrack; break;
+    case TRACK_COLOUR: t = new CSequenceColorTrack; break;
+    case TRACK_BOOL: t = new CSequenceBoolTrack; break;
+    case TRACK_STRING: t = new CSequenceStringTrack; break;
+    case TRACK_SEQUENCE: t = new CSequenceSequenceTrack; break;
+    case TRACK_CLIPMASK: t = new CSequenceClipMaskTrack; break;
+    case TRACK_CLIPMASK_MASK: t = new CSequenceClipMask_MaskTrack; break;
+    case TRACK_CLIPMASK_SUBJECT: t = new CSequenceClipMask_SubjectTrack; break;
+    case TRACK_GROUP: t = new CSequenceGroupTrack; break;
+    case TRACK_SPRITE_FRAMES: t = new CSequenceSpriteFramesTrack; break;
+    case TRACK_INSTANCE: t = new CSequenceInstanceTrack; break;
+    case TRACK_TEXT: t = new CSequenceTextTrack; break;
+    case TRACK_PARTICLE: t = new CSequenceParticleTrack; break;
+    default: return nullptr;
   }
-  SequenceTrack_InitProperties(t);
+  if (CKeyFrameStore** store = t->GetKeyframeStoreRef()) {
+    *store = new CKeyFrameStore(type);
+    GC_WriteBarrier(t, *store);
+  }
+  t->InitProperties();
   return t;
 }
 
@@ -418,6 +433,9 @@ void SequenceObjectStack_Push(KKObjectBase* o) {
 void SequenceObjectStack_Pop() {
   if (!SequenceObjectStack().empty()) SequenceObjectStack().pop_back();
 }
+SequenceTrackPath SequenceObjectStack_CopyPath() {
+  return SequenceObjectStack();
+}
 
 // ---- The tables ----
 
@@ -449,11 +467,11 @@ void CSequenceManager::DestroyInstance(CSequenceInstance* i) {
 }
 
 CSequence* CSequenceManager::GetSequenceFromID(int32_t id) const {
-  return id >= 0 && id < SequenceCapacity() ? sequences_[static_cast<size_t>(id)] : nullptr;
+  return id >= 0 && id < sequenceCapacity() ? sequences_[static_cast<size_t>(id)] : nullptr;
 }
 
 CSequenceInstance* CSequenceManager::GetInstanceFromID(int32_t id) const {
-  return id >= 0 && id < InstanceCapacity() ? instances_[static_cast<size_t>(id)] : nullptr;
+  return id >= 0 && id < instanceCapacity() ? instances_[static_cast<size_t>(id)] : nullptr;
 }
 
 CSequence* CSequenceManager::FindSequenceByName(const char* name) const {

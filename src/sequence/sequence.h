@@ -64,6 +64,8 @@ bool SequenceTrack_HasKeys(int32_t type);
 class CTrackKeyBase : public CSequenceBaseClass {
  public:
   explicit CTrackKeyBase(int32_t keyClass);
+  // The view of the key's class.
+  void InitProperties();
   int32_t keyClass;
   int32_t channel = -1;
 };
@@ -206,6 +208,7 @@ struct TrackTag {
 };
 constexpr int32_t TAG_LINK = 0, TAG_INVISIBLE = 1, TAG_DISABLE = 2;
 class CSequenceBaseTrack;
+class TrackEvalNode;
 struct TagLink : TrackTag {
   explicit TagLink(int32_t id) : TrackTag(TAG_LINK), linkedTrackId(id) {}
   ~TagLink() override { cachedTarget = nullptr; }
@@ -229,13 +232,19 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   void Free() override;
   void ClearWeakRefs() override;
 
+  // "SequenceTrack", or the clip-mask, real and colour views.
+  void InitProperties();
   CKeyFrameStore* GetKeyframeStore() const { return keyframeStore; }
+  // Where the kind's store is kept; none for kinds without keys.
+  CKeyFrameStore** GetKeyframeStoreRef() { return SequenceTrack_HasKeys(type) ? &keyframeStore : nullptr; }
   void SubTypeFromName();
   bool IsEnabled() const { return !tags.count(TAG_DISABLE); }
   bool IsVisible() const { return !tags.count(TAG_INVISIBLE); }
   // A later tag of the same kind replaces the earlier.
   void SetTag(std::unique_ptr<TrackTag> tag);
   void AddOwnedCurve(CAnimCurve* curve);
+  // Applies the track's parameter children to the node.
+  void EvaluateParameters(float head, float sequenceLength, TrackEvalNode* node, uint32_t allowedLocks);
   // At the front of the child list, parent set.
   void PushChildFront(CSequenceBaseTrack* child);
 
@@ -277,6 +286,9 @@ class CSequenceParameterTrack : public CSequenceBaseTrack {
   bool GetValue(int32_t channel, float head, float sequenceLength, void* out);
   bool SampleChannel(int32_t channel, float head, float sequenceLength, float* out);
   void BuildCacheRow(int32_t channel, float sequenceLength);
+  // A new {0, 0} point at the end of the row (which must exist); valid until
+  // the row grows again.
+  SequenceCacheEntry* AddCacheEntry(int32_t row);
   // The integral of the cached channel from `from` to `to` (the row as it
   // is, not rebuilt); never negative.
   bool IntegrateChannel(int32_t channel, float from, float to, float* out) const;
@@ -289,6 +301,29 @@ class CSequenceParameterTrack : public CSequenceBaseTrack {
   std::vector<int32_t> cacheRowLengths;  // -1: never built
   std::vector<std::vector<SequenceCacheEntry>> cacheRows;
 };
+
+// One class per track kind. The kinds differ in their data (type, store,
+// view), not in their operations, so the classes add nothing but the kind.
+template <int32_t Kind, class Base = CSequenceBaseTrack>
+class CSequenceTrackOfKind : public Base {
+ public:
+  CSequenceTrackOfKind() : Base(Kind) {}
+};
+using CSequenceGraphicTrack = CSequenceTrackOfKind<TRACK_GRAPHIC>;
+using CSequenceAudioTrack = CSequenceTrackOfKind<TRACK_AUDIO>;
+using CSequenceRealTrack = CSequenceTrackOfKind<TRACK_REAL, CSequenceParameterTrack>;
+using CSequenceColorTrack = CSequenceTrackOfKind<TRACK_COLOUR, CSequenceParameterTrack>;
+using CSequenceBoolTrack = CSequenceTrackOfKind<TRACK_BOOL>;
+using CSequenceStringTrack = CSequenceTrackOfKind<TRACK_STRING>;
+using CSequenceSequenceTrack = CSequenceTrackOfKind<TRACK_SEQUENCE>;
+using CSequenceClipMaskTrack = CSequenceTrackOfKind<TRACK_CLIPMASK>;
+using CSequenceClipMask_MaskTrack = CSequenceTrackOfKind<TRACK_CLIPMASK_MASK>;
+using CSequenceClipMask_SubjectTrack = CSequenceTrackOfKind<TRACK_CLIPMASK_SUBJECT>;
+using CSequenceGroupTrack = CSequenceTrackOfKind<TRACK_GROUP>;
+using CSequenceSpriteFramesTrack = CSequenceTrackOfKind<TRACK_SPRITE_FRAMES>;
+using CSequenceInstanceTrack = CSequenceTrackOfKind<TRACK_INSTANCE>;
+using CSequenceTextTrack = CSequenceTrackOfKind<TRACK_TEXT>;
+using CSequenceParticleTrack = CSequenceTrackOfKind<TRACK_PARTICLE>;
 
 // A new track of the kind with its empty store; null for a number that names
 // no track kind.
@@ -350,6 +385,11 @@ struct SequenceInstanceEntry {
   bool owned = false;
 };
 
+// The sounds and the game instances of a sequence instance, by the path to
+// their key.
+using SequenceAudioMap = std::map<SequenceTrackPath, SequenceAudioEntry>;
+using SequenceInstanceMap = std::map<SequenceTrackPath, SequenceInstanceEntry>;
+
 class TrackEvalNode;
 
 class CSequenceInstance : public CSequenceBaseClass {
@@ -385,8 +425,8 @@ class CSequenceInstance : public CSequenceBaseClass {
   float speedScale = 1.0f, volume = 1.0f;
   bool paused = false, finished = false, started = false, wrapped = false;
   int32_t elementID = -1;
-  std::map<SequenceTrackPath, SequenceAudioEntry> audioMap;
-  std::map<SequenceTrackPath, SequenceInstanceEntry> instanceMap;
+  SequenceAudioMap audioMap;
+  SequenceInstanceMap instanceMap;
   std::map<int32_t, int32_t> particleSystems;
   std::map<int32_t, KKObjectBase*> particleKeys;
 };
@@ -396,6 +436,8 @@ class CSequenceInstance : public CSequenceBaseClass {
 std::vector<KKObjectBase*>& SequenceObjectStack();
 void SequenceObjectStack_Push(KKObjectBase* o);
 void SequenceObjectStack_Pop();
+// The path as it stands, copied (a key of an instance's maps).
+SequenceTrackPath SequenceObjectStack_CopyPath();
 class SequenceObjectStackGuard {
  public:
   explicit SequenceObjectStackGuard(KKObjectBase* o) { SequenceObjectStack_Push(o); }
@@ -423,6 +465,9 @@ class CSequenceManager {
   void DestroyInstance(CSequenceInstance* i);
   // Every element of the room's active list, in order.
   void UpdateAll(CRoom* room);
+  // Places the listed sequences (indices naming no sequence skipped) on a new
+  // layer "Sequence" at depth 0; the elements are not prepared here.
+  void AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices);
   // Advances (unless drawOnly) and evaluates the element's instance.
   void UpdateElement(CLayerSequenceElement* element, bool drawOnly);
   // The sequence's event member for the pair (create 0, destroy 1, clean up
@@ -438,8 +483,8 @@ class CSequenceManager {
   void FreeAll();
 
   int32_t sequenceCount = 0, instanceCount = 0;
-  int32_t SequenceCapacity() const { return static_cast<int32_t>(sequences_.size()); }
-  int32_t InstanceCapacity() const { return static_cast<int32_t>(instances_.size()); }
+  int32_t sequenceCapacity() const { return static_cast<int32_t>(sequences_.size()); }
+  int32_t instanceCapacity() const { return static_cast<int32_t>(instances_.size()); }
 
  private:
   std::vector<CSequence*> sequences_;

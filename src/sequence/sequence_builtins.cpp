@@ -58,7 +58,7 @@ void F_SequenceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     exists = RValue_IsObjectOfKind(&args[0], OBJECT_KIND_SEQUENCE) && Manager().IsSequence(args[0].obj);
   else
     exists = Manager().GetSequenceFromID(
-                 Arg_GetRefIndex(args, 0, REF_SEQUENCE, Manager().SequenceCapacity(), nullptr, true)) != nullptr;
+                 Arg_GetRefIndex(args, 0, REF_SEQUENCE, Manager().sequenceCapacity(), nullptr, true)) != nullptr;
   RValue_AssignReal(&result, exists ? 1 : 0);
 }
 

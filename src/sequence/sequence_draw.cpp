@@ -167,13 +167,13 @@ K* KeyAtHead(CSequenceBaseTrack* t, const CSequence* s, float head, int32_t keyC
   return *keyframe ? TrackKey_As<K>((*keyframe)->GetFirstChannelKey(), keyClass) : nullptr;
 }
 
-void DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
+void Sequence_DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
                    CSequenceBaseTrack* first, CSequence* s);
 
-void DrawTracks(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
+void Sequence_DrawTracks(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
                 CSequence* s, bool skipOrigin) {
   if (skipOrigin || (s->xorigin == 0 && s->yorigin == 0)) {
-    DrawTrackList(c, node, head, previousHead, direction, s->tracks, s);
+    Sequence_DrawTrackList(c, node, head, previousHead, direction, s->tracks, s);
     return;
   }
   WorldScope world;
@@ -181,7 +181,7 @@ void DrawTracks(DrawContext& c, TrackEvalNode* node, float head, float previousH
   t.m[3][0] = -s->xorigin;
   t.m[3][1] = -s->yorigin;
   world.PreMultiply(t);
-  DrawTrackList(c, node, head, previousHead, direction, s->tracks, s);
+  Sequence_DrawTrackList(c, node, head, previousHead, direction, s->tracks, s);
 }
 
 // The frame of a graphic key's sprite at the head.
@@ -223,7 +223,7 @@ int32_t GraphicFrame(const TrackEvalNode* n, CSequenceBaseTrack* t, const CSeque
   return SequenceDraw_WrapFrame(d, images);
 }
 
-void DrawGraphicTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, float previousHead,
+void Sequence_DrawGraphicTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, float previousHead,
                       CSequence* s) {
   int32_t index = -1;
   const Keyframe* k = nullptr;
@@ -263,7 +263,7 @@ void DrawGraphicTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, f
   sprite->Draw(static_cast<float>(frame), ox + c.layerX, oy + c.layerY, 1, 1, 0, tint.colour, tint.alpha);
 }
 
-void DrawSequenceTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
+void Sequence_DrawSequenceTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
                        float previousHead, CSequence* s) {
   int32_t index = -1;
   const Keyframe* k = nullptr;
@@ -287,7 +287,7 @@ void DrawSequenceTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
   float dir = head < previousHead ? -1.0f : 1.0f;
   bool finished = false, wrapped = false;
   Sequence_HandleLoop(nested, &h, &dir, &finished, &wrapped);
-  DrawTracks(c, n->firstChild, h, p, dir, nested, true);
+  Sequence_DrawTracks(c, n->firstChild, h, p, dir, nested, true);
 }
 
 // Render states of the clip passes.
@@ -295,7 +295,7 @@ void States(std::initializer_list<std::pair<int, int32_t>> states) {
   for (auto [kind, value] : states) g_RenderStateManager.SetRenderState(kind, value);
 }
 
-int32_t g_clipMaskDepth = 0;
+int32_t ClipMaskDepth = 0;
 // The stencil value the pixels drawn at this level pass with: 0 outside
 // every clip mask, a subject's reference while the subject draws. A clip
 // mask inside a subject counts up from there, so that it clips to both
@@ -322,10 +322,10 @@ void DrawClipPart(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float
   SequenceObjectStackGuard onPath(t);
   WorldScope world;
   world.PreMultiply(n->matrix);
-  DrawTrackList(c, n->firstChild, head, previousHead, direction, t->firstChild, s);
+  Sequence_DrawTrackList(c, n->firstChild, head, previousHead, direction, t->firstChild, s);
 }
 
-void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
+void Sequence_DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
                        float previousHead, float direction, CSequence* s) {
   CSequenceBaseTrack *mask = nullptr, *subject = nullptr;
   TrackEvalNode *maskNode = nullptr, *subjectNode = nullptr;
@@ -333,20 +333,20 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
   if (!mask || !subject) return;
   RenderStateManager& rs = g_RenderStateManager;
   GR_Batch_Flush();
-  if (g_clipMaskDepth == 0) rs.PushStates();
+  if (ClipMaskDepth == 0) rs.PushStates();
   // Whatever unwinds, the depth and the pushed states come back.
   struct Unwind {
     bool armed = true;
     ~Unwind() {
       if (!armed) return;
       GR_Batch_Flush();
-      g_clipMaskDepth = 0;
+      ClipMaskDepth = 0;
       g_stencilBase = 0;
       g_RenderStateManager.PopStates(false);
     }
   } unwind;
-  unwind.armed = g_clipMaskDepth == 0;
-  const int32_t outer = g_clipMaskDepth;
+  unwind.armed = ClipMaskDepth == 0;
+  const int32_t outer = ClipMaskDepth;
   // Mask: where the mask's texels are seen, the stencil goes one up.
   States({{kRS_AlphaTestEnable, 1},
           {kRS_AlphaTestRef, 0},
@@ -355,30 +355,30 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
           {kRS_StencilFunc, 3},
           {kRS_ColorWriteEnable, 0},
           {kRS_ZWriteEnable, 0},
-          {kRS_StencilRef, g_stencilBase + g_clipMaskDepth},
+          {kRS_StencilRef, g_stencilBase + ClipMaskDepth},
           {kRS_StencilPass, 7}});
-  ++g_clipMaskDepth;
+  ++ClipMaskDepth;
   DrawClipPart(c, maskNode, mask, head, previousHead, direction, s);
   GR_Batch_Flush();
-  g_clipMaskDepth = outer;
-  if (g_clipMaskDepth == 0)
+  ClipMaskDepth = outer;
+  if (ClipMaskDepth == 0)
     for (int kind :
          {kRS_ColorWriteEnable, kRS_ZWriteEnable, kRS_AlphaTestEnable, kRS_AlphaTestRef, kRS_AlphaTestFunc})
       rs.SetRenderState(kind, rs.PeekPrevState(kind));
   if (!c.StillThere()) return;
   // Subject: only where the mask went up.
-  const int32_t subjectRef = g_stencilBase + g_clipMaskDepth + 1;
+  const int32_t subjectRef = g_stencilBase + ClipMaskDepth + 1;
   States({{kRS_StencilRef, subjectRef}, {kRS_StencilPass, 1}});
   {
     struct Level {
-      int32_t base = g_stencilBase, depth = g_clipMaskDepth;
+      int32_t base = g_stencilBase, depth = ClipMaskDepth;
       ~Level() {
         g_stencilBase = base;
-        g_clipMaskDepth = depth;
+        ClipMaskDepth = depth;
       }
     } level;
     g_stencilBase = subjectRef;
-    g_clipMaskDepth = 0;
+    ClipMaskDepth = 0;
     DrawClipPart(c, subjectNode, subject, head, previousHead, direction, s);
   }
   GR_Batch_Flush();
@@ -391,11 +391,11 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
           {kRS_AlphaTestEnable, 1},
           {kRS_AlphaTestRef, 0},
           {kRS_AlphaTestFunc, 5}});
-  ++g_clipMaskDepth;
+  ++ClipMaskDepth;
   DrawClipPart(c, maskNode, mask, head, previousHead, direction, s);
   GR_Batch_Flush();
-  g_clipMaskDepth = outer;
-  if (g_clipMaskDepth == 0) {
+  ClipMaskDepth = outer;
+  if (ClipMaskDepth == 0) {
     unwind.armed = false;
     rs.PopStates(false);
   }
@@ -406,7 +406,7 @@ bool DrawableBySequence(const CInstance* g) {
          !(g->instanceFlags & INSTANCE_OUT_OF_PLAY) && g->objectRecord;
 }
 
-void DrawInstanceTrack(DrawContext& c, CSequenceBaseTrack* t, float head, CSequence* s) {
+void Sequence_DrawInstanceTrack(DrawContext& c, CSequenceBaseTrack* t, float head, CSequence* s) {
   const Keyframe* k = KeyframeAtHead(t, s, head);
   if (!k) return;
   SequenceObjectStackGuard onKeyframe(const_cast<Keyframe*>(k));
@@ -436,7 +436,7 @@ void DrawInstanceTrack(DrawContext& c, CSequenceBaseTrack* t, float head, CSeque
   }
 }
 
-void DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, CSequence* s) {
+void Sequence_DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, CSequence* s) {
   const Keyframe* k = KeyframeAtHead(t, s, head);
   KKObjectBase* current = k ? k->GetFirstChannelKey() : nullptr;
   CSequenceInstance* si = c.instance;
@@ -523,7 +523,7 @@ void StencilRectangle(int32_t w, int32_t h) {
   GR_Batch_Flush();
 }
 
-void DrawTextTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, CSequence* s) {
+void Sequence_DrawTextTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, CSequence* s) {
   const Keyframe* k = nullptr;
   int32_t index = -1;
   auto* key = KeyAtHead<CTextTrackKey>(t, s, head, TRACK_TEXT, &k, &index);
@@ -598,7 +598,7 @@ void DrawTextTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, floa
   }
 }
 
-void DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
+void Sequence_DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
                    CSequenceBaseTrack* first, CSequence* s) {
   if (!s || !first) return;
   for (CSequenceBaseTrack* t = first; t && !c.stopped; t = t->next) {
@@ -612,28 +612,28 @@ void DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previo
     world.PreMultiply(n->matrix);
     switch (t->type) {
       case TRACK_GRAPHIC:
-        DrawGraphicTrack(c, n, t, head, previousHead, s);
+        Sequence_DrawGraphicTrack(c, n, t, head, previousHead, s);
         break;
       case TRACK_SEQUENCE:
-        DrawSequenceTrack(c, n, t, head, previousHead, s);
+        Sequence_DrawSequenceTrack(c, n, t, head, previousHead, s);
         break;
       case TRACK_CLIPMASK:
-        DrawClipMaskTrack(c, n, t, head, previousHead, direction, s);
+        Sequence_DrawClipMaskTrack(c, n, t, head, previousHead, direction, s);
         break;
       case TRACK_INSTANCE:
-        DrawInstanceTrack(c, t, head, s);
+        Sequence_DrawInstanceTrack(c, t, head, s);
         break;
       case TRACK_TEXT:
-        DrawTextTrack(c, n, t, head, s);
+        Sequence_DrawTextTrack(c, n, t, head, s);
         break;
       case TRACK_PARTICLE:
-        DrawParticleTrack(c, n, t, head, s);
+        Sequence_DrawParticleTrack(c, n, t, head, s);
         break;
       default:
         break;
     }
     if (t->firstChild && !c.stopped)
-      DrawTrackList(c, n->firstChild, head, previousHead, direction, t->firstChild, s);
+      Sequence_DrawTrackList(c, n->firstChild, head, previousHead, direction, t->firstChild, s);
   }
 }
 
@@ -650,7 +650,7 @@ int32_t SequenceDraw_WrapFrame(float d, int32_t images) {
 }
 
 int32_t Sequence_ClipMaskDepth() {
-  return g_clipMaskDepth;
+  return ClipMaskDepth;
 }
 
 int32_t Sequence_TextClipDepth() {
@@ -691,5 +691,5 @@ void Sequence_DrawElement(const CLayer* layer, CLayerSequenceElement* e) {
   } leave{outer};
   if (e->x != 0 || e->y != 0 || e->angle != 0 || e->xscale != 1 || e->yscale != 1)
     TrackEvalNode_BuildMatrix(&w.local, e->x, e->y, e->xscale, e->yscale, e->angle, 0, 0);
-  DrawTracks(c, si->activeTracks, si->headPosition, si->lastHeadPosition, si->headDirection, s, false);
+  Sequence_DrawTracks(c, si->activeTracks, si->headPosition, si->lastHeadPosition, si->headDirection, s, false);
 }

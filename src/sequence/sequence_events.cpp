@@ -86,18 +86,28 @@ void Broadcast(SequenceEventQueue<SequenceMessageEntry>& queue, const char* even
 
 }  // namespace
 
-SequenceEventQueues& Sequence_EventQueues() {
-  static SequenceEventQueues queues;
-  return queues;
+SequenceEventQueue<SequenceMessageEntry>& SequenceMessageQueue() {
+  static SequenceEventQueue<SequenceMessageEntry> queue;
+  return queue;
+}
+
+SequenceEventQueue<SequenceMomentEntry>& SequenceMomentQueue() {
+  static SequenceEventQueue<SequenceMomentEntry> queue;
+  return queue;
+}
+
+SequenceEventQueue<SequenceMessageEntry>& SpriteMessageQueue() {
+  static SequenceEventQueue<SequenceMessageEntry> queue;
+  return queue;
 }
 
 void Sequence_ClearEventQueues() {
-  Sequence_EventQueues().messages.count = 0;
-  Sequence_EventQueues().moments.count = 0;
+  SequenceMessageQueue().count = 0;
+  SequenceMomentQueue().count = 0;
 }
 
 void SequenceInstance_QueueMessageEvents(CSequenceInstance* i, CSequence* s, int32_t elementId, double fps) {
-  auto& queue = Sequence_EventQueues().messages;
+  auto& queue = SequenceMessageQueue();
   WalkPassed(s->messageEventKeyframes, s, StepOf(s, fps, i->speedScale), i->headDirection,
              i->lastHeadPosition, i->headPosition, i->wrapped, [&](Keyframe* k) {
                queue.Append({k, elementId});
@@ -105,7 +115,7 @@ void SequenceInstance_QueueMessageEvents(CSequenceInstance* i, CSequence* s, int
 }
 
 void SequenceInstance_QueueMomentEvents(CSequenceInstance* i, CSequence* s, int32_t, double fps) {
-  auto& queue = Sequence_EventQueues().moments;
+  auto& queue = SequenceMomentQueue();
   WalkPassed(s->momentKeyframes, s, StepOf(s, fps, i->speedScale), i->headDirection, i->lastHeadPosition,
              i->headPosition, i->wrapped, [&](Keyframe* k) {
                queue.Append({k, i});
@@ -115,7 +125,7 @@ void SequenceInstance_QueueMomentEvents(CSequenceInstance* i, CSequence* s, int3
 void Sequence_QueueMessageEvents(CSequence* s, int32_t id, double fps, float speedScale, float direction,
                                  float previousHead, float head) {
   if (!s) return;
-  auto& queue = Sequence_EventQueues().spriteMessages;
+  auto& queue = SpriteMessageQueue();
   WalkPassed(s->messageEventKeyframes, s, StepOf(s, fps, speedScale), direction, previousHead, head, false,
              [&](Keyframe* k) {
                queue.Append({k, id});
@@ -123,19 +133,19 @@ void Sequence_QueueMessageEvents(CSequence* s, int32_t id, double fps, float spe
 }
 
 void Sequence_BroadcastMessageEvents() {
-  Broadcast(Sequence_EventQueues().messages, "sequence event");
+  Broadcast(SequenceMessageQueue(), "sequence event");
 }
 
 void Sprite_BroadcastMessageEvents() {
-  Broadcast(Sequence_EventQueues().spriteMessages, "sprite event");
+  Broadcast(SpriteMessageQueue(), "sprite event");
 }
 
 void SpriteMessageQueue_Clear() {
-  Sequence_EventQueues().spriteMessages.count = 0;
+  SpriteMessageQueue().count = 0;
 }
 
 void Sequence_RunMomentEvents() {
-  auto& queue = Sequence_EventQueues().moments;
+  auto& queue = SequenceMomentQueue();
   for (int32_t k = 0; k < queue.count; ++k) {
     const SequenceMomentEntry entry = queue.entries[static_cast<size_t>(k)];
     if (!entry.keyframe || !entry.instance) continue;

@@ -36,12 +36,9 @@ struct SequenceEventQueue {
     ++count;
   }
 };
-struct SequenceEventQueues {
-  SequenceEventQueue<SequenceMessageEntry> messages;
-  SequenceEventQueue<SequenceMomentEntry> moments;
-  SequenceEventQueue<SequenceMessageEntry> spriteMessages;
-};
-SequenceEventQueues& Sequence_EventQueues();
+SequenceEventQueue<SequenceMessageEntry>& SequenceMessageQueue();
+SequenceEventQueue<SequenceMomentEntry>& SequenceMomentQueue();
+SequenceEventQueue<SequenceMessageEntry>& SpriteMessageQueue();
 // Empties the sequence message and moment queues.
 void Sequence_ClearEventQueues();
 

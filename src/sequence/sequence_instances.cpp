@@ -132,7 +132,7 @@ void CSequenceInstance::CreateTrackInstances(CSequenceBaseTrack* tracks, int32_t
                                              int32_t layerId) {
   WalkKeys(tracks, TRACK_INSTANCE, false, [&](CTrackKeyBase* k) {
     auto* key = static_cast<CInstanceTrackKey*>(k);
-    const SequenceTrackPath path = SequenceObjectStack();
+    const SequenceTrackPath path = SequenceObjectStack_CopyPath();
     auto found = instanceMap.find(path);
     if (filter == -3 || filter == key->objectIndex) {
       if (found != instanceMap.end()) {
@@ -166,7 +166,7 @@ void CSequenceInstance::CreateTrackInstances(CSequenceBaseTrack* tracks, int32_t
 
 void CSequenceInstance::CreateAudioEmitters(CSequenceBaseTrack* tracks) {
   WalkKeys(tracks, TRACK_AUDIO, true, [&](CTrackKeyBase*) {
-    SequenceTrackPath path = SequenceObjectStack();
+    SequenceTrackPath path = SequenceObjectStack_CopyPath();
     if (audioMap.count(path)) return;
     const int32_t emitter = Audio_EmitterCreate();
     if (emitter != -1 && Audio_EmitterExists(emitter)) audioMap[std::move(path)] = {-1, 1, emitter};
@@ -228,7 +228,7 @@ void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* E, CSequence* S, CSeq
     }
   }
   const int32_t active = store->GetKeyframeIndexAt(h, S->length);
-  const uint32_t changes = E ? E->changes : 0;
+  const uint32_t changes = E ? E->changeFlags : 0;
   const bool layerOffset = E && E->layer && (E->layer->x != 0 || E->layer->y != 0);
   const uint32_t elementColour = E ? E->blend & 0xFFFFFF : 0xFFFFFF;
   const float elementAlpha = E ? E->alpha : 1.0f;

@@ -235,7 +235,7 @@ int32_t KindFromModel(const std::string& model) {
   return 0;
 }
 
-CSequenceBaseTrack* ReadTrack(Reader& in, int depth) {
+CSequenceBaseTrack* SequenceTrack_Load(Reader& in, int depth) {
   if (depth > kMaxTrackDepth) {
     in.Fail("tracks nested deeper than " + std::to_string(kMaxTrackDepth));
     return nullptr;
@@ -280,7 +280,7 @@ CSequenceBaseTrack* ReadTrack(Reader& in, int depth) {
   }
   if (!in.Fits(children, 32, "child track list")) return nullptr;
   for (int32_t c = 0; c < children; ++c) {
-    CSequenceBaseTrack* child = ReadTrack(in, depth + 1);
+    CSequenceBaseTrack* child = SequenceTrack_Load(in, depth + 1);
     if (!child) return nullptr;
     track->PushChildFront(child);
   }
@@ -303,7 +303,7 @@ bool ReadSequence(Reader& in, CSequence* s) {
   const int32_t tracks = in.I32();
   if (!in.Fits(tracks, 32, "track list")) return false;
   for (int32_t t = 0; t < tracks; ++t) {
-    CSequenceBaseTrack* track = ReadTrack(in, 0);
+    CSequenceBaseTrack* track = SequenceTrack_Load(in, 0);
     if (!track) return false;
     s->PushTrackFront(track);
   }
@@ -378,7 +378,7 @@ CSequence* Sequence_LoadEmbedded(std::span<const uint8_t> image, size_t offset, 
 bool Sequence_Prepare() {
   CSequenceManager& m = CSequenceManager::Get();
   const RValue noSelf;  // methods bound to no instance
-  for (int32_t i = 0; i < m.sequenceCount && i < m.SequenceCapacity(); ++i) {
+  for (int32_t i = 0; i < m.sequenceCount && i < m.sequenceCapacity(); ++i) {
     CSequence* s = m.GetSequenceFromID(i);
     if (!s) continue;
     for (auto& [index, function] : s->eventScripts) {

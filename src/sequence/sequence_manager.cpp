@@ -200,7 +200,7 @@ void CSequenceManager::UpdateAll(CRoom* room) {
 void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
   CSequenceInstance* inst = GetInstanceFromID(e->instanceId);
   if (!inst) return;
-  if (e->changes == 0 && (drawOnly || (inst->paused && inst->started) || inst->finished)) return;
+  if (e->changeFlags == 0 && (drawOnly || (inst->paused && inst->started) || inst->finished)) return;
   const double fps = GameClock_GetFPS(&Runner_Globals().clock);
   inst->wrapped = false;
   if (!inst->started) {
@@ -239,5 +239,5 @@ void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
     }
   }
   inst->finished = finishedNow;
-  e->changes = 0;
+  e->changeFlags = 0;
 }

@@ -51,7 +51,7 @@ bool LoadSpriteSequence(CSprite* sprite, std::span<const uint8_t> image, size_t 
 
 void Sequence_TakeRoomList(CRoom* room, std::vector<int32_t> indices) {
   if (Lists().chunkRead)
-    CSequenceManager_AddRoomSequences(room, indices);
+    CSequenceManager::Get().AddRoomSequences(room, indices);
   else
     Lists().pending.push_back({room, std::move(indices)});
 }
@@ -85,14 +85,13 @@ void Sequence_DestroyElementInstance(int32_t id) {
   m.DestroyInstance(i);
 }
 
-void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices) {
+void CSequenceManager::AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices) {
   if (!room || indices.empty()) return;
   CLayer* layer = room->CreateLayer(0, "Sequence");
   if (!layer) return;
   Layer_SetMaxDataLayerID(std::max(Layer_Globals().dataLayerCeiling, layer->id));
-  CSequenceManager& m = CSequenceManager::Get();
   for (int32_t index : indices) {
-    if (index < 0 || index >= m.sequenceCount || !m.GetSequenceFromID(index)) continue;
+    if (index < 0 || index >= sequenceCount || !GetSequenceFromID(index)) continue;
     CLayerSequenceElement* e = Layer_AllocSequenceElement();
     e->sequence = index;
     e->instanceId = -1;
@@ -117,7 +116,7 @@ void Sequence_RoomListsReady() {
   Lists().chunkRead = true;
   std::vector<PendingList> pending = std::move(Lists().pending);
   Lists().pending.clear();
-  for (PendingList& p : pending) CSequenceManager_AddRoomSequences(p.room, p.indices);
+  for (PendingList& p : pending) CSequenceManager::Get().AddRoomSequences(p.room, p.indices);
 }
 
 void Sequence_ResetRoomLists() {

@@ -13,9 +13,6 @@ struct CRoom;
 struct SpriteInfo;
 struct SpriteSequenceOps;
 
-// Places the listed sequences (indices naming no sequence skipped) on a new
-// layer "Sequence" at depth 0; the elements are not prepared here.
-void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices);
 // The SEQN chunk has been read: lists of rooms read before it are placed.
 void Sequence_RoomListsReady();
 // Game end: no lists wait, the next game's chunk is not read yet.

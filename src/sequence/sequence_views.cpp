@@ -488,8 +488,8 @@ bool InChildList(const CSequenceBaseTrack* owner, const CSequenceBaseTrack* chil
 // The clip mask's first child of the track's type becomes the track, in its
 // place; without one the track goes first. A track already further down
 // the list leaves its old place first, so the list never meets it twice.
-void SetChildOfType(CSequenceBaseTrack* clipMask, CSequenceBaseTrack* track) {
-  CSequenceBaseTrack* old = FirstChildOfType(clipMask, track->type);
+void SequenceTrack_SetChildOfType(CSequenceBaseTrack* clipMask, CSequenceBaseTrack* track, int32_t type) {
+  CSequenceBaseTrack* old = FirstChildOfType(clipMask, type);
   if (old == track) return;
   if (InChildList(clipMask, track)) Unlink(clipMask, track);
   if (!old) {
@@ -517,7 +517,7 @@ RValue& SetChildOfTypeProperty(CInstance* self, CInstance*, RValue& result, int 
                                               : "Attempting to set subject track to an invalid value");
     return result;
   }
-  SetChildOfType(clipMask, track);
+  SequenceTrack_SetChildOfType(clipMask, track, kType);
   clipMask->MarkDirty();
   return result;
 }
@@ -582,22 +582,22 @@ void KeyframeStore_InitProperties(CKeyFrameStore* store) {
     store->AddObject("keyframes", accessor, RVALUE_FLAG_ALL_ATTRIBUTES);
 }
 
-void SequenceTrack_InitProperties(CSequenceBaseTrack* track) {
-  switch (track->type) {
+void CSequenceBaseTrack::InitProperties() {
+  switch (type) {
     case TRACK_CLIPMASK:
-      track->SetupPrototype(&g_clipMaskPrototype, "SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype",
-                            kClipMaskProperties, CountOf(kClipMaskProperties));
+      SetupPrototype(&g_clipMaskPrototype, "SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype",
+                     kClipMaskProperties, CountOf(kClipMaskProperties));
       return;
     case TRACK_COLOUR:
-      track->SetupPrototype(&g_colourTrackPrototype, "SequenceColourTrack", "SequenceColourPrototype",
-                            kParameterTrackProperties, CountOf(kParameterTrackProperties));
+      SetupPrototype(&g_colourTrackPrototype, "SequenceColourTrack", "SequenceColourPrototype",
+                     kParameterTrackProperties, CountOf(kParameterTrackProperties));
       return;
     case TRACK_REAL:
-      track->SetupPrototype(&g_realTrackPrototype, "SequenceRealTrack", "SequenceRealTrackPrototype",
-                            kParameterTrackProperties, CountOf(kParameterTrackProperties));
+      SetupPrototype(&g_realTrackPrototype, "SequenceRealTrack", "SequenceRealTrackPrototype",
+                     kParameterTrackProperties, CountOf(kParameterTrackProperties));
       return;
     default:
-      track->SetupPrototype(&g_trackPrototype, "SequenceTrack", "SequenceTrackPrototype", kTrackProperties,
-                            CountOf(kTrackProperties));
+      SetupPrototype(&g_trackPrototype, "SequenceTrack", "SequenceTrackPrototype", kTrackProperties,
+                     CountOf(kTrackProperties));
   }
 }

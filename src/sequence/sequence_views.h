@@ -19,11 +19,7 @@ void Sequence_InitProperties(CSequence* sequence);
 void SequenceInstance_InitProperties(CSequenceInstance* instance);
 // The store's own "keyframes" member (it has no prototype table).
 void KeyframeStore_InitProperties(CKeyFrameStore* store);
-// "SequenceTrack", or the clip-mask, real and colour views.
-void SequenceTrack_InitProperties(CSequenceBaseTrack* track);
 void Keyframe_InitProperties(Keyframe* keyframe);
-// The view of the key's class.
-void TrackKey_InitProperties(CTrackKeyBase* key);
 void TrackEvalNode_InitProperties(TrackEvalNode* node);
 
 // The keyframes of the store replaced by these, in this order (capacity

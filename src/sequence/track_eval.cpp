@@ -114,8 +114,9 @@ void CombineWithParent(TrackEvalNode* n, const TrackEvalNode* p) {
   one(SUB_IMAGE_INDEX, &n->imageindex, &p->imageindex, 1, true);
 }
 
-void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, CSequence* s0, CSequenceInstance* instance,
-                          float h, float p, float headDirection, bool reevaluated) {
+void Sequence_EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, CSequence* s0,
+                                   CSequenceInstance* instance, float h, float p, float headDirection,
+                                   bool reevaluated) {
   const float L = s0->length;
   n->spriteIndex = -1;
   CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
@@ -132,9 +133,8 @@ void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, CSequence* s0
   }
   KKObjectBase* q = Sprite_Get(key->spriteIndex)->sequence;
   if (q && q->objectKind == OBJECT_KIND_SEQUENCE && instance)
-    TrackEvalNode_QueueSpriteMessageEvents(n, t, instance, static_cast<float>(Runner_Globals().fps), h, p,
-                                           headDirection, s0, static_cast<CSequence*>(q),
-                                           Sprite_Get(key->spriteIndex), store);
+    n->QueueSpriteMessageEvents(t, instance, static_cast<float>(Runner_Globals().fps), h, p, headDirection, s0,
+                                static_cast<CSequence*>(q), Sprite_Get(key->spriteIndex), store);
 }
 
 // Sequences on the path of the nested evaluation: a sequence that nests
@@ -174,9 +174,9 @@ float Sequence_LoopHead(float local, int32_t loopmode, float R, float* direction
 
 namespace {
 
-void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSequenceInstance* instance,
-                           TrackEvalNode* n, Matrix44* world, CSequenceBaseTrack* t, float h, float p,
-                           float headDirection, int phase, bool reevaluated) {
+void Sequence_EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSequenceInstance* instance,
+                                    TrackEvalNode* n, Matrix44* world, CSequenceBaseTrack* t, float h, float p,
+                                    float headDirection, int phase, bool reevaluated) {
   n->sequenceID = -1;
   n->sequence = nullptr;
   CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
@@ -233,10 +233,10 @@ void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSeque
 
 }  // namespace
 
-void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* n, CSequenceBaseTrack*, CSequenceInstance* instance,
-                                            double fps, float h, float p, float headDirection, CSequence* parent,
-                                            CSequence* S, const CSprite* sprite, CKeyFrameStore* store) {
-  if (n->overrideFlags & kOverrideImageIndex) return;
+void TrackEvalNode::QueueSpriteMessageEvents(CSequenceBaseTrack*, CSequenceInstance* instance, double fps, float h,
+                                             float p, float headDirection, CSequence* parent, CSequence* S,
+                                             const CSprite* sprite, CKeyFrameStore* store) {
+  if (overrideFlags & kOverrideImageIndex) return;
   const int32_t index = store->GetKeyframeIndexAt(h, S->length);
   const Keyframe* k = store->At(index);
   if (!k || sprite->frameCount < 2) return;
@@ -249,7 +249,7 @@ void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* n, CSequenceBaseTrack
                                        : S->playbackSpeed * (fps / parent->playbackSpeed);
   auto into = [&](float head) {
     float t = std::fmin(std::fmax(head, k->key), k->key + span) - k->key;
-    if ((n->overrideFlags & kOverrideImageSpeed) && n->imageSpeedFrames >= 0) t = n->imageSpeedFrames;
+    if ((overrideFlags & kOverrideImageSpeed) && imageSpeedFrames >= 0) t = imageSpeedFrames;
     float direction = 1;
     return Sequence_LoopHead(static_cast<float>(t * factor), S->loopmode, S->length, &direction);
   };
@@ -344,12 +344,12 @@ bool SequenceTrack_GetLinkedValue(CSequenceBaseTrack* track, int32_t channel, fl
   return static_cast<CSequenceParameterTrack*>(last)->GetValue(channel, head, sequenceLength, out);
 }
 
-void SequenceTrack_EvaluateParameters(CSequenceBaseTrack* T, float h, float L, TrackEvalNode* N, uint32_t A) {
+void CSequenceBaseTrack::EvaluateParameters(float h, float L, TrackEvalNode* N, uint32_t A) {
   uint32_t locks = N->paramsLocked & A & ~kOriginBit;
   N->xorigin = N->yorigin = 0;
   N->paramsSet = 0;
   N->overrideFlags = 0;
-  for (CSequenceBaseTrack* C = T->firstChild; C; C = C->next) {
+  for (CSequenceBaseTrack* C = firstChild; C; C = C->next) {
     if (!IsParameterTrack(C) || !C->IsEnabled()) continue;
     const uint32_t bit = SubParamBit(C->subType);
     if (C->applyOnce) {
@@ -375,8 +375,8 @@ void SequenceTrack_EvaluateParameters(CSequenceBaseTrack* T, float h, float L, T
     if (C->subType == SUB_IMAGE_INDEX) N->overrideFlags |= kOverrideImageIndex;
     if (C->subType == SUB_IMAGE_SPEED) {
       N->imageSpeedFrames = -1;
-      if (T->type == TRACK_GRAPHIC || T->type == TRACK_INSTANCE) {
-        CKeyFrameStore* store = SequenceTrack_EffectiveStore(T);
+      if (type == TRACK_GRAPHIC || type == TRACK_INSTANCE) {
+        CKeyFrameStore* store = SequenceTrack_EffectiveStore(this);
         const Keyframe* k = store ? store->At(store->GetKeyframeIndexAt(h, L)) : nullptr;
         if (k && (C->type == TRACK_REAL || C->type == TRACK_COLOUR))
           static_cast<CSequenceParameterTrack*>(C)->IntegrateChannel(0, k->key, h, &N->imageSpeedFrames);
@@ -405,13 +405,13 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
     const bool reevaluated = force || !(N->evalHeadPosition == head);
     if (reevaluated) {
       const uint32_t allowed = P ? (~P->paramsSet | P->paramsLocked) : ~0u;
-      SequenceTrack_EvaluateParameters(T, head, sequence->length, N, allowed);
+      T->EvaluateParameters(head, sequence->length, N, allowed);
       N->evalHeadPosition = head;
     }
     if (T->type == TRACK_GRAPHIC)
-      EvaluateGraphicTrack(N, T, sequence, instance, head, previousHead, headDirection, reevaluated);
+      Sequence_EvaluateGraphicTrack(N, T, sequence, instance, head, previousHead, headDirection, reevaluated);
     if (T->type == TRACK_SEQUENCE)
-      EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 0,
+      Sequence_EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 0,
                             reevaluated);
     if (reevaluated) {
       // Identity x the local product is the local product.
@@ -430,7 +430,7 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
       case TRACK_INSTANCE: Sequence_EvaluateInstanceTrack(element, sequence, instance, N, *world, T, head); break;
       case TRACK_PARTICLE: Sequence_EvaluateParticleTrack(sequence, instance, *world, T, head); break;
       case TRACK_SEQUENCE:
-        EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 1,
+        Sequence_EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 1,
                               reevaluated);
         break;
       default: break;

@@ -61,10 +61,18 @@ struct TextParams {
   float a17 = 1.0f;
 };
 
+class CSprite;
+
 class TrackEvalNode : public CSequenceBaseClass {
  public:
   TrackEvalNode();
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+  // A graphic keyframe shows a sprite with a frame sequence S of its own:
+  // the messages of S between the two heads, converted into S, are queued
+  // as sprite events (not while the node's image index is set directly).
+  void QueueSpriteMessageEvents(CSequenceBaseTrack* track, CSequenceInstance* instance, double fps, float head,
+                                float previousHead, float headDirection, CSequence* parent,
+                                CSequence* spriteSequence, const CSprite* sprite, CKeyFrameStore* store);
 
   CSequenceBaseTrack* track = nullptr;
   Matrix44 matrix{};
@@ -102,15 +110,6 @@ struct CLayerSequenceElement;
 // and particle systems.
 void SequenceInstance_ReleaseDriven(CSequenceInstance* instance);
 
-class CSprite;
-// A graphic keyframe shows a sprite with a frame sequence S of its own: the
-// messages of S between the two heads, converted into S, are queued as
-// sprite events (not while the node's image index is set directly).
-void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* node, CSequenceBaseTrack* track,
-                                            CSequenceInstance* instance, double fps, float head, float previousHead,
-                                            float headDirection, CSequence* parent, CSequence* spriteSequence,
-                                            const CSprite* sprite, CKeyFrameStore* store);
-
 // Evaluates the sibling list from firstTrack into the node list at
 // *nodeSlot (nodes made as positions are first reached); owner is the
 // instance for the top list and the parent node below it. world comes back
@@ -139,9 +138,6 @@ void Sequence_EvaluateParticleTrack(CSequence* sequence, CSequenceInstance* inst
 // from the key going forwards, from the keyframe's last frame going back.
 float SequenceAudio_StartOffset(int32_t direction, float head, float key, float length, float speedScale,
                                 float playbackSpeed);
-// Applies the track's parameter children to the node.
-void SequenceTrack_EvaluateParameters(CSequenceBaseTrack* track, float head, float sequenceLength,
-                                      TrackEvalNode* node, uint32_t allowedLocks);
 // The value of the last track a link chain reaches (the chain stops before
 // a track it met); false when that is no real or colour track or it has no
 // value.

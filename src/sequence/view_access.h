@@ -121,6 +121,21 @@ inline void ReturnObject(RValue& result, KKObjectBase* object) {
     RValue_AssignReal(&result, -1);
 }
 
+// The result becomes a new array of the objects, in order (-1 for none).
+inline void Sequence_MakeObjectArray(RValue& result, KKObjectBase* const* objects, int32_t count) {
+  RValue_Release(&result);
+  RValueArray* a = RValue_NewArray(&result, count);
+  for (int32_t i = 0; a && i < count && i < a->length; ++i) {
+    KKObjectBase* e = objects[i];
+    if (!e) {
+      RValue_AssignReal(&a->items[i], -1);
+      continue;
+    }
+    RValue_SetObject(&a->items[i], e);
+    GC_WriteBarrier(a->thing, e);
+  }
+}
+
 // A read of a list: the whole list as a new array, or element `index`
 // ("trying to access index %d from an array with %d elements" outside it).
 inline void ReturnObjects(RValue& result, const std::vector<KKObjectBase*>& list, int32_t index) {
@@ -133,17 +148,7 @@ inline void ReturnObjects(RValue& result, const std::vector<KKObjectBase*>& list
     ReturnObject(result, list[static_cast<size_t>(index)]);
     return;
   }
-  RValue_Release(&result);
-  RValueArray* a = RValue_NewArray(&result, n);
-  for (int32_t i = 0; a && i < n && i < a->length; ++i) {
-    KKObjectBase* e = list[static_cast<size_t>(i)];
-    if (!e) {
-      RValue_AssignReal(&a->items[i], -1);
-      continue;
-    }
-    RValue_SetObject(&a->items[i], e);
-    GC_WriteBarrier(a->thing, e);
-  }
+  Sequence_MakeObjectArray(result, list.data(), n);
 }
 
 // A read of a fixed row of numbers: the whole row, or element `index`;

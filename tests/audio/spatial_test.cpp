@@ -291,7 +291,7 @@ TEST_F(Positioned, VoiceInfoAndCaptureDescribeWhatPlays) {
   EXPECT_EQ(Audio_GetVoiceInfo()[0].state, VOICE_PAUSED);
   EXPECT_EQ(info[1].name, "none");
   EXPECT_EQ(info[1].sound, -1);
-  std::vector<MixCapture> captured = Audio_MixCaptureList();
+  std::vector<AudioMixCapture> captured = Audio_MixCaptureList();
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_EQ(captured[0].samples, 480);
   EXPECT_EQ(captured[0].channels, 2);

@@ -416,7 +416,7 @@ TEST_F(OverlayDraw, TheLogWindowShowsConsoleLinesWrittenFromAnyThread) {
 
 TEST(AudioWindowRules, AStereoBlockOf1024SamplesPlotsTwoLinesOf512) {
   TQAudioWindow w;
-  MixCapture mix;
+  AudioMixCapture mix;
   mix.channels = 2;
   mix.samples = 512;
   mix.data.resize(1024);
@@ -436,7 +436,7 @@ TEST(AudioWindowRules, AStereoBlockOf1024SamplesPlotsTwoLinesOf512) {
   EXPECT_EQ(w.plotMax, 0.5f);
   // The range never shrinks back; a float block plots its floats, a block
   // of another sample size as silence.
-  MixCapture floats = mix;
+  AudioMixCapture floats = mix;
   floats.bytesPerSample = 4;
   floats.data.assign(8, 0);
   const float values[4] = {0.25f, -0.75f, 0.125f, 2.0f};
@@ -446,7 +446,7 @@ TEST(AudioWindowRules, AStereoBlockOf1024SamplesPlotsTwoLinesOf512) {
   EXPECT_EQ(right[0].y, -0.75f);
   EXPECT_EQ(right[1].y, 2.0f);
   EXPECT_EQ(w.plotMax, 2.0f);
-  MixCapture odd = mix;
+  AudioMixCapture odd = mix;
   odd.bytesPerSample = 3;
   AudioWindow_ChannelPoints(&w, odd, 0, &left);
   EXPECT_EQ(left[3].y, 0.0f);
@@ -466,7 +466,7 @@ TEST_F(OverlayDraw, TheAudioWindowPlotsItsBlocks) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowBits, kOverlayShown | kOverlayAudioWindow);
   auto* audio = static_cast<TQAudioWindow*>(w);
-  MixCapture mix;
+  AudioMixCapture mix;
   mix.data.assign(256, 0);
   for (size_t i = 0; i < mix.data.size(); ++i) mix.data[i] = static_cast<int16_t>((i % 64) * 500 - 16000);
   audio->captures.push_back(mix);

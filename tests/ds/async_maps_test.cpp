@@ -46,7 +46,7 @@ class AsyncMaps : public EventTest {
 TEST_F(AsyncMaps, CompletionMapIsReadThroughAsyncLoadAndDestroyedAfter) {
   auto* request = new HTTP_REQ_CONTEXT;
   request->state = 7;
-  request->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
+  request->onComplete = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
     *asyncLoad =
         DsMap_CreateWithValues(2, "id", 3.0, static_cast<const char*>(nullptr), "status", 0.0, "loaded");
     return kFileEvent;
@@ -79,11 +79,11 @@ TEST_F(AsyncMaps, ProgressEventsGetARealMap) {
   auto* request = new HTTP_REQ_CONTEXT;
   request->state = 3;
   request->url = "http://example.invalid/p";
-  request->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; };
+  request->onComplete = [](HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; };
   Async_AddRequest(request);
   Run_AsyncEvents();
   request->state = 7;
-  request->completion = nullptr;
+  request->onComplete = nullptr;
   Run_AsyncEvents();
   EXPECT_EQ(seen, (std::vector<std::string>{"http://example.invalid/p"}));
   EXPECT_EQ(DsMap_CountInUse(nullptr, nullptr), 0);

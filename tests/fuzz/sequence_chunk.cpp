@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!FuzzFindChunk(data, size, "SEQN", &offset, &length)) offset = 0, length = size;
   CSequenceManager& m = CSequenceManager::Get();
   if (Sequence_LoadChunk(image, offset, length, &error)) {
-    for (int32_t id = 0; id < m.SequenceCapacity(); ++id) {
+    for (int32_t id = 0; id < m.sequenceCapacity(); ++id) {
       CSequence* s = m.GetSequenceFromID(id);
       if (!s) continue;
       if (s->id != id || !s->fromDataFile) std::abort();

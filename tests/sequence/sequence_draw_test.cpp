@@ -93,7 +93,7 @@ class SequenceDraw : public SequenceLayerTest {
   std::vector<uint32_t> Draw(int32_t id, float head = -1) {
     if (head >= 0) {
       Instance(id)->headPosition = head;
-      Element(id)->changes = kSequenceChangedHead;
+      Element(id)->changeFlags = kSequenceChangedHead;
     }
     Update();
     GR_D3D_Clear(kBlack, 1.0f, 0, 7);
@@ -235,7 +235,7 @@ TEST_F(SequenceDraw, ANeutralElementKeepsTheWorldMatrixAPlacedOneMovesAndRestore
   e->x = 5;
   e->y = 30;
   e->xscale = e->yscale = 2;
-  e->changes = kSequenceChangedPosition | kSequenceChangedScale;
+  e->changeFlags = kSequenceChangedPosition | kSequenceChangedScale;
   Draw(id);
   EXPECT_EQ(Lit(Rgba(255, 0, 0)), 64);
   EXPECT_EQ(At(20 + 5 + 20 - 4, 30 + 20 - 4), Rgba(255, 0, 0));

@@ -165,7 +165,7 @@ TEST_F(SequenceEvents, PassedKeyframesQueueInTheOrderTheHeadMetThem) {
     Instance(id)->headPosition = c.head;
     Instance(id)->headDirection = c.direction;
     Update();
-    EXPECT_EQ(QueuedMessages(Sequence_EventQueues().messages), c.want) << c.name;
+    EXPECT_EQ(QueuedMessages(SequenceMessageQueue()), c.want) << c.name;
     Call("layer_sequence_destroy", {N(id)});
   }
 }
@@ -179,20 +179,20 @@ TEST_F(SequenceEvents, PausedFinishedAndDrawTimeUpdatesQueueNothing) {
   CSequenceInstance* i = Instance(id);
   Call("layer_sequence_pause", {N(id)});
   Update();  // the first update, paused: the head stays
-  EXPECT_TRUE(QueuedMessages(Sequence_EventQueues().messages).empty());
+  EXPECT_TRUE(QueuedMessages(SequenceMessageQueue()).empty());
   EXPECT_TRUE(MomentSelves().empty());
 
   // A change of the element's settings updates it at draw time only.
   Call("layer_sequence_headpos", {N(id), N(3)});
   CSequenceManager::Get().UpdateElement(Element(id), true);
-  EXPECT_EQ(Sequence_EventQueues().messages.count, 0);
+  EXPECT_EQ(SequenceMessageQueue().count, 0);
 
   Call("layer_sequence_play", {N(id)});
   i->headPosition = 9.6f;
   Update();  // reaches the end and finishes: that pass still counts
   EXPECT_TRUE(i->finished);
   Update();
-  EXPECT_EQ(Sequence_EventQueues().messages.count, 0);
+  EXPECT_EQ(SequenceMessageQueue().count, 0);
   EXPECT_TRUE(MomentSelves().empty());
 }
 
@@ -240,13 +240,13 @@ TEST_F(SequenceEvents, SpriteMessagesBroadcastAfterTheStepAndAreCleared) {
   AddMessage(s, 1.5f, {"blink"});
   // The sprite's own speed is the step; the scale is 1.
   Sequence_QueueMessageEvents(s, 42, 60, 1, 1, 1, 3);
-  EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 1);
+  EXPECT_EQ(SpriteMessageQueue().count, 1);
   Run_UpdatePass();
   ASSERT_EQ(SeenLog().size(), 1u);
   EXPECT_EQ(SeenLog()[0].type, "sprite event");
   EXPECT_EQ(SeenLog()[0].message, "blink");
   EXPECT_EQ(SeenLog()[0].element, 42);
-  EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
+  EXPECT_EQ(SpriteMessageQueue().count, 0);
   EXPECT_EQ(Event_DataMap(), -1);
 }
 
@@ -353,8 +353,8 @@ TEST_F(SequenceSprites, ALayerSpriteFollowsItsSequence) {
     ASSERT_TRUE(Sequence_Link().advanceLayerSprite(e, 60)) << c.name;
     EXPECT_FLOAT_EQ(e->headPosition, c.wantHead) << c.name;
     EXPECT_FLOAT_EQ(e->imageIndex, c.wantImage) << c.name;
-    EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), c.want) << c.name;
-    EXPECT_EQ(Sequence_EventQueues().spriteMessages.entries[0].id, e->id) << c.name;
+    EXPECT_EQ(QueuedMessages(SpriteMessageQueue()), c.want) << c.name;
+    EXPECT_EQ(SpriteMessageQueue().entries[0].id, e->id) << c.name;
   }
   // A sprite without a sequence is left to the plain animation.
   CLayerSpriteElement plain;
@@ -384,12 +384,12 @@ TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
   EXPECT_FLOAT_EQ(i->image_index, 0.75f);
   ASSERT_EQ(Log().size(), 1u);
   EXPECT_EQ(Log()[0].number, 7);
-  EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), (std::vector<std::string>{"early"}));
+  EXPECT_EQ(QueuedMessages(SpriteMessageQueue()), (std::vector<std::string>{"early"}));
   // A jump moves the head but passes no messages.
   SpriteMessageQueue_Clear();
   i->SetSequencePosition(3, true);
   EXPECT_FLOAT_EQ(i->image_index, 3);
-  EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
+  EXPECT_EQ(SpriteMessageQueue().count, 0);
   // Given the sprite anew past its frames, the instance starts again at the
   // first key of the sprite's frame sequence.
   i->sprite_index = -1;
@@ -413,15 +413,15 @@ TEST_F(SequenceSprites, AGraphicTrackShowingTheSpriteQueuesItsMessages) {
   CSequenceInstance* si = Instance(id);
   si->headPosition = 2;
   Update();
-  EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), (std::vector<std::string>{"tick"}));
-  EXPECT_EQ(Sequence_EventQueues().spriteMessages.entries[0].id, si->id);
+  EXPECT_EQ(QueuedMessages(SpriteMessageQueue()), (std::vector<std::string>{"tick"}));
+  EXPECT_EQ(SpriteMessageQueue().entries[0].id, si->id);
   // A node whose image index is set directly queues nothing.
   SpriteMessageQueue_Clear();
   TrackEvalNode node;
   node.overrideFlags = kOverrideImageIndex;
-  TrackEvalNode_QueueSpriteMessageEvents(&node, graphic, si, 60, 3, 0, 1, parent, sequence_,
-                                         Sprite_Get(sprite_), graphic->keyframeStore);
-  EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
+  node.QueueSpriteMessageEvents(graphic, si, 60, 3, 0, 1, parent, sequence_, Sprite_Get(sprite_),
+                                graphic->keyframeStore);
+  EXPECT_EQ(SpriteMessageQueue().count, 0);
 }
 
 // A sprite sequence counted in frames per game frame runs at the measured
@@ -449,7 +449,7 @@ TEST_F(SequenceSprites, ASpritePlayedPerGameFrameStepsAtTheMeasuredFrameRate) {
     SpriteMessageQueue_Clear();
     Update();
     ASSERT_FLOAT_EQ(si->headPosition, 3);
-    EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), c.want);
+    EXPECT_EQ(QueuedMessages(SpriteMessageQueue()), c.want);
   }
   Runner_Globals().fps = kept;
 }

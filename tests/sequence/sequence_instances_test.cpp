@@ -174,7 +174,7 @@ TEST_F(SequenceInstances, OnlyTheActiveKeyframesInstanceShowsAndFollows) {
   AppendTrack(s, InstanceTrack({{0, 0}, {5, 1}}));
   const int32_t id = Create(s, 40, 30);
   CSequenceInstance* si = Instance(id);
-  Element(id)->changes |= kSequenceChangedPosition;
+  Element(id)->changeFlags |= kSequenceChangedPosition;
   Update();
   std::vector<CInstance*> made = Driven(si);
   ASSERT_EQ(made.size(), 2u);
@@ -305,14 +305,14 @@ TEST_F(SequenceInstances, AParticleTrackPlacesItsSystemAndBurstsOnAWrap) {
   e->number = 3;
   e->particleType = ParticleType_Create();
   si->particleSystems[t->trackId] = ps;
-  Element(id)->changes |= kSequenceChangedPosition;
+  Element(id)->changeFlags |= kSequenceChangedPosition;
 
   Update();  // 0 -> 4: inside the keyframe, no wrap
   EXPECT_EQ(ParticleSystem_Get(ps)->matrix.m[3][0], 25);
   EXPECT_EQ(e->particleCount, 0);
   Update();  // 4 -> 8: past the keyframe, the system stands still
   Element(id)->x = 50;
-  Element(id)->changes |= kSequenceChangedPosition;
+  Element(id)->changeFlags |= kSequenceChangedPosition;
   Update();  // 8 -> 12 wraps to 2: bursts once before the step
   EXPECT_TRUE(si->wrapped);
   EXPECT_EQ(ParticleSystem_Get(ps)->matrix.m[3][0], 50);

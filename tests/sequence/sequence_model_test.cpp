@@ -203,7 +203,7 @@ TEST_F(SequenceModel, TablesReuseTheLowestIdAndDoubleTheirCapacity) {
   std::vector<CSequence*> made;
   for (int i = 0; i < 5; ++i) {
     made.push_back(m.CreateSequence());
-    capacities.push_back(m.SequenceCapacity());
+    capacities.push_back(m.sequenceCapacity());
     EXPECT_EQ(made.back()->id, i);
     EXPECT_TRUE(ObjectContainer_Contains(made.back()));
   }
@@ -213,7 +213,7 @@ TEST_F(SequenceModel, TablesReuseTheLowestIdAndDoubleTheirCapacity) {
   EXPECT_EQ(m.GetSequenceFromID(1), nullptr);
   EXPECT_EQ(m.CreateSequence()->id, 1);
   EXPECT_EQ(m.GetSequenceFromID(-1), nullptr);
-  EXPECT_EQ(m.GetSequenceFromID(m.SequenceCapacity()), nullptr);
+  EXPECT_EQ(m.GetSequenceFromID(m.sequenceCapacity()), nullptr);
   made[3]->name = "walk";
   made[4]->name = "walk";
   made[2]->name = "Walk";
@@ -225,8 +225,8 @@ TEST_F(SequenceModel, TablesReuseTheLowestIdAndDoubleTheirCapacity) {
   EXPECT_EQ(m.CreateInstance()->id, 1);
   CAnimCurve* curve = CAnimCurveManager::Get().CreateCurve();
   Sequence_FreeAll();
-  EXPECT_EQ(m.SequenceCapacity(), 0);
-  EXPECT_EQ(m.InstanceCapacity(), 0);
+  EXPECT_EQ(m.sequenceCapacity(), 0);
+  EXPECT_EQ(m.instanceCapacity(), 0);
   EXPECT_FALSE(Sequence_Exists(0));
   EXPECT_FALSE(ObjectContainer_Contains(made[0]));
   // Game end empties the curve table too.

@@ -164,12 +164,12 @@ TEST_F(SequencePlay, AFinishedInstanceHoldsUntilItsHeadIsMoved) {
   Call("layer_sequence_headdir", {N(id), N(1)});
   Call("layer_sequence_speedscale", {N(id), N(1)});
   Call("layer_sequence_headpos", {N(id), N(5)});
-  EXPECT_EQ(Element(id)->changes, kSequenceChangedHead);
+  EXPECT_EQ(Element(id)->changeFlags, kSequenceChangedHead);
   // That update finds the head inside again; the next one moves it.
   Update();
   EXPECT_EQ(i->headPosition, 5);
   EXPECT_FALSE(i->finished);
-  EXPECT_EQ(Element(id)->changes, 0u);
+  EXPECT_EQ(Element(id)->changeFlags, 0u);
   Update();
   EXPECT_EQ(i->headPosition, 6);
 }
@@ -302,10 +302,10 @@ TEST_F(SequencePlay, LayerSequenceBuiltinsReadAndSteerTheElement) {
       {"layer_sequence_speedscale", -7, "layer_sequence_get_speedscale", -7, 0},
   };
   for (const Step& st : steps) {
-    e->changes = 0;
+    e->changeFlags = 0;
     EXPECT_EQ(Real(st.name, {N(id), N(st.value)}), -1) << st.name;
     EXPECT_EQ(Real(st.getter, {N(id)}), st.got) << st.name << " " << st.value;
-    EXPECT_EQ(e->changes, st.flags) << st.name << " " << st.value;
+    EXPECT_EQ(e->changeFlags, st.flags) << st.name << " " << st.value;
   }
 
   // Play rewinds a finished instance from the end it plays away from.

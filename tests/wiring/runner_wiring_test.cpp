@@ -264,7 +264,7 @@ TEST(RunnerWiring, TheTablesAboveTheWorldHoldTheirProviders) {
   EXPECT_EQ(stages.processRoomChange, &Run_ProcessRoomChange);
   EXPECT_EQ(stages.switchRoom, &SwitchRoom);
   const DebugConsoleLinks& console = DebugConsole_Links();
-  EXPECT_EQ(console.assetRef, &Asset_FindRef);
+  EXPECT_EQ(console.assetRef, &Asset_GetRefByName);
   EXPECT_EQ(console.stringCount, &GameData_StringCount);
   EXPECT_EQ(console.stringAt, &GameData_String);
 }

@@ -19,7 +19,7 @@ int32_t QueuedComplete(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
 
 HTTP_REQ_CONTEXT* NewQueuedEvent(int32_t eventNumber) {
   auto* request = new HTTP_REQ_CONTEXT();
-  request->completion = QueuedComplete;
+  request->onComplete = QueuedComplete;
   request->eventNumber = eventNumber;
   request->url = nullptr;
   request->id = Async_NextRequestId();

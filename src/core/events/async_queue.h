@@ -37,11 +37,11 @@ struct HTTP_REQ_CONTEXT {
   double sizeDownloaded = 0;
   void* userData = nullptr;
   // Runs before the state is looked at.
-  void (*preDispatch)(HTTP_REQ_CONTEXT* request) = nullptr;
+  void (*onPoll)(HTTP_REQ_CONTEXT* request) = nullptr;
   // Builds the result (a map whose index goes to *asyncLoad, or the fields
   // below) and returns the event number to deliver (below 60: none).
-  int32_t (*completion)(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncLoad) = nullptr;
-  void (*cleanup)(HTTP_REQ_CONTEXT* request) = nullptr;
+  int32_t (*onComplete)(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncLoad) = nullptr;
+  void (*onCleanup)(HTTP_REQ_CONTEXT* request) = nullptr;
   // A result as fields: the stage makes async_load's map of them when the
   // completion left no map.
   std::vector<AsyncField> fields;

@@ -106,8 +106,8 @@ int32_t MakeRequest(AsyncSaveLoadEntry* entries, const char* groupName, bool isS
   auto* r = new ASYNC_SAVE_LOAD_REQ_CONTEXT();
   r->url = nullptr;
   r->state = 1;
-  r->completion = completion ? completion : AsyncSaveLoad_Complete;
-  r->preDispatch = AsyncSaveLoad_Process;
+  r->onComplete = completion ? completion : AsyncSaveLoad_Complete;
+  r->onPoll = AsyncSaveLoad_Process;
   r->entries = entries;
   r->groupName = String_Dup(groupName ? groupName : "default");
   r->isSave = isSave ? 1 : 0;

@@ -106,7 +106,7 @@ const char* Asset_GetName(int32_t index, int32_t type) {
   return kTables[type].name(index);
 }
 
-bool Asset_FindRef(const char* name, RValue* out) {
+bool Asset_GetRefByName(const char* name, RValue* out) {
   int32_t type = -1;
   const int32_t index = Asset_FindByName(name, &type);
   if (index < 0) return false;
@@ -116,5 +116,5 @@ bool Asset_FindRef(const char* name, RValue* out) {
 
 void Asset_GetRef(const char* name, RValue* result) {
   RValue_AssignReal(result, -1);
-  Asset_FindRef(name, result);
+  Asset_GetRefByName(name, result);
 }

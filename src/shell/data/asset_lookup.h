@@ -33,7 +33,7 @@ int32_t Asset_FindByName(const char* name, int32_t* type);
 const char* Asset_GetName(int32_t index, int32_t type);
 // The reference value of the asset of that name into *out; false (out
 // untouched) when no asset has it.
-bool Asset_FindRef(const char* name, RValue* out);
+bool Asset_GetRefByName(const char* name, RValue* out);
 // Real -1, or the asset's reference value.
 void Asset_GetRef(const char* name, RValue* result);
 

@@ -80,7 +80,7 @@ bool FrameServices_EndFrame(bool present) {
 
 void FrameServices_Install() {
   DebugConsoleLinks& console = DebugConsole_Links();
-  console.assetRef = Asset_FindRef;
+  console.assetRef = Asset_GetRefByName;
   console.stringCount = GameData_StringCount;
   console.stringAt = GameData_String;
 }

@@ -33,7 +33,7 @@ int32_t MapOfFields(const std::vector<AsyncField>& fields) {
 }
 
 void Progress(HTTP_REQ_CONTEXT* r) {
-  if (!r->completion) return;
+  if (!r->onComplete) return;
   int32_t map = DsMap_Create();
   DsMap_AddReal(map, "id", r->id);
   DsMap_AddReal(map, "status", 1);
@@ -55,7 +55,7 @@ struct FinishedRequest {
     Event_AsyncLoad() = -1;
     DestroyMap(request->map);
     if (request->buffer >= 0) Buffer_Delete(request->buffer);
-    if (request->cleanup) request->cleanup(request);
+    if (request->onCleanup) request->onCleanup(request);
     delete request;
   }
 };
@@ -64,8 +64,8 @@ void Finish(HTTP_REQ_CONTEXT* r) {
   Async_UnlinkRequest(r);
   Event_AsyncLoad() = -1;
   FinishedRequest owned{r};
-  if (!r->completion) return;
-  int32_t number = r->completion(r, r->userData, &Event_AsyncLoad());
+  if (!r->onComplete) return;
+  int32_t number = r->onComplete(r, r->userData, &Event_AsyncLoad());
   // A downloaded sprite's instances see its new box in the event.
   Instance_ApplySpriteChanges();
   if (Event_AsyncLoad() < 0 && !r->fields.empty()) Event_AsyncLoad() = MapOfFields(r->fields);
@@ -80,7 +80,7 @@ void Async_DispatchRequests() {
   for (HTTP_REQ_CONTEXT* r = Async_FirstRequest(); r;) {
     HTTP_REQ_CONTEXT* next = r->next;
     if (r->enabled) {
-      if (r->preDispatch) r->preDispatch(r);
+      if (r->onPoll) r->onPoll(r);
       if (r->state == kStateProgress) {
         Progress(r);
       } else if (r->state == kStateFinished) {

@@ -169,7 +169,7 @@ struct CLayerSequenceElement : CLayerElement {
   float alpha = 1.0f;
   float x = 0, y = 0;
   float startHead = 0;
-  uint32_t changes = 0;
+  uint32_t changeFlags = 0;
 };
 
 // Counts every link and unlink of any layer or element list, so that a walk

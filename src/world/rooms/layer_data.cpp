@@ -251,7 +251,7 @@ CLayerElement* CopyElement(CLayerElement* from) {
     case kElementSequence: {
       auto* t = Layer_AllocSequenceElement();
       *t = *static_cast<CLayerSequenceElement*>(from);
-      t->changes = 0;
+      t->changeFlags = 0;
       return t;
     }
     default:

@@ -17,14 +17,15 @@ struct TimelineName {
   const char* Text() const { return owned ? owned->c_str() : borrowed; }
 };
 
-struct TimelineTables {
-  std::vector<std::unique_ptr<CTimeLine>> timelines;
-  std::vector<TimelineName> names;  // parallel to timelines
-};
+std::vector<std::unique_ptr<CTimeLine>>& TimeLineTable() {
+  static std::vector<std::unique_ptr<CTimeLine>> table;
+  return table;
+}
 
-TimelineTables& Tables() {
-  static TimelineTables tables;
-  return tables;
+// Parallel to the table.
+std::vector<TimelineName>& TimeLineNames() {
+  static std::vector<TimelineName> names;
+  return names;
 }
 
 }  // namespace
@@ -133,9 +134,8 @@ void TimeLine_Init() {
 }
 
 void TimeLine_Free() {
-  TimelineTables& t = Tables();
-  t.timelines.clear();
-  t.names.clear();
+  TimeLineTable().clear();
+  TimeLineNames().clear();
 }
 
 void TimeLine_FreeAll() {
@@ -143,17 +143,17 @@ void TimeLine_FreeAll() {
 }
 
 int32_t TimeLine_Count() {
-  return static_cast<int32_t>(Tables().timelines.size());
+  return static_cast<int32_t>(TimeLineTable().size());
 }
 
 int32_t TimeLine_CountExisting() {
-  const auto& list = Tables().timelines;
+  const auto& list = TimeLineTable();
   return static_cast<int32_t>(std::count_if(list.begin(), list.end(), [](const auto& t) { return t != nullptr; }));
 }
 
 CTimeLine* TimeLine_Find(int32_t index) {
   if (index < 0 || index >= TimeLine_Count()) return nullptr;
-  return Tables().timelines[static_cast<size_t>(index)].get();
+  return TimeLineTable()[static_cast<size_t>(index)].get();
 }
 
 bool TimeLine_Exists(int32_t index) {
@@ -162,40 +162,38 @@ bool TimeLine_Exists(int32_t index) {
 
 const char* TimeLine_GetName(int32_t index) {
   if (!TimeLine_Exists(index)) return "<undefined>";
-  return Tables().names[static_cast<size_t>(index)].Text();
+  return TimeLineNames()[static_cast<size_t>(index)].Text();
 }
 
 int32_t TimeLine_FindByName(const char* name) {
   if (!name) return -1;
   for (int32_t i = 0; i < TimeLine_Count(); ++i) {
     if (!TimeLine_Exists(i)) continue;
-    const char* own = Tables().names[static_cast<size_t>(i)].Text();
+    const char* own = TimeLineNames()[static_cast<size_t>(i)].Text();
     if (own && std::strcmp(own, name) == 0) return i;
   }
   return -1;
 }
 
 int32_t TimeLine_Add() {
-  TimelineTables& t = Tables();
   const int32_t n = TimeLine_Count();
   char text[32];
   std::snprintf(text, sizeof text, "__newtimeline%d", n);
   TimelineName name;
   name.owned = std::make_unique<std::string>(text);
-  t.names.push_back(std::move(name));
-  t.timelines.push_back(std::make_unique<CTimeLine>());
+  TimeLineNames().push_back(std::move(name));
+  TimeLineTable().push_back(std::make_unique<CTimeLine>());
   return n;
 }
 
 // Each timeline keeps its name: both lists move down together.
 bool TimeLine_Delete(int32_t index) {
   if (!TimeLine_Exists(index)) return false;
-  TimelineTables& t = Tables();
   const auto at = static_cast<size_t>(index);
-  t.timelines.erase(t.timelines.begin() + static_cast<ptrdiff_t>(at));
-  t.timelines.emplace_back();
-  t.names.erase(t.names.begin() + static_cast<ptrdiff_t>(at));
-  t.names.emplace_back();
+  TimeLineTable().erase(TimeLineTable().begin() + static_cast<ptrdiff_t>(at));
+  TimeLineTable().emplace_back();
+  TimeLineNames().erase(TimeLineNames().begin() + static_cast<ptrdiff_t>(at));
+  TimeLineNames().emplace_back();
   return true;
 }
 
@@ -212,11 +210,10 @@ bool TimeLine_Prepare() {
 // ---- Loading: the tables a valid chunk makes, put in place at once ----
 
 void TimeLine_Replace(std::vector<std::unique_ptr<CTimeLine>> timelines, std::vector<const char*> names) {
-  TimelineTables& t = Tables();
-  t.timelines = std::move(timelines);
-  t.names.clear();
-  t.names.resize(names.size());
-  for (size_t k = 0; k < names.size(); ++k) t.names[k].borrowed = names[k];
+  TimeLineTable() = std::move(timelines);
+  TimeLineNames().clear();
+  TimeLineNames().resize(names.size());
+  for (size_t k = 0; k < names.size(); ++k) TimeLineNames()[k].borrowed = names[k];
 }
 
 // ---- Running ----

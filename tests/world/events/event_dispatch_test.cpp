@@ -439,7 +439,7 @@ TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
   // The asynchronous stage delivers a finished request.
   auto* request = new HTTP_REQ_CONTEXT;
   request->state = 7;
-  request->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t*) {
+  request->onComplete = [](HTTP_REQ_CONTEXT*, void*, int32_t*) {
     Seen("async");
     return 0;
   };

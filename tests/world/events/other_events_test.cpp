@@ -216,21 +216,21 @@ TEST_F(AsyncRequests, ProgressKeepsTheRequestAndFinishedOnesAreFreed) {
   progress->url = "http://example.invalid/a";
   progress->contentLength = 100;
   progress->sizeDownloaded = 40;
-  progress->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; };
+  progress->onComplete = [](HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; };
   auto* quiet = new HTTP_REQ_CONTEXT;  // completes with a number below 60: no event
   quiet->state = 7;
-  quiet->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
+  quiet->onComplete = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
     *asyncLoad = DsMap_CreateWithValues(1, "result", 0.0, "x");
     return 12;
   };
-  quiet->cleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
+  quiet->onCleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
   auto* done = new HTTP_REQ_CONTEXT;
   done->state = 7;
-  done->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
+  done->onComplete = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
     *asyncLoad = DsMap_CreateWithValues(1, "result", 0.0, "ok");
     return 70;
   };
-  done->cleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
+  done->onCleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
   auto* disabled = new HTTP_REQ_CONTEXT;
   disabled->enabled = 0;
   disabled->state = 7;
@@ -251,7 +251,7 @@ TEST_F(AsyncRequests, ProgressKeepsTheRequestAndFinishedOnesAreFreed) {
   EXPECT_EQ(IdsOf(EV_OTHER, 62).size(), 4u);
   // Finish the two left so that nothing outlives the test.
   progress->state = 7;
-  progress->completion = nullptr;
+  progress->onComplete = nullptr;
   disabled->enabled = 1;
   Run_AsyncEvents();
   EXPECT_EQ(Async_PendingRequestCount(), 0);

@@ -33,7 +33,7 @@ namespace {
 // their entries while the program exits. Nothing reads it before main.
 std::array<BreakpointEntry, kBreakpointCount>& g_Breakpoints =
     *new std::array<BreakpointEntry, kBreakpointCount>();
-bool g_Suspended = false;
+bool breakpointsSuspended = false;
 std::atomic<bool> g_Applied{false};
 uint32_t g_InstructionCounter = 0;
 
@@ -156,7 +156,7 @@ uint32_t& VM_DebugInstructionCounter() {
 }
 
 bool& Debug_BreakpointsSuspended() {
-  return g_Suspended;
+  return breakpointsSuspended;
 }
 
 bool& VM_SteppingRequested() {
@@ -238,7 +238,7 @@ void Debug_RestoreBreakpoints() {
 void Debug_ApplyBreakpoints() {
   ScopedLock guard(&TableLock());
   if (OnMainThread()) ApplyPending();
-  if (g_Suspended) return;
+  if (breakpointsSuspended) return;
   for (BreakpointEntry& e : g_Breakpoints) {
     if (IsFree(e)) continue;
     WriteCodeWord(e.location, kBreakWord);
