@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -100,37 +101,44 @@ void IndirectStep(const std::vector<CInstance*>& instances, TQL_CompiledFunction
 }
 
 // The loops in one run, alternating, so that machine noise falls on all of
-// them.
+// them; each loop's figure is its fastest pass, since a shared machine's
+// load only ever adds time (the means are reported beside).
 // Argument 1: the counter is a user variable; 0: a builtin field.
 void BM_StepDispatchVersusPlainLoop(benchmark::State& state) {
   static std::vector<CInstance*> instances = SetUpRoom();
   g_userVariable = state.range(0) != 0;
   std::vector<PlainInstance> plain(kInstances, PlainInstance{0, 0, 0.5f, 0.25f, 0});
-  double dispatchSeconds = 0, plainSeconds = 0, directSeconds = 0, indirectSeconds = 0;
+  enum { kDispatch, kPlain, kDirect, kIndirect, kLoops };
+  double total[kLoops] = {}, fastest[kLoops];
+  for (double& f : fastest) f = 1e30;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    Clock::time_point t[kLoops + 1];
+    t[0] = Clock::now();
     Run_StepEvents(EV_STEP_NORMAL);
-    auto t1 = Clock::now();
+    t[1] = Clock::now();
     PlainStep(plain);
     benchmark::DoNotOptimize(plain.data());
     benchmark::ClobberMemory();
-    auto t2 = Clock::now();
+    t[2] = Clock::now();
     DirectStep(instances);
-    auto t3 = Clock::now();
+    t[3] = Clock::now();
     IndirectStep(instances, StepEvent);
-    auto t4 = Clock::now();
-    dispatchSeconds += std::chrono::duration<double>(t1 - t0).count();
-    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
-    directSeconds += std::chrono::duration<double>(t3 - t2).count();
-    indirectSeconds += std::chrono::duration<double>(t4 - t3).count();
+    t[4] = Clock::now();
+    for (int k = 0; k < kLoops; ++k) {
+      double seconds = std::chrono::duration<double>(t[k + 1] - t[k]).count();
+      total[k] += seconds;
+      fastest[k] = std::min(fastest[k], seconds);
+    }
   }
   double n = static_cast<double>(state.iterations()) * kInstances;
-  state.counters["dispatch_ns"] = dispatchSeconds * 1e9 / n;
-  state.counters["plain_struct_ns"] = plainSeconds * 1e9 / n;
-  state.counters["direct_call_ns"] = directSeconds * 1e9 / n;
-  state.counters["indirect_call_ns"] = indirectSeconds * 1e9 / n;
-  state.counters["ratio_to_plain"] = dispatchSeconds / plainSeconds;
-  state.counters["ratio_to_direct"] = dispatchSeconds / directSeconds;
+  state.counters["dispatch_ns"] = fastest[kDispatch] * 1e9 / kInstances;
+  state.counters["plain_struct_ns"] = fastest[kPlain] * 1e9 / kInstances;
+  state.counters["direct_call_ns"] = fastest[kDirect] * 1e9 / kInstances;
+  state.counters["indirect_call_ns"] = fastest[kIndirect] * 1e9 / kInstances;
+  state.counters["ratio_to_plain"] = fastest[kDispatch] / fastest[kPlain];
+  state.counters["ratio_to_direct"] = fastest[kDispatch] / fastest[kDirect];
+  state.counters["mean_dispatch_ns"] = total[kDispatch] * 1e9 / n;
+  state.counters["mean_ratio_to_direct"] = total[kDispatch] / total[kDirect];
 }
 BENCHMARK(BM_StepDispatchVersusPlainLoop)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 

@@ -180,6 +180,7 @@ class ListedWalk {
   ListedWalk(int32_t type, int32_t number)
       : records_(CurrentRunRecords()),
         pendingRoom_(Runner_Globals().pendingRoom),
+        profiling_(Profiler_Enabled()),
         type_(type),
         number_(number),
         outer_(g_current) {}
@@ -188,26 +189,90 @@ class ListedWalk {
   ListedWalk& operator=(const ListedWalk&) = delete;
 
   // A member walk keeps the walk's own fields at hand for every instance.
+  // Every instance is dispatched by the same rules; the common one (its own
+  // object's compiled event, nothing about the walk changed since the last
+  // instance) takes the short road of RunDirect, everything else the full
+  // one.
   void RunList(CObjectTQ* object, int64_t pass) {
-    ForEachOwnInstance(object, pass, [this, object](CInstance* i) { Run(object, i); });
+    for (Node* node = object->instances.first; node;) {
+      node = RunDirect(object, node, pass);
+      if (!node) return;
+      Node* next = node->next;
+      if (Event_Visitable(node->item, pass)) Run(object, node->item);
+      node = next;
+    }
   }
 
-  // The compiled event is called here as Code_ExecuteWith calls it; byte
-  // code, an event without code and the old-exec option take that road.
+ private:
+  using Node = SLinkedList<CInstance>::Node;
+
+  // Runs instances from `node` on, as long as each takes the short road,
+  // and returns the first node it did not run (null at the list's end).
+  // What the road needs is held in locals, so that the loop keeps it in
+  // registers over the opaque calls. A room change, an event map edit and
+  // the old-exec option can come from any event, so they are read again for
+  // every instance; the profiler is switched on only as a frame begins,
+  // never within an event, so it is read as the run begins.
+  Node* RunDirect(const CObjectTQ* object, Node* node, int64_t pass) {
+    if (!prepared_.function || prepared_.Stale(object) || prepared_.tooDeep || profiling_) return node;
+    const TQL_CompiledFunction function = prepared_.function;
+    const uint64_t changes = prepared_.changes;
+    const int32_t index = object->index;
+    const int32_t& pendingRoom = pendingRoom_;
+    bool& errorOccurred = records_.errorOccurred;
+    while (node) {
+      Node* next = node->next;
+      CInstance* i = node->item;
+      if (Event_Visitable(i, pass)) {
+        // One test of all the guards: each term is zero while the short
+        // road holds.
+        const uint64_t blocked = static_cast<uint32_t>(i->object_index ^ index) |
+                                 static_cast<uint32_t>(pendingRoom ^ ROOM_PENDING_NONE) |
+                                 (EventMap_Changes() ^ changes) | static_cast<uint64_t>(Code_OldExec());
+        if (blocked) break;
+        // No code runs between two events of the run, so the outer state
+        // is written back once, when the run ends.
+        if (!CallCompiled(function, errorOccurred, i)) return next;  // the full road for the next one
+      }
+      node = next;
+    }
+    g_current = outer_;
+    return node;
+  }
+
+  // The compiled event called as Code_ExecuteWith calls it, the profiler
+  // being off: the error flag cleared, a result of its own; the event's
+  // state stays current after it. False when an error left the event: the
+  // handler has run and the walk's state was read anew.
+  bool CallCompiled(TQL_CompiledFunction function, bool& errorOccurred, CInstance* i) {
+    g_current = prepared_.inner;
+    errorOccurred = false;
+    try {
+      RValue result;
+      function(i, i, result, 0, nullptr);
+    } catch (const KKTQLException& error) {
+      g_current = outer_;
+      Dispatch_HandleUnhandled(error);
+      ReadOuter();
+      return false;
+    }
+    return true;
+  }
+
+  // Byte code, an event without code, the old-exec option and the profiler
+  // take Code_ExecuteWith's road.
   void Run(CObjectTQ* object, CInstance* i) {
     if (i->object_index != object->index || pendingRoom_ != ROOM_PENDING_NONE) return RunTheLongWay(i);
     if (prepared_.Stale(object)) prepared_.Prepare(object, type_, number_, outer_);
     if (!prepared_.event) return;
     if (prepared_.tooDeep) return RunGuarded(object, i, prepared_.event);
+    if (prepared_.function && !Code_OldExec() && !profiling_) {
+      if (CallCompiled(prepared_.function, records_.errorOccurred, i)) g_current = outer_;
+      return;
+    }
     g_current = prepared_.inner;
     try {
-      if (prepared_.function && !Code_OldExec()) {
-        records_.errorOccurred = false;
-        RValue result;
-        prepared_.function(i, i, result, 0, nullptr);
-      } else {
-        prepared_.event->ExecuteWith(records_.errorOccurred, i, i);
-      }
+      prepared_.event->ExecuteWith(records_.errorOccurred, i, i);
     } catch (const KKTQLException& error) {
       g_current = outer_;
       Dispatch_HandleUnhandled(error);
@@ -217,7 +282,6 @@ class ListedWalk {
     g_current = outer_;
   }
 
- private:
   void ReadOuter() {
     outer_ = g_current;
     prepared_.object = nullptr;
@@ -241,6 +305,7 @@ class ListedWalk {
   PreparedEvent prepared_;
   const RunRecords records_;
   const int32_t& pendingRoom_;
+  const bool& profiling_;
   const int32_t type_;
   const int32_t number_;
   CurrentEventState outer_;

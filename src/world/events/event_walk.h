@@ -14,12 +14,16 @@
 // object changes move lists only then, so no node the walk holds is freed
 // under it. Instances out of play or made after the pass began are passed
 // over.
+inline bool Event_Visitable(const CInstance* i, int64_t pass) {
+  return !Event_Skip(i) && i->creationPassStamp <= pass;
+}
+
 template <typename Run>
 inline void ForEachOwnInstance(CObjectTQ* object, int64_t pass, Run&& run) {
   for (auto* node = object->instances.first; node;) {
     auto* next = node->next;
     CInstance* i = node->item;
-    if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
+    if (Event_Visitable(i, pass)) run(i);
     node = next;
   }
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/code/code.h"
+#include "core/errors/debug_counters.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
 #include "core/events/async_queue.h"
@@ -308,6 +310,79 @@ TEST_F(EventDispatch, StepWalkTreatsEveryKindOfEventCodeAsPerformEventDoes) {
   event->code = compiled;
   Code_OldExec() = false;
   Error_State().occurred = false;
+}
+
+// The walk runs a list of compiled events on a short road of its own; what
+// an event changes for the instances after it (a room change, the old-exec
+// option, the next instance's object) must still reach them as it reaches
+// PerformEvent.
+TEST_F(EventDispatch, StepWalkSeesWhatAnEventChangesForTheInstancesAfterIt) {
+  enum Change { kNothing, kRoomChange, kOldExec, kNextInstancesObject };
+  struct Case {
+    Change change;
+    std::vector<int32_t> objectsRun;  // the object whose event ran, per run
+  };
+  const Case cases[] = {
+      {kNothing, {0, 0, 0}},
+      {kRoomChange, {0}},
+      {kOldExec, {0}},
+      {kNextInstancesObject, {0, 1, 0}},
+  };
+  ObjectDef a = Obj("a"), b = Obj("b");
+  AddEvent(a, EV_STEP, 0, 1);
+  AddEvent(b, EV_STEP, 0, 2);
+  Load({a, b});
+  CInstance* first = room_->Add(0);
+  CInstance* second = room_->Add(0);
+  CInstance* third = room_->Add(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    On(0, EV_STEP, 0, [&](CInstance* self) {
+      if (self != first) return;
+      if (c.change == kRoomChange) Runner_Globals().pendingRoom = 1;
+      if (c.change == kOldExec) Code_OldExec() = true;
+      if (c.change == kNextInstancesObject) second->object_index = 1;  // as instance_change leaves it
+    });
+    Log().clear();
+    Run_StepEvents(EV_STEP_NORMAL);
+    Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+    Code_OldExec() = false;
+    second->object_index = 0;
+    std::vector<int32_t> objectsRun;
+    for (const EventRun& run : Log()) objectsRun.push_back(run.object);
+    EXPECT_EQ(objectsRun, c.objectsRun);
+    if (c.change == kNothing) {
+      EXPECT_EQ(IdsOf(EV_STEP, 0), (std::vector<int32_t>{first->id, second->id, third->id}));
+    }
+    EXPECT_EQ(Event_Current().depth, 0);
+  }
+}
+
+// Every compiled event of a walk is a profiler section while the profiler
+// runs, as every event run through PerformEvent is.
+TEST_F(EventDispatch, StepWalkTimesEveryEventWhileTheProfilerRuns) {
+  ObjectDef a = Obj("a");
+  AddEvent(a, EV_STEP, 0, 1);
+  Load({a});
+  for (int k = 0; k < 3; ++k) room_->Add(0);
+  static std::vector<int32_t> pushed;
+  static int popped;
+  VMDebugHooks saved = VM_DebugHooks();
+  VM_DebugHooks().profilerPush = [](int32_t kind, int32_t id) { pushed.push_back(kind == 1 ? id : -1); };
+  VM_DebugHooks().profilerPop = [] { ++popped; };
+  const int32_t code = Object_Get(0)->GetEvent(EV_STEP, 0)->code->index;
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    pushed.clear();
+    popped = 0;
+    Profiler_Enabled() = on;
+    Run_StepEvents(EV_STEP_NORMAL);
+    Profiler_Enabled() = false;
+    EXPECT_EQ(pushed, on ? std::vector<int32_t>(3, code) : std::vector<int32_t>{});
+    EXPECT_EQ(popped, on ? 3 : 0);
+  }
+  VM_DebugHooks() = saved;
+  EXPECT_EQ(Log().size(), 6u);
 }
 
 struct AlarmCase {
