@@ -6,7 +6,7 @@
 
 #include "core/code/code.h"
 #include "core/errors/debug_counters.h"
-#include "core/vm/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
 #include "core/events/async_queue.h"
