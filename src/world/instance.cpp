@@ -182,7 +182,7 @@ bool CInstance::ChangeObject(int32_t objectIndex) {
     Run_AddPendingDepthChange(this);
   }
   DestroyPhysicsBody();
-  if (object->physicsEnabled) CreatePhysicsFixture(Room_Current());
+  if (object->physicsEnabled) CreatePhysicsFixture(Run_Room());
   MarkBoundsDirty();
   return true;
 }

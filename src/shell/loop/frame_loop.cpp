@@ -64,7 +64,7 @@ bool PendingRoomChange() {
 float RateInForce() {
   RunnerGlobals& g = Runner_Globals();
   if (g.majorVersion >= 2) return static_cast<float>(static_cast<int32_t>(GameClock_GetFPS(&g.clock)));
-  if (CRoom* room = Room_Current())
+  if (CRoom* room = Run_Room())
     if (RoomSettings* s = Room_Settings(room)) return static_cast<float>(s->speed < 1 ? 1 : s->speed);
   return kDefaultRate;
 }
@@ -190,7 +190,7 @@ void Run_IOStage() {
 
 void Run_DrawStage() {
   if (PendingRoomChange()) return;
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   TextureLoadManager_Update();
   Instance_ApplySpriteChanges();
   if (room) room->RemoveDeadInstances(false);
@@ -283,7 +283,7 @@ void Run_ClearPendingLists() {
 }
 
 void Run_ApplyActivationChanges() {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (room) room->UpdateActiveLists();
   Activation_ClearPending();
 }

@@ -172,7 +172,7 @@ void Collision_ResetTree() {
 void Collision_RebuildTree(bool resetObjectFlags) {
   Collision_DiscardTree();
   Collision_EnsureTree();
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return;
   if (resetObjectFlags) Object_ForEach([](CObjectTQ* o) { o->flags &= ~OBJECT_COLLISION_TRACKED; });
   for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {

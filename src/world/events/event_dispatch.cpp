@@ -30,7 +30,7 @@ bool BlockedByRoomChange(CInstance* self, int32_t type) {
   if (Runner_Globals().pendingRoom == ROOM_PENDING_NONE) return false;
   if (type < 0 || type > 14 || ((kPendingChangeTypes >> type) & 1) == 0) return true;
   if (self->Has(INSTANCE_PERSISTENT)) return false;
-  RoomSettings* settings = Room_Settings(Room_Current());
+  RoomSettings* settings = Room_Settings(Run_Room());
   return !(settings && settings->persistent);
 }
 
@@ -100,14 +100,14 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     Error_Report("Attempt to dispatch event on non-instance object");
     return;  // errors are suppressed: a non-instance has no event to run
   }
-  if (!Room_Current()) return;
+  if (!Run_Room()) return;
   if (BlockedByRoomChange(self, type)) return;
   RunEvent(self, other, objectIndex, type, number);
 }
 
 void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
                         int32_t number) {
-  if (!Room_Current()) return;
+  if (!Run_Room()) return;
   RunEvent(self, other, objectIndex, type, number);
 }
 
@@ -128,7 +128,7 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t numb
 // flagged until the stage ends) never breaks the walk. No creation-stamp
 // test: an instance appended before the walk ends is reached too.
 void Perform_Event_All(int32_t type, int32_t number) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room || Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
   for (CInstance* i = Room_FirstActive(room); i;) {
     CInstance* next = i->roomNext;
@@ -250,7 +250,7 @@ class ListedWalk {
 
 void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
-  if (!Room_Current()) return;
+  if (!Run_Room()) return;
   ListedWalk walk(type, number);
   // The per-event list is read again for every object, as in
   // ForEachListedInstance.

@@ -233,7 +233,7 @@ bool IsInGameData(const void* pointer) {
 
 // ---- The running room and the room order (world/room_hooks.h) ----
 
-CRoom* Room_Current() {
+CRoom* Run_Room() {
   return Table().current;
 }
 

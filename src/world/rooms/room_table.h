@@ -1,7 +1,7 @@
 #pragma once
 // The room table: the templates read from the game data (an index may be an
 // empty slot), their names, the room order, the running copies and the id
-// counters. Room_Current, Room_Exists, Room_First, Room_Last, Room_Next and
+// counters. Run_Room, Room_Exists, Room_First, Room_Last, Room_Next and
 // Room_Previous (world/room_hooks.h) read this table.
 #include <cstdint>
 #include <span>
