@@ -78,7 +78,7 @@ void Object_FreeEventLists() {
       t.capacities[type][n] = 0;
     }
   }
-  Object_PairSet().clear();
+  ObjectPairSet().clear();
 }
 
 void Object_RemoveFromEventLists(int32_t index) {
@@ -92,13 +92,13 @@ void Object_RemoveFromEventLists(int32_t index) {
       t.counts[type][n] = kept;
     }
   }
-  for (auto it = Object_PairSet().begin(); it != Object_PairSet().end();) {
+  for (auto it = ObjectPairSet().begin(); it != ObjectPairSet().end();) {
     bool names = static_cast<int32_t>(*it >> 32) == index || static_cast<int32_t>(*it & 0xFFFFFFFF) == index;
-    it = names ? Object_PairSet().erase(it) : ++it;
+    it = names ? ObjectPairSet().erase(it) : ++it;
   }
 }
 
-std::unordered_set<uint64_t>& Object_PairSet() {
+std::unordered_set<uint64_t>& ObjectPairSet() {
   static auto* set = new std::unordered_set<uint64_t>();
   return *set;
 }
@@ -140,7 +140,7 @@ void Object_CreateCollisionPairs() {
       CObjectTQ* target = Object_Get(Event_KeyNumber(e.key));
       if (!target) return;
       target->flags |= OBJECT_COLLISION_EVENTS;
-      if (pairs) Object_PairSet().insert(PairKey(i, target->index));
+      if (pairs) ObjectPairSet().insert(PairKey(i, target->index));
     });
   }
   int64_t elapsed = platform::Clock_Microseconds() - start;
@@ -149,5 +149,5 @@ void Object_CreateCollisionPairs() {
       "final "
       "size %d\n",
       static_cast<double>(elapsed / 1000) / 1000.0, static_cast<long long>(elapsed), Object_Count(), 0,
-      withCollisions, 0, static_cast<int32_t>(Object_PairSet().size()));
+      withCollisions, 0, static_cast<int32_t>(ObjectPairSet().size()));
 }

@@ -46,6 +46,6 @@ void Object_FreeEventLists();
 void Object_RemoveFromEventLists(int32_t index);
 
 // Collision pair keys: (higher index << 32) | lower index.
-std::unordered_set<uint64_t>& Object_PairSet();
+std::unordered_set<uint64_t>& ObjectPairSet();
 void Object_CreateCollisionPairs();
 

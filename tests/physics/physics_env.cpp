@@ -67,7 +67,7 @@ void PhysicsTest::LoadObjects(const std::vector<std::vector<int32_t>>& collision
     AddEvent(o, EV_OTHER, EV_OTHER_END_OF_PATH, code++);
     defs.push_back(o);
   }
-  Object_PairSet().clear();  // a rebuild only adds pairs
+  ObjectPairSet().clear();  // a rebuild only adds pairs
   Load(defs);
 }
 

@@ -49,8 +49,8 @@ TEST_F(ObjectConsole, PairModeCountsObjectsWithCollisionEvents) {
   Object_BuildEventLists();
   EXPECT_NE(output_->Text().find("physobjcount=2 resizes 0 final size 2\n"), std::string::npos)
       << output_->Text();
-  EXPECT_EQ(Object_PairSet().count(0), 1u);  // an object with itself
-  EXPECT_EQ(Object_PairSet().count(1ull << 32), 1u);
+  EXPECT_EQ(ObjectPairSet().count(0), 1u);  // an object with itself
+  EXPECT_EQ(ObjectPairSet().count(1ull << 32), 1u);
 }
 
 }  // namespace

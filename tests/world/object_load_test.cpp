@@ -287,7 +287,7 @@ TEST_F(ObjectLoad, EventListsCoverTheirNumberRanges) {
   EXPECT_EQ(Object_EventList(8, 78).count, 0);
   EXPECT_EQ(Object_EventList(8, 77).count, 1);
   EXPECT_EQ(Object_EventList(3, 0).count, 2);
-  EXPECT_TRUE(Object_PairSet().empty());
+  EXPECT_TRUE(ObjectPairSet().empty());
 }
 
 TEST_F(ObjectLoad, CollisionTrackingMarksDescendants) {
@@ -302,12 +302,12 @@ TEST_F(ObjectLoad, CollisionPairsOnlyInPairMode) {
   AddEvent(a, EVENT_COLLISION, 1, 1);
   ASSERT_TRUE(LoadObjects({a, b}));
   Object_BuildEventLists();
-  EXPECT_TRUE(Object_PairSet().empty());
+  EXPECT_TRUE(ObjectPairSet().empty());
   EXPECT_TRUE(Object_Get(0)->flags & OBJECT_COLLISION_EVENTS);
   EXPECT_TRUE(Object_Get(1)->flags & OBJECT_COLLISION_EVENTS);
   Object_GameData().featureFlags = 1ull << 57;
   Object_BuildEventLists();
-  EXPECT_EQ(Object_PairSet().count((1ull << 32) | 0), 1u);
+  EXPECT_EQ(ObjectPairSet().count((1ull << 32) | 0), 1u);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ void Collision_HandlePair(CInstance* e, CInstance* v) {
 // Managed instances stay out of the tree during a rollback game; the pairs
 // of objects linked by a collision event are tested one by one.
 void ManagedPass() {
-  for (uint64_t key : Object_PairSet()) {
+  for (uint64_t key : ObjectPairSet()) {
     CObjectTQ* first = Object_Get(static_cast<int32_t>(key & 0xFFFFFFFF));
     CObjectTQ* second = Object_Get(static_cast<int32_t>(key >> 32));
     if (!first || !second) continue;

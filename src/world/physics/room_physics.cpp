@@ -29,7 +29,7 @@ const char* ObjectName(int32_t objectIndex) {
 // names o.
 std::vector<int32_t> Partners(int32_t o) {
   std::vector<int32_t> out;
-  for (uint64_t key : Object_PairSet()) {
+  for (uint64_t key : ObjectPairSet()) {
     const auto hi = static_cast<int32_t>(key >> 32), lo = static_cast<int32_t>(key & 0xFFFFFFFF);
     const int32_t partner = hi == o ? lo : lo == o ? hi : -1;
     if (partner != -1) out.push_back(partner);
