@@ -40,8 +40,8 @@ void CollisionTest::SetUp() {
 void CollisionTest::TearDown() {
   // Instances leave the tree as they are deleted; the tree goes first.
   Collision_DiscardTree();
-  Collision_UpdateList().Clear();
-  Collision_CheckList().Clear();
+  g_CollisionUpdateList.Clear();
+  g_CollisionCheckList.Clear();
   CollisionStandIns() = CollisionStandInLog{};
   CollisionStandIn_ReleaseRoom();
   Sprite_FreeAll();
@@ -124,7 +124,7 @@ void CollisionTest_UsePointMasks() {
 
 void CollisionTest_ReleasePointMasks() {
   Collision_DiscardTree();
-  Collision_UpdateList().Clear();
-  Collision_CheckList().Clear();
+  g_CollisionUpdateList.Clear();
+  g_CollisionCheckList.Clear();
   Sprite_FreeAll();
 }
