@@ -190,7 +190,7 @@ class DebuggerTest : public VMTest {
     Debug_Shutdown();
     Timing_ClockHook() = nullptr;
     for (CInstance* i : instances_) {
-      Instance_RemoveFromIdTable(i);
+      i->UnregisterID();
       delete i;
     }
     DS_FreeAll();
@@ -264,7 +264,7 @@ class DebuggerTest : public VMTest {
 
   CInstance* MakeInstance(int32_t id, float x, float y) {
     auto* i = new CInstance(x, y, id, 0, false);
-    Instance_AddToIdTable(i);
+    i->RegisterID();
     instances_.push_back(i);
     return i;
   }

@@ -65,7 +65,7 @@ CInstance* CollisionTest::Place(int32_t object, float x, float y, int32_t sprite
   i->yprevious = y;
   CollisionStandIns().active.push_back(i);
   CollisionStandIn_LinkRoom();
-  Instance_AddToIdTable(i);
+  i->RegisterID();
   Collision_AddInstance(i);
   return i;
 }

@@ -287,8 +287,8 @@ TEST_F(Instances, InstancesOutlivingTheTableForgetTheirObjects) {
 TEST_F(Instances, IdTableFindsAndDeletesInstances) {
   auto* a = new CInstance(0, 0, 200001, 0, true);
   auto* b = new CInstance(0, 0, 200513, 0, true);  // same bucket as a
-  Instance_AddToIdTable(a);
-  Instance_AddToIdTable(b);
+  a->RegisterID();
+  b->RegisterID();
   EXPECT_EQ(Instance_Find(200001), a);
   EXPECT_EQ(Instance_Find(200513), b);
   EXPECT_EQ(Instance_Find(-4), nullptr);

@@ -105,7 +105,7 @@ void Carry(CInstance* instance, const char* layerName) {
 // An instance that no room holds any more: deleted, or in collector mode
 // let go of so that the next collection frees it.
 void FreeCarriedInstance(CInstance* i) {
-  if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_Find(i->id) == i) i->UnregisterID();
   i->Unlink();
   if (!GC_IsActive()) {
     delete i;
@@ -130,7 +130,7 @@ void TakeOutOfRoom(CRoom* room, CInstance* i) {
     return;
   }
   room->RemoveInstanceFromLayer(i);
-  if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_Find(i->id) == i) i->UnregisterID();
   i->Unlink();
   i->objectRecord = object;
   room->UnlinkInstance(i);
@@ -145,7 +145,7 @@ void SetAsidePersistentRoom(CRoom* room) {
     int32_t layer = i->layer;
     room->RemoveInstanceFromLayer(i);
     i->layer = layer;
-    if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+    if (Instance_Find(i->id) == i) i->UnregisterID();
   }
   room->ReleaseLayers();
   Collision_ResetTree();
@@ -155,7 +155,7 @@ void BringBackPersistentRoom(CRoom* room) {
   for (CInstance* i = room->active.head; i; i = i->roomNext) {
     if (i->objectRecord) i->objectRecord->AddInstance(i);
     RebindPhysics(room, i);
-    Instance_AddToIdTable(i);
+    i->RegisterID();
     i->SetFlag(INSTANCE_IN_TREE, false);
     Collision_AddInstance(i);
   }
@@ -219,7 +219,7 @@ void EnterRoom(CRoom* room, CInstance* i, CLayer* layer) {
   (room->active.head ? room->active.head->roomPrev : room->active.tail) = i;
   room->active.head = i;
   ++room->active.count;
-  if (Instance_Find(i->id) != i) Instance_AddToIdTable(i);
+  if (Instance_Find(i->id) != i) i->RegisterID();
   i->SetFlag(INSTANCE_ON_LAYER, false);
   PlaceOnLayer(room, i, layer);
   i->SetFlag(INSTANCE_ROOM_START_MARK, true);

@@ -133,7 +133,7 @@ void DeleteRoom(CRoom*& slot) {
 
 void ForgetInstance(CRoom* room, CInstance* i) {
   if (room) room->RemoveInstanceFromLayer(i);
-  if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_Find(i->id) == i) i->UnregisterID();
 }
 
 // Every instance leaves the id table and the object lists; instances that
@@ -153,7 +153,7 @@ void DetachInstances() {
     if (i) orphans.push_back(i);
   });
   for (CInstance* i : orphans) {
-    Instance_RemoveFromIdTable(i);
+    i->UnregisterID();
     if (GC_IsActive()) {
       i->Unlink();
       ObjectContainer_Remove(AsObject(i));
@@ -178,7 +178,7 @@ CRoom* NewRoomFor(int32_t index) {
 
 void RegisterCurrentInstances(CRoom* room) {
   for (CInstance* i = room->active.head; i; i = i->roomNext) {
-    if (Instance_Find(i->id) != i) Instance_AddToIdTable(i);
+    if (Instance_Find(i->id) != i) i->RegisterID();
     i->SetFlag(INSTANCE_IN_TREE, false);
     Collision_AddInstance(i);
     room->AddInstanceToDepthLayer(i);

@@ -261,9 +261,9 @@ TEST_F(RoomLifeTest, ARoomInstanceOfTheCarriedIdTakesItsStateAndTheCarriedOneIsF
   ASSERT_NE(own, nullptr);
   Goto(0);
   CInstance* p = Room_GetCurrent()->CreateInstance(40, 50, kP);
-  Instance_RemoveFromIdTable(p);
+  p->UnregisterID();
   p->id = x;
-  Instance_AddToIdTable(p);
+  p->RegisterID();
   Goto(1);
   EXPECT_EQ(Instance_Find(x), own);
   EXPECT_EQ(own->object_index, kP);

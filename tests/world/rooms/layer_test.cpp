@@ -519,7 +519,7 @@ TEST_F(LayerTest, CarriedInstancesAreNotMadeAgain) {
   r.instances[1].id = 100021;
   ASSERT_TRUE(Load({r}));
   auto* carried = new CInstance(0, 0, 100020, 0, true);
-  Instance_AddToIdTable(carried);
+  carried->RegisterID();
   placed_.push_back(carried);
   Room_CarriedInstances() = {carried};
   Room_SetCurrent(nullptr);

@@ -77,7 +77,7 @@ TEST_F(InstanceVariables, RegistrationOrderFixesTheIndexes) {
 TEST_F(InstanceVariables, ReachedByIdThroughTheRegistry) {
   Instance_InstallHooks();
   Variable_BuiltIn_Init();
-  Instance_AddToIdTable(self_);
+  self_->RegisterID();
   RValue value(-90.0);
   EXPECT_TRUE(KKObjectBase_SetVariable(self_, Variable_BuiltIn_Find("direction"), kNoIndex, &value));
   RValue out;
