@@ -1241,13 +1241,13 @@ TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
   Tell(kDebugRestart);
   EXPECT_TRUE(Debug_BreakpointsSuspended());
   EXPECT_EQ(words[0], 0x9E050000u);  // the break word stays out meanwhile
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_RESTART);
   EXPECT_FALSE(Debug_State().paused);
   std::vector<DebugMessage> messages = Debug_TakeMessages(nullptr);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].category, 2);
   EXPECT_EQ(messages[0].text, "Game restarted");
-  Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
   Debug_ReapplyAfterRoomChange();
   EXPECT_FALSE(Debug_BreakpointsSuspended());
   EXPECT_EQ(words[0], kBreakWord);

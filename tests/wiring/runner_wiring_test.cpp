@@ -678,7 +678,7 @@ TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   ASSERT_EQ(connected, 1);
   Run_AsyncEvents();
   const int32_t before = Async_PendingRequestCount();
-  Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_RESTART;
   Run_ProcessRoomChange();
   EXPECT_EQ(Async_PendingRequestCount(), before + 1);
   SDL_JoystickDetachVirtual(device);

@@ -57,7 +57,7 @@ bool g_freezeOption = false;
 bool g_frameChangedRoom = false;
 
 bool PendingRoomChange() {
-  return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
+  return Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE;
 }
 
 // The rate the frame reports: the game clock's, else the room speed, else 60.
@@ -109,7 +109,7 @@ bool FrameBody() {
     bool started = GR_D3D_DeviceReady() && FrameServices_StartFrame();
     Run_StepAndDraw();
     VirtualKey_DrawOverlay();
-    if (started) FrameServices_EndFrame(Runner_Globals().pendingRoom < 0 && g_drawEvents);
+    if (started) FrameServices_EndFrame(Runner_Globals().Run_PendingRoom < 0 && g_drawEvents);
     SharedRunnerBlock_MirrorWindow();
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;

@@ -143,11 +143,11 @@ void Runner_UnhandledException(const KKTQLException& e) {
 }
 
 bool Runner_GameEndRequested() {
-  return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME;
+  return Runner_Globals().Run_PendingRoom == ROOM_PENDING_END_GAME;
 }
 
 void Runner_EndGameByError() {
-  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_ABORT;
   Runner_PostQuit();
 }
 

@@ -67,7 +67,7 @@ void WriteHeader(IBuffer* b) {
   Buffer_PutS32(b, kSavedGameMark);
   Buffer_PutS32(b, g.gameId);
   Buffer_PutS32(b, g.currentRoom);
-  Buffer_PutS32(b, g.pendingRoom);
+  Buffer_PutS32(b, g.Run_PendingRoom);
   Buffer_PutS32(b, g.transitionKind);
   Buffer_PutS32(b, g.score);
   Buffer_PutS32(b, g.showScore ? 1 : 0);
@@ -89,7 +89,7 @@ bool ReadHeader(IBuffer* b, int32_t* savedRoom) {
   RunnerGlobals& g = Runner_Globals();
   g.gameId = Buffer_GetS32(b);
   *savedRoom = g.currentRoom = Buffer_GetS32(b);
-  g.pendingRoom = Buffer_GetS32(b);
+  g.Run_PendingRoom = Buffer_GetS32(b);
   g.transitionKind = Buffer_GetS32(b);
   g.score = Buffer_GetS32(b);
   g.showScore = Buffer_GetS32(b) != 0;

@@ -27,7 +27,7 @@ constexpr uint32_t kPendingChangeTypes = 0x4087;
 
 bool BlockedByRoomChange(CInstance* self, int32_t type) {
   if (type == EV_CLEANUP) return Error_State().occurred;
-  if (Runner_Globals().pendingRoom == ROOM_PENDING_NONE) return false;
+  if (Runner_Globals().Run_PendingRoom == ROOM_PENDING_NONE) return false;
   if (type < 0 || type > 14 || ((kPendingChangeTypes >> type) & 1) == 0) return true;
   if (self->Has(INSTANCE_PERSISTENT)) return false;
   RoomSettings* settings = Room_Settings(Run_Room());
@@ -129,7 +129,7 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t numb
 // test: an instance appended before the walk ends is reached too.
 void Perform_Event_All(int32_t type, int32_t number) {
   CRoom* room = Run_Room();
-  if (!room || Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  if (!room || Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE) return;
   for (CInstance* i = Room_FirstActive(room); i;) {
     CInstance* next = i->roomNext;
     if (!Event_Skip(i)) PerformEvent(i, i, i->object_index, type, number);
@@ -179,7 +179,7 @@ class ListedWalk {
  public:
   ListedWalk(int32_t type, int32_t number)
       : records_(CurrentRunRecords()),
-        pendingRoom_(Runner_Globals().pendingRoom),
+        pendingRoom_(Runner_Globals().Run_PendingRoom),
         type_(type),
         number_(number),
         outer_(g_current) {}

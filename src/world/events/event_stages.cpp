@@ -184,7 +184,7 @@ bool Run_UpdatePass() {
     CRoom* room = Run_Room();
     if (room) room->RemoveDeadInstances(false);
     Run_ProcessPendingChanges();
-    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return false;
+    if (Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE) return false;
   }
   return true;
 }

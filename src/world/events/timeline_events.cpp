@@ -53,7 +53,7 @@ void StepTimeline(CInstance* i, int32_t tl, const CTimeLine* timeline) {
 }  // namespace
 
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
-  if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  if (Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE) return;
   const CTimeLine* t = TimeLine_Find(timeline);
   if (!t || moment < 0 || moment >= t->GetMomentCount()) return;
   CurrentEventState saved = Event_Current();

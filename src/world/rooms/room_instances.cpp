@@ -95,7 +95,7 @@ RoomRecordList** EntrySlot(uint8_t* entry, size_t field) {
 }
 
 bool IsCarried(int32_t id) {
-  auto carried = Room_CarriedInstances();
+  auto carried = Run_PersistentInstances();
   return std::any_of(carried.begin(), carried.end(), [id](CInstance* i) { return i && i->id == id; });
 }
 

@@ -275,7 +275,7 @@ bool Room_Exists(int32_t index) {
   return Room_Get(index) != nullptr;
 }
 
-std::vector<CInstance*>& Room_CarriedInstances() {
+std::vector<CInstance*>& Run_PersistentInstances() {
   static std::vector<CInstance*> carried;
   return carried;
 }

@@ -63,7 +63,7 @@ bool Room_UsesLayers();
 
 // The persistent instances carried from the room that ended into the next
 // (the room change fills it).
-std::vector<CInstance*>& Room_CarriedInstances();
+std::vector<CInstance*>& Run_PersistentInstances();
 
 // True when the pointer lies inside the loaded game data image.
 bool IsInGameData(const void* pointer);

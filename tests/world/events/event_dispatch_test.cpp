@@ -160,7 +160,7 @@ TEST_F(EventDispatch, PendingRoomChangeLetsOnlyPersistentLifecycleEventsRun) {
   CInstance* plain = room_->Add(0);
   CInstance* kept = room_->Add(0);
   kept->instanceFlags |= INSTANCE_PERSISTENT;
-  Runner_Globals().pendingRoom = 1;
+  Runner_Globals().Run_PendingRoom = 1;
   for (CInstance* i : {plain, kept}) {
     Perform_Event(i, i, EV_STEP, 0);
     Perform_Event(i, i, EV_OTHER, EV_OTHER_USER0);
@@ -457,7 +457,7 @@ TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
                                              "motion", "async", "collision", "step2"}));
   order.clear();
   g_mover = nullptr;
-  On(0, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Runner_Globals().pendingRoom = 2; });
+  On(0, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Runner_Globals().Run_PendingRoom = 2; });
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "keyboard", "mouse"}));
   IO_Clear();

@@ -521,13 +521,13 @@ TEST_F(LayerTest, CarriedInstancesAreNotMadeAgain) {
   auto* carried = new CInstance(0, 0, 100020, 0, true);
   carried->RegisterID();
   placed_.push_back(carried);
-  Room_CarriedInstances() = {carried};
+  Run_PersistentInstances() = {carried};
   Room_SetCurrent(nullptr);
   CRoom* running = Room_StartRunning(0);
   EXPECT_EQ(running->createdCount, 1);
   EXPECT_EQ(running->createdIds[0], 100021);
   EXPECT_EQ(running->active.count, 1);
-  Room_CarriedInstances().clear();
+  Run_PersistentInstances().clear();
   Room_EndRunning();
   Room_SetCurrent(room_);
 }
