@@ -75,7 +75,7 @@ void LinkRunner() {
   host.endGameByError = Runner_EndGameByError;
   host.clearInput = IO_Clear;
   host.extensionFind = Extension_FindFunctionId;
-  host.extensionCall = Extension_Call;
+  host.extensionCall = Extension_CallById;
 }
 
 void MakeRunnerGlobals() {
