@@ -60,11 +60,11 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
   for (int32_t steps = 0; tql::Greater(node, 0) && list && steps <= list->Size(); ++steps) {
     const int32_t n = samples::Index(node);
     const RValue& record = clip::NodeOf(list, n);
-    d = samples::Multiply(samples::Multiply(NodeDQ(record, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, n), 0)), d);
+    d = samples::Multiply(samples::Multiply(NodeDQ(record, rig::localDQ), samples::ReadDQ(tql::Element(pose, n), 0)), d);
     node = tql::Real(samples::NodeEntry(record, rig::kParent));
   }
   const RValue& root = clip::NodeOf(list, 0);
-  d = samples::Multiply(samples::Multiply(NodeDQ(root, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, 0), 0)), d);
+  d = samples::Multiply(samples::Multiply(NodeDQ(root, rig::localDQ), samples::ReadDQ(tql::Element(pose, 0), 0)), d);
   d = samples::Multiply(NodeDQ(root, rig::kWorldDQ), d);
   tql::AssignValue(result, NewDQ(d));
   return result;
@@ -114,9 +114,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
     const RValue target = tql::Element(W, i);
     rig::Call(tql_Script_sample_get_node_dq, self, {rigValue, RValue(i), sample, target});
     const DQ world = samples::ReadDQ(tql::Element(W, i), 0);
-    DQ q = samples::Multiply(NodeDQ(node, rig::kLocalDQInverse), samples::Multiply(toParent, world));
+    DQ q = samples::Multiply(NodeDQ(node, rig::localDQInverse), samples::Multiply(toParent, world));
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
-      const double len = tql::Real(samples::NodeEntry(node, rig::kBoneLength));
+      const double len = tql::Real(samples::NodeEntry(node, rig::boneLength));
       q[4] = 0;
       q[5] = q[2] * len;
       q[6] = -q[1] * len;
