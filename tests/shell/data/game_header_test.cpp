@@ -82,4 +82,24 @@ TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
   EXPECT_NE(error.find("outside the file"), std::string::npos);
 }
 
+// The order reader on its own: called with a chunk that ends before the
+// count it must refuse instead of reading past the chunk.
+TEST(HeaderDamage, RoomOrderReaderKeepsInsideTheChunk) {
+  datafile::HeaderDef def;
+  def.game_name = "game";
+  def.room_order = {4, 2};
+  WrittenChunk w = Write(def);
+  GameHeader h;
+  h.version = def.version;
+  std::string error;
+  ASSERT_TRUE(Room_LoadOrder(w.image, w.body, w.size, &h, &error)) << error;
+  EXPECT_EQ(h.roomOrder, (std::vector<int32_t>{4, 2}));
+  const size_t at = GEN8_RoomOrderOffset(h.version);
+  for (size_t size : {size_t{0}, at, at + 3, at + 4 + 4}) {
+    error.clear();
+    EXPECT_FALSE(Room_LoadOrder(w.image, w.body, size, &h, &error)) << size;
+    EXPECT_FALSE(error.empty()) << size;
+  }
+}
+
 }  // namespace
