@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/writer/header_chunk.h"
@@ -65,11 +66,16 @@ INSTANTIATE_TEST_SUITE_P(Versions, HeaderVersions,
                                            VersionCase{14, 2, true}, VersionCase{14, 1, false},
                                            VersionCase{17, 2, true}));
 
-TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
+// A header of the current format version with that room order.
+WrittenChunk WriteWithOrder(std::vector<int32_t> order) {
   datafile::HeaderDef def;
   def.game_name = "game";
-  def.room_order = {0, 1};
-  WrittenChunk w = Write(def);
+  def.room_order = std::move(order);
+  return Write(def);
+}
+
+TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
+  WrittenChunk w = WriteWithOrder({0, 1});
   GameHeader h;
   std::string error;
   EXPECT_FALSE(GEN8_Load(w.image, w.body, 100, false, &h, &error));  // shorter than version 17 needs
@@ -85,12 +91,9 @@ TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
 // The order reader on its own: called with a chunk that ends before the
 // count it must refuse instead of reading past the chunk.
 TEST(HeaderDamage, RoomOrderReaderKeepsInsideTheChunk) {
-  datafile::HeaderDef def;
-  def.game_name = "game";
-  def.room_order = {4, 2};
-  WrittenChunk w = Write(def);
+  WrittenChunk w = WriteWithOrder({4, 2});
   GameHeader h;
-  h.version = def.version;
+  h.version = datafile::HeaderDef().version;
   std::string error;
   ASSERT_TRUE(Room_LoadOrder(w.image, w.body, w.size, &h, &error)) << error;
   EXPECT_EQ(h.roomOrder, (std::vector<int32_t>{4, 2}));
