@@ -71,13 +71,13 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
   for (int32_t steps = 0; tql::Greater(node, 0) && list && steps <= list->Size(); ++steps) {
     const int32_t n = samples::Index(node);
     const RValue& record = clip::NodeOf(list, n);
-    const DQ factor = samples::Multiply(NodeDQ(record, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, n), 0));
+    const DQ factor = samples::Multiply(NodeDQ(record, rig::localDQ), samples::ReadDQ(tql::Element(pose, n), 0));
     PutScratch(global_AnimTempQ4, factor);
     d = samples::Multiply(factor, d);
     node = tql::Real(samples::NodeEntry(record, rig::kParent));
   }
   const RValue& root = clip::NodeOf(list, 0);
-  const DQ rootFactor = samples::Multiply(NodeDQ(root, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, 0), 0));
+  const DQ rootFactor = samples::Multiply(NodeDQ(root, rig::localDQ), samples::ReadDQ(tql::Element(pose, 0), 0));
   PutScratch(global_AnimTempQ4, rootFactor);
   d = samples::Multiply(rootFactor, d);
   d = samples::Multiply(NodeDQ(root, rig::kWorldDQ), d);
@@ -132,9 +132,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
     const DQ world = samples::ReadDQ(tql::Element(W, i), 0);
     const DQ local = samples::Multiply(toParent, world);
     PutScratch(global_AnimTempQ1, local);
-    DQ q = samples::Multiply(NodeDQ(node, rig::kLocalDQInverse), local);
+    DQ q = samples::Multiply(NodeDQ(node, rig::localDQInverse), local);
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
-      const double len = tql::Real(samples::NodeEntry(node, rig::kBoneLength));
+      const double len = tql::Real(samples::NodeEntry(node, rig::boneLength));
       q[4] = 0;
       q[5] = q[2] * len;
       q[6] = -q[1] * len;

@@ -284,7 +284,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
       q = clip::Normalized(q);
     }
     const RValue& node = clip::NodeOf(list, i);
-    q = samples::Multiply(NodeDQ(node, rig::kLocalDQ), q);
+    q = samples::Multiply(NodeDQ(node, rig::localDQ), q);
     const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
     // A parent outside the pose is read from the scratch as it stands
     // (the runtime's index error past its end).
@@ -293,7 +293,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
     world[i] = samples::Multiply(parentWorld, q);
     keep(i, world[i]);
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
-      q = clip::Normalized(samples::Multiply(world[i], NodeDQ(node, rig::kWorldDQInverse)));
+      q = clip::Normalized(samples::Multiply(world[i], NodeDQ(node, rig::worldDQInverse)));
       if (tql::IsArray(sample) && bone * 8 + 8 <= sample.array->length)
         for (int k = 0; k < 8; ++k) samples::StoreReal(sample.array->items, bone * 8 + k, q[k]);
       else

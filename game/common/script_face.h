@@ -251,7 +251,7 @@ inline double CallBuiltinReal(const CompiledCodeRef& builtin, std::initializer_l
 // suppressed): a value that nothing reads.
 inline RValue& DiscardSlot() {
   static RValue slot;
-  slot.FreeRef();
+  slot.RValue_FreeRef();
   RValue_ConstructUndefined(&slot);
   return slot;
 }

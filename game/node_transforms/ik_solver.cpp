@@ -87,7 +87,7 @@ bool NewBoneWorld(const Solver& s, Vec3 X, Vec3 z, const DQ& old, Vec3 position,
 
 // A bone's sample entry for a new world transform of its node.
 DQ BoneEntryFor(const Solver& s, const DQ& world, const RValue& record) {
-  const DQ bind = samples::ReadDQ(samples::NodeEntry(record, s.fast ? rig::kWorldDQ : rig::kWorldDQInverse), 0);
+  const DQ bind = samples::ReadDQ(samples::NodeEntry(record, s.fast ? rig::kWorldDQ : rig::worldDQInverse), 0);
   return samples::Multiply(world, s.fast ? samples::Conjugate(bind) : bind);
 }
 
@@ -173,8 +173,8 @@ class TwoBoneSolve {
     oldP_ = pP_;
     cN_ = pN_ - root_;
     cP_ = pP_ - root_;
-    lN_ = tql::Real(samples::NodeEntry(*N_, rig::kBoneLength));
-    lP_ = tql::Real(samples::NodeEntry(*P_, rig::kBoneLength));
+    lN_ = tql::Real(samples::NodeEntry(*N_, rig::boneLength));
+    lP_ = tql::Real(samples::NodeEntry(*P_, rig::boneLength));
   }
 
   // The root-target distance clamped to what the two bones reach (where
@@ -212,7 +212,7 @@ class TwoBoneSolve {
   // through the middle of the chain (stored when not asked to derive it).
   bool BendAxis() {
     if (!reset_) {
-      const RValue& stored = samples::NodeEntry(*N_, rig::kBendVector);
+      const RValue& stored = samples::NodeEntry(*N_, rig::bendVector);
       if (tql::IsArray(stored)) {
         k_ = {tql::ElementReal(stored, 0), tql::ElementReal(stored, 1), tql::ElementReal(stored, 2)};
         return true;
@@ -228,7 +228,7 @@ class TwoBoneSolve {
     k_ = s_.fast ? k_ * (1 / Root(kk)) : k_ / Root(kk);
     if (!reset_) {
       RValue node = *N_;
-      tql::SetElement(node, rig::kBendVector, tql::NewArray({RValue(k_.x), RValue(k_.y), RValue(k_.z)}));
+      tql::SetElement(node, rig::bendVector, tql::NewArray({RValue(k_.x), RValue(k_.y), RValue(k_.z)}));
     } else if (s_.fast) {
       // Turned by the rotation of the parent's bone in the sample.
       const Vec3 u = {turnP_[0], turnP_[1], turnP_[2]};

@@ -21,7 +21,7 @@ TQL_SCRIPT(tql_Script_sample_update_locked_bones) {
     const RValue& d = tql::Element(below, i);
     const RValue& locked = e.Node(tql::Real(d));
     if (!tql::Truthy(samples::NodeEntry(locked, rig::kLocked))) continue;
-    const RValue& lock = samples::NodeEntry(locked, rig::kLockedPosition);
+    const RValue& lock = samples::NodeEntry(locked, rig::lockedPosition);
     if (!tql::IsArray(lock)) continue;
     const RValue &x = tql::Element(lock, 0), &y = tql::Element(lock, 1), &z = tql::Element(lock, 2);
     if (!nodes::SameValue(samples::NodeEntry(locked, rig::kParent), node))

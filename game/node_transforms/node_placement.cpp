@@ -44,7 +44,7 @@ void TurnOnto(PoseEdit& e, const RValue& node, const RValue& transformChildren, 
 // The parent moved to the point one bone length behind position along axis;
 // the node's branch only follows it.
 void MoveParentBehind(PoseEdit& e, const RValue& entry, Vec3 position, Vec3 axis, const RValue& resetAxis) {
-  const Vec3 p = position - axis * tql::Real(samples::NodeEntry(entry, rig::kBoneLength));
+  const Vec3 p = position - axis * tql::Real(samples::NodeEntry(entry, rig::boneLength));
   poses::Move(e, samples::NodeEntry(entry, rig::kParent), RValue(p.x), RValue(p.y), RValue(p.z), resetAxis,
               RValue(false));
 }

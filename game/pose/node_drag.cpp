@@ -73,14 +73,14 @@ RValue Drag(PoseEdit& e, const RValue& node, const RValue& x, const RValue& y, c
   b = b / nodes::Root(l);
   PutColumn(matrix, 4, b);
   PutColumn(matrix, 8, nodes::Cross(a, b));
-  const Vec3 P = p + a * tql::Real(samples::NodeEntry(entry, rig::kBoneLength));
+  const Vec3 P = p + a * tql::Real(samples::NodeEntry(entry, rig::boneLength));
   PutColumn(matrix, 12, P);
   const RValue made = tql::CallScript(tql_Script_pmf_dq_create_from_matrix, {matrix, tql::Global(global_AnimTempQ3)});
   DQ r = samples::ReadDQ(made, 0);
   if (tql::Less(r[0] * q[0] + r[1] * q[1] + r[2] * q[2] + r[3] * q[3], 0))
     for (double& v : r) v = -v;
   e.SetBone(nodes::BoneBase(tql::Real(bone)),
-            samples::Multiply(r, samples::ReadDQ(samples::NodeEntry(entry, rig::kWorldDQInverse), 0)));
+            samples::Multiply(r, samples::ReadDQ(samples::NodeEntry(entry, rig::worldDQInverse), 0)));
   const RValue& children = samples::NodeEntry(entry, rig::kChildren);
   if (nodes::CountOf(children) > 0) {
     if (tql::Truthy(transformChildren)) {

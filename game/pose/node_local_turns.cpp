@@ -49,7 +49,7 @@ RValue& TurnAboutOwnAxis(RValue& result, int argc, RValue** args, LocalAxis axis
   // A bone node turns about the start of its bone: its transform carried
   // back along the bone to the parent joint.
   if (tql::Truthy(samples::NodeEntry(entry, rig::kIsBone)))
-    q = samples::Multiply(q, samples::ReadDQ(samples::NodeEntry(entry, rig::kLocalDQInverse), 0));
+    q = samples::Multiply(q, samples::ReadDQ(samples::NodeEntry(entry, rig::localDQInverse), 0));
   const Vec3 t = nodes::TranslationOf(q);
   if (!samples::Prepare(dq, 7)) return result;
   samples::PutDQ(dq, 0, {v.x, v.y, v.z, c, t.y * v.z - t.z * v.y, t.z * v.x - t.x * v.z, t.x * v.y - t.y * v.x, 0});

@@ -74,7 +74,7 @@ TQL_SCRIPT(tql_Method_pmf_rig_node_set_bone) {
   if (tql::Truthy(flag)) {
     rig::UpdateNode(self, iArg);
   } else {
-    SetEntry(node, rig::kBoneLength, RValue(0));
+    SetEntry(node, rig::boneLength, RValue(0));
   }
   rig::UpdateBindmap(self);
   RValue_AssignBool(&result, true);

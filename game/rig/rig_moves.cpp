@@ -92,7 +92,7 @@ TQL_SCRIPT(tql_Method_pmf_rig_lock_positions) {
     RValue position;
     RValue_ConstructUndefined(&position);
     Method_Call(self, self, position, 3, tql::Global(global_sample_get_node_position), pointers);
-    SetEntry(node, rig::kLockedPosition, position);
+    SetEntry(node, rig::lockedPosition, position);
   }
   return result;
 }

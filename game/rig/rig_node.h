@@ -15,17 +15,17 @@ namespace rig {
 enum NodeEntry : int32_t {
   kName = 0,
   kWorldDQ = 1,
-  kLocalDQ = 2,
-  kWorldDQInverse = 3,
-  kLocalDQInverse = 4,
+  localDQ = 2,
+  worldDQInverse = 3,
+  localDQInverse = 4,
   kParent = 5,
   kChildren = 6,
   kDescendants = 7,
   kIsBone = 8,
-  kBoneLength = 9,
-  kBendVector = 10,
+  boneLength = 9,
+  bendVector = 10,
   kLocked = 11,
-  kLockedPosition = 12,
+  lockedPosition = 12,
   kNodeEntries = 13,
 };
 

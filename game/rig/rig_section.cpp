@@ -72,7 +72,7 @@ void FillRig(const RValue& rigValue, const std::vector<StoredNode>& nodes) {
     for (int32_t k = 0; k < 8; ++k) tql::SetElement(dq, k, stored.dq[k]);
     SetEntry(record, rig::kWorldDQ, dq);
     rig::Call(tql_Script__anim_rig_update_node, self, {rigValue, index});
-    SetEntry(record, rig::kBendVector, rig::Vector(stored.bend[0], stored.bend[1], stored.bend[2]));
+    SetEntry(record, rig::bendVector, rig::Vector(stored.bend[0], stored.bend[1], stored.bend[2]));
   }
   rig::Call(tql_Script__anim_rig_update_bindmap, self, {rigValue});
 }
@@ -102,7 +102,7 @@ TQL_SCRIPT(tql_Script_rig_write_to_buffer) {
     Write(buffer, kBool, Entry(node, rig::kIsBone));
     Write(buffer, kU16, Entry(node, rig::kParent));
     Write(buffer, kU8, Entry(node, rig::kLocked));
-    const RValue bend = Entry(node, rig::kBendVector);
+    const RValue bend = Entry(node, rig::bendVector);
     for (int32_t k = 0; k < 3; ++k) Write(buffer, kF32, tql::Element(bend, k));
     const RValue dq = Entry(node, rig::kWorldDQ);
     for (int32_t k = 0; k < 8; ++k) Write(buffer, kF32, tql::Element(dq, k));

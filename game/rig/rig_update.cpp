@@ -35,7 +35,7 @@ RValue BendVector(const std::array<double, 3>& bone, const std::array<double, 3>
 void AimBone(CInstance* self, const RValue& index, const RValue& node, const RValue& parent,
              const std::array<double, 3>& pos, const std::array<double, 3>& d) {
   const RValue dq = Entry(node, rig::kWorldDQ);
-  SetEntry(node, rig::kBoneLength,
+  SetEntry(node, rig::boneLength,
            tql::CallBuiltin(builtin_sqrt, {RValue(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])}));
   const RValue up = rig::Call(tql_Script_pmf_quat_get_up, self, {dq});
   if (tql::Equal(d[0], 0) && tql::Equal(d[1], 0) && tql::Equal(d[2], 0))
@@ -47,7 +47,7 @@ void AimBone(CInstance* self, const RValue& index, const RValue& node, const RVa
   rig::Call(tql_Script_pmf_dq_create_from_matrix, self, {frame, dq});
   rig::Call(tql_Script_pmf_dq_normalize, self, {dq, RValue(RValue::EmptyKind{VALUE_UNDEFINED})});
   const RValue grand = rig::Node(self, Entry(parent, rig::kParent));
-  SetEntry(node, rig::kBendVector, BendVector(d, pos, rig::Translation(Entry(grand, rig::kWorldDQ))));
+  SetEntry(node, rig::bendVector, BendVector(d, pos, rig::Translation(Entry(grand, rig::kWorldDQ))));
 }
 
 }  // namespace
@@ -65,18 +65,18 @@ TQL_SCRIPT(tql_Method_pmf_rig_update_node) {
   const std::array<double, 3> d = {pos[0] - parentPos[0], pos[1] - parentPos[1], pos[2] - parentPos[2]};
   if (tql::Truthy(Entry(node, rig::kIsBone))) {
     AimBone(self, index, node, parent, pos, d);
-  } else if (!tql::IsArray(Entry(node, rig::kBendVector))) {
-    SetEntry(node, rig::kBendVector, rig::Vector(0, 0, 1));
+  } else if (!tql::IsArray(Entry(node, rig::bendVector))) {
+    SetEntry(node, rig::bendVector, rig::Vector(0, 0, 1));
   }
   // New arrays every time: arrays taken from the node before keep their
   // values. The root is its own parent, so its local transform comes out
   // as the identity from the inverse just made.
-  SetEntry(node, rig::kWorldDQInverse, rig::Call(tql_Script_pmf_dq_get_conjugate, self, {dq, rig::Zeros(8)}));
+  SetEntry(node, rig::worldDQInverse, rig::Call(tql_Script_pmf_dq_get_conjugate, self, {dq, rig::Zeros(8)}));
   SetEntry(
-      node, rig::kLocalDQ,
-      rig::Call(tql_Script_pmf_dq_multiply, self, {Entry(parent, rig::kWorldDQInverse), dq, rig::Zeros(8)}));
-  SetEntry(node, rig::kLocalDQInverse,
-           rig::Call(tql_Script_pmf_dq_get_conjugate, self, {Entry(node, rig::kLocalDQ), rig::Zeros(8)}));
+      node, rig::localDQ,
+      rig::Call(tql_Script_pmf_dq_multiply, self, {Entry(parent, rig::worldDQInverse), dq, rig::Zeros(8)}));
+  SetEntry(node, rig::localDQInverse,
+           rig::Call(tql_Script_pmf_dq_get_conjugate, self, {Entry(node, rig::localDQ), rig::Zeros(8)}));
   RValue_AssignUndefined(&result);
   return result;
 }
@@ -98,7 +98,7 @@ TQL_SCRIPT(tql_Method_pmf_rig_node_create) {
   SetEntry(node, rig::kIsBone, isBone);
   SetEntry(node, rig::kChildren, rig::EmptyArray());
   SetEntry(node, rig::kDescendants, rig::EmptyArray());
-  SetEntry(node, rig::kBendVector, rig::Vector(1, 0, 0));
+  SetEntry(node, rig::bendVector, rig::Vector(1, 0, 0));
   const RValue x = tql::Element(position, 0), y = tql::Element(position, 1), z = tql::Element(position, 2);
   if (tql::Truthy(isBone)) {
     const RValue parent = rig::Node(self, parentArg);

@@ -78,7 +78,7 @@ TQL_SCRIPT(tql_Script_sample_fix) {
       const double len = tql::CallBuiltinReal(
           builtin_point_distance_3d, {RValue(0), RValue(0), RValue(0), RValue(xx), RValue(xy), RValue(xz)});
       double f = len;
-      if (!tql::Equal(len, 0)) f = 0.5 * tql::Real(samples::NodeEntry(node, rig::kBoneLength)) / len;
+      if (!tql::Equal(len, 0)) f = 0.5 * tql::Real(samples::NodeEntry(node, rig::boneLength)) / len;
       const double hx = px + xx * f, hy = py + xy * f, hz = pz + xz * f;
       r[4] = hx * r[3] + hy * r[2] - hz * r[1];
       r[5] = hy * r[3] + hz * r[0] - hx * r[2];

@@ -80,7 +80,7 @@ void PumpMessages() {
 // The first instance under the mouse pointer that is in play and whose
 // mask holds the point; -1 none.
 int32_t InstanceUnderMouse() {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return -1;
   const IOState& io = IO_State();
   int32_t x = 0, y = 0;

@@ -553,7 +553,7 @@ void ProcessDebugPacket(kkSocket* socket, IBuffer* reply, const uint8_t* data, i
       Debug_BreakpointsSuspended() = true;
       Debug_RestoreBreakpoints();
       RunnerGlobals& g = Runner_Globals();
-      g.pendingRoom = ROOM_PENDING_RESTART;
+      g.Run_PendingRoom = ROOM_PENDING_RESTART;
       if (Debug_NotesWanted()) Debug_QueueMessage(2, "Game restarted");
       if (s.paused) Debug_SetPaused(false);
       break;

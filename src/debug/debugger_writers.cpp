@@ -337,7 +337,7 @@ void Debug_WriteGlobals(DebugWriter& w, bool enabled) {
 
 void Debug_WriteInstanceList(DebugWriter& w, bool enabled) {
   const int32_t at = w.Placeholder();
-  CRoom* room = enabled ? Room_Current() : nullptr;
+  CRoom* room = enabled ? Run_Room() : nullptr;
   if (!room) return;
   uint32_t count = 0;
   for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {

@@ -10,7 +10,7 @@ constexpr uint32_t kProbeNeeded = 1u << 16;
 
 uint32_t g_presence = kProbeNeeded;
 
-void Probe() {
+void IO_PollJoysticks() {
   g_presence &= ~kProbeNeeded;
   for (int j = 0; j < 2; ++j) {
     uint32_t bit = j == 0 ? kJoystick1 : kJoystick2;
@@ -29,7 +29,7 @@ void Joystick_ForgetPresence() {
 }
 
 bool Joystick_ReadPresent(int index, platform::JoystickState* state) {
-  if (g_presence & kProbeNeeded) Probe();
+  if (g_presence & kProbeNeeded) IO_PollJoysticks();
   if (!(g_presence & (index == 0 ? kJoystick1 : kJoystick2))) return false;
   return platform::Joystick_Read(index, state);
 }

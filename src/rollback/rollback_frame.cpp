@@ -143,7 +143,7 @@ void StartSinglePlayer() {
 }
 
 bool RoomChangePending() {
-  return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
+  return Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE;
 }
 
 // The running game's part of a step: the first start event, the player
@@ -336,15 +336,15 @@ bool Rollback_AdvanceFrame() {
   if (s.rerunRequested) {
     DebugConsole->Output("sync_on_frame called from user, so rerun frame: %d.\n", static_cast<int32_t>(s.currentFrame));
     s.rerunRequested = false;
-    Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+    Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
     return false;
   }
   if (RoomChangePending()) {
-    const int32_t room = Runner_Globals().pendingRoom;
+    const int32_t room = Runner_Globals().Run_PendingRoom;
     if (s.session->MarkSyncFrame(1) != SESSION_OK) {
       DebugConsole->Output("Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
                            static_cast<long>(s.currentFrame), room);
-      Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+      Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
       return false;
     }
     DebugConsole->Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(s.currentFrame), room);

@@ -86,7 +86,7 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   // the lists being walked.
   for (CInstance* instance : cleanUp) Instance_Destroy(instance, instance, -1, false, true);
 
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   RollbackDeserializer& reader = tables.reader;
   reader.Reset(order);
   const int32_t count = Buffer_GetS32(buffer);

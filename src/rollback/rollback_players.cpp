@@ -98,7 +98,7 @@ void Rollback_ScanManagedInstances() {
 }
 
 CLayer* Rollback_PlayerLayer() {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   const std::string& name = Rollback_State().playerLayerName;
   CLayer* layer = room ? room->FindLayerByName(name.empty() ? "Instances" : name.c_str()) : nullptr;
   if (!layer)
@@ -130,7 +130,7 @@ void Rollback_CreatePlayerObject(CLayer* layer, int32_t id) {
     DebugConsole->Output("Could not find the provided player object: %d.\n", s.playerObject);
     return;
   }
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   CInstance* instance = room ? room->CreateInstanceOnLayer(0, 0, layer, s.playerObject) : nullptr;
   if (!instance) return;
   if (!(instance->instanceFlags & INSTANCE_MANAGED))

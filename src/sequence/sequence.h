@@ -172,7 +172,16 @@ K* TrackKey_As(KKObjectBase* key, int32_t keyClass) {
   return k->keyClass == keyClass ? static_cast<K*>(k) : nullptr;
 }
 
-class CKeyFrameStore : public CSequenceBaseClass {
+// What evaluation and the track events ask of a keyframe store.
+class IKeyframeStore : public CSequenceBaseClass {
+ public:
+  virtual int32_t GetKeyframeCount() const = 0;
+  virtual bool GetKeyframeIndexRanges(int32_t loopMode, float rate, float sequenceLength, float from, float to,
+                                      float direction, int32_t starts[2], int32_t ends[2], bool includeEnd,
+                                      bool wrapped) const = 0;
+};
+
+class CKeyFrameStore final : public IKeyframeStore {
  public:
   explicit CKeyFrameStore(int32_t keyClass);
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
@@ -181,7 +190,7 @@ class CKeyFrameStore : public CSequenceBaseClass {
   // Inserts a keyframe in key order; false (nothing changed, the map stays
   // the caller's) when one already starts at key (-0.0 equals 0.0).
   bool AddKeyframe(float key, float length, bool stretch, bool disabled, KeyChannelMap& channels);
-  int32_t GetKeyframeCount() const { return static_cast<int32_t>(keyframes.size()); }
+  int32_t GetKeyframeCount() const override { return static_cast<int32_t>(keyframes.size()); }
   // Keyframe i; none outside the store or for a keyframe of another class.
   Keyframe* At(int32_t i) const;
 
@@ -192,7 +201,7 @@ class CKeyFrameStore : public CSequenceBaseClass {
                              float sequenceLength) const;
   bool GetKeyframeIndexRanges(int32_t loopMode, float rate, float sequenceLength, float from, float to,
                               float direction, int32_t starts[2], int32_t ends[2], bool includeEnd,
-                              bool wrapped) const;
+                              bool wrapped) const override;
 
   int32_t keyClass;
   std::vector<KKObjectBase*> keyframes;

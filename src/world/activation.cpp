@@ -17,7 +17,7 @@ ActivationRegion g_ActivationRegion;
 namespace {
 
 InstanceSnapshot g_pending;
-InstanceSnapshot g_depthChanges;
+InstanceSnapshot Run_PendingDepthChanges;
 InstanceSnapshot g_active;
 InstanceSnapshot g_deactivated;
 
@@ -85,22 +85,22 @@ void Activation_ClearPending() {
 }
 
 void Run_AddPendingDepthChange(CInstance* instance) {
-  if (!Contains(&g_depthChanges, instance)) Append(&g_depthChanges, instance);
+  if (!Contains(&Run_PendingDepthChanges, instance)) Append(&Run_PendingDepthChanges, instance);
 }
 
 void Run_RemovePendingDepthChange(CInstance* instance) {
-  Remove(&g_depthChanges, instance);
+  Remove(&Run_PendingDepthChanges, instance);
 }
 
 int32_t Run_PendingDepthChangeCount() {
-  return g_depthChanges.count;
+  return Run_PendingDepthChanges.count;
 }
 
 void Run_ApplyPendingDepthChanges() {
-  CRoom* room = Room_Current();
-  for (int32_t i = 0; i < g_depthChanges.count; ++i)
-    if (room) room->UpdateInstanceDepth(g_depthChanges.items[i]);
-  g_depthChanges.count = 0;
+  CRoom* room = Run_Room();
+  for (int32_t i = 0; i < Run_PendingDepthChanges.count; ++i)
+    if (room) room->UpdateInstanceDepth(Run_PendingDepthChanges.items[i]);
+  Run_PendingDepthChanges.count = 0;
 }
 
 void Instance_MarkSnapshotsStale() {
@@ -117,7 +117,7 @@ void ActivationRegion_Set(float left, float top, float width, float height, bool
 static void FillActive(SnapshotCallback test) {
   g_active.count = 0;
   g_ActiveSnapshotStale = false;
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return;
   auto take = [&](CInstance* first) {
     for (CInstance* i = first; i; i = i->roomNext) {
@@ -144,7 +144,7 @@ InstanceSnapshot* Instance_GetDeactivatedSnapshot(SnapshotCallback callback) {
   if (!g_DeactivatedSnapshotStale && !callback) return &g_deactivated;
   g_deactivated.count = 0;
   g_DeactivatedSnapshotStale = false;
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return &g_deactivated;
   auto take = [&](CInstance* first) {
     for (CInstance* i = first; i; i = i->roomNext) {

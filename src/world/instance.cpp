@@ -66,7 +66,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
 
 CInstance::~CInstance() {
   CleanUp();
-  if (Instance_IdTable().Find(id) == this) Instance_RemoveFromIdTable(this);
+  if (Instance_IdTable().Find(id) == this) UnregisterID();
 }
 
 // Everything an instance holds outside its members: the pending lists, the
@@ -182,7 +182,7 @@ bool CInstance::ChangeObject(int32_t objectIndex) {
     Run_AddPendingDepthChange(this);
   }
   DestroyPhysicsBody();
-  if (object->physicsEnabled) CreatePhysicsFixture(Room_Current());
+  if (object->physicsEnabled) CreatePhysicsFixture(Run_Room());
   MarkBoundsDirty();
   return true;
 }

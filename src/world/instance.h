@@ -183,6 +183,11 @@ class CInstance : public KKObjectBase {
   // draw_self for compiled scripts; the drawing module defines it.
   void DrawSelf();
 
+  // Enters the instance in the id table under its id, or takes that id out
+  // (instance_ids.cpp).
+  void RegisterID();
+  void UnregisterID();
+
   // Collision system entry points (the collision subsystem installs them).
   void QueueCollisionUpdate();
   void RemoveFromCollision();

@@ -24,12 +24,12 @@ CInstance* Instance_Find(int32_t id) {
   return Instance_IdTable().Find(id);
 }
 
-void Instance_AddToIdTable(CInstance* instance) {
-  Instance_IdTable().Insert(instance->id, instance);
+void CInstance::RegisterID() {
+  Instance_IdTable().Insert(id, this);
 }
 
-void Instance_RemoveFromIdTable(CInstance* instance) {
-  Instance_IdTable().Remove(instance->id);
+void CInstance::UnregisterID() {
+  Instance_IdTable().Remove(id);
 }
 
 // Deleting an instance removes it from the table (its destructor does), so

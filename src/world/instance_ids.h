@@ -17,8 +17,6 @@ int32_t Instance_NextId();
 CHash<CInstance>& Instance_IdTable();
 // Null for a negative id or one not in the table.
 CInstance* Instance_Find(int32_t id);
-void Instance_AddToIdTable(CInstance* instance);
-void Instance_RemoveFromIdTable(CInstance* instance);
 // Shutdown: deletes every instance the id table still holds.
 void Instance_DeleteAll();
 

@@ -43,7 +43,7 @@ KKObjectBase* InstanceModel_Find(int32_t id) {
 }
 
 bool InstanceModel_RoomRunning() {
-  return Room_Current() != nullptr;
+  return Run_Room() != nullptr;
 }
 
 const char* InstanceModel_ObjectName(int32_t index) {
@@ -66,7 +66,7 @@ void InstanceModel_CurrentEvent(ErrorContext* c) {
 }
 
 void InstanceModel_RoomInstances(std::vector<KKObjectBase*>* out) {
-  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext) out->push_back(i);
+  for (CInstance* i = Room_FirstActive(Run_Room()); i; i = i->roomNext) out->push_back(i);
 }
 
 void InstanceModel_ObjectInstances(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
@@ -92,7 +92,7 @@ void InstanceModel_PendingActivations(int32_t objectIndex, std::vector<KKObjectB
 }
 
 KKObjectBase* InstanceModel_FirstInRoom(InstanceModelHooks::InstanceMatch match) {
-  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext) {
+  for (CInstance* i = Room_FirstActive(Run_Room()); i; i = i->roomNext) {
     if (match(i)) return i;
   }
   return nullptr;

@@ -66,7 +66,7 @@ bool HoldsPoint(CInstance* i, float x, float y) {
 
 CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth, KKObjectBase* sequence,
                                 KKObjectBase* structObject) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return nullptr;
   if (!ObjectExistsOrReport(object, "Creating instance for non-existing object: ")) return nullptr;
   return FinishCreation(room->CreateInstanceAtDepth(x, y, depth, object), sequence, structObject);
@@ -74,7 +74,7 @@ CInstance* Instance_CreateDepth(int32_t object, float x, float y, int32_t depth,
 
 CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layerId, KKObjectBase* sequence,
                                 KKObjectBase* structObject) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   CLayer* layer = room ? room->FindLayerByID(layerId) : nullptr;
   if (!layer) {
     DebugConsole->Output("Specified layer does not exist\n");
@@ -86,7 +86,7 @@ CInstance* Instance_CreateLayer(int32_t object, float x, float y, int32_t layerI
 
 CInstance* Instance_CreateLayerByName(int32_t object, float x, float y, const char* layerName,
                                       KKObjectBase* sequence, KKObjectBase* structObject) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   const CLayer* layer = room ? room->FindLayerByName(layerName) : nullptr;
   const int32_t layerId = layer ? layer->id : -1;
   if (layerId < 0) {
@@ -97,7 +97,7 @@ CInstance* Instance_CreateLayerByName(int32_t object, float x, float y, const ch
 }
 
 CInstance* Instance_Copy(CInstance* self, bool performEvents) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return nullptr;
   if (!IsInstance(AsObject(self))) {
     Error_Report("instance_copy : source is not an instance");
@@ -135,7 +135,7 @@ void Instance_Change(CInstance* instance, int32_t object, bool performEvents) {
 
 void Instance_PositionChange(float x, float y, int32_t object, bool performEvents) {
   if (!ObjectExistsOrReport(object, "Asking to change into non-existing object: ")) return;
-  for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
+  for (CInstance* i = Room_FirstActive(Run_Room()); i;) {
     CInstance* next = i->roomNext;
     if (!i->Has(INSTANCE_GONE) && HoldsPoint(i, x, y)) Instance_Change(i, object, performEvents);
     i = next;
@@ -159,7 +159,7 @@ void CInstance::PerformDestroy() {
 }
 
 void Instance_PositionDestroy(float x, float y) {
-  for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
+  for (CInstance* i = Room_FirstActive(Run_Room()); i;) {
     CInstance* next = i->roomNext;
     if (!i->Has(INSTANCE_GONE) && HoldsPoint(i, x, y)) i->PerformDestroy();
     i = next;

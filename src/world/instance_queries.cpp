@@ -16,7 +16,7 @@ namespace {
 template <typename F>
 bool ForEachCandidate(int32_t object, F&& f) {
   if (object == -3) {
-    for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext) f(i);
+    for (CInstance* i = Room_FirstActive(Run_Room()); i; i = i->roomNext) f(i);
     return true;
   }
   if (object < 0 || object >= 100000) return false;
@@ -28,7 +28,7 @@ bool ForEachCandidate(int32_t object, F&& f) {
 
 // Squared distances in single precision; the first instance met wins ties.
 CInstance* Pick(float x, float y, int32_t object, bool nearest) {
-  if (!Room_Current()) return nullptr;
+  if (!Run_Room()) return nullptr;
   CInstance* best = nullptr;
   float bestDistance = nearest ? FLT_MAX : -1.0f;
   ForEachCandidate(object, [&](CInstance* i) {
@@ -61,7 +61,7 @@ CInstance* Instance_Furthest(float x, float y, int32_t object) {
 // still sits in the old object's list (with bit 18), and is counted from the
 // pending object-change list instead.
 int32_t Instance_Number(int32_t id) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return 0;
   int32_t count = 0;
   if (id == -3) {

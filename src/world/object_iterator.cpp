@@ -50,7 +50,7 @@ void InstanceIterator_Begin(InstanceIterator* it, int32_t id, KKObjectBase* self
     it->single = id == -1 ? self : (id == -2 ? other : Object_GlobalObject());
   } else if (id == -3) {
     it->state = kStateRoom;
-    it->roomInstance = Room_FirstActive(Room_Current());
+    it->roomInstance = Room_FirstActive(Run_Room());
   } else if (id < 100000) {
     it->state = kStateObject;
     it->object = Object_Get(id);
@@ -83,7 +83,7 @@ KKObjectBase* InstanceIterator_Current(InstanceIterator* it) {
       it->position = 0;
       it->state = kStateDeactivated;
       it->deactivated =
-          it->includeDeactivated ? FirstMatchFrom(Room_FirstDeactivated(Room_Current()), it->id) : nullptr;
+          it->includeDeactivated ? FirstMatchFrom(Room_FirstDeactivated(Run_Room()), it->id) : nullptr;
       return it->deactivated;
     }
     case kStateDeactivated:

@@ -16,7 +16,7 @@ struct RoomSettings {
   bool persistent = false;
 };
 
-CRoom* Room_Current();
+CRoom* Run_Room();
 // Null for a null room.
 RoomSettings* Room_Settings(CRoom* room);
 // The active and deactivated lists, linked through roomNext; null for a

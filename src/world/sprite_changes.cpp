@@ -12,7 +12,7 @@
 namespace {
 
 void MarkInstances(int32_t sprite) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (room == nullptr) return;
   for (CInstance* first : {Room_FirstActive(room), Room_FirstDeactivated(room)}) {
     for (CInstance* i = first; i != nullptr; i = i->roomNext) {

@@ -112,7 +112,7 @@ void VMProgram::Load(uint8_t formatVersion) {
   codeChunkSize_ = chunks["CODE"].second;
   ReadCodeEntries(codeChunk_, newer);
   LoadScripts(chunks["SCPT"].first, chunks["SCPT"].second);
-  ResolveFunctions(chunks["FUNC"].first, chunks["FUNC"].second, newer);
+  FUNC_Load(chunks["FUNC"].first, chunks["FUNC"].second, newer);
   VM_GetState().maxLocals = static_cast<int32_t>(locals_.size()) + 4;
 }
 
@@ -140,7 +140,7 @@ void VMProgram::ResolveVariables(size_t chunk, size_t size, bool newer) {
   if (!VARI_ResolveChains(image_, {chunk, size}, newer, resolve, &error)) throw std::runtime_error(error);
 }
 
-void VMProgram::ResolveFunctions(size_t chunk, size_t size, bool newer) {
+void VMProgram::FUNC_Load(size_t chunk, size_t size, bool newer) {
   std::string error;
   if (!FUNC_ResolveChains(image_, {chunk, size}, newer, Code_Function_Find, &error))
     throw std::runtime_error(error);

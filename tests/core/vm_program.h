@@ -65,7 +65,7 @@ class VMProgram {
   // Frees the scripts and their code objects and empties the tables.
   void Uninstall();
   void ResolveVariables(size_t chunk, size_t size, bool newer);
-  void ResolveFunctions(size_t chunk, size_t size, bool newer);
+  void FUNC_Load(size_t chunk, size_t size, bool newer);
   void ReadCodeEntries(size_t chunk, bool newer);
   void ReadStrings(size_t chunk);
   void LoadScripts(size_t chunk, size_t size);

@@ -75,7 +75,7 @@ TEST_F(DebuggerNotesTest, SavesLoadsSurfacesAndFlushesAreQueuedUnlessTheHeaderTu
       {"game_restart",
        [] {
          Game_Restart();
-         Runner_Globals().pendingRoom = -1;
+         Runner_Globals().Run_PendingRoom = -1;
          return std::vector<Note>{{2, "Game restarted"}};
        }},
       {"surface_create, _resize and _free",

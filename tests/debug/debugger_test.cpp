@@ -192,7 +192,7 @@ class DebuggerTest : public VMTest {
     Debug_Shutdown();
     Timing_ClockHook() = nullptr;
     for (CInstance* i : instances_) {
-      Instance_RemoveFromIdTable(i);
+      i->UnregisterID();
       delete i;
     }
     DS_FreeAll();
@@ -266,7 +266,7 @@ class DebuggerTest : public VMTest {
 
   CInstance* MakeInstance(int32_t id, float x, float y) {
     auto* i = new CInstance(x, y, id, 0, false);
-    Instance_AddToIdTable(i);
+    i->RegisterID();
     instances_.push_back(i);
     return i;
   }
@@ -1259,7 +1259,7 @@ TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
   Tell(kDebugRestart);
   EXPECT_TRUE(Debug_BreakpointsSuspended());
   EXPECT_EQ(words[0], 0x9E050000u);  // the break word stays out meanwhile
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_RESTART);
   EXPECT_FALSE(Debug_State().paused);
   std::vector<DebugMessage> messages = Debug_TakeMessages(nullptr);
   ASSERT_EQ(messages.size(), 1u);
@@ -1269,14 +1269,14 @@ TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
   if (Code_Function_FindBuiltin("game_end") < 0) GameBuiltins_Register();
   RValue result;
   Builtin_Call(nullptr, nullptr, result, 0, Code_Function_FindBuiltin("game_end"), nullptr);
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
-  Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_RESTART);
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
   Debug_ReapplyAfterRoomChange();
   EXPECT_FALSE(Debug_BreakpointsSuspended());
   EXPECT_EQ(words[0], kBreakWord);
   Builtin_Call(nullptr, nullptr, result, 0, Code_Function_FindBuiltin("game_end"), nullptr);
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_END_GAME);
-  Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_END_GAME);
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
   Debug_ClearAllBreakpoints();
   VM_UnregisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
 }

@@ -138,14 +138,14 @@ TEST_F(MethodTest, AnInstanceSelfReadsBackAsItsId) {
   const InstanceModelHooks saved = Instance_ModelHooks();
   Instance_InstallHooks();
   auto* instance = new CInstance(0, 0, 123456, 0, false);
-  Instance_AddToIdTable(instance);
+  instance->RegisterID();
   RValue m = Call("method", {Real(-1), Real(100002)}, instance);
   EXPECT_EQ(MethodOf(m)->BoundSelf(), instance);
   EXPECT_EQ(RealOf(Call("method_get_self", {m})), 123456);
   RValue byId = Call("method", {Real(123456), Real(100002)});
   ASSERT_NE(MethodOf(byId), nullptr);
   EXPECT_EQ(MethodOf(byId)->BoundSelf(), instance);
-  Instance_RemoveFromIdTable(instance);
+  instance->UnregisterID();
   EXPECT_EQ(CallError("method", {Real(123456), Real(100002)}), "Unable to find instance for id 123456");
   m = RValue();
   byId = RValue();

@@ -45,7 +45,7 @@ void Init() {
   DsTable_Add(DsTable_Grids(), new CDS_Grid(3, 4));
   const int32_t buffer = Buffer_Create(2500, buffer_grow, 1);
   (void)buffer;
-  Instance_AddToIdTable(new CInstance(1, 2, 100000, 0, false));
+  (new CInstance(1, 2, 100000, 0, false))->RegisterID();
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(RigEditTest, InsertPutsAMidpointNodeBeforeTheNode) {
   EXPECT_EQ(NodeReals(rig, 2, kChildren), (std::vector<double>{3}));
   EXPECT_EQ(Entry(Node(rig, 2), kName).real, 0);  // no text name
   EXPECT_STREQ(Entry(Node(rig, 3), kName).Text(), "2");
-  EXPECT_NEAR(NodeReal(rig, 3, kBoneLength), std::sqrt(1.25), 1e-12);
+  EXPECT_NEAR(NodeReal(rig, 3, boneLength), std::sqrt(1.25), 1e-12);
   EXPECT_EQ(ListReals(Member(rig, "bindMap")), (std::vector<double>{-1, 0, 1, 2, 3, 4, -1}));
 
   // Two nodes: the new node takes the rotation of a node that is no bone.
@@ -56,7 +56,7 @@ TEST_F(RigEditTest, InsertPutsAMidpointNodeBeforeTheNode) {
   std::vector<double> q = NodeReals(two, 1, kWorldDQ);
   EXPECT_EQ(std::vector<double>(q.begin(), q.begin() + 4),
             std::vector<double>(rotation.begin(), rotation.begin() + 4));
-  EXPECT_EQ(NodeReals(two, 1, kBendVector), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(NodeReals(two, 1, bendVector), (std::vector<double>{0, 0, 1}));
 }
 
 TEST_F(RigEditTest, InsertThenDeleteRestoresTheRig) {
@@ -84,7 +84,7 @@ TEST_F(RigEditTest, DeleteHandsChildrenToTheParent) {
   EXPECT_TRUE(Call(rig, "node_delete", {RValue(1)}).real);
   EXPECT_EQ(Parents(rig), (std::vector<double>{0, 0, 0, 1, 0}));
   EXPECT_EQ(NodeReals(rig, 0, kChildren), (std::vector<double>{1, 2, 4}));
-  EXPECT_NEAR(NodeReal(rig, 1, kBoneLength), std::sqrt(17.0), 1e-12);  // re-measured from the root
+  EXPECT_NEAR(NodeReal(rig, 1, boneLength), std::sqrt(17.0), 1e-12);  // re-measured from the root
 
   // The root goes: node 1 takes its place, no bone; the root's other
   // children hang below it.
@@ -223,12 +223,12 @@ TEST_F(RigEditTest, AttributesChangeTheNodeAndTheDerivedData) {
 
   // Bone flags: the bind map renumbers, the length goes and comes back.
   EXPECT_TRUE(Call(rig, "node_set_bone", {RValue(2), RValue(false)}).real);
-  EXPECT_EQ(NodeReal(rig, 2, kBoneLength), 0);
+  EXPECT_EQ(NodeReal(rig, 2, boneLength), 0);
   EXPECT_EQ(ListReals(Member(rig, "bindMap")), (std::vector<double>{-1, 0, -1, 1, 2, -1}));
   EXPECT_EQ(Member(rig, "boneNum").real, 3);
   EXPECT_FALSE(tql::Truthy(Call(rig, "node_get_bone", {RValue(2)})));
   EXPECT_TRUE(Call(rig, "node_set_bone", {RValue(5), RValue(true)}).real);
-  EXPECT_NEAR(NodeReal(rig, 5, kBoneLength), 2, 1e-12);
+  EXPECT_NEAR(NodeReal(rig, 5, boneLength), 2, 1e-12);
   EXPECT_EQ(ListReals(Member(rig, "bindMap")), (std::vector<double>{-1, 0, -1, 1, 2, 3}));
   EXPECT_TRUE(tql::Truthy(Call(rig, "node_get_bone", {RValue(5)})));
 
@@ -249,12 +249,12 @@ TEST_F(RigEditTest, MovesUpdateTheNodesTheyReach) {
   RValue rig = NewRig();
   Add(rig, 0, 0, 0, -1, false);
   for (int i = 1; i <= 4; ++i) Add(rig, i, (i % 2) * 0.5, 0, i - 1, true);  // a chain of four bones
-  const std::vector<double> deep = NodeReals(rig, 4, kLocalDQ);
+  const std::vector<double> deep = NodeReals(rig, 4, localDQ);
   // Node 1 moves: nodes 2 and 3 are re-measured, node 4 is left as it was.
   Call(rig, "node_move", {RValue(1), RValue(1.0), RValue(3.0), RValue(0.0)});
   ExpectNearAll(Position(rig, 1), {1, 3, 0});
-  EXPECT_NEAR(NodeReal(rig, 2, kBoneLength), std::sqrt(1 + 9.0), 1e-12);
-  EXPECT_EQ(NodeReals(rig, 4, kLocalDQ), deep);
+  EXPECT_NEAR(NodeReal(rig, 2, boneLength), std::sqrt(1 + 9.0), 1e-12);
+  EXPECT_EQ(NodeReals(rig, 4, localDQ), deep);
 
   // A turn of 0 leaves the frame; a quarter turn about the node's own x
   // axis keeps its position and its x axis.
@@ -280,7 +280,7 @@ TEST_F(RigEditTest, MovesUpdateTheNodesTheyReach) {
                                                RValue(1.0), RValue(0.0), RValue(0.0), RValue(0.0)});
   Call(rig, "transform", {turn, RValue(2.0), RValue(2.0), RValue(2.0)});
   for (int i = 0; i < 5; ++i) ExpectNearAll(Position(rig, i), {-2 * positions[i][1], 2 * positions[i][0], 0});
-  EXPECT_NEAR(NodeReal(rig, 1, kBoneLength), 2 * std::sqrt(10.0), 1e-9);
+  EXPECT_NEAR(NodeReal(rig, 1, boneLength), 2 * std::sqrt(10.0), 1e-9);
 }
 
 // A stand-in for the samples' script: node i stands at (i, 2i, 3i).
@@ -305,10 +305,10 @@ TEST_F(RigEditTest, LockPositionsRecordsTheHeldNodes) {
   }
   Messages();
   Call(rig, "lock_positions", {moved});
-  ExpectNearAll(NodeReals(rig, 0, kLockedPosition), {10, 0, 0});
-  ExpectNearAll(NodeReals(rig, 3, kLockedPosition), {11, 3, 0});
-  ExpectNearAll(NodeReals(rig, 5, kLockedPosition), {2, 0, 0});
-  for (int i : {1, 2, 4}) EXPECT_EQ(Entry(Node(rig, i), kLockedPosition).real, 0);
+  ExpectNearAll(NodeReals(rig, 0, lockedPosition), {10, 0, 0});
+  ExpectNearAll(NodeReals(rig, 3, lockedPosition), {11, 3, 0});
+  ExpectNearAll(NodeReals(rig, 5, lockedPosition), {2, 0, 0});
+  for (int i : {1, 2, 4}) EXPECT_EQ(Entry(Node(rig, i), lockedPosition).real, 0);
   EXPECT_EQ(Messages(),
             "ERROR in script sample_get_node_dq: The given node 5 is not mapped to any bone and does not have any "
             "children.\n");
@@ -322,11 +322,11 @@ TEST_F(RigEditTest, LockPositionsRecordsTheHeldNodes) {
   *KKObjectBase_FindVarRefByName(rig.obj, "nodeNum") = RValue(1);
   Call(rig, "lock_positions", {sample});
   for (int i : {0, 3, 5})
-    EXPECT_EQ(NodeReals(rig, i, kLockedPosition), (std::vector<double>{1.0 * i, 2.0 * i, 3.0 * i}));
-  for (int i : {1, 2, 4}) EXPECT_EQ(Entry(Node(rig, i), kLockedPosition).real, 0);
-  RValue first = Entry(Node(rig, 3), kLockedPosition);
+    EXPECT_EQ(NodeReals(rig, i, lockedPosition), (std::vector<double>{1.0 * i, 2.0 * i, 3.0 * i}));
+  for (int i : {1, 2, 4}) EXPECT_EQ(Entry(Node(rig, i), lockedPosition).real, 0);
+  RValue first = Entry(Node(rig, 3), lockedPosition);
   Call(rig, "lock_positions", {sample});
-  EXPECT_NE(Entry(Node(rig, 3), kLockedPosition).array, first.array);
+  EXPECT_NE(Entry(Node(rig, 3), lockedPosition).array, first.array);
 }
 
 TEST_F(RigEditTest, WrapperScriptsCallTheMethods) {
@@ -358,7 +358,7 @@ TEST_F(RigEditTest, WrapperScriptsCallTheMethods) {
   CallGlobalMethod("_anim_rig_update_bindmap", {rig});
   EXPECT_EQ(NodeReals(rig, 1, kChildren), (std::vector<double>{2}));
   CallGlobalMethod("_anim_rig_update_node", {rig, RValue(2)});
-  EXPECT_NEAR(NodeReal(rig, 2, kBoneLength), 0, 0);  // no bone any more: untouched
+  EXPECT_NEAR(NodeReal(rig, 2, boneLength), 0, 0);  // no bone any more: untouched
   EXPECT_TRUE(CallGlobalMethod("rig_clear", {rig}).IsUndefined());
   EXPECT_EQ(CallGlobalMethod("rig_get_node_number", {rig}).real, 0);
   const RValue list = Member(rig, "nodeList");

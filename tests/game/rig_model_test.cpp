@@ -138,20 +138,20 @@ TEST_F(RigModelTest, NodeCreateDefaults) {
   EXPECT_EQ(Entry(root, kParent).real, 0);
   EXPECT_FALSE(tql::Truthy(Entry(root, kIsBone)));
   EXPECT_EQ(Reals(Entry(root, kWorldDQ)), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0}));
-  EXPECT_EQ(Reals(Entry(root, kBendVector)), (std::vector<double>{1, 0, 0}));
-  ExpectNearAll(Reals(Entry(root, kLocalDQ)), {0, 0, 0, 1, 0, 0, 0, 0});
-  EXPECT_EQ(Entry(root, kLockedPosition).real, 0);
+  EXPECT_EQ(Reals(Entry(root, bendVector)), (std::vector<double>{1, 0, 0}));
+  ExpectNearAll(Reals(Entry(root, localDQ)), {0, 0, 0, 1, 0, 0, 0, 0});
+  EXPECT_EQ(Entry(root, lockedPosition).real, 0);
   EXPECT_EQ(ListReals(Member(rig, "bindMap")), (std::vector<double>{-1}));
 
   // A bone below the root: aimed up +y, its up axis the root's +z.
   EXPECT_EQ(Add(rig, 0, 2, 0, 0, true), 1);
   EXPECT_STREQ(Entry(Node(rig, 1), kName).Text(), "1");
-  EXPECT_EQ(NodeReal(rig, 1, kBoneLength), 2);
+  EXPECT_EQ(NodeReal(rig, 1, boneLength), 2);
   ExpectNearAll(Position(rig, 1), {0, 2, 0});
   Frame f = FrameOf(Entry(Node(rig, 1), kWorldDQ));
   ExpectNearAll(f.x, {0, 1, 0});
   ExpectNearAll(f.z, {0, 0, 1});
-  EXPECT_EQ(NodeReals(rig, 1, kBendVector), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(NodeReals(rig, 1, bendVector), (std::vector<double>{0, 0, 1}));
   EXPECT_EQ(ListReals(Member(rig, "bindMap")), (std::vector<double>{-1, 0}));
   EXPECT_EQ(Member(rig, "boneNum").real, 1);
 
@@ -181,15 +181,15 @@ TEST_F(RigModelTest, ChainFramesRunAlongTheirBones) {
     Add(rig, 0, 0, 0, -1, false);
     Add(rig, c.p1[0], c.p1[1], c.p1[2], 0, true);
     Add(rig, c.p2[0], c.p2[1], c.p2[2], 1, true);
-    EXPECT_EQ(NodeReals(rig, 1, kBendVector), (std::vector<double>{0, 0, 1}));
-    ExpectNearAll(NodeReals(rig, 2, kBendVector), c.bend2);
+    EXPECT_EQ(NodeReals(rig, 1, bendVector), (std::vector<double>{0, 0, 1}));
+    ExpectNearAll(NodeReals(rig, 2, bendVector), c.bend2);
     const std::vector<double> ends[] = {{0, 0, 0}, c.p1, c.p2};
     for (int i = 1; i <= 2; ++i) {
       SCOPED_TRACE(i);
       std::vector<double> bone = {ends[i][0] - ends[i - 1][0], ends[i][1] - ends[i - 1][1],
                                   ends[i][2] - ends[i - 1][2]};
       const double length = Length(bone);
-      EXPECT_NEAR(NodeReal(rig, i, kBoneLength), length, 1e-12);
+      EXPECT_NEAR(NodeReal(rig, i, boneLength), length, 1e-12);
       ExpectNearAll(Position(rig, i), ends[i]);
       RValue dq = Entry(Node(rig, i), kWorldDQ);
       std::vector<double> q = Reals(dq);
@@ -201,17 +201,17 @@ TEST_F(RigModelTest, ChainFramesRunAlongTheirBones) {
       EXPECT_NEAR(Length(f.z), 1, 1e-12);
       ExpectNearAll(Cross(f.x, f.y), f.z);  // right-handed
       // localDQ is the parent's inverse times worldDQ, and its conjugate the local inverse.
-      RValue expected = Run(tql_Script_pmf_dq_multiply, {Entry(Node(rig, i - 1), kWorldDQInverse), dq});
-      ExpectNearAll(NodeReals(rig, i, kLocalDQ), Reals(expected));
-      ExpectNearAll(NodeReals(rig, i, kLocalDQInverse),
-                    Reals(Run(tql_Script_pmf_dq_get_conjugate, {Entry(Node(rig, i), kLocalDQ)})));
+      RValue expected = Run(tql_Script_pmf_dq_multiply, {Entry(Node(rig, i - 1), worldDQInverse), dq});
+      ExpectNearAll(NodeReals(rig, i, localDQ), Reals(expected));
+      ExpectNearAll(NodeReals(rig, i, localDQInverse),
+                    Reals(Run(tql_Script_pmf_dq_get_conjugate, {Entry(Node(rig, i), localDQ)})));
     }
   }
   RValue rig = NewRig();
   Add(rig, 0, 0, 0, -1, false);
   Add(rig, 1, 1, 0, 0, true);
   Add(rig, 2, 0, 0, 1, true);
-  EXPECT_NEAR(NodeReal(rig, 2, kBoneLength), std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(NodeReal(rig, 2, boneLength), std::sqrt(2.0), 1e-12);
 }
 
 TEST_F(RigModelTest, UpdateNodeEdgeCases) {
@@ -223,23 +223,23 @@ TEST_F(RigModelTest, UpdateNodeEdgeCases) {
   Add(rig, 1, 0, 0, 1, true);
   const std::string text = Messages();
   EXPECT_EQ(text.rfind("Node 2 has no up vector. DQ: ", 0), 0u) << text;
-  EXPECT_EQ(NodeReal(rig, 2, kBoneLength), 0);
+  EXPECT_EQ(NodeReal(rig, 2, boneLength), 0);
 
   // A node that is no bone keeps its worldDQ and bend vector; a bend
   // vector that is no array becomes [0, 0, 1]; the derived arrays are new.
   RValue node = Node(rig, 1);
   const std::vector<double> dq = Reals(Entry(node, kWorldDQ));
-  RValue oldInverse = Entry(node, kWorldDQInverse), oldLocal = Entry(node, kLocalDQ);
+  RValue oldInverse = Entry(node, worldDQInverse), oldLocal = Entry(node, localDQ);
   const std::vector<double> oldLocalValues = Reals(oldLocal);
-  RValue bend = Entry(node, kBendVector);
+  RValue bend = Entry(node, bendVector);
   Call(rig, "update_node", {RValue(1)});
   EXPECT_EQ(Reals(Entry(node, kWorldDQ)), dq);
-  EXPECT_EQ(Entry(node, kBendVector).array, bend.array);
-  EXPECT_NE(Entry(node, kWorldDQInverse).array, oldInverse.array);
-  EXPECT_NE(Entry(node, kLocalDQ).array, oldLocal.array);
-  node.array->items[kBendVector] = RValue(0);
+  EXPECT_EQ(Entry(node, bendVector).array, bend.array);
+  EXPECT_NE(Entry(node, worldDQInverse).array, oldInverse.array);
+  EXPECT_NE(Entry(node, localDQ).array, oldLocal.array);
+  node.array->items[bendVector] = RValue(0);
   Call(rig, "update_node", {RValue(1)});
-  EXPECT_EQ(Reals(Entry(node, kBendVector)), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(Reals(Entry(node, bendVector)), (std::vector<double>{0, 0, 1}));
   // Arrays held from before keep their values when the node moves.
   Call(rig, "node_move", {RValue(1), RValue(3.0), RValue(0.0), RValue(0.0)});
   EXPECT_EQ(Reals(oldLocal), oldLocalValues);

@@ -102,8 +102,8 @@ TEST_F(RigSectionTest, RoundTripKeepsWhatANodeStores) {
   Call(rig, "node_set_locked", {RValue(2), RValue(true)});
   Call(rig, "node_set_locked", {RValue(4), RValue(1)});
   Node(rig, 1).array->items[kLocked] = RValue(2);  // stored as the number it is
-  Node(rig, 3).array->items[kBendVector] = Numbers({0.6, 0.8, 0});  // not what update_node makes
-  Node(rig, 1).array->items[kLockedPosition] = Numbers({1, 2, 3});
+  Node(rig, 3).array->items[bendVector] = Numbers({0.6, 0.8, 0});  // not what update_node makes
+  Node(rig, 1).array->items[lockedPosition] = Numbers({1, 2, 3});
 
   RValue buffer = NewBuffer(1, 1);
   Builtin("buffer_write", {buffer, RValue(kU8), RValue(7)});  // the section need not start at 0
@@ -124,15 +124,15 @@ TEST_F(RigSectionTest, RoundTripKeepsWhatANodeStores) {
     EXPECT_EQ(tql::Real(Entry(b, kParent)), Entry(a, kParent).real);
     EXPECT_EQ(tql::Real(Entry(b, kLocked)), tql::Real(Entry(a, kLocked)));
     EXPECT_NE(Entry(b, kParent).Kind(), static_cast<uint32_t>(VALUE_REAL));
-    ExpectNearAll(Reals(Entry(b, kBendVector)), Reals(Entry(a, kBendVector)), 1e-7);
+    ExpectNearAll(Reals(Entry(b, bendVector)), Reals(Entry(a, bendVector)), 1e-7);
     // Bones come back re-aimed from their stored frames: the same frames.
     ExpectNearAll(Reals(Entry(b, kWorldDQ)), Reals(Entry(a, kWorldDQ)), 1e-6);
-    ExpectNearAll(Reals(Entry(b, kLocalDQ)), Reals(Entry(a, kLocalDQ)), 1e-6);
-    EXPECT_NEAR(Entry(b, kBoneLength).real, Entry(a, kBoneLength).real, 1e-6);
+    ExpectNearAll(Reals(Entry(b, localDQ)), Reals(Entry(a, localDQ)), 1e-6);
+    EXPECT_NEAR(Entry(b, boneLength).real, Entry(a, boneLength).real, 1e-6);
     EXPECT_EQ(Reals(Entry(b, kChildren)), Reals(Entry(a, kChildren)));
     EXPECT_EQ(Reals(Entry(b, kDescendants)), Reals(Entry(a, kDescendants)));
-    EXPECT_EQ(Entry(b, kLockedPosition).Kind(), static_cast<uint32_t>(VALUE_REAL));
-    EXPECT_EQ(Entry(b, kLockedPosition).real, 0);
+    EXPECT_EQ(Entry(b, lockedPosition).Kind(), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(Entry(b, lockedPosition).real, 0);
   }
   EXPECT_EQ(ListReals(Member(back, "bindMap")), ListReals(Member(rig, "bindMap")));
   EXPECT_EQ(Member(back, "boneNum").real, 3);

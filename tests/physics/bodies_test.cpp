@@ -151,7 +151,7 @@ TEST_F(Bodies, AnObjectsOwnCircleMovesTheBodyToItsCentre) {
   MakeWorld(0.5f);
   World()->SetGravity(0, 0);
   CInstance* i = room_->Add(0, 100, 100);
-  i->CreatePhysicsFixture(Room_Current());
+  i->CreatePhysicsFixture(Run_Room());
   ASSERT_NE(i->physicsObject, nullptr);
   const b2Body* body = i->physicsObject->body;
   EXPECT_FLOAT_EQ(body->GetPosition().x, 104 * 0.5f);
@@ -176,14 +176,14 @@ TEST_F(Bodies, AnObjectsCircleNeedsEvenScales) {
   MakeWorld(0.5f);
   i->image_xscale = 2;
   i->image_yscale = 2.00001f;
-  i->CreatePhysicsFixture(Room_Current());
+  i->CreatePhysicsFixture(Run_Room());
   ASSERT_NE(i->physicsObject, nullptr);
   EXPECT_EQ(i->physicsObject->body->GetFixtureList()->GetShape()->m_radius, 0.5f * 8 * 2);
   EXPECT_EQ(i->physicsObject->offsetX, -2.0f);
   EXPECT_EQ(i->physicsObject->offsetY, -4.0f);
   const CPhysicsObject* first = i->physicsObject;
   i->image_yscale = 2.5f;
-  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Room_Current()); }),
+  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Run_Room()); }),
             "Image scale for physics object using circle collision should not vary across axes: ball\n");
   EXPECT_EQ(i->physicsObject, first);
   EXPECT_EQ(World()->World().GetBodyCount(), 1);
@@ -202,7 +202,7 @@ TEST_F(Bodies, AMirroredObjectPolygonKeepsItsWinding) {
   CInstance* i = room_->Add(0, 0, 0);  // before the world: no body yet
   MakeWorld(1);
   i->image_xscale = -1;
-  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Room_Current()); }), "");
+  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Run_Room()); }), "");
   ASSERT_NE(i->physicsObject, nullptr);
   const auto* shape = static_cast<const b2PolygonShape*>(i->physicsObject->body->GetFixtureList()->GetShape());
   std::vector<std::pair<float, float>> points;

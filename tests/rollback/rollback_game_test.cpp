@@ -71,8 +71,8 @@ struct FakeRunner {
   static void Collect() { ++collects; }
   static bool RoomChange() {
     RunnerGlobals& g = Runner_Globals();
-    if (g.pendingRoom >= 0) g.currentRoom = g.pendingRoom;
-    g.pendingRoom = ROOM_PENDING_NONE;
+    if (g.Run_PendingRoom >= 0) g.currentRoom = g.Run_PendingRoom;
+    g.Run_PendingRoom = ROOM_PENDING_NONE;
     return false;
   }
   static void Install() {
@@ -393,7 +393,7 @@ TEST_F(SyncRun, StartEventsPlayerObjectsAndNoDesync) {
   EXPECT_GT(steps, 2 * 4);  // re-simulated frames run the Step again
 
   starts.clear();
-  Runner_Globals().pendingRoom = 1;
+  Runner_Globals().Run_PendingRoom = 1;
   Step();
   EXPECT_EQ(Runner_Globals().currentRoom, 1);
   EXPECT_NE(console.Text().find("Success sync_on_frame: 4, change room to 1.\n"), std::string::npos);

@@ -356,7 +356,7 @@ TEST_F(RollbackState, LoadCases) {
   Save(buffer);
   const int32_t oldId = i->id;
   room_->Forget(i);
-  Instance_RemoveFromIdTable(i);
+  i->UnregisterID();
   delete i;
   CInstance* deferredEarly = Managed();
   deferredEarly->instanceFlags |= INSTANCE_DESTROY_DEFERRED;

@@ -222,7 +222,7 @@ TEST(RunnerWiring, TheScriptRuntimesWaysUpHoldTheirProviders) {
   EXPECT_EQ(host.endGameByError, &Runner_EndGameByError);
   EXPECT_EQ(host.clearInput, &IO_Clear);
   EXPECT_EQ(host.extensionFind, &Extension_FindFunctionId);
-  EXPECT_EQ(host.extensionCall, &Extension_Call);
+  EXPECT_EQ(host.extensionCall, &Extension_CallById);
   const VMDebugHooks& debug = VM_DebugHooks();
   EXPECT_EQ(debug.profilerPush, &Profiler_PushSection);
   EXPECT_EQ(debug.profilerPop, &Profiler_PopSection);
@@ -678,7 +678,7 @@ TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   ASSERT_EQ(connected, 1);
   Run_AsyncEvents();
   const int32_t before = Async_PendingRequestCount();
-  Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_RESTART;
   Run_ProcessRoomChange();
   EXPECT_EQ(Async_PendingRequestCount(), before + 1);
   SDL_JoystickDetachVirtual(device);

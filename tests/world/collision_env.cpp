@@ -40,8 +40,8 @@ void CollisionTest::SetUp() {
 void CollisionTest::TearDown() {
   // Instances leave the tree as they are deleted; the tree goes first.
   Collision_DiscardTree();
-  Collision_UpdateList().Clear();
-  Collision_CheckList().Clear();
+  g_CollisionUpdateList.Clear();
+  g_CollisionCheckList.Clear();
   CollisionStandIns() = CollisionStandInLog{};
   CollisionStandIn_ReleaseRoom();
   Sprite_FreeAll();
@@ -65,7 +65,7 @@ CInstance* CollisionTest::Place(int32_t object, float x, float y, int32_t sprite
   i->yprevious = y;
   CollisionStandIns().active.push_back(i);
   CollisionStandIn_LinkRoom();
-  Instance_AddToIdTable(i);
+  i->RegisterID();
   Collision_AddInstance(i);
   return i;
 }
@@ -124,7 +124,7 @@ void CollisionTest_UsePointMasks() {
 
 void CollisionTest_ReleasePointMasks() {
   Collision_DiscardTree();
-  Collision_UpdateList().Clear();
-  Collision_CheckList().Clear();
+  g_CollisionUpdateList.Clear();
+  g_CollisionCheckList.Clear();
   Sprite_FreeAll();
 }

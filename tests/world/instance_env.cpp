@@ -67,8 +67,8 @@ void InstanceTest::SetUp() {
   // What an earlier test left on the real lists, and its room.
   Room_SetCurrent(nullptr);
   Activation_ClearPending();
-  Collision_UpdateList().Clear();
-  Collision_CheckList().Clear();
+  g_CollisionUpdateList.Clear();
+  g_CollisionCheckList.Clear();
   g_CollisionAllInstances = false;
   Object_GameData() = ObjectGameData{};
   Object_Init();
@@ -82,8 +82,8 @@ void InstanceTest::TearDown() {
   for (CInstance* i : made_) delete i;
   made_.clear();
   Collision_DiscardTree();
-  Collision_UpdateList().Clear();
-  Collision_CheckList().Clear();
+  g_CollisionUpdateList.Clear();
+  g_CollisionCheckList.Clear();
   Activation_ClearPending();
   RunnerGlobals& g = Runner_Globals();
   g.captionScore = RValue();

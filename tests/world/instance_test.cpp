@@ -70,7 +70,7 @@ TEST_F(Instances, ObjectMinusOneGivesObjectZeroWithoutARecord) {
 // A rock is solid, so a refresh puts it on the collision tree's update list.
 TEST_F(Instances, ScaleSetterRefreshesOnlyOnChange) {
   CInstance* i = Make(0);
-  CollisionInstanceList& updates = Collision_UpdateList();
+  CollisionInstanceList& updates = g_CollisionUpdateList;
   i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
   updates.Remove(i);
   i->SetImageXScale(1.0f);
@@ -260,14 +260,14 @@ TEST_F(Instances, FreedInstanceLeavesEveryList) {
   CInstance* rock = Make(0);  // solid: on the collision tree's update list
   i->ChangeObject(1);
   i->Deactivate();
-  ASSERT_TRUE(Collision_UpdateList().Contains(rock));
+  ASSERT_TRUE(g_CollisionUpdateList.Contains(rock));
   ASSERT_EQ(Run_PendingDepthChangeCount(), 1);
   ASSERT_EQ(Activation_PendingCount(), 1);
   Free(i);
   Free(rock);
   EXPECT_EQ(Object_Get(0)->allInstances.count, 0);
   EXPECT_EQ(Instance_PendingObjectChanges().count, 0);
-  EXPECT_EQ(Collision_UpdateList().head, nullptr);
+  EXPECT_EQ(g_CollisionUpdateList.head, nullptr);
   EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
   EXPECT_EQ(Activation_PendingCount(), 0);
 }
@@ -287,8 +287,8 @@ TEST_F(Instances, InstancesOutlivingTheTableForgetTheirObjects) {
 TEST_F(Instances, IdTableFindsAndDeletesInstances) {
   auto* a = new CInstance(0, 0, 200001, 0, true);
   auto* b = new CInstance(0, 0, 200513, 0, true);  // same bucket as a
-  Instance_AddToIdTable(a);
-  Instance_AddToIdTable(b);
+  a->RegisterID();
+  b->RegisterID();
   EXPECT_EQ(Instance_Find(200001), a);
   EXPECT_EQ(Instance_Find(200513), b);
   EXPECT_EQ(Instance_Find(-4), nullptr);

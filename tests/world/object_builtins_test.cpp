@@ -166,7 +166,7 @@ TEST_F(ObjectBuiltins, IteratorFindsAChangingInstanceThroughBothObjects) {
   ASSERT_TRUE(LoadObjects({a, b, c}));
   CInstance* i = Make(0);
   CInstance* j = Make(2);
-  Instance_AddToIdTable(j);
+  j->RegisterID();
   ASSERT_TRUE(i->ChangeObject(1));
   auto walk = [](int32_t id) {
     std::vector<KKObjectBase*> seen;

@@ -18,7 +18,8 @@ struct HostHooks {
   // Clears the keyboard and mouse state after an error was shown.
   void (*clearInput)() = nullptr;
   // The native extensions' functions: the id of a name (-1 for none), and a
-  // call by id with the builtin argument order (false for no such id).
+  // call by function id (FUNCTION_ID_EXTENSION_BASE and up) with the builtin
+  // argument order (false for no such id).
   int32_t (*extensionFind)(const char* name) = nullptr;
   bool (*extensionCall)(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
                         RValue* result) = nullptr;

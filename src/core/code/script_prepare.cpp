@@ -16,7 +16,7 @@ namespace {
 
 std::vector<int32_t> g_globalIndices;
 std::vector<CCode*> g_globalCodes;
-std::vector<int32_t> g_gameEndIndices;
+std::vector<int32_t> Game_EndScripts;
 bool g_gameEndDone = false;
 bool g_gameEnding = false;
 
@@ -134,7 +134,7 @@ void Script_Free() {
 }
 
 void Script_SetGameEndScripts(std::span<const int32_t> codeIndices) {
-  g_gameEndIndices.assign(codeIndices.begin(), codeIndices.end());
+  Game_EndScripts.assign(codeIndices.begin(), codeIndices.end());
   g_gameEndDone = false;
 }
 
@@ -149,7 +149,7 @@ void Script_RunGameEndScripts() {
   g_gameEndDone = true;
   g_gameEnding = true;
   std::vector<int32_t> indices;
-  indices.swap(g_gameEndIndices);
+  indices.swap(Game_EndScripts);
   struct EndingScope {
     ~EndingScope() { g_gameEnding = false; }
   } ending;

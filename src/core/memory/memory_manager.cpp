@@ -173,7 +173,7 @@ bool ShouldFailThisAllocation() {
   return p != nullptr ? p : AllocateHeapBlock(size, clear);
 }
 
-void* AllocateBlock(size_t size, bool clear) {
+void* MemoryManager_AllocateBlock(size_t size, bool clear) {
   if (ShouldFailThisAllocation()) return nullptr;
   if (void* element = ThreadCache_TryAllocate(size, clear)) return element;
   return AllocateBlockSlow(size, clear);
@@ -244,7 +244,7 @@ void MemoryManager_Init() {
 
 void* MemoryManager_Allocate(size_t size, const char* /*file*/, int /*line*/, bool clear) {
   if (size == 0) return nullptr;
-  void* p = AllocateBlock(size, clear);
+  void* p = MemoryManager_AllocateBlock(size, clear);
   if (p == nullptr) ReportOutOfMemory(size);  // the handler may leave by throwing
   return p;
 }
@@ -330,7 +330,7 @@ void* MemoryManager_AllocateAligned(size_t size, size_t alignment, const char* /
                                     bool clear) {
   if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
   if (size > SIZE_MAX - alignment || alignment > kAlignedDistanceFlag) return nullptr;
-  void* block = AllocateBlock(size + alignment - 1, false);
+  void* block = MemoryManager_AllocateBlock(size + alignment - 1, false);
   if (block == nullptr) return nullptr;
   auto start = reinterpret_cast<uintptr_t>(block);
   uintptr_t aligned = (start + alignment - 1) & ~uintptr_t{alignment - 1};

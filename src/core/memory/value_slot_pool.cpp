@@ -7,7 +7,7 @@
 
 static_assert(sizeof(RValue) == 16, "a value slot is 16 bytes");
 
-ValueSlotPool::~ValueSlotPool() {
+VarPool::~VarPool() {
   for (Link* page = pages_; page != nullptr;) {
     Link* previous = page->next;
     ::operator delete(page);
@@ -17,7 +17,7 @@ ValueSlotPool::~ValueSlotPool() {
 
 // Called under the lock. The slots are pushed in address order, so the
 // first slot of the page ends up deepest.
-bool ValueSlotPool::AddPage() {
+bool VarPool::AddPage() {
   auto* block = static_cast<char*>(::operator new(kPageBytes, std::nothrow));
   if (block == nullptr) return false;
   auto* page = reinterpret_cast<Link*>(block);
@@ -34,7 +34,7 @@ bool ValueSlotPool::AddPage() {
   return true;
 }
 
-RValue* ValueSlotPool::AllocFromPages() {
+RValue* VarPool::AllocFromPages() {
   ScopedLock lock(&mutex_);
   if (pageFree_ == nullptr && !AddPage()) return nullptr;
   Link* slot = pageFree_;
@@ -44,7 +44,7 @@ RValue* ValueSlotPool::AllocFromPages() {
   return reinterpret_cast<RValue*>(slot);
 }
 
-void ValueSlotPool::FreeToPages(RValue* slot) {
+void VarPool::FreeToPages(RValue* slot) {
   ScopedLock lock(&mutex_);
   auto* link = reinterpret_cast<Link*>(slot);
   link->next = pageFree_;
@@ -52,7 +52,7 @@ void ValueSlotPool::FreeToPages(RValue* slot) {
   ++pageFreeCount_;
 }
 
-RValue* ValueSlotPool::Alloc() {
+RValue* VarPool::Alloc() {
   if (mainFree_ != nullptr && Thread_IsMainThread()) {
     Link* slot = mainFree_;
     mainFree_ = slot->next;
@@ -62,7 +62,7 @@ RValue* ValueSlotPool::Alloc() {
   return AllocFromPages();
 }
 
-void ValueSlotPool::Free(RValue* slot, VarPoolDeferredSlots* list) {
+void VarPool::Free(RValue* slot, VarPoolDeferredSlots* list) {
   auto* link = reinterpret_cast<Link*>(slot);
   if (list != nullptr) {
     link->next = reinterpret_cast<Link*>(list->head);
@@ -78,24 +78,24 @@ void ValueSlotPool::Free(RValue* slot, VarPoolDeferredSlots* list) {
   }
 }
 
-void ValueSlotPool::SpliceDeferred(VarPoolDeferredSlots* list) {
+void VarPool::SpliceDeferred(VarPoolDeferredSlots* list) {
   if (list->head == nullptr) return;
   reinterpret_cast<Link*>(list->tail)->next = mainFree_;
   mainFree_ = reinterpret_cast<Link*>(list->head);
   *list = VarPoolDeferredSlots{};
 }
 
-int64_t ValueSlotPool::FreeBytes() {
+int64_t VarPool::FreeBytes() {
   ScopedLock lock(&mutex_);
   return (pageFreeCount_ + mainFreeCount_.load(std::memory_order_relaxed)) * 16;
 }
 
-int64_t ValueSlotPool::HandedOut() {
+int64_t VarPool::HandedOut() {
   ScopedLock lock(&mutex_);
   return handedOut_;
 }
 
-int32_t ValueSlotPool::PageCount() {
+int32_t VarPool::PageCount() {
   ScopedLock lock(&mutex_);
   return pageCount_;
 }
@@ -104,13 +104,13 @@ int32_t ValueSlotPool::PageCount() {
 
 namespace {
 
-constinit std::atomic<ValueSlotPool*> g_pool{nullptr};
+constinit std::atomic<VarPool*> g_pool{nullptr};
 
 // Made on first use and never destroyed: slots are released up to exit.
-[[maybe_unused]] ValueSlotPool& Pool() {
-  ValueSlotPool* pool = g_pool.load(std::memory_order_acquire);
+[[maybe_unused]] VarPool& Pool() {
+  VarPool* pool = g_pool.load(std::memory_order_acquire);
   if (pool != nullptr) return *pool;
-  auto* fresh = new ValueSlotPool;
+  auto* fresh = new VarPool;
   if (g_pool.compare_exchange_strong(pool, fresh, std::memory_order_acq_rel)) return *fresh;
   delete fresh;
   return *pool;
@@ -143,7 +143,7 @@ void VarPool_SpliceDeferred(VarPoolDeferredSlots* list) {
   Pool().SpliceDeferred(list);
 }
 int64_t VarPool_FreeBytes() {
-  ValueSlotPool* pool = g_pool.load(std::memory_order_acquire);
+  VarPool* pool = g_pool.load(std::memory_order_acquire);
   return pool != nullptr ? pool->FreeBytes() : 0;
 }
 

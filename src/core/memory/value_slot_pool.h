@@ -26,15 +26,15 @@ struct VarPoolDeferredSlots {
   RValue* tail = nullptr;
 };
 
-class ValueSlotPool {
+class VarPool {
  public:
   static constexpr int32_t kSlotsPerPage = 65535;
   static constexpr size_t kPageBytes = 1048608;
 
-  ValueSlotPool() = default;
-  ~ValueSlotPool();  // returns the pages (the process's own pool lives on)
-  ValueSlotPool(const ValueSlotPool&) = delete;
-  ValueSlotPool& operator=(const ValueSlotPool&) = delete;
+  VarPool() = default;
+  ~VarPool();  // returns the pages (the process's own pool lives on)
+  VarPool(const VarPool&) = delete;
+  VarPool& operator=(const VarPool&) = delete;
 
   // One slot, contents not initialised; null when no page can be had.
   RValue* Alloc();

@@ -64,7 +64,7 @@ RValue& RValue::operator=(const RValue& src) {
 
 RValue& RValue::operator=(RValue&& src) noexcept {
   if (this == &src) return *this;
-  FreeRef();
+  RValue_FreeRef();
   i64 = src.i64;
   flags = src.flags;
   kind = src.kind;

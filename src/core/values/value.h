@@ -131,7 +131,7 @@ struct RValue {
   }
   RValue& operator=(const RValue& src);
   RValue& operator=(RValue&& src) noexcept;
-  ~RValue() { FreeRef(); }
+  ~RValue() { RValue_FreeRef(); }
 
   // Inline short-hands for game code.
   explicit RValue(double d) : real(d), flags(0), kind(VALUE_REAL) {}
@@ -147,7 +147,7 @@ struct RValue {
   const char* Text() const;
 
   // Releases what the value holds when its kind holds a reference.
-  void FreeRef() noexcept {
+  void RValue_FreeRef() noexcept {
     if (RValue_HoldsCount(kind)) RValue_Free(this);
   }
 };

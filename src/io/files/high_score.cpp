@@ -21,7 +21,7 @@ struct HighScoreEntry {
   int32_t value = 0;
 };
 
-HighScoreEntry g_table[kHighScorePlaces];
+HighScoreEntry HighScoreTable[kHighScorePlaces];
 bool g_changed = false;
 
 void SetName(HighScoreEntry& e, char* name) {
@@ -40,7 +40,7 @@ void PutInt(uint8_t* at, int32_t v) {
 }  // namespace
 
 void HighScore_Clear() {
-  for (HighScoreEntry& e : g_table) {
+  for (HighScoreEntry& e : HighScoreTable) {
     SetName(e, String_Dup(kDefaultName));
     e.value = 0;
   }
@@ -48,21 +48,21 @@ void HighScore_Clear() {
 
 void HighScore_Add(const char* name, int32_t value) {
   int32_t place = 0;
-  while (place < kHighScorePlaces && g_table[place].value >= value) ++place;
+  while (place < kHighScorePlaces && HighScoreTable[place].value >= value) ++place;
   if (place == kHighScorePlaces) return;
-  KK_FREE(g_table[kHighScorePlaces - 1].name);
-  for (int32_t i = kHighScorePlaces - 1; i > place; --i) g_table[i] = g_table[i - 1];
-  g_table[place].name = String_Dup(name ? name : "");
-  g_table[place].value = value;
+  KK_FREE(HighScoreTable[kHighScorePlaces - 1].name);
+  for (int32_t i = kHighScorePlaces - 1; i > place; --i) HighScoreTable[i] = HighScoreTable[i - 1];
+  HighScoreTable[place].name = String_Dup(name ? name : "");
+  HighScoreTable[place].value = value;
   g_changed = true;
 }
 
 const char* HighScore_GetName(int32_t place) {
-  return place >= 1 && place <= kHighScorePlaces ? g_table[place - 1].name : nullptr;
+  return place >= 1 && place <= kHighScorePlaces ? HighScoreTable[place - 1].name : nullptr;
 }
 
 int32_t HighScore_GetValue(int32_t place) {
-  return place >= 1 && place <= kHighScorePlaces ? g_table[place - 1].value : 0;
+  return place >= 1 && place <= kHighScorePlaces ? HighScoreTable[place - 1].value : 0;
 }
 
 bool HighScore_Changed() {
@@ -71,13 +71,13 @@ bool HighScore_Changed() {
 
 uint8_t* HighScore_Encode(int32_t* length) {
   int32_t total = 8;
-  for (const HighScoreEntry& e : g_table)
+  for (const HighScoreEntry& e : HighScoreTable)
     total += 8 + (e.name ? Padded(static_cast<int32_t>(std::strlen(e.name))) : 0);
   auto* out = static_cast<uint8_t*>(KK_MALLOC(static_cast<size_t>(total)));
   std::memcpy(out, "HISC", 4);
   PutInt(out + 4, total);
   uint8_t* at = out + 8;
-  for (const HighScoreEntry& e : g_table) {
+  for (const HighScoreEntry& e : HighScoreTable) {
     int32_t l = e.name ? static_cast<int32_t>(std::strlen(e.name)) : 0;
     PutInt(at, l);
     at += 4;
@@ -102,7 +102,7 @@ void HighScore_Decode(const uint8_t* data, int32_t size) {
   std::memcpy(&stored, data + 4, 4);
   if (stored > size) return;
   int64_t at = 8;
-  for (HighScoreEntry& e : g_table) {
+  for (HighScoreEntry& e : HighScoreTable) {
     int32_t l, value;
     if (at + 4 > size) return;
     std::memcpy(&l, data + at, 4);

@@ -15,7 +15,7 @@ namespace {
 
 // The texts of a string argument or of an array's string elements; false
 // (with its console message) for anything else or an array without items.
-bool GetTagsArgument(const RValue* args, int32_t i, const char* builtin, std::vector<const char*>* out) {
+bool Asset_GetTagsArgument(const RValue* args, int32_t i, const char* builtin, std::vector<const char*>* out) {
   const RValue& v = args[i];
   out->clear();
   if (v.Kind() == VALUE_STRING) {
@@ -74,7 +74,7 @@ void F_TagOp(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   AssetArg asset;
   if (!ReadAsset(Name, argc, args, 2, &asset)) return;
   std::vector<const char*> texts;
-  if (!GetTagsArgument(args, 1, TagName, &texts)) return;
+  if (!Asset_GetTagsArgument(args, 1, TagName, &texts)) return;
   bool done = Op(asset.index, asset.type, texts.data(), static_cast<int32_t>(texts.size()));
   RValue_AssignReal(&result, done ? 1 : 0);
 }
@@ -114,7 +114,7 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int argc, RValue* 
   }
   RValue_NewArray(&result, 0);
   std::vector<const char*> texts;
-  if (!GetTagsArgument(args, 0, "tag_get_asset_ids", &texts)) return;
+  if (!Asset_GetTagsArgument(args, 0, "tag_get_asset_ids", &texts)) return;
   int32_t type = Arg_GetInt32(args, 1);
   std::vector<int32_t> ids =
       TagStore_GetAssetIdsWithTags(texts.data(), static_cast<int32_t>(texts.size()), type);
@@ -130,7 +130,7 @@ void F_TagGetAssets(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
   }
   RValue_NewArray(&result, 0);
   std::vector<const char*> texts;
-  if (!GetTagsArgument(args, 0, "tag_get_assets", &texts)) return;
+  if (!Asset_GetTagsArgument(args, 0, "tag_get_assets", &texts)) return;
   std::vector<const char*> names =
       TagStore_GetAssetsWithTags(texts.data(), static_cast<int32_t>(texts.size()));
   RValueArray* a = RValue_NewArray(&result, static_cast<int32_t>(names.size()));

@@ -166,7 +166,7 @@ bool FixCode(ChunkContext& c) {
   return true;
 }
 
-bool ResolveFunctions(ChunkContext& c) {
+bool FUNC_Load(ChunkContext& c) {
   bool newLayout = Game_Header().NewLayouts();
   ChunkSpan chunk{c.DataOffset(), c.chunk.size};
   std::string error;
@@ -318,7 +318,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("FEAT"), ReadFeatures},
     {ChunkTag("NINE"), ReportNineSlice},
     {ChunkTag("CODE"), FixCode},
-    {ChunkTag("FUNC"), ResolveFunctions},
+    {ChunkTag("FUNC"), FUNC_Load},
     {ChunkTag("TXTR"), ReadTexturePages},
     {ChunkTag("ROOM"), ReadRooms},
     {ChunkTag("TAGS"), ReadTags},

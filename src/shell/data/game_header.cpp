@@ -99,14 +99,14 @@ bool GEN8_ReadHeader(std::span<const uint8_t> image, size_t chunkOffset, size_t 
   return true;
 }
 
-bool GEN8_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, bool inAWindow,
-               GameHeader* h, std::string* error) {
-  if (!GEN8_ReadHeader(image, chunkOffset, chunkSize, inAWindow, h, error)) return false;
+bool Room_LoadOrder(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, GameHeader* h,
+                    std::string* error) {
   Reader r{image, chunkOffset, error};
-  std::memcpy(h->identifier.data(), image.data() + chunkOffset + 24, 16);
-  h->lastInstanceId = r.I32(12);
-  h->lastTileId = r.I32(16);
-  size_t at = GEN8_RoomOrderOffset(h->version);
+  const size_t at = GEN8_RoomOrderOffset(h->version);
+  if (chunkSize < at + 4) {
+    *error = "the header chunk is too short for its format version " + std::to_string(h->version);
+    return false;
+  }
   uint32_t count = r.U32(at);
   if (count > (chunkSize - at - 4) / 4) {
     *error = "the header chunk's room order runs past the chunk";
@@ -114,7 +114,18 @@ bool GEN8_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkS
   }
   h->roomOrder.resize(count);
   for (uint32_t i = 0; i < count; ++i) h->roomOrder[i] = r.I32(at + 4 + 4 * size_t{i});
-  at += 4 + 4 * size_t{count};
+  return true;
+}
+
+bool GEN8_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, bool inAWindow,
+               GameHeader* h, std::string* error) {
+  if (!GEN8_ReadHeader(image, chunkOffset, chunkSize, inAWindow, h, error)) return false;
+  Reader r{image, chunkOffset, error};
+  std::memcpy(h->identifier.data(), image.data() + chunkOffset + 24, 16);
+  h->lastInstanceId = r.I32(12);
+  h->lastTileId = r.I32(16);
+  if (!Room_LoadOrder(image, chunkOffset, chunkSize, h, error)) return false;
+  size_t at = GEN8_RoomOrderOffset(h->version) + 4 + 4 * h->roomOrder.size();
   h->hasGameSpeed = false;
   if (h->version >= 14 && h->NewFormatGame()) {
     if (chunkSize < at + 44) {

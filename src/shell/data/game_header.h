@@ -47,3 +47,7 @@ bool GEN8_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkS
 
 // Where the room order's count sits for a format version.
 size_t GEN8_RoomOrderOffset(uint8_t version);
+// The header's room order (a count, then that many room indices) into
+// header->roomOrder; false, with the reason, when it runs past the chunk.
+bool Room_LoadOrder(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, GameHeader* header,
+                    std::string* error);

@@ -242,24 +242,24 @@ void* BufferData(int32_t index) {
   return b ? b->data : nullptr;
 }
 
-void GetOptionValue(RValue* result, const char* extension, const char* option) {
+void Extension_GetOptionValue(RValue* result, const char* extension, const char* option) {
   RValue_AssignUndefined(result);
   Extension_GetOptionValueAt(Extension_FindPackage(extension ? extension : ""), option ? option : "", result);
 }
-double GetOptionReal(const char* extension, const char* option) {
+double Extension_GetOptionReal(const char* extension, const char* option) {
   RValue v;
   RValue_ConstructUndefined(&v);
-  GetOptionValue(&v, extension, option);
+  Extension_GetOptionValue(&v, extension, option);
   double d = v.Kind() == VALUE_REAL ? v.real : 0;
   RValue_Release(&v);
   return d;
 }
 // The text lives in the scratch arena until the next frame: the value it
 // was read from is gone when this returns.
-const char* GetOptionString(const char* extension, const char* option) {
+const char* Extension_GetOptionString(const char* extension, const char* option) {
   RValue v;
   RValue_ConstructUndefined(&v);
-  GetOptionValue(&v, extension, option);
+  Extension_GetOptionValue(&v, extension, option);
   const char* text = Arg_GetString(&v, 0);
   size_t length = std::strlen(text) + 1;
   char* copy = static_cast<char*>(ScratchAlloc(length));
@@ -414,7 +414,7 @@ bool Extension_Load(std::span<const uint8_t> image, size_t offset, size_t size, 
   return true;
 }
 
-void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
+void Extension_FillInterface(KKRunnerInterface& t) {
   for (void*& slot : t) slot = nullptr;
   t[0] = Slot(DebugPrint);
   t[1] = Slot(OutputPrint);
@@ -509,9 +509,9 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[91] = Slot(StructGetMember);
   t[92] = Slot(StructGetKeys);
   t[93] = Slot(ArgStruct);
-  t[94] = Slot(GetOptionValue);
-  t[95] = Slot(GetOptionString);
-  t[96] = Slot(GetOptionReal);
+  t[94] = Slot(Extension_GetOptionValue);
+  t[95] = Slot(Extension_GetOptionString);
+  t[96] = Slot(Extension_GetOptionReal);
   t[97] = Slot(ExtensionFlag);
   t[98] = Slot(ArrayLength);
   // Slot 31 stays null.
@@ -550,7 +550,7 @@ void Extension_Prepare() {
         int32_t index = DLL_Define(f->fileName.c_str(), name, 0, 0, nullptr, false);
         const DLL_RFunction* entry = DLL_GetFunction(index);
         if (!entry || !entry->entry) continue;
-        void* table[kExtensionInterfaceSlots];
+        KKRunnerInterface table;
         Extension_FillInterface(table);
         reinterpret_cast<void (*)(const void*, unsigned long long)>(entry->entry)(table, sizeof table);
         break;
@@ -573,6 +573,11 @@ bool Extension_Call(CInstance* self, CInstance* other, int32_t id, int32_t argc,
     return false;
   DLL_Call(self, other, g_dllIndex[static_cast<size_t>(id)], argc, args, result);
   return true;
+}
+
+bool Extension_CallById(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+                        RValue* result) {
+  return Extension_Call(self, other, id - FUNCTION_ID_EXTENSION_BASE, argc, args, result);
 }
 
 int32_t Extension_FindPackage(const char* name) {

@@ -13,6 +13,9 @@
 class CInstance;
 
 constexpr int32_t kExtensionInterfaceSlots = 99;
+// The table of runner services a library's initialisation receives, one
+// function or data address per slot.
+using KKRunnerInterface = void* [kExtensionInterfaceSlots];
 
 // Reads the chunk (data at offset, size bytes) into the package table; false
 // with the reason when it is damaged (the table is then unchanged).
@@ -24,6 +27,10 @@ bool Extension_Initialize();
 bool Extension_Finalize();
 bool Extension_Call(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
                     RValue* result);
+// The same by function id (FUNCTION_ID_EXTENSION_BASE plus the extension
+// function's index), as the script runtime calls it.
+bool Extension_CallById(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+                        RValue* result);
 int32_t Extension_FindPackage(const char* name);
 int32_t Extension_FindFunctionId(const char* name);
 // Forgets every package (tests, a new game file).
@@ -35,7 +42,7 @@ int32_t Extension_HighestId();
 int32_t Extension_DllIndex(int32_t id);
 
 // The interface table as handed to a library.
-void Extension_FillInterface(void* (&table)[kExtensionInterfaceSlots]);
+void Extension_FillInterface(KKRunnerInterface& table);
 
 // The option queries: result stays undefined for a bad index or name.
 void Extension_GetVersion(int32_t package, RValue* result);

@@ -57,14 +57,14 @@ bool g_freezeOption = false;
 bool g_frameChangedRoom = false;
 
 bool PendingRoomChange() {
-  return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
+  return Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE;
 }
 
 // The rate the frame reports: the game clock's, else the room speed, else 60.
 float RateInForce() {
   RunnerGlobals& g = Runner_Globals();
   if (g.majorVersion >= 2) return static_cast<float>(static_cast<int32_t>(GameClock_GetFPS(&g.clock)));
-  if (CRoom* room = Room_Current())
+  if (CRoom* room = Run_Room())
     if (RoomSettings* s = Room_Settings(room)) return static_cast<float>(s->speed < 1 ? 1 : s->speed);
   return kDefaultRate;
 }
@@ -109,7 +109,7 @@ bool FrameBody() {
     bool started = GR_D3D_DeviceReady() && FrameServices_StartFrame();
     Run_StepAndDraw();
     VirtualKey_DrawOverlay();
-    if (started) FrameServices_EndFrame(Runner_Globals().pendingRoom < 0 && g_drawEvents);
+    if (started) FrameServices_EndFrame(Runner_Globals().Run_PendingRoom < 0 && g_drawEvents);
     SharedRunnerBlock_MirrorWindow();
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
@@ -190,7 +190,7 @@ void Run_IOStage() {
 
 void Run_DrawStage() {
   if (PendingRoomChange()) return;
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   TextureLoadManager_Update();
   Instance_ApplySpriteChanges();
   if (room) room->RemoveDeadInstances(false);
@@ -283,7 +283,7 @@ void Run_ClearPendingLists() {
 }
 
 void Run_ApplyActivationChanges() {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (room) room->UpdateActiveLists();
   Activation_ClearPending();
 }

@@ -42,7 +42,7 @@ int32_t Frame_Rate(bool* vsyncAllowed, bool* realTime) {
       *vsyncAllowed = false;
       *realTime = true;
     }
-  } else if (CRoom* room = Room_Current()) {
+  } else if (CRoom* room = Run_Room()) {
     RoomSettings* settings = Room_Settings(room);
     if (settings) {
       if (settings->speed <= 0) settings->speed = 1;

@@ -58,10 +58,10 @@ constexpr uint32_t kKeptInPersistentRoom = kNotCarried | INSTANCE_PERSISTENT;
 
 // The carry list: the instances in the rooms module's list (its room copy
 // skips their records), their layer names here, parallel to it.
-std::vector<char*> g_layerNames;
+std::vector<char*> Run_PersistentLayerNames;
 
 std::vector<CInstance*>& Carried() {
-  return Room_CarriedInstances();
+  return Run_PersistentInstances();
 }
 
 bool NewFormat() {
@@ -69,7 +69,7 @@ bool NewFormat() {
 }
 
 int32_t& Pending() {
-  return Runner_Globals().pendingRoom;
+  return Runner_Globals().Run_PendingRoom;
 }
 
 void Flush(CRoom* room) {
@@ -82,30 +82,30 @@ void EffectsOnLayers(const char* call) {
 }
 
 void FreeCarryList() {
-  for (char* name : g_layerNames) MemoryManager_Free(name);
-  g_layerNames.clear();
+  for (char* name : Run_PersistentLayerNames) MemoryManager_Free(name);
+  Run_PersistentLayerNames.clear();
   Carried().clear();
 }
 
 void ResetCarryList(size_t slots) {
   FreeCarryList();
   Carried().reserve(slots);
-  g_layerNames.reserve(slots);
+  Run_PersistentLayerNames.reserve(slots);
 }
 
 void Carry(CInstance* instance, const char* layerName) {
   if (Carried().size() == Carried().capacity()) {
     Carried().reserve(Carried().size() + 1 + kCarryGrowth);
-    g_layerNames.reserve(Carried().capacity());
+    Run_PersistentLayerNames.reserve(Carried().capacity());
   }
   Carried().push_back(instance);
-  g_layerNames.push_back(layerName ? MemoryManager_StrDup(layerName) : nullptr);
+  Run_PersistentLayerNames.push_back(layerName ? MemoryManager_StrDup(layerName) : nullptr);
 }
 
 // An instance that no room holds any more: deleted, or in collector mode
 // let go of so that the next collection frees it.
 void FreeCarriedInstance(CInstance* i) {
-  if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_Find(i->id) == i) i->UnregisterID();
   i->Unlink();
   if (!GC_IsActive()) {
     delete i;
@@ -130,7 +130,7 @@ void TakeOutOfRoom(CRoom* room, CInstance* i) {
     return;
   }
   room->RemoveInstanceFromLayer(i);
-  if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_Find(i->id) == i) i->UnregisterID();
   i->Unlink();
   i->objectRecord = object;
   room->UnlinkInstance(i);
@@ -145,7 +145,7 @@ void SetAsidePersistentRoom(CRoom* room) {
     int32_t layer = i->layer;
     room->RemoveInstanceFromLayer(i);
     i->layer = layer;
-    if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+    if (Instance_Find(i->id) == i) i->UnregisterID();
   }
   room->ReleaseLayers();
   Collision_ResetTree();
@@ -155,7 +155,7 @@ void BringBackPersistentRoom(CRoom* room) {
   for (CInstance* i = room->active.head; i; i = i->roomNext) {
     if (i->objectRecord) i->objectRecord->AddInstance(i);
     RebindPhysics(room, i);
-    Instance_AddToIdTable(i);
+    i->RegisterID();
     i->SetFlag(INSTANCE_IN_TREE, false);
     Collision_AddInstance(i);
   }
@@ -219,7 +219,7 @@ void EnterRoom(CRoom* room, CInstance* i, CLayer* layer) {
   (room->active.head ? room->active.head->roomPrev : room->active.tail) = i;
   room->active.head = i;
   ++room->active.count;
-  if (Instance_Find(i->id) != i) Instance_AddToIdTable(i);
+  if (Instance_Find(i->id) != i) i->RegisterID();
   i->SetFlag(INSTANCE_ON_LAYER, false);
   PlaceOnLayer(room, i, layer);
   i->SetFlag(INSTANCE_ROOM_START_MARK, true);
@@ -231,7 +231,7 @@ void LandCarriedInstances(CRoom* room) {
   for (size_t k = 0; k < carried.size(); ++k) {
     CInstance* i = carried[k];
     if (!i) continue;
-    CLayer* layer = LandingLayer(room, i, g_layerNames[k]);
+    CLayer* layer = LandingLayer(room, i, Run_PersistentLayerNames[k]);
     if (CInstance* own = FindActive(room, i->id))
       TakeOverRoomInstance(room, own, i, layer);
     else
@@ -302,8 +302,8 @@ int32_t Run_PersistentCount() {
 }
 
 const char* Run_PersistentLayerName(int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(g_layerNames.size())) return nullptr;
-  return g_layerNames[index];
+  if (index < 0 || index >= static_cast<int32_t>(Run_PersistentLayerNames.size())) return nullptr;
+  return Run_PersistentLayerNames[index];
 }
 
 bool Run_ProcessRoomChange() {

@@ -52,7 +52,7 @@ void LinkRunner() {
   host.endGameByError = Runner_EndGameByError;
   host.clearInput = IO_Clear;
   host.extensionFind = Extension_FindFunctionId;
-  host.extensionCall = Extension_Call;
+  host.extensionCall = Extension_CallById;
 }
 
 void MakeRunnerGlobals() {
@@ -120,11 +120,11 @@ void Runner_UnhandledException(const KKTQLException& e) {
 }
 
 bool Runner_GameEndRequested() {
-  return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME;
+  return Runner_Globals().Run_PendingRoom == ROOM_PENDING_END_GAME;
 }
 
 void Runner_EndGameByError() {
-  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_ABORT;
   Runner_PostQuit();
 }
 

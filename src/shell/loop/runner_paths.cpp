@@ -34,7 +34,7 @@ std::string SafeFolderName(std::string name) {
 
 }  // namespace
 
-const std::string& GetExecutablePath() {
+const std::string& Runner_GetExecutablePath() {
   static const std::string path = platform::GetExecutablePath();
   return path;
 }

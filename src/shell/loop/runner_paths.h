@@ -4,7 +4,7 @@
 #include <string>
 
 // The executable's path; found once per process.
-const std::string& GetExecutablePath();
+const std::string& Runner_GetExecutablePath();
 
 // The game file's folder: its path up to its last '/' (else its last '\'),
 // then one '/'; "./" for a bare file name and when no game file is known.

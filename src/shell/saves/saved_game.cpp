@@ -67,7 +67,7 @@ void WriteHeader(IBuffer* b) {
   Buffer_PutS32(b, kSavedGameMark);
   Buffer_PutS32(b, g.gameId);
   Buffer_PutS32(b, g.currentRoom);
-  Buffer_PutS32(b, g.pendingRoom);
+  Buffer_PutS32(b, g.Run_PendingRoom);
   Buffer_PutS32(b, g.transitionKind);
   Buffer_PutS32(b, g.score);
   Buffer_PutS32(b, g.showScore ? 1 : 0);
@@ -89,7 +89,7 @@ bool ReadHeader(IBuffer* b, int32_t* savedRoom) {
   RunnerGlobals& g = Runner_Globals();
   g.gameId = Buffer_GetS32(b);
   *savedRoom = g.currentRoom = Buffer_GetS32(b);
-  g.pendingRoom = Buffer_GetS32(b);
+  g.Run_PendingRoom = Buffer_GetS32(b);
   g.transitionKind = Buffer_GetS32(b);
   g.score = Buffer_GetS32(b);
   g.showScore = Buffer_GetS32(b) != 0;
@@ -133,7 +133,7 @@ void DeleteRoom(CRoom*& slot) {
 
 void ForgetInstance(CRoom* room, CInstance* i) {
   if (room) room->RemoveInstanceFromLayer(i);
-  if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_Find(i->id) == i) i->UnregisterID();
 }
 
 // Every instance leaves the id table and the object lists; instances that
@@ -153,7 +153,7 @@ void DetachInstances() {
     if (i) orphans.push_back(i);
   });
   for (CInstance* i : orphans) {
-    Instance_RemoveFromIdTable(i);
+    i->UnregisterID();
     if (GC_IsActive()) {
       i->Unlink();
       ObjectContainer_Remove(AsObject(i));
@@ -178,7 +178,7 @@ CRoom* NewRoomFor(int32_t index) {
 
 void RegisterCurrentInstances(CRoom* room) {
   for (CInstance* i = room->active.head; i; i = i->roomNext) {
-    if (Instance_Find(i->id) != i) Instance_AddToIdTable(i);
+    if (Instance_Find(i->id) != i) i->RegisterID();
     i->SetFlag(INSTANCE_IN_TREE, false);
     Collision_AddInstance(i);
     room->AddInstanceToDepthLayer(i);

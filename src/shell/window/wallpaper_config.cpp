@@ -71,7 +71,7 @@ constexpr int32_t kMaxSectionDepth = kJsonMaxDepth;
 
 // Fills a values struct from a definition array; false after raising the
 // error. A member without a text name cannot be stored and is left out.
-bool Build(KKObjectBase* values, const RValue* array, int32_t depth = 0) {
+bool WallpaperConfig_Build(KKObjectBase* values, const RValue* array, int32_t depth = 0) {
   if (depth >= kMaxSectionDepth) {
     Error_Report("Error in LiveWallpaper config definition. Sections nest too deeply.");
     return false;
@@ -98,7 +98,7 @@ bool Build(KKObjectBase* values, const RValue* array, int32_t depth = 0) {
       }
       RValue section;
       Struct_New(&section);
-      if (!Build(section.obj, children, depth + 1)) return false;
+      if (!WallpaperConfig_Build(section.obj, children, depth + 1)) return false;
       if (nameText) Put(values, nameText, &section);
     } else if (name && value) {
       switch (value->Kind()) {
@@ -128,7 +128,7 @@ bool Build(KKObjectBase* values, const RValue* array, int32_t depth = 0) {
 // them, replacing the kind of a member of the same name; a struct member
 // recurses, and one the target has no struct for leaves the rest of the
 // update unapplied. False after raising the error.
-bool ApplyUpdate(KKObjectBase* update, KKObjectBase* target) {
+bool WallpaperConfig_ApplyUpdate(KKObjectBase* update, KKObjectBase* target) {
   // Gathered first: the members written below may share the update's map.
   std::vector<std::pair<int32_t, RValue>> members;
   if (update->variables)
@@ -152,7 +152,7 @@ bool ApplyUpdate(KKObjectBase* update, KKObjectBase* target) {
         if (RValue_IsObjectOfKind(&value, OBJECT_KIND_STRUCT)) {
           KKObjectBase* inner = StructMember(target, name);
           if (!inner) return true;
-          if (!ApplyUpdate(value.obj, inner)) return false;
+          if (!WallpaperConfig_ApplyUpdate(value.obj, inner)) return false;
           break;
         }
         Error_Report("Error in LiveWallpaper config update. Unsupported value of property '%s' of kind '%i'.",
@@ -167,7 +167,7 @@ KKObjectBase* Values() {
   return g_config.object ? StructMember(g_config.object, "value") : nullptr;
 }
 
-void ApplyValue(const RValue* update) {
+void WallpaperConfig_ApplyValue(const RValue* update) {
   if (!g_config.object) return;
   if (!update || !RValue_IsObjectOfKind(update, OBJECT_KIND_STRUCT)) {
     Error_Report("Error in LiveWallpaper config update. Expected object as argument.");
@@ -175,17 +175,17 @@ void ApplyValue(const RValue* update) {
   }
   KKObjectBase* values = Values();
   if (!values) return;
-  if (!ApplyUpdate(update->obj, values)) return;
+  if (!WallpaperConfig_ApplyUpdate(update->obj, values)) return;
   Perform_Event_All(EV_OTHER, kConfigEvent);
 }
 
-void ApplyJson(const std::string& text) {
+void WallpaperConfig_ApplyJson(const std::string& text) {
   RValue update;
   if (!RValue_FromJSONText(&update, text.c_str())) {
     Error_Report("JSON parse error of LiveWallpaper config update.");
     return;
   }
-  ApplyValue(&update);
+  WallpaperConfig_ApplyValue(&update);
 }
 
 void SendConfig(WallpaperLink* link) {
@@ -205,7 +205,7 @@ void F_WallpaperSetConfig(RValue& result, CInstance*, CInstance*, int, RValue* a
   }
   RValue values;
   Struct_New(&values);
-  if (!Build(values.obj, &args[0])) {
+  if (!WallpaperConfig_Build(values.obj, &args[0])) {
     Error_Report("Error parsing LiveWallpaper initial config.");
     return;
   }
@@ -274,12 +274,12 @@ void WallpaperConfig_HandleMessage(WallpaperLink* link, const std::string& text)
   const RValue* value = Member(message.obj, "value");
   if (!kind) return;
   if (std::strcmp(kind, "config_update") == 0) {
-    ApplyValue(value);
+    WallpaperConfig_ApplyValue(value);
   } else if (std::strcmp(kind, "config_reset") == 0) {
-    if (g_config.object) ApplyJson(g_config.initialText);
+    if (g_config.object) WallpaperConfig_ApplyJson(g_config.initialText);
     SendConfig(link);
   } else if (std::strcmp(kind, "connected") == 0) {
-    if (value) ApplyValue(value);
+    if (value) WallpaperConfig_ApplyValue(value);
     WallpaperConfig_SendAll(link);
   }
 }

@@ -185,33 +185,36 @@ void F_CollisionRectangleList(RValue& r, CInstance* self, CInstance*, int, RValu
 constexpr const char* kEllipseError =
     "Collision test being called with handle that isn't a tilemap, instance or object %d\n";
 
+// The circle and ellipse builtins share these: c is the ellipse's box.
+void Collision_EllipseTarget(RValue& r, CInstance* self, const RValue& target, const float c[4], bool prec,
+                             bool notme) {
+  Single(r, target, kEllipseError, BoxShape(Command_CollisionEllipse, self, c, prec, notme),
+         BoxTiles(Tilemap_CollisionEllipse, c, prec));
+}
+void Collision_EllipseTargetList(RValue& r, CInstance* self, const RValue* a, int32_t targetAt, float rx, float ry,
+                                 const float c[4], bool prec, bool notme) {
+  Listed(r, a, targetAt, targetAt + 3, rx, ry, kEllipseError,
+         BoxShape(Command_CollisionEllipse, self, c, prec, notme), BoxTiles(Tilemap_CollisionEllipse, c, prec));
+}
+
 void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float x = F(a, 0), y = F(a, 1), rad = F(a, 2);
   const float c[4] = {x - rad, y - rad, x + rad, y + rad};
-  const bool prec = Arg_GetBool(a, 4);
-  Single(r, a[3], kEllipseError, BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 5)),
-         BoxTiles(Tilemap_CollisionEllipse, c, prec));
+  Collision_EllipseTarget(r, self, a[3], c, Arg_GetBool(a, 4), Arg_GetBool(a, 5));
 }
 void F_CollisionCircleList(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float x = F(a, 0), y = F(a, 1), rad = F(a, 2);
   const float c[4] = {x - rad, y - rad, x + rad, y + rad};
-  const bool prec = Arg_GetBool(a, 4);
-  Listed(r, a, 3, 6, x, y, kEllipseError,
-         BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 5)),
-         BoxTiles(Tilemap_CollisionEllipse, c, prec));
+  Collision_EllipseTargetList(r, self, a, 3, x, y, c, Arg_GetBool(a, 4), Arg_GetBool(a, 5));
 }
 void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float c[4] = {F(a, 0), F(a, 1), F(a, 2), F(a, 3)};
-  const bool prec = Arg_GetBool(a, 5);
-  Single(r, a[4], kEllipseError, BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 6)),
-         BoxTiles(Tilemap_CollisionEllipse, c, prec));
+  Collision_EllipseTarget(r, self, a[4], c, Arg_GetBool(a, 5), Arg_GetBool(a, 6));
 }
 void F_CollisionEllipseList(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float c[4] = {F(a, 0), F(a, 1), F(a, 2), F(a, 3)};
-  const bool prec = Arg_GetBool(a, 5);
-  Listed(r, a, 4, 7, (c[0] + c[2]) / 2, (c[1] + c[3]) / 2, kEllipseError,
-         BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 6)),
-         BoxTiles(Tilemap_CollisionEllipse, c, prec));
+  Collision_EllipseTargetList(r, self, a, 4, (c[0] + c[2]) / 2, (c[1] + c[3]) / 2, c, Arg_GetBool(a, 5),
+                              Arg_GetBool(a, 6));
 }
 
 void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int, RValue* a) {

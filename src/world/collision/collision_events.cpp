@@ -47,7 +47,7 @@ void CollectPairsOf(CInstance* e, int32_t pass) {
 }
 
 void CollectPairs() {
-  CollisionInstanceList& list = Collision_CheckList();
+  CollisionInstanceList& list = g_CollisionCheckList;
   const int32_t pass = Collision_PassNumber();
   std::vector<CInstance*> keep;
   for (CInstance* e = list.head; e;) {

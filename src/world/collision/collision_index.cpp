@@ -103,15 +103,8 @@ CInstance* CollisionInstanceList::Next(const CollisionInstanceList& list, const 
   return LinkOf(list, i).next;
 }
 
-CollisionInstanceList& Collision_UpdateList() {
-  static CollisionInstanceList list{nullptr, true};
-  return list;
-}
-
-CollisionInstanceList& Collision_CheckList() {
-  static CollisionInstanceList list{nullptr, false};
-  return list;
-}
+constinit CollisionInstanceList g_CollisionUpdateList{nullptr, true};
+constinit CollisionInstanceList g_CollisionCheckList{nullptr, false};
 
 RTreeRect<float> Collision_EntryBox(const CInstance* i) {
   return RTreeRect<float>::Ordered(i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom);
@@ -125,7 +118,7 @@ bool Collision_EligibleForTree(const CInstance* i) {
 }
 
 void CInstance::QueueCollisionCheck() {
-  if (ObjectFlags(this) & OBJECT_COLLISION_EVENTS) Collision_CheckList().AddToHead(this);
+  if (ObjectFlags(this) & OBJECT_COLLISION_EVENTS) g_CollisionCheckList.AddToHead(this);
 }
 
 void CInstance::UpdateTreeEntry(const float oldBox[4]) {
@@ -140,7 +133,7 @@ void CInstance::UpdateTreeEntry(const float oldBox[4]) {
 void CInstance::QueueCollisionUpdate() {
   if (!objectRecord) return;
   if (!(objectRecord->flags & kTrackedFlags) && !Has(INSTANCE_SOLID)) return;
-  Collision_UpdateList().AddToHead(this);
+  g_CollisionUpdateList.AddToHead(this);
   QueueCollisionCheck();
 }
 
@@ -149,8 +142,8 @@ void CInstance::RemoveFromCollision() {
     RemoveEntry(this, Collision_EntryBox(this));
     SetFlag(INSTANCE_IN_TREE, false);
   }
-  Collision_UpdateList().Remove(this);
-  Collision_CheckList().Remove(this);
+  g_CollisionUpdateList.Remove(this);
+  g_CollisionCheckList.Remove(this);
 }
 
 void Collision_DiscardTree() {
@@ -165,21 +158,21 @@ void Collision_EnsureTree() {
 void Collision_ResetTree() {
   Collision_DiscardTree();
   Collision_EnsureTree();
-  Collision_UpdateList().Clear();
-  Collision_CheckList().Clear();
+  g_CollisionUpdateList.Clear();
+  g_CollisionCheckList.Clear();
 }
 
 void Collision_RebuildTree(bool resetObjectFlags) {
   Collision_DiscardTree();
   Collision_EnsureTree();
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) return;
   if (resetObjectFlags) Object_ForEach([](CObjectTQ* o) { o->flags &= ~OBJECT_COLLISION_TRACKED; });
   for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
     i->SetFlag(INSTANCE_IN_TREE, false);
     i->SetFlag(INSTANCE_BBOX_DIRTY, true);
     if ((ObjectFlags(i) & kTrackedFlags) || i->Has(INSTANCE_SOLID)) {
-      Collision_UpdateList().AddToHead(i);
+      g_CollisionUpdateList.AddToHead(i);
       i->QueueCollisionCheck();
     }
     if (!(i->instanceFlags & g_CollisionExcludeMask) && (ObjectFlags(i) & OBJECT_COLLISION_CAPABLE))
@@ -195,7 +188,7 @@ void Collision_AddInstance(CInstance* i) {
 }
 
 void Collision_FlushPendingUpdates() {
-  CollisionInstanceList& list = Collision_UpdateList();
+  CollisionInstanceList& list = g_CollisionUpdateList;
   for (CInstance* i = list.head; i;) {
     CInstance* next = CollisionInstanceList::Next(list, i);
     if (!i->OutOfPlay()) Collision_ComputeInstanceBox(i, true);

@@ -34,8 +34,8 @@ struct CollisionInstanceList {
   void Clear();
   static CInstance* Next(const CollisionInstanceList& list, const CInstance* instance);
 };
-CollisionInstanceList& Collision_UpdateList();
-CollisionInstanceList& Collision_CheckList();
+extern CollisionInstanceList g_CollisionUpdateList;
+extern CollisionInstanceList g_CollisionCheckList;
 
 void Collision_ResetTree();
 void Collision_DiscardTree();

@@ -46,14 +46,14 @@ struct HitCollector {
 // instance by id, or the object's instances with its descendants'.
 template <class TEST>
 CInstance* WalkDirect(CInstance* self, int32_t target, bool notme, CollisionHitList* list, TEST&& test) {
-  if (!Room_Current()) return nullptr;
+  if (!Run_Room()) return nullptr;
   HitCollector hits{list};
   auto consider = [&](CInstance* i) {
     if (i->OutOfPlay() || (notme && i == self)) return true;
     return !test(i) || hits.Take(i);
   };
   if (target == kTargetAll) {
-    for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext)
+    for (CInstance* i = Room_FirstActive(Run_Room()); i; i = i->roomNext)
       if (!consider(i)) break;
   } else if (target >= kFirstInstanceId) {
     if (CInstance* i = Instance_Find(target)) consider(i);
@@ -149,7 +149,7 @@ CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                       bool precise, bool notme, CollisionHitList* list) {
-  if (!Room_Current()) return nullptr;
+  if (!Run_Room()) return nullptr;
   auto test = [&](CInstance* i) { return i->CollisionRectangle(x1, y1, x2, y2, precise); };
   const int32_t r = PrepareTree(target);
   if (r == -1) return nullptr;
@@ -159,7 +159,7 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
 
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                  bool precise, bool notme, CollisionHitList* list) {
-  if (!Room_Current()) return nullptr;
+  if (!Run_Room()) return nullptr;
   auto test = [&](CInstance* i) { return i->CollisionLine(x1, y1, x2, y2, precise); };
   const int32_t r = PrepareTree(target);
   if (r == -1) return nullptr;
@@ -185,7 +185,7 @@ bool Command_PositionMeeting(float x, float y, int32_t target) {
 }
 
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CollisionHitList* list) {
-  if (!Room_Current()) return nullptr;
+  if (!Run_Room()) return nullptr;
   if (ReportNotInstance(self)) return nullptr;
   const int32_t r = PrepareTree(target);
   if (r == -1) return nullptr;
@@ -207,7 +207,7 @@ bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y) {
 }
 
 bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target) {
-  if (!Room_Current()) return true;
+  if (!Run_Room()) return true;
   if (ReportNotInstance(self)) return true;
   const int32_t r = PrepareTree(target);
   if (r == -1) return true;
@@ -224,7 +224,7 @@ namespace {
 
 bool PlaceFreeRollback(CInstance* self, float x, float y) {
   TemporaryMove move(self, x, y, false);
-  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext) {
+  for (CInstance* i = Room_FirstActive(Run_Room()); i; i = i->roomNext) {
     if (i->Has(INSTANCE_SOLID) && i->CollisionInstance(self, true)) return false;
   }
   return true;

@@ -27,10 +27,10 @@ constexpr uint32_t kPendingChangeTypes = 0x4087;
 
 bool BlockedByRoomChange(CInstance* self, int32_t type) {
   if (type == EV_CLEANUP) return Error_State().occurred;
-  if (Runner_Globals().pendingRoom == ROOM_PENDING_NONE) return false;
+  if (Runner_Globals().Run_PendingRoom == ROOM_PENDING_NONE) return false;
   if (type < 0 || type > 14 || ((kPendingChangeTypes >> type) & 1) == 0) return true;
   if (self->Has(INSTANCE_PERSISTENT)) return false;
-  RoomSettings* settings = Room_Settings(Room_Current());
+  RoomSettings* settings = Room_Settings(Run_Room());
   return !(settings && settings->persistent);
 }
 
@@ -100,14 +100,14 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     Error_Report("Attempt to dispatch event on non-instance object");
     return;  // errors are suppressed: a non-instance has no event to run
   }
-  if (!Room_Current()) return;
+  if (!Run_Room()) return;
   if (BlockedByRoomChange(self, type)) return;
   RunEvent(self, other, objectIndex, type, number);
 }
 
 void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
                         int32_t number) {
-  if (!Room_Current()) return;
+  if (!Run_Room()) return;
   RunEvent(self, other, objectIndex, type, number);
 }
 
@@ -128,8 +128,8 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t numb
 // flagged until the stage ends) never breaks the walk. No creation-stamp
 // test: an instance appended before the walk ends is reached too.
 void Perform_Event_All(int32_t type, int32_t number) {
-  CRoom* room = Room_Current();
-  if (!room || Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  CRoom* room = Run_Room();
+  if (!room || Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE) return;
   for (CInstance* i = Room_FirstActive(room); i;) {
     CInstance* next = i->roomNext;
     if (!Event_Skip(i)) PerformEvent(i, i, i->object_index, type, number);
@@ -179,7 +179,7 @@ class ListedWalk {
  public:
   ListedWalk(int32_t type, int32_t number)
       : records_(CurrentRunRecords()),
-        pendingRoom_(Runner_Globals().pendingRoom),
+        pendingRoom_(Runner_Globals().Run_PendingRoom),
         profiling_(Profiler_Enabled()),
         type_(type),
         number_(number),
@@ -315,7 +315,7 @@ class ListedWalk {
 
 void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
-  if (!Room_Current()) return;
+  if (!Run_Room()) return;
   ListedWalk walk(type, number);
   // The per-event list is read again for every object, as in
   // ForEachListedInstance.

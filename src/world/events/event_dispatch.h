@@ -10,21 +10,23 @@ class CInstance;
 struct CObjectTQ;
 
 // Event types.
-constexpr int32_t EV_CREATE = 0;
-constexpr int32_t EV_DESTROY = 1;
-constexpr int32_t EV_ALARM = 2;
-constexpr int32_t EV_STEP = 3;
-constexpr int32_t EV_COLLISION = 4;
-constexpr int32_t EV_KEYBOARD = 5;
-constexpr int32_t EV_MOUSE = 6;
-constexpr int32_t EV_OTHER = 7;
-constexpr int32_t EV_DRAW = 8;
-constexpr int32_t EV_KEYPRESS = 9;
-constexpr int32_t EV_KEYRELEASE = 10;
-constexpr int32_t EV_CLEANUP = 12;
-constexpr int32_t EV_GESTURE = 13;
-constexpr int32_t EV_PRECREATE = 14;
-constexpr int32_t EV_TIMELINE_MOMENT = 100000;  // pseudo-type of a running moment
+enum EventType : int32_t {
+  EV_CREATE = 0,
+  EV_DESTROY = 1,
+  EV_ALARM = 2,
+  EV_STEP = 3,
+  EV_COLLISION = 4,
+  EV_KEYBOARD = 5,
+  EV_MOUSE = 6,
+  EV_OTHER = 7,
+  EV_DRAW = 8,
+  EV_KEYPRESS = 9,
+  EV_KEYRELEASE = 10,
+  EV_CLEANUP = 12,
+  EV_GESTURE = 13,
+  EV_PRECREATE = 14,
+  EV_TIMELINE_MOMENT = 100000,  // pseudo-type of a running moment
+};
 
 // Step numbers.
 constexpr int32_t EV_STEP_NORMAL = 0;

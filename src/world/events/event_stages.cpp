@@ -42,7 +42,7 @@ void Call(void (*stage)()) {
 
 // Timelines run only when some instance of the room has one running.
 bool AnyTimelineRunning() {
-  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext)
+  for (CInstance* i = Room_FirstActive(Run_Room()); i; i = i->roomNext)
     if (i->Has(INSTANCE_TIMELINE_RUNNING)) return true;
   return false;
 }
@@ -133,7 +133,7 @@ const UpdateStage kStages[] = {
 // Before the first stage every instance remembers where it was and its
 // image animation advances; then the room's layers do their step.
 void PrepareStep() {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
     i->xprevious = i->x;
     i->yprevious = i->y;
@@ -152,7 +152,7 @@ const UpdateStage* Run_UpdateStages(int32_t* count) {
 
 void Run_ProcessPendingChanges() {
   ProfilerScope section(kRunnerSection, kSectionPendingChanges);
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (Activation_PendingCount() > 0) {
     if (room) room->UpdateActiveLists();
     Activation_ClearPending();
@@ -165,7 +165,7 @@ void Run_ProcessPendingChanges() {
 }
 
 bool Run_UpdatePass() {
-  if (!Room_Current()) return false;
+  if (!Run_Room()) return false;
   try {
     PrepareStep();
   } catch (const KKTQLException& error) {
@@ -181,10 +181,10 @@ bool Run_UpdatePass() {
     } catch (const KKTQLException& error) {
       Dispatch_HandleUnhandled(error);
     }
-    CRoom* room = Room_Current();
+    CRoom* room = Run_Room();
     if (room) room->RemoveDeadInstances(false);
     Run_ProcessPendingChanges();
-    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return false;
+    if (Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE) return false;
   }
   return true;
 }

@@ -197,9 +197,9 @@ void ViewPasses(const RoomDisplay& room) {
 }  // namespace
 
 void Run_OtherEvents() {
-  RoomSettings* room = Room_Settings(Room_Current());
+  RoomSettings* room = Room_Settings(Run_Room());
   if (!room) return;
   OutsideRoomPass(*room);
   BoundaryPass(*room);
-  ViewPasses(Room_Current()->display);
+  ViewPasses(Run_Room()->display);
 }

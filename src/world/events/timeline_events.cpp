@@ -53,7 +53,7 @@ void StepTimeline(CInstance* i, int32_t tl, const CTimeLine* timeline) {
 }  // namespace
 
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
-  if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  if (Runner_Globals().Run_PendingRoom != ROOM_PENDING_NONE) return;
   const CTimeLine* t = TimeLine_Find(timeline);
   if (!t || moment < 0 || moment >= t->GetMomentCount()) return;
   CurrentEventState saved = Event_Current();
@@ -77,7 +77,7 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, 
 // the previous position when the speed is 0.
 void Run_TimelineStep() {
   int64_t pass = Event_BeginPass();
-  for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
+  for (CInstance* i = Room_FirstActive(Run_Room()); i;) {
     CInstance* next = i->roomNext;
     if (!Event_Skip(i) && i->creationPassStamp <= pass && i->Has(INSTANCE_TIMELINE_RUNNING) &&
         i->pathTimeline && i->pathTimeline->timeline_index >= 0) {

@@ -84,7 +84,7 @@ void Motion_UpdateInstance(CInstance* i, int64_t pass) {
 // instance, which only flags it until the stage ends.
 void Run_MotionStage() {
   int64_t pass = Event_BeginPass();
-  for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
+  for (CInstance* i = Room_FirstActive(Run_Room()); i;) {
     CInstance* next = i->roomNext;
     if (!Event_Skip(i)) Motion_UpdateInstance(i, pass);
     i = next;
@@ -214,7 +214,7 @@ float RandomIn(int32_t min, int32_t max, int32_t snap) {
 }  // namespace
 
 void Command_MoveWrap(CInstance* self, bool horizontal, bool vertical, float margin) {
-  RoomSettings* room = Room_Settings(Room_Current());
+  RoomSettings* room = Room_Settings(Run_Room());
   if (!room) return;
   float x = horizontal ? Wrap(self->x, static_cast<float>(room->width), margin) : self->x;
   float y = vertical ? Wrap(self->y, static_cast<float>(room->height), margin) : self->y;
@@ -222,7 +222,7 @@ void Command_MoveWrap(CInstance* self, bool horizontal, bool vertical, float mar
 }
 
 void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap) {
-  RoomSettings* room = Room_Settings(Room_Current());
+  RoomSettings* room = Room_Settings(Run_Room());
   if (!room) return;
   int32_t xmin = 0, xmax = room->width, ymin = 0, ymax = room->height;
   if (Motion_HasSpriteOrMask(self)) {

@@ -72,37 +72,32 @@ void F_GridDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_GridClearAll(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (CGrid* g = MPGrid_Get(Arg_GetInt32(args, 0))) g->ClearAll();
+  MPGrid_ClearAll(Arg_GetInt32(args, 0));
 }
 
 template <bool Add>
 void F_GridCell(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  CGrid* g = MPGrid_Get(Arg_GetInt32(args, 0));
-  int32_t h = Arg_GetInt32(args, 1), v = Arg_GetInt32(args, 2);
-  if (!g) return;
+  int32_t id = Arg_GetInt32(args, 0), h = Arg_GetInt32(args, 1), v = Arg_GetInt32(args, 2);
   if (Add) {
-    g->AddCell(h, v);
+    MPGrid_AddCell(id, h, v);
   } else {
-    g->ClearCell(h, v);
+    MPGrid_ClearCell(id, h, v);
   }
 }
 
 void F_GridGetCell(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CGrid* g = MPGrid_Get(Arg_GetInt32(args, 0));
-  int32_t h = Arg_GetInt32(args, 1), v = Arg_GetInt32(args, 2);
-  RValue_AssignReal(&result, g ? g->GetCell(h, v) : -1);
+  int32_t id = Arg_GetInt32(args, 0), h = Arg_GetInt32(args, 1), v = Arg_GetInt32(args, 2);
+  RValue_AssignReal(&result, MPGrid_GetCell(id, h, v));
 }
 
 template <bool Add>
 void F_GridRectangle(RValue&, CInstance*, CInstance*, int, RValue* args) {
   int32_t a[5];
   for (int32_t i = 0; i < 5; ++i) a[i] = Arg_GetInt32(args, i);
-  CGrid* g = MPGrid_Get(a[0]);
-  if (!g) return;
   if (Add) {
-    g->AddRectangle(a[1], a[2], a[3], a[4]);
+    MPGrid_AddRectangle(a[0], a[1], a[2], a[3], a[4]);
   } else {
-    g->ClearRectangle(a[1], a[2], a[3], a[4]);
+    MPGrid_ClearRectangle(a[0], a[1], a[2], a[3], a[4]);
   }
 }
 
@@ -122,17 +117,7 @@ void AddInstance(CGrid* g, CInstance* i, bool precise) {
 }
 
 void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
-  CGrid* g = MPGrid_Get(Arg_GetInt32(args, 0));
-  int32_t obj = Arg_GetInt32(args, 1);
-  bool precise = Arg_GetBool(args, 2);
-  if (!g) return;
-  InstanceIterator it;
-  InstanceIterator_Begin(&it, obj, AsObject(self), AsObject(other), false);
-  for (KKObjectBase* o; (o = InstanceIterator_Current(&it)) != nullptr; InstanceIterator_Next(&it)) {
-    if (o->objectKind != OBJECT_KIND_INSTANCE) continue;
-    auto* i = static_cast<CInstance*>(o);
-    if (!i->OutOfPlay()) AddInstance(g, i, precise);
-  }
+  MPGrid_AddInstance(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetBool(args, 2), self, other);
 }
 
 void F_GridPath(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -140,14 +125,63 @@ void F_GridPath(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   for (int32_t i = 0; i < 6; ++i) a[i] = Arg_GetInt32(args, i);
   bool diag = Arg_GetBool(args, 6);
   SetBool(result, false);
-  CGrid* g = MPGrid_Get(a[0]);
-  CPath* path = TargetPath(a[1]);
-  if (!path || !g) return;
-  SetBool(result, g->ComputePath(*path, a[2], a[3], a[4], a[5], diag));
+  SetBool(result, MPGrid_Path(a[0], a[1], a[2], a[3], a[4], a[5], diag));
 }
 
 void F_GridDraw(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  CGrid* g = MPGrid_Get(Arg_GetInt32(args, 0));
+  MPGrid_Draw(Arg_GetInt32(args, 0));
+}
+
+}  // namespace
+
+// ---- The grid back ends: an id naming no grid does nothing ----
+
+void MPGrid_ClearAll(int32_t id) {
+  if (CGrid* g = MPGrid_Get(id)) g->ClearAll();
+}
+
+void MPGrid_AddCell(int32_t id, int32_t h, int32_t v) {
+  if (CGrid* g = MPGrid_Get(id)) g->AddCell(h, v);
+}
+
+void MPGrid_ClearCell(int32_t id, int32_t h, int32_t v) {
+  if (CGrid* g = MPGrid_Get(id)) g->ClearCell(h, v);
+}
+
+int32_t MPGrid_GetCell(int32_t id, int32_t h, int32_t v) {
+  CGrid* g = MPGrid_Get(id);
+  return g ? g->GetCell(h, v) : -1;
+}
+
+void MPGrid_AddRectangle(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (CGrid* g = MPGrid_Get(id)) g->AddRectangle(left, top, right, bottom);
+}
+
+void MPGrid_ClearRectangle(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (CGrid* g = MPGrid_Get(id)) g->ClearRectangle(left, top, right, bottom);
+}
+
+void MPGrid_AddInstance(int32_t id, int32_t object, bool precise, CInstance* self, CInstance* other) {
+  CGrid* g = MPGrid_Get(id);
+  if (!g) return;
+  InstanceIterator it;
+  InstanceIterator_Begin(&it, object, AsObject(self), AsObject(other), false);
+  for (KKObjectBase* o; (o = InstanceIterator_Current(&it)) != nullptr; InstanceIterator_Next(&it)) {
+    if (o->objectKind != OBJECT_KIND_INSTANCE) continue;
+    auto* i = static_cast<CInstance*>(o);
+    if (!i->OutOfPlay()) AddInstance(g, i, precise);
+  }
+}
+
+bool MPGrid_Path(int32_t id, int32_t path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal,
+                 bool diagonal) {
+  CGrid* g = MPGrid_Get(id);
+  CPath* p = TargetPath(path);
+  return p && g && g->ComputePath(*p, xstart, ystart, xgoal, ygoal, diagonal);
+}
+
+void MPGrid_Draw(int32_t id) {
+  CGrid* g = MPGrid_Get(id);
   if (!g) return;
   // Blocked cells red, free ones green, as filled rectangles.
   g->ForEachCellRect([](float x1, float y1, float x2, float y2, bool blocked) {
@@ -155,6 +189,8 @@ void F_GridDraw(RValue&, CInstance*, CInstance*, int, RValue* args) {
     GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
   });
 }
+
+namespace {
 
 // Registered with one argument, it reads two: the grid and the ds_grid.
 void F_GridToDsGrid(RValue&, CInstance*, CInstance*, int, RValue* args) {

@@ -28,7 +28,7 @@ b2Body* Body(CInstance* i) {
 }
 
 float Scale() {
-  return Physics_WorldOf(Room_Current())->Scale();
+  return Physics_WorldOf(Run_Room())->Scale();
 }
 
 // The speed reference: the game clock's rate for newer game data, else the
@@ -39,7 +39,7 @@ struct SpeedReference {
 };
 SpeedReference Reference() {
   if (Object_GameData().headerVersion > 1) return {GameClock_GetFPS(&Runner_Globals().clock), true};
-  RoomSettings* room = Room_Settings(Room_Current());
+  RoomSettings* room = Room_Settings(Run_Room());
   return {static_cast<double>(static_cast<float>(room ? room->speed : 0)), false};
 }
 
@@ -65,7 +65,7 @@ bool GetSpeed(CInstance* i, int32_t, RValue* out) {
 }
 
 bool GetCollisionPoints(CInstance* i, int32_t, RValue* out) {
-  Real(out, Physics_WorldOf(Room_Current())->GetCollisionPointCount(i->physicsObject));
+  Real(out, Physics_WorldOf(Run_Room())->GetCollisionPointCount(i->physicsObject));
   return true;
 }
 
@@ -73,7 +73,7 @@ bool GetCollisionPoints(CInstance* i, int32_t, RValue* out) {
 // result stays unset.
 template <bool Normal, bool Y>
 bool GetContact(CInstance* i, int32_t index, RValue* out) {
-  CPhysicsWorld* world = Physics_WorldOf(Room_Current());
+  CPhysicsWorld* world = Physics_WorldOf(Run_Room());
   float x = 0, y = 0;
   const CPhysicsObject* o = i->physicsObject;
   bool found =

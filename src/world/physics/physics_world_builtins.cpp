@@ -37,7 +37,7 @@ namespace {
 
 // The room first, then its world.
 CPhysicsWorld* RoomWorld() {
-  if (!Room_Current()) {
+  if (!Run_Room()) {
     Error_ReportText(kPhysicsNoRoom);
     return nullptr;
   }
@@ -49,7 +49,7 @@ CPhysicsWorld* RoomWorld() {
 // A room with a world keeps it: only the scale and update speed of later
 // work change (bodies, shapes and joints keep their metres).
 PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room) {
     Error_ReportText(kPhysicsNoRoom);
     return;

@@ -59,7 +59,7 @@ PhysicsCategoryClaim ClaimOf(int32_t o) {
 // that the kit does not move (static or kinematic) is carried along.
 void FollowPaths(CPhysicsWorld* world) {
   const float scale = world->Scale();
-  for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
+  for (CInstance* i = Room_FirstActive(Run_Room()); i;) {
     CInstance* next = i->roomNext;
     if (i->pathTimeline) {
       if (i->AdvancePath()) Perform_Event(i, i, EV_OTHER, EV_OTHER_END_OF_PATH);
@@ -136,7 +136,7 @@ void PerformCollisionEvents(CPhysicsWorld* world) {
 }
 
 bool AnyPathAssigned() {
-  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext)
+  for (CInstance* i = Room_FirstActive(Run_Room()); i; i = i->roomNext)
     if (!i->OutOfPlay() && i->pathTimeline && i->pathTimeline->path_index >= 0) return true;
   return false;
 }
@@ -148,13 +148,13 @@ CPhysicsWorld* Physics_WorldOf(CRoom* room) {
 }
 
 CPhysicsWorld* Physics_CurrentWorld() {
-  return Physics_WorldOf(Room_Current());
+  return Physics_WorldOf(Run_Room());
 }
 
 int32_t Physics_FrameSpeed() {
   if (Object_GameData().headerVersion > 1)
     return static_cast<int32_t>(GameClock_GetFPS(&Runner_Globals().clock));
-  RoomSettings* room = Room_Settings(Room_Current());
+  RoomSettings* room = Room_Settings(Run_Room());
   return room ? room->speed : 0;
 }
 

@@ -482,6 +482,29 @@ void CRoom::PrepareLayers() {
   }
 }
 
+void CRoom::BuildOldTilemap(CLayerOldTilemapElement* t) {
+  int32_t blocks = (t->tileCount + 31) / 32;
+  for (int32_t b = 0; b < blocks; ++b) {
+    OldTileBlock* block = Layer_AllocTileBlock();
+    block->prev = t->lastBlock;
+    (t->lastBlock ? t->lastBlock->next : t->firstBlock) = block;
+    t->lastBlock = block;
+    ++t->blockCount;
+  }
+  OldTileBlock* block = t->firstBlock;
+  for (int32_t k = 0; k < t->tileCount && block; ++k) {
+    const OldTileRecord& rec = t->templateTiles[k];
+    OldTile& tile = block->tiles[block->used++];
+    for (int v = 0; v < 11; ++v) tile.values[v] = static_cast<float>(rec.values[v]);
+    uint32_t colour = static_cast<uint32_t>(rec.values[11]);
+    tile.blend = static_cast<float>(colour & 0xFFFFFF);
+    tile.alpha = static_cast<float>(colour >> 24) / 255.0f;
+    tile.visible = true;
+    if (block->used == 32) block = block->next;
+  }
+  t->prepared = true;
+}
+
 void CRoom::PrepareLayerElement(CLayer* layer, CLayerElement* element) {
   if (!layer || !element || element->prepared) return;
   switch (element->kind) {
@@ -509,30 +532,9 @@ void CRoom::PrepareLayerElement(CLayer* layer, CLayerElement* element) {
       e->prepared = true;
       return;
     }
-    case kElementOldTilemap: {
-      auto* t = static_cast<CLayerOldTilemapElement*>(element);
-      int32_t blocks = (t->tileCount + 31) / 32;
-      for (int32_t b = 0; b < blocks; ++b) {
-        OldTileBlock* block = Layer_AllocTileBlock();
-        block->prev = t->lastBlock;
-        (t->lastBlock ? t->lastBlock->next : t->firstBlock) = block;
-        t->lastBlock = block;
-        ++t->blockCount;
-      }
-      OldTileBlock* block = t->firstBlock;
-      for (int32_t k = 0; k < t->tileCount && block; ++k) {
-        const OldTileRecord& rec = t->templateTiles[k];
-        OldTile& tile = block->tiles[block->used++];
-        for (int v = 0; v < 11; ++v) tile.values[v] = static_cast<float>(rec.values[v]);
-        uint32_t colour = static_cast<uint32_t>(rec.values[11]);
-        tile.blend = static_cast<float>(colour & 0xFFFFFF);
-        tile.alpha = static_cast<float>(colour >> 24) / 255.0f;
-        tile.visible = true;
-        if (block->used == 32) block = block->next;
-      }
-      t->prepared = true;
+    case kElementOldTilemap:
+      BuildOldTilemap(static_cast<CLayerOldTilemapElement*>(element));
       return;
-    }
     case kElementParticleSystem: {
       auto* p = static_cast<CLayerParticleElement*>(element);
       // A room's own particle elements end with the room.

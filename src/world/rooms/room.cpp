@@ -126,7 +126,7 @@ void CRoom::Destroy() {
     CleanUpList(deactivated, true);
     // Carried instances go on to the next room: they leave this room's
     // lists and layers and nothing else.
-    for (CInstance* carried : Room_CarriedInstances())
+    for (CInstance* carried : Run_PersistentInstances())
       if (carried) ForgetCarried(this, carried);
   }
   if (ownsEntry && entry) {

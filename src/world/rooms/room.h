@@ -131,6 +131,8 @@ struct CRoom {
   // deactivated instances' elements last.
   void PrepareLayers();
   void PrepareLayerElement(CLayer* layer, CLayerElement* element);
+  // An old tilemap's blocks, filled from its template tiles.
+  void BuildOldTilemap(CLayerOldTilemapElement* element);
   void ReleaseLayerElement(CLayerElement* element);
   // Room end: releases every element and the layer-script instance.
   void ReleaseLayers();

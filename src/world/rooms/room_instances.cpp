@@ -95,7 +95,7 @@ RoomRecordList** EntrySlot(uint8_t* entry, size_t field) {
 }
 
 bool IsCarried(int32_t id) {
-  auto carried = Room_CarriedInstances();
+  auto carried = Run_PersistentInstances();
   return std::any_of(carried.begin(), carried.end(), [id](CInstance* i) { return i && i->id == id; });
 }
 
@@ -253,7 +253,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
         if (CLayerInstanceElement* e = instanceMap.Get(i->id); e && e->layer) AddInstanceToLayer(e->layer, i);
         if (Collected()) ObjectContainer_Add(AsObject(i));
         Append(&active, i);
-        Instance_AddToIdTable(i);
+        i->RegisterID();
         Collision_AddInstance(i);
         createdIds[createdCount++] = i->id;
       }
@@ -281,7 +281,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
       i->instanceFlags |= flag;
       if (Collected()) ObjectContainer_Add(AsObject(i));
       Append(to, i);
-      Instance_AddToIdTable(i);
+      i->RegisterID();
     }
   }
 }
@@ -336,7 +336,7 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
 void CRoom::AddInstance(CInstance* i, CLayer* layer) {
   if (Collected()) ObjectContainer_Add(AsObject(i));
   Append(&active, i);
-  Instance_AddToIdTable(i);
+  i->RegisterID();
   if (layer)
     AddInstanceToLayer(layer, i);
   else
@@ -358,7 +358,7 @@ void Room_InheritCollisionTracking(CObjectTQ* o) {
 
 void CRoom::DeleteInstance(CInstance* i, bool removeFromContainer) {
   RemoveInstanceFromLayer(i);
-  if (Instance_IdTable().Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_IdTable().Find(i->id) == i) i->UnregisterID();
   RoomInstanceList* list = i->Has(INSTANCE_DEACTIVATED) ? &deactivated : &active;
   if (Collected()) {
     i->Unlink();
@@ -393,7 +393,7 @@ namespace {
 // Frees one instance of a list the room is emptying.
 void FreeFromList(CRoom* room, RoomInstanceList* list, CInstance* i) {
   room->RemoveInstanceFromLayer(i);
-  if (Instance_IdTable().Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  if (Instance_IdTable().Find(i->id) == i) i->UnregisterID();
   Remove(list, i);
   if (Collected()) {
     i->Unlink();
@@ -622,7 +622,7 @@ CInstance* CRoom::ReadSavedInstance(IBuffer* buffer, bool deactivatedList, bool 
   if (Collected()) ObjectContainer_Add(AsObject(i));
   Append(deactivatedList ? &deactivated : &active, i);
   if (registerInstance) {
-    Instance_AddToIdTable(i);
+    i->RegisterID();
     AddInstanceToDepthLayer(i);
   }
   return i;

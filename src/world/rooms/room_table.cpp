@@ -233,7 +233,7 @@ bool IsInGameData(const void* pointer) {
 
 // ---- The running room and the room order (world/room_hooks.h) ----
 
-CRoom* Room_Current() {
+CRoom* Run_Room() {
   return Table().current;
 }
 
@@ -275,7 +275,7 @@ bool Room_Exists(int32_t index) {
   return Room_Get(index) != nullptr;
 }
 
-std::vector<CInstance*>& Room_CarriedInstances() {
+std::vector<CInstance*>& Run_PersistentInstances() {
   static std::vector<CInstance*> carried;
   return carried;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The room table: the templates read from the game data (an index may be an
 // empty slot), their names, the room order, the running copies and the id
-// counters. Room_Current, Room_Exists, Room_First, Room_Last, Room_Next and
+// counters. Run_Room, Room_Exists, Room_First, Room_Last, Room_Next and
 // Room_Previous (world/room_hooks.h) read this table.
 #include <cstdint>
 #include <span>
@@ -63,7 +63,7 @@ bool Room_UsesLayers();
 
 // The persistent instances carried from the room that ended into the next
 // (the room change fills it).
-std::vector<CInstance*>& Room_CarriedInstances();
+std::vector<CInstance*>& Run_PersistentInstances();
 
 // True when the pointer lies inside the loaded game data image.
 bool IsInGameData(const void* pointer);

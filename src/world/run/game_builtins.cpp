@@ -23,7 +23,7 @@ RunnerGlobals& G() {
 }
 
 bool Ending() {
-  return G().pendingRoom == ROOM_PENDING_END_GAME || G().pendingRoom == ROOM_PENDING_ABORT;
+  return G().Run_PendingRoom == ROOM_PENDING_END_GAME || G().Run_PendingRoom == ROOM_PENDING_ABORT;
 }
 
 void RunEndScripts() {
@@ -44,16 +44,16 @@ void Room_Goto(int32_t room, int32_t) {
     return;
   }
   G().transitionKind = 0;
-  G().pendingRoom = room;
+  G().Run_PendingRoom = room;
   if (Room_Exists(room)) return;
   Error_Report("Unexisting room number: %d", room);
-  G().pendingRoom = ROOM_PENDING_ABORT;
+  G().Run_PendingRoom = ROOM_PENDING_ABORT;
 }
 
 void Room_GotoNext(int32_t) {
   if (G().currentRoom == Room_Last()) {
     Error_Report("Moving to next room after the last room.");
-    G().pendingRoom = ROOM_PENDING_ABORT;
+    G().Run_PendingRoom = ROOM_PENDING_ABORT;
     return;
   }
   Room_Goto(Room_Next(G().currentRoom), 0);
@@ -62,7 +62,7 @@ void Room_GotoNext(int32_t) {
 void Room_GotoPrevious(int32_t) {
   if (G().currentRoom == Room_First()) {
     Error_Report("Moving to previous room before the first room.");
-    G().pendingRoom = ROOM_PENDING_ABORT;
+    G().Run_PendingRoom = ROOM_PENDING_ABORT;
     return;
   }
   Room_Goto(Room_Previous(G().currentRoom), 0);
@@ -81,11 +81,11 @@ void Game_End() {
   G().gameEnding = true;
   RunEndScripts();
   G().gameEnding = false;
-  G().pendingRoom = ROOM_PENDING_END_GAME;
+  G().Run_PendingRoom = ROOM_PENDING_END_GAME;
 }
 
 void Game_Restart() {
-  G().pendingRoom = ROOM_PENDING_RESTART;
+  G().Run_PendingRoom = ROOM_PENDING_RESTART;
   if (G().headerVersion > 1 && (G().generalInfo & 1u) == 0) Debug_QueueText(2, "Game restarted");
 }
 

@@ -48,7 +48,7 @@ RunnerGlobals& Runner_Globals() {
 
 void Runner_InitGlobals() {
   RunnerGlobals& g = g_runner;
-  g.pendingRoom = ROOM_PENDING_NONE;
+  g.Run_PendingRoom = ROOM_PENDING_NONE;
   g.transitionKind = 0;
   g.score = 0;
   g.lives = -1;

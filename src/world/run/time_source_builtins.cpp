@@ -90,7 +90,7 @@ TimeSourceConfig ReadConfig(int argc, RValue* args, int first) {
 
 // ---- Creation and configuration ----
 
-void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void TimeSource_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (argc < 4 || argc > 7) {
     Error_Report("time_source_create: 4-7 arguments are required");
@@ -299,7 +299,7 @@ void F_CallCancel(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }  // namespace
 
 void TimeSource_RegisterBuiltins() {
-  Code_Function_Add("time_source_create", F_TimeSourceCreate, -1);
+  Code_Function_Add("time_source_create", TimeSource_Create, -1);
   Code_Function_Add("time_source_destroy", F_TimeSourceDestroy, -1);
   Code_Function_Add("time_source_start", F_TimeSourceStart, 1);
   Code_Function_Add("time_source_stop", F_TimeSourceStop, 1);

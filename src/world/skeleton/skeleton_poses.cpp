@@ -52,7 +52,7 @@ double Skeleton_RateOf(const CSprite* sprite) {
 double Skeleton_TrackFrameRate() {
   const GameClock& clock = Runner_Globals().clock;
   if (clock.fixedFps > 0) return GameClock_GetFPS(&clock);
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   RoomSettings* settings = room ? Room_Settings(room) : nullptr;
   return settings ? settings->speed : 30;
 }

@@ -34,7 +34,7 @@ void GameClock_Tick(GameClock* clock);
 void GameClock_Reset(GameClock* clock);
 
 struct RunnerGlobals {
-  int32_t pendingRoom = ROOM_PENDING_NONE;
+  int32_t Run_PendingRoom = ROOM_PENDING_NONE;
   int32_t currentRoom = 0;
   int32_t transitionKind = 0;
   int32_t score = 0;

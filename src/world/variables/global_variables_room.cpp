@@ -24,7 +24,7 @@ using globvar::SetReal;
 using globvar::SetRef;
 
 RoomSettings* Running() {
-  return Room_Settings(Room_Current());
+  return Room_Settings(Run_Room());
 }
 
 // ---- Room and transition ---------------------------------------------------
@@ -193,7 +193,7 @@ bool GetWorkingDirectory(CInstance*, int32_t, RValue* out) {
 }
 bool GetTempDirectory(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
-  RValue_SetDirectoryString(out, platform::GetTempDirectory().c_str());
+  RValue_SetDirectoryString(out, platform::File_GetTempDirectory().c_str());
   return true;
 }
 bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
@@ -207,7 +207,7 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
 // ---- Instances of the running room -----------------------------------------
 
 bool GetInstanceCount(CInstance*, int32_t, RValue* out) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   int32_t count = -1;
   if (room) {
     count = 0;
@@ -221,7 +221,7 @@ bool GetInstanceCount(CInstance*, int32_t, RValue* out) {
 // The id of the n-th instance of the active list (every instance counts);
 // -4 outside the list, without a room and for the no-index marker.
 int32_t Instance_IdAt(int32_t n) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (!room || n < 0) return -4;
   CInstance* i = Room_FirstActive(room);
   for (; i && n > 0; --n) i = i->roomNext;

@@ -39,7 +39,7 @@ bool GetWebGLEnabled(CInstance*, int32_t, RValue* out) {
 
 // Dynamic layers made for a depth are not reported.
 bool GetLayer(CInstance* i, int32_t, RValue* out) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   const CLayer* layer = i->Has(INSTANCE_ON_LAYER) && room ? room->FindLayerByID(i->layer) : nullptr;
   bool shown = layer && !layer->automatic;
   Real(out, shown ? i->layer : -1);
@@ -47,7 +47,7 @@ bool GetLayer(CInstance* i, int32_t, RValue* out) {
 }
 bool SetLayer(CInstance* i, int32_t, RValue* v) {
   int32_t layerId = Truncated(v);
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   if (room) room->RemoveInstanceFromLayer(i);
   i->layer = layerId;
   if (CLayer* layer = room ? room->FindLayerByID(layerId) : nullptr) room->AddInstanceToLayer(layer, i);

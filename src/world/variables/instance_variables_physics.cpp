@@ -87,7 +87,7 @@ bool Undefined(RValue* out) {
 // undefined. Only a negative contact index fails.
 template <int K>
 bool Get(CInstance* i, int32_t index, RValue* out) {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   Need need = NeedOf(K);
   if (need == Need::kContact) {
     if (!room) return Undefined(out);
@@ -114,7 +114,7 @@ bool ReportNoBody(CInstance* i) {
 template <int K>
 bool Set(CInstance* i, int32_t index, RValue* v) {
   if (NeedOf(K) == Need::kScaled) {
-    CRoom* room = Room_Current();
+    CRoom* room = Run_Room();
     if (!room) return true;
     if (!RoomHasWorld(room)) {
       Error_Report("Can not set any physics properties as physics has not been in this room.");

@@ -18,7 +18,7 @@ using namespace instvar;
 namespace {
 
 RoomDisplay* Display() {
-  CRoom* room = Room_Current();
+  CRoom* room = Run_Room();
   return room ? &room->display : nullptr;
 }
 

@@ -84,20 +84,20 @@ TEST(PointerHashMap, ShrinkFitsTheCountAboveAMinimum) {
 class ValueSlots : public testing::Test {
  protected:
   void SetUp() override { Thread_MarkMainThread(); }
-  ValueSlotPool pool;
+  VarPool pool;
 };
 
 TEST_F(ValueSlots, TheSlotAfterAFullPageComesFromASecondPage) {
   std::vector<RValue*> slots;
-  for (int i = 0; i < ValueSlotPool::kSlotsPerPage; ++i) slots.push_back(pool.Alloc());
+  for (int i = 0; i < VarPool::kSlotsPerPage; ++i) slots.push_back(pool.Alloc());
   EXPECT_EQ(pool.PageCount(), 1);
   for (RValue* s : slots) ASSERT_EQ(reinterpret_cast<uintptr_t>(s) % 16, 0u);
-  EXPECT_EQ(slots.front() - slots.back(), ValueSlotPool::kSlotsPerPage - 1)
+  EXPECT_EQ(slots.front() - slots.back(), VarPool::kSlotsPerPage - 1)
       << "the page's last slot comes first";
   RValue* next = pool.Alloc();
   EXPECT_EQ(pool.PageCount(), 2);
   EXPECT_TRUE(next > slots.front() || next < slots.back());
-  EXPECT_EQ(pool.HandedOut(), ValueSlotPool::kSlotsPerPage + 1);
+  EXPECT_EQ(pool.HandedOut(), VarPool::kSlotsPerPage + 1);
 }
 
 TEST_F(ValueSlots, FreedSlotsAreReusedAndCounted) {
@@ -141,7 +141,7 @@ TEST_F(ValueSlots, OtherThreadsUseThePageListUnderTheLock) {
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(pool.FreeBytes(), int64_t{ValueSlotPool::kSlotsPerPage} * 16);
+  EXPECT_EQ(pool.FreeBytes(), int64_t{VarPool::kSlotsPerPage} * 16);
 }
 
 TEST(VarPool, ProcessPoolSlotsHoldValues) {

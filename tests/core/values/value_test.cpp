@@ -64,8 +64,8 @@ TEST(CountedString, ConstantNeverCopiesNorFreesItsText) {
   EXPECT_EQ(s->ByteLength(), 7);
   RValue copy = v;
   EXPECT_EQ(s->refCount, 2);
-  copy.FreeRef();
-  v.FreeRef();  // header freed, the static text left alone
+  copy.RValue_FreeRef();
+  v.RValue_FreeRef();  // header freed, the static text left alone
   EXPECT_STREQ(literal, "literal");
 }
 
@@ -79,7 +79,7 @@ TEST(CountedString, NullTextReadsAsEmpty) {
   none.kind = VALUE_STRING;
   none.str = nullptr;
   EXPECT_STREQ(none.Text(), "");
-  none.FreeRef();  // a null string releases to nothing
+  none.RValue_FreeRef();  // a null string releases to nothing
 }
 
 TEST(RValue, AssignToItselfKeepsTheLastReference) {

@@ -78,7 +78,7 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
   // A sample turning bone 1 a quarter about its joint goes into a cleared
   // keyframe and comes back as the same sample (each bone up to sign).
   RValue sample = Call(clip, "generate_sample", {rig, RValue(0)});
-  const double len = NodeReal(rig, 1, kBoneLength);
+  const double len = NodeReal(rig, 1, boneLength);
   const double h = std::sqrt(0.5);
   SetPoseDQ(clip, 1, 1, {0, 0, h, h, 0, h * len, 0, 0});
   RValue turned = Call(clip, "generate_sample", {rig, RValue(0.5), RValue(0)});
@@ -95,7 +95,7 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
   moved[12] += 0.3;  // bone 2 (node 2) pushed off its joint
   Call(clip, "keyframe_set_from_sample", {rig, RValue(1), Numbers(moved)});
   const std::vector<double> k2 = PoseDQ(clip, 1, 2);
-  const double len2 = NodeReal(rig, 2, kBoneLength);
+  const double len2 = NodeReal(rig, 2, boneLength);
   EXPECT_NEAR(k2[4], 0, 1e-12);
   EXPECT_NEAR(k2[7], 0, 1e-12);
   EXPECT_NEAR(k2[5], k2[2] * len2, 1e-9);

@@ -147,12 +147,12 @@ TEST_F(ClipSamplingTest, GenerateSampleMatchesTheHandComposedPose) {
     for (int k = 0; k < 8; ++k) keyed[k] = id[k] + (turn[k] - id[k]) * c.amount;
     keyed = Normalize(keyed);
     std::vector<std::vector<double>> world(3);
-    world[0] = Mul(Mul(NodeReals(rig, 0, kWorldDQ), NodeReals(rig, 0, kLocalDQ)), id);
-    world[1] = Mul(world[0], Mul(NodeReals(rig, 1, kLocalDQ), keyed));
-    world[2] = Mul(world[1], Mul(NodeReals(rig, 2, kLocalDQ), id));
+    world[0] = Mul(Mul(NodeReals(rig, 0, kWorldDQ), NodeReals(rig, 0, localDQ)), id);
+    world[1] = Mul(world[0], Mul(NodeReals(rig, 1, localDQ), keyed));
+    world[2] = Mul(world[1], Mul(NodeReals(rig, 2, localDQ), id));
     std::vector<double> want;
     for (int n : {1, 2}) {
-      std::vector<double> s = Normalize(Mul(world[n], NodeReals(rig, n, kWorldDQInverse)));
+      std::vector<double> s = Normalize(Mul(world[n], NodeReals(rig, n, worldDQInverse)));
       want.insert(want.end(), s.begin(), s.end());
     }
     std::vector<double> got = Reals(Call(clip, "generate_sample", {rig, RValue(c.time), RValue(c.mode)}));

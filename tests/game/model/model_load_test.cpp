@@ -95,7 +95,7 @@ TEST_F(ModelLoad, AFileBecomesPartsRigAndClips) {
   EXPECT_EQ(Number(Entry(Node(rig, 1), kIsBone)), 1);
   EXPECT_EQ(Number(Entry(Node(rig, 1), kLocked)), 1);
   EXPECT_EQ(Number(Entry(Node(rig, 0), kLocked)), 0);
-  EXPECT_EQ(NodeReals(rig, 0, kBendVector), (std::vector<double>{0, 2.5, 0})) << "kept by update_node";
+  EXPECT_EQ(NodeReals(rig, 0, bendVector), (std::vector<double>{0, 2.5, 0})) << "kept by update_node";
   EXPECT_EQ(Member(rig, "boneNum").real, 1) << "update_bindmap ran";
 
   // Clips: settings, map, and keyframes relative to the bind frames.
@@ -111,9 +111,9 @@ TEST_F(ModelLoad, AFileBecomesPartsRigAndClips) {
   EXPECT_EQ(CallGlobalMethod("pmf_model_get_animation", {m, RValue("run")}).real, -1);
   const pmf_file::Keyframe& k = source.clips[0].keyframes[1];
   const RValue d0 = Numbers(AsDoubles(k.nodes[0])), d1 = Numbers(AsDoubles(k.nodes[1]));
-  const RValue want0 = Run(tql_Script_pmf_dq_multiply, {Entry(Node(rig, 0), kWorldDQInverse), d0});
+  const RValue want0 = Run(tql_Script_pmf_dq_multiply, {Entry(Node(rig, 0), worldDQInverse), d0});
   const RValue relative = Run(tql_Script_pmf_dq_multiply, {Run(tql_Script_pmf_dq_get_conjugate, {d0}), d1});
-  const RValue want1 = Run(tql_Script_pmf_dq_multiply, {Entry(Node(rig, 1), kLocalDQInverse), relative});
+  const RValue want1 = Run(tql_Script_pmf_dq_multiply, {Entry(Node(rig, 1), localDQInverse), relative});
   ExpectNearAll(PoseDQ(walk, 1, 0), Reals(want0), 1e-12);
   ExpectNearAll(PoseDQ(walk, 1, 1), Reals(want1), 1e-12);
   // Sampled at its own time the clip gives the stored world frame back.

@@ -158,12 +158,12 @@ TEST_F(OldModelReaders, EachVersionLoadsLikeTheSameVersion11File) {
     // The rig: the same frames, parents, flags and bind data.
     for (int n = 0; n < 4; ++n) {
       SCOPED_TRACE(n);
-      for (int entry : {kWorldDQ, kLocalDQ, kWorldDQInverse, kLocalDQInverse})
+      for (int entry : {kWorldDQ, localDQ, worldDQInverse, localDQInverse})
         ExpectNearAll(NodeReals(Rig(m), n, entry), NodeReals(Rig(reference), n, entry), 1e-5);
-      for (int entry : {kParent, kIsBone, kLocked, kBoneLength})
+      for (int entry : {kParent, kIsBone, kLocked, boneLength})
         EXPECT_NEAR(Num(Rig(m), n, entry), Num(Rig(reference), n, entry), 1e-5);
     }
-    ExpectNearAll(NodeReals(Rig(m), 3, kBendVector), {0, 1, 0});
+    ExpectNearAll(NodeReals(Rig(m), 3, bendVector), {0, 1, 0});
 
     // The clip: its settings and keyframes, each pose as the version-11
     // reader makes it; a bone's dual part rebuilt from its length in the
@@ -175,7 +175,7 @@ TEST_F(OldModelReaders, EachVersionLoadsLikeTheSameVersion11File) {
     for (int k = 0; k < 2; ++k) {
       for (int n = 0; n < 4; ++n) {
         std::vector<double> expected = PoseDQ(want, k, n);
-        if (f.older && Num(Rig(m), n, kIsBone)) expected = BoneRebuilt(expected, Num(Rig(m), n, kBoneLength));
+        if (f.older && Num(Rig(m), n, kIsBone)) expected = BoneRebuilt(expected, Num(Rig(m), n, boneLength));
         ExpectNearAll(PoseDQ(clip, k, n), expected, 1e-5);
       }
     }

@@ -27,7 +27,7 @@ RValue Solve(const SolverCase& s, const RValue& rig, double node, const RValue& 
 // (at the origin). Node 6 hangs beside it under 1; 3, 4 and 5 below it.
 TEST_F(IkTest, TheNodeReachesTheTargetOrStopsOnTheLineToItAtTheLimits) {
   const RValue rig = ArmRig();
-  const double lP = NodeReal(rig, 1, kBoneLength), lN = NodeReal(rig, 2, kBoneLength);
+  const double lP = NodeReal(rig, 1, boneLength), lN = NodeReal(rig, 2, boneLength);
   const std::vector<double> dir = {0.4, -0.3, 1};
   for (const SolverCase& s : kSolvers) {
     const double nearest = std::fabs(lP - lN) + s.nearShare * lP, farthest = s.farShare * (lP + lN);
@@ -90,24 +90,24 @@ TEST_F(IkTest, TheBendAxisIsStoredUsedOrDerivedAsAsked) {
     RValue node = Node(rig, 2);
     // Derived afresh: the entry is neither read nor written.
     const RValue none(0.0);
-    RValue_Assign(&node.array->items[kBendVector], &none);
+    RValue_Assign(&node.array->items[bendVector], &none);
     Solve(s, rig, 2, sample, {0.3, 0.9, 1.2}, true, true);
-    EXPECT_EQ(Entry(node, kBendVector).Kind(), VALUE_REAL);
+    EXPECT_EQ(Entry(node, bendVector).Kind(), VALUE_REAL);
     // Not derived afresh and none stored: derived, then stored as a unit
     // vector that the next call uses as it is.
     Solve(s, rig, 2, sample, {0.4, 0.8, 1.2}, false, true);
-    const RValue stored = Entry(node, kBendVector);
+    const RValue stored = Entry(node, bendVector);
     ASSERT_TRUE(tql::IsArray(stored));
     EXPECT_NEAR(Length(Reals(stored)), 1, 1e-12);
     Solve(s, rig, 2, sample, {0.3, 0.9, 1.2}, false, true);
-    EXPECT_EQ(Entry(node, kBendVector).array, stored.array);
+    EXPECT_EQ(Entry(node, bendVector).array, stored.array);
   }
   // The fast solver puts the middle joint on the side the axis points to.
   for (double side : {1.0, -1.0}) {
     RValue sample = ArmPose(rig);
     RValue node = Node(rig, 2);
     RValue axis = Numbers({side, 0, 0});
-    RValue_Assign(&node.array->items[kBendVector], &axis);
+    RValue_Assign(&node.array->items[bendVector], &axis);
     const std::vector<double> target = {0, 0, 1.8};
     Solve(kSolvers[1], rig, 2, sample, target, false, true);
     EXPECT_GT(PositionIn(rig, 1, sample)[0] * side, 0.1) << side;
@@ -150,7 +150,7 @@ TEST_F(IkTest, TheFastSolversFreshAxisIsTurnedByTheParentsBone) {
   for (const auto& [axis, same] : {std::pair{turned, true}, std::pair{k, false}}) {
     SCOPED_TRACE(same);
     const RValue stored = Numbers(axis);
-    RValue_Assign(&node2.array->items[kBendVector], &stored);
+    RValue_Assign(&node2.array->items[bendVector], &stored);
     RValue given = ArmPose(rig);
     Solve(kSolvers[1], rig, 2, given, target, false, true);
     if (same)
@@ -234,7 +234,7 @@ TEST_F(IkTest, AFrameJustShortOfAHalfTurnKeepsItsBoneOnTarget) {
   const RValue rig = HandRig({{0, 0, 0, -1, false}, {-1, 0, 0, 0, true}, {-1, -1, 0, 1, true}});
   RValue node = Node(rig, 2);
   const RValue side = Numbers({-1, 1, 0});
-  RValue_Assign(&node.array->items[kBendVector], &side);
+  RValue_Assign(&node.array->items[bendVector], &side);
   const double a = -0.1 * std::numbers::pi / 180;
   const std::vector<double> target = {-std::cos(a) + std::sin(a), -std::sin(a) - std::cos(a), 0};
   for (const SolverCase& s : kSolvers) {

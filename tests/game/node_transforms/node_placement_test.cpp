@@ -67,7 +67,7 @@ TEST_F(NodePlacementTest, SettingANodesTransformPutsItThere) {
   // behind it is where its parent already is.
   RValue sample = ArmPose(rig);
   const std::vector<double> parent = PositionIn(rig, 2, sample);
-  const double length = NodeReal(rig, 3, kBoneLength);
+  const double length = NodeReal(rig, 3, boneLength);
   const Reals8 turn = Pose(2.2, 0.36, -0.48, 0.8, 0, 0, 0);
   const std::vector<double> xAxis = Reals(Run(tql_Script_pmf_quat_get_to, {Array(Rotation(turn))}));
   const std::vector<double> at = Along(parent, xAxis, length);
@@ -89,7 +89,7 @@ TEST_F(NodePlacementTest, SettingANodesTransformPutsItThere) {
   const Reals8 elsewhere = Mul(Pose(0, 1, 0, 0, 2, 1, 0), turn);
   GameTest::Run(tql_Script_sample_node_set_dq, {rig, RValue(1), first, Array(elsewhere), RValue(true), RValue(true)});
   ExpectNearAll(Rotation(World(rig, 1, first)), Rotation(was), 1e-12);
-  ExpectNearAll(PositionIn(rig, 0, first), Along({2, 1, 0}, xAxis, -NodeReal(rig, 1, kBoneLength)), 1e-9);
+  ExpectNearAll(PositionIn(rig, 0, first), Along({2, 1, 0}, xAxis, -NodeReal(rig, 1, boneLength)), 1e-9);
   // A free node goes to the target position; its rotation is not used.
   RValue free = ArmPose(rig);
   GameTest::Run(tql_Script_sample_node_set_dq, {rig, RValue(4), free, Array(elsewhere), RValue(true), RValue(true)});
@@ -121,7 +121,7 @@ TEST_F(LockedFeetTest, LockedFeetGoBackToTheirPlacesAfterTheHipMoves) {
   Call(rig, "node_set_locked", {RValue(6), RValue(true)});
   RValue node6 = Node(rig, 6);
   const RValue none(0.0);
-  RValue_Assign(&node6.array->items[kLockedPosition], &none);
+  RValue_Assign(&node6.array->items[lockedPosition], &none);
   const std::vector<double> left = PositionIn(rig, 3, sample), right = PositionIn(rig, 5, sample);
   // The hip and everything below it down by 0.2 and over by 0.1.
   Run(tql_Script_sample_node_translate, {rig, RValue(1), sample, RValue(0.1), RValue(0), RValue(-0.2), RValue(true)});
@@ -135,7 +135,7 @@ TEST_F(LockedFeetTest, LockedFeetGoBackToTheirPlacesAfterTheHipMoves) {
   Run(tql_Script_sample_node_translate, {rig, RValue(1), moved, RValue(0), RValue(0), RValue(0.3), RValue(true)});
   RValue expected = Copy(moved);
   Run(tql_Script_sample_update_locked_bones, {rig, RValue(1), moved, RValue(true)});
-  const std::vector<double> knee = Reals(Entry(Node(rig, 2), kLockedPosition));
+  const std::vector<double> knee = Reals(Entry(Node(rig, 2), lockedPosition));
   Run(tql_Script_sample_node_drag,
       {rig, RValue(2), expected, RValue(knee[0]), RValue(knee[1]), RValue(knee[2]), RValue(true)});
   ExpectNearAll(PositionIn(rig, 2, moved), PositionIn(rig, 2, expected), 1e-12);

@@ -190,8 +190,8 @@ class PlayerTest : public ModelTest {
     room_.reset();
     Activation_ClearPending();
     Collision_DiscardTree();
-    Collision_UpdateList().Clear();
-    Collision_CheckList().Clear();
+    g_CollisionUpdateList.Clear();
+    g_CollisionCheckList.Clear();
     Path_FreeAll();
     MPGrid_FreeAll();
     Sprite_FreeAll();

@@ -19,7 +19,7 @@ std::vector<double> Scaled(const std::vector<double>& v, double s) {
 
 TEST_F(NodeDragTest, ABoneNodeSwingsAboutItsParentAtItsLength) {
   const RValue rig = ArmRig();
-  const double length = NodeReal(rig, 3, kBoneLength);
+  const double length = NodeReal(rig, 3, boneLength);
   const std::vector<std::vector<double>> targets = {{3, 1, 2}, {1.1, 0.3, 1.6}, {-2, -2, 0}};
   for (const std::vector<double>& target : targets)
     for (bool carry : {true, false}) {

@@ -239,10 +239,10 @@ TEST_F(SampleQueryTest, FixPutsStretchedBonesBackAtTheirLengths) {
   for (const auto& np : parents) {
     SCOPED_TRACE(np[0]);
     const std::vector<double> d = Minus(positions[np[0]], positions[np[1]]);
-    EXPECT_NEAR(Length(d), NodeReal(rig, np[0], kBoneLength), 1e-6);
+    EXPECT_NEAR(Length(d), NodeReal(rig, np[0], boneLength), 1e-6);
     const Reals8 world = Reals(NodeDQ(rig, np[0], sample));
     std::vector<double> x = Reals(Run(tql_Script_pmf_quat_get_to, {Array(world)}));
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k], x[k] * NodeReal(rig, np[0], kBoneLength), 1e-6);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k], x[k] * NodeReal(rig, np[0], boneLength), 1e-6);
     const Reals8 before = Mul(stretched[np[0] - 1], Bind(rig, np[0]));
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(world[k], before[k], 1e-12);
   }

@@ -53,7 +53,7 @@ void ResolveVariables(std::vector<uint8_t>& image, const gamedata::Chunk& vari, 
 }
 
 // Functions get ids 200, 201 ... in record order.
-void ResolveFunctions(std::vector<uint8_t>& image, const gamedata::Chunk& func, bool newer) {
+void FUNC_Load(std::vector<uint8_t>& image, const gamedata::Chunk& func, bool newer) {
   size_t p = func.offset + 8;
   uint32_t records = newer ? WordAt(image, p) : func.size / 12;
   if (newer) p += 4;
@@ -115,7 +115,7 @@ TEST(CodeResolution, EveryReferenceGetsItsIdInBothLayouts) {
 
     auto chunks = Chunks(image);
     ResolveVariables(image, chunks.at("VARI"), newer);
-    ResolveFunctions(image, chunks.at("FUNC"), newer);
+    FUNC_Load(image, chunks.at("FUNC"), newer);
     const uint32_t x = 0xA0000000u | 100000, y = 0xA0000000u | 100001;
     const uint32_t f_ref = newer ? 0x06000000u | 200 : 200;
     EXPECT_EQ(CodeWords(image, chunks.at("CODE"), 0, newer),

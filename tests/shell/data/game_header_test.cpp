@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/writer/container/header_chunk.h"
@@ -65,11 +66,16 @@ INSTANTIATE_TEST_SUITE_P(Versions, HeaderVersions,
                                            VersionCase{14, 2, true}, VersionCase{14, 1, false},
                                            VersionCase{17, 2, true}));
 
-TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
+// A header of the current format version with that room order.
+WrittenChunk WriteWithOrder(std::vector<int32_t> order) {
   datafile::HeaderDef def;
   def.game_name = "game";
-  def.room_order = {0, 1};
-  WrittenChunk w = Write(def);
+  def.room_order = std::move(order);
+  return Write(def);
+}
+
+TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
+  WrittenChunk w = WriteWithOrder({0, 1});
   GameHeader h;
   std::string error;
   EXPECT_FALSE(GEN8_Load(w.image, w.body, 100, false, &h, &error));  // shorter than version 17 needs
@@ -80,6 +86,23 @@ TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
   std::memcpy(stray.data() + w.body + 40, &outside, 4);
   EXPECT_FALSE(GEN8_ReadHeader(stray, w.body, w.size, false, &h, &error));
   EXPECT_NE(error.find("outside the file"), std::string::npos);
+}
+
+// The order reader on its own: called with a chunk that ends before the
+// count it must refuse instead of reading past the chunk.
+TEST(HeaderDamage, RoomOrderReaderKeepsInsideTheChunk) {
+  WrittenChunk w = WriteWithOrder({4, 2});
+  GameHeader h;
+  h.version = datafile::HeaderDef().version;
+  std::string error;
+  ASSERT_TRUE(Room_LoadOrder(w.image, w.body, w.size, &h, &error)) << error;
+  EXPECT_EQ(h.roomOrder, (std::vector<int32_t>{4, 2}));
+  const size_t at = GEN8_RoomOrderOffset(h.version);
+  for (size_t size : {size_t{0}, at, at + 3, at + 4 + 4}) {
+    error.clear();
+    EXPECT_FALSE(Room_LoadOrder(w.image, w.body, size, &h, &error)) << size;
+    EXPECT_FALSE(error.empty()) << size;
+  }
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ class ExtensionsTest : public EventTest {
     // The script runtime reaches the extensions through its host, as the
     // start-up fills it.
     Host_Hooks().extensionFind = Extension_FindFunctionId;
-    Host_Hooks().extensionCall = Extension_Call;
+    Host_Hooks().extensionCall = Extension_CallById;
     image_ = Image(Packages());
     LoadCompiledScripts(image_, &entries_, &descriptor_);
     if (HasFatalFailure()) return;
@@ -237,7 +237,7 @@ TEST_F(ExtensionsTest, DamagedChunksAreRefusedWhole) {
 }
 
 TEST_F(ExtensionsTest, InterfaceStructOperations) {
-  void* t[kExtensionInterfaceSlots];
+  KKRunnerInterface t;
   Extension_FillInterface(t);
   RValue s;
   reinterpret_cast<void (*)(RValue*)>(t[75])(&s);
@@ -283,7 +283,7 @@ class ExtensionImageSlots : public gfxtest::TextureTest {
     return e != nullptr ? e->value.real : -999;
   }
 
-  void* t_[kExtensionInterfaceSlots];
+  KKRunnerInterface t_;
 };
 
 TEST_F(ExtensionImageSlots, ReservedSpriteTakesTheDownloadedImage) {

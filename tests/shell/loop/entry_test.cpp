@@ -261,7 +261,7 @@ TEST_F(Folders, EnvironmentAndDisplay) {
   unsetenv("KK_ENTRY_TEST");
   EXPECT_EQ(Platform_GetEnvUTF8("KK_ENTRY_TEST"), nullptr);
   EXPECT_EQ(Platform_GetEnvUTF8(nullptr), nullptr);
-  EXPECT_FALSE(GetExecutablePath().empty());
+  EXPECT_FALSE(Runner_GetExecutablePath().empty());
   // No display mode to read without the video subsystem.
   EXPECT_EQ(Display_GetRefreshRate(), 0.0f);
 }

@@ -120,7 +120,7 @@ class RoomLifeTest : public EventTest {
   }
 
   void Goto(int32_t room) {
-    Runner_Globals().pendingRoom = room;
+    Runner_Globals().Run_PendingRoom = room;
     EXPECT_FALSE(Run_ProcessRoomChange());
   }
 };
@@ -155,16 +155,16 @@ TEST_F(RoomLifeTest, SwitchEndsTheRoomThenStartsTheNextWithoutGameStart) {
 TEST_F(RoomLifeTest, ARoomChangeAskedForInRoomEndIsDropped) {
   Record(0, kA);
   Run_BeginGame();
-  On(kA, EV_OTHER, EV_OTHER_ROOM_END, [](CInstance*) { Runner_Globals().pendingRoom = 2; });
+  On(kA, EV_OTHER, EV_OTHER_ROOM_END, [](CInstance*) { Runner_Globals().Run_PendingRoom = 2; });
   Goto(1);
   EXPECT_EQ(Runner_Globals().currentRoom, 1);
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_NONE);
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_NONE);
 }
 
 TEST_F(RoomLifeTest, RoomGotoInTheFirstRoomsCreateStartsTheTargetBeforeAnyFrame) {
   int32_t a = Record(0, kA), b = Record(1, kA);
   On(kA, EV_CREATE, 0, [a](CInstance* self) {
-    if (self->id == a) Runner_Globals().pendingRoom = 1;
+    if (self->id == a) Runner_Globals().Run_PendingRoom = 1;
   });
   Run_BeginGame();
   std::string sa = std::to_string(a), sb = std::to_string(b);
@@ -255,15 +255,15 @@ TEST_F(RoomLifeTest, ARoomInstanceOfTheCarriedIdTakesItsStateAndTheCarriedOneIsF
   Room_Get(1)->settings.persistent = true;
   int32_t x = Record(1, kA);
   Record(0, kA);
-  Runner_Globals().pendingRoom = 1;
+  Runner_Globals().Run_PendingRoom = 1;
   Run_BeginGame();
   CInstance* own = Instance_Find(x);
   ASSERT_NE(own, nullptr);
   Goto(0);
   CInstance* p = Room_GetCurrent()->CreateInstance(40, 50, kP);
-  Instance_RemoveFromIdTable(p);
+  p->UnregisterID();
   p->id = x;
-  Instance_AddToIdTable(p);
+  p->RegisterID();
   Goto(1);
   EXPECT_EQ(Instance_Find(x), own);
   EXPECT_EQ(own->object_index, kP);
@@ -285,7 +285,7 @@ TEST_F(RoomLifeTest, SwitchesAreNotesForTheDebuggerAndRestartsAddNone) {
     Game_Header().debuggerDisabled = disabled;
     const std::string from = Room_GetName(Runner_Globals().currentRoom);
     Goto(1);
-    Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
+    Runner_Globals().Run_PendingRoom = ROOM_PENDING_RESTART;
     EXPECT_FALSE(Run_ProcessRoomChange());
     const std::vector<DebugMessage> notes = Debug_TakeMessages(nullptr);
     if (disabled) {
@@ -304,7 +304,7 @@ TEST_F(RoomLifeTest, SwitchesAreNotesForTheDebuggerAndRestartsAddNone) {
 // A memory trace, while one is being written, marks every room switch.
 TEST_F(RoomLifeTest, SwitchesAreMarkedInTheMemoryTrace) {
   const std::string path =
-      platform::GetTempDirectory() + "kk_room_switch_trace_" + std::to_string(getpid()) + ".bin";
+      platform::File_GetTempDirectory() + "kk_room_switch_trace_" + std::to_string(getpid()) + ".bin";
   std::filesystem::remove(path);
   Run_BeginGame();
   {
@@ -327,7 +327,7 @@ TEST_F(RoomLifeTest, RestartRunsGameEndAndCleanUpThenGameStartWithoutTheCarriedI
   Run_BeginGame();
   Take();
   GR_Window_SetCursor(-1);
-  Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_RESTART;
   EXPECT_FALSE(Run_ProcessRoomChange());
   EXPECT_TRUE(Runner_Running());
   // The game's end puts the window's cursor back to the default one.
@@ -348,7 +348,7 @@ TEST_F(RoomLifeTest, GameEndStopsTheLoopAndTheEndRunsRoomEndThenGameEnd) {
   int32_t a = Record(0, kA);
   Run_BeginGame();
   Take();
-  Runner_Globals().pendingRoom = ROOM_PENDING_END_GAME;
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_END_GAME;
   EXPECT_TRUE(Run_ProcessRoomChange());
   EXPECT_FALSE(Runner_Running());
   Run_GameEnd();
@@ -362,7 +362,7 @@ TEST_F(RoomLifeTest, AChangeInAStageEndsThePassWithoutDrawOrCollectorStep) {
   Run_BeginGame();
   Take();
   const int64_t drawn = Room_DrawnFrames();
-  On(kA, EV_STEP, EV_STEP_BEGIN, [](CInstance*) { Runner_Globals().pendingRoom = 1; });
+  On(kA, EV_STEP, EV_STEP_BEGIN, [](CInstance*) { Runner_Globals().Run_PendingRoom = 1; });
   int32_t frames = Run_DrawnFrames();
   Run_StepAndDraw();
   EXPECT_EQ(Take(), Texts{"beginstep " + std::to_string(a)});

@@ -71,7 +71,7 @@ class SavedGameTest : public EventTest {
     return b;
   }
   void Goto(int32_t room) {
-    Runner_Globals().pendingRoom = room;
+    Runner_Globals().Run_PendingRoom = room;
     Run_ProcessRoomChange();
   }
   std::string folder_;

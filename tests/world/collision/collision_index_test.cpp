@@ -71,18 +71,18 @@ TEST_F(CollisionIndex, OnlyInstancesThatCanCollideEnterTheTree) {
   EXPECT_FALSE(plain->Has(INSTANCE_IN_TREE));
   EXPECT_TRUE(solid->Has(INSTANCE_IN_TREE));
   EXPECT_EQ(Entries(), 3);
-  EXPECT_TRUE(Collision_CheckList().Contains(a));
-  EXPECT_FALSE(Collision_CheckList().Contains(plain));
+  EXPECT_TRUE(g_CollisionCheckList.Contains(a));
+  EXPECT_FALSE(g_CollisionCheckList.Contains(plain));
 }
 
 TEST_F(CollisionIndex, MovesAreBatchedUntilTheNextFlush) {
   LoadCollisionObjects({{0, 1}});
   CInstance* a = Place(0, 100, 100);
   a->SetPosition(500, 500);
-  EXPECT_TRUE(Collision_UpdateList().Contains(a));
+  EXPECT_TRUE(g_CollisionUpdateList.Contains(a));
   EXPECT_EQ(Found(490, 490, 510, 510).size(), 0u);
   Collision_FlushPendingUpdates();
-  EXPECT_FALSE(Collision_UpdateList().Contains(a));
+  EXPECT_FALSE(g_CollisionUpdateList.Contains(a));
   EXPECT_EQ(Found(490, 490, 510, 510), std::vector<CInstance*>{a});
   EXPECT_EQ(Found(90, 90, 110, 110).size(), 0u);
 }
@@ -95,7 +95,7 @@ TEST_F(CollisionIndex, RemovalFindsAnEntryWhoseBoxChangedBehindTheTree) {
   a->RemoveFromCollision();
   EXPECT_FALSE(a->Has(INSTANCE_IN_TREE));
   EXPECT_EQ(Entries(), 20);
-  EXPECT_FALSE(Collision_CheckList().Contains(a));
+  EXPECT_FALSE(g_CollisionCheckList.Contains(a));
 }
 
 TEST_F(CollisionIndex, DestroyedInstancesLeaveTreeAndLists) {
@@ -105,7 +105,7 @@ TEST_F(CollisionIndex, DestroyedInstancesLeaveTreeAndLists) {
   CollisionStandIn_LinkRoom();
   Free(a);
   EXPECT_EQ(Entries(), 0);
-  EXPECT_EQ(Collision_CheckList().head, nullptr);
+  EXPECT_EQ(g_CollisionCheckList.head, nullptr);
 }
 
 TEST_F(CollisionIndex, QueryPreparationPicksTreeOrOneByOne) {
@@ -250,8 +250,8 @@ TEST_F(CollisionIndex, AnimatedPreciseInstancesStayOnTheCheckList) {
   CInstance* animated = Place(0, 100, 100, kAnimatedPreciseSprite);
   CInstance* still = Place(0, 300, 100, kPreciseSprite);
   Collision_PerformEvents();
-  EXPECT_TRUE(Collision_CheckList().Contains(animated));
-  EXPECT_FALSE(Collision_CheckList().Contains(still));
+  EXPECT_TRUE(g_CollisionCheckList.Contains(animated));
+  EXPECT_FALSE(g_CollisionCheckList.Contains(still));
 }
 
 TEST_F(CollisionIndex, ManagedInstancesCollideOutsideTheTreeDuringARollbackGame) {

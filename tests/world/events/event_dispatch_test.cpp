@@ -162,7 +162,7 @@ TEST_F(EventDispatch, PendingRoomChangeLetsOnlyPersistentLifecycleEventsRun) {
   CInstance* plain = room_->Add(0);
   CInstance* kept = room_->Add(0);
   kept->instanceFlags |= INSTANCE_PERSISTENT;
-  Runner_Globals().pendingRoom = 1;
+  Runner_Globals().Run_PendingRoom = 1;
   for (CInstance* i : {plain, kept}) {
     Perform_Event(i, i, EV_STEP, 0);
     Perform_Event(i, i, EV_OTHER, EV_OTHER_USER0);
@@ -339,13 +339,13 @@ TEST_F(EventDispatch, StepWalkSeesWhatAnEventChangesForTheInstancesAfterIt) {
     SCOPED_TRACE(static_cast<int>(c.change));
     On(0, EV_STEP, 0, [&](CInstance* self) {
       if (self != first) return;
-      if (c.change == kRoomChange) Runner_Globals().pendingRoom = 1;
+      if (c.change == kRoomChange) Runner_Globals().Run_PendingRoom = 1;
       if (c.change == kOldExec) Code_OldExec() = true;
       if (c.change == kNextInstancesObject) second->object_index = 1;  // as instance_change leaves it
     });
     Log().clear();
     Run_StepEvents(EV_STEP_NORMAL);
-    Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+    Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
     Code_OldExec() = false;
     second->object_index = 0;
     std::vector<int32_t> objectsRun;
@@ -532,7 +532,7 @@ TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
                                              "motion", "async", "collision", "step2"}));
   order.clear();
   g_mover = nullptr;
-  On(0, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Runner_Globals().pendingRoom = 2; });
+  On(0, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Runner_Globals().Run_PendingRoom = 2; });
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "keyboard", "mouse"}));
   IO_Clear();

@@ -519,15 +519,15 @@ TEST_F(LayerTest, CarriedInstancesAreNotMadeAgain) {
   r.instances[1].id = 100021;
   ASSERT_TRUE(Load({r}));
   auto* carried = new CInstance(0, 0, 100020, 0, true);
-  Instance_AddToIdTable(carried);
+  carried->RegisterID();
   placed_.push_back(carried);
-  Room_CarriedInstances() = {carried};
+  Run_PersistentInstances() = {carried};
   Room_SetCurrent(nullptr);
   CRoom* running = Room_StartRunning(0);
   EXPECT_EQ(running->createdCount, 1);
   EXPECT_EQ(running->createdIds[0], 100021);
   EXPECT_EQ(running->active.count, 1);
-  Room_CarriedInstances().clear();
+  Run_PersistentInstances().clear();
   Room_EndRunning();
   Room_SetCurrent(room_);
 }

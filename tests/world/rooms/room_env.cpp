@@ -116,7 +116,7 @@ void RoomTest::SetUp() {
 
 void RoomTest::TearDown() {
   for (CInstance* i : placed_) {
-    Instance_RemoveFromIdTable(i);
+    i->UnregisterID();
     delete i;
   }
   Room_FreeAll();
@@ -136,7 +136,7 @@ bool RoomTest::Load(const RoomSlots& rooms, uint8_t formatVersion, float gameSpe
 
 CInstance* RoomTest::Place(float x, float y) {
   auto* i = new CInstance(x, y, Instance_NextId(), 0, true);
-  Instance_AddToIdTable(i);
+  i->RegisterID();
   placed_.push_back(i);
   return i;
 }

@@ -302,7 +302,7 @@ TEST_F(RoomTest, DestroyCleansUpTheInstancesThatStay) {
   deleted->instanceFlags |= INSTANCE_DELETED;
   deactivated->instanceFlags |= INSTANCE_DEACTIVATED;
   room->UpdateActiveLists();
-  Room_CarriedInstances() = {carried};
+  Run_PersistentInstances() = {carried};
   const std::vector<int32_t> ids = {plain->id, persistent->id, deleted->id, deactivated->id};
   room->Destroy();
   delete room;
@@ -311,7 +311,7 @@ TEST_F(RoomTest, DestroyCleansUpTheInstancesThatStay) {
   EXPECT_EQ(Instance_Find(carried->id), carried);
   EXPECT_EQ(carried->roomNext, nullptr);
   EXPECT_EQ(Room_GetCurrent(), nullptr);
-  Room_CarriedInstances().clear();
+  Run_PersistentInstances().clear();
   placed_.push_back(carried);
 }
 

@@ -127,7 +127,7 @@ TEST_F(RoomSaveTest, InstancesComeBackAndJoinTheIdTableOnlyWhenRegistered) {
   Room_SetCurrent(nullptr);
   Save();
   // The original leaves the id table, as a load's detach does.
-  Instance_RemoveFromIdTable(i);
+  i->UnregisterID();
   CRoom* back = Load(false);
   ASSERT_TRUE(ok_);
   ASSERT_EQ(back->active.count, 1);
@@ -141,8 +141,8 @@ TEST_F(RoomSaveTest, InstancesComeBackAndJoinTheIdTableOnlyWhenRegistered) {
   back = Load(true);
   ASSERT_TRUE(ok_);
   EXPECT_EQ(Instance_Find(id), back->active.head);
-  Instance_RemoveFromIdTable(back->active.head);
-  Instance_AddToIdTable(i);
+  back->active.head->UnregisterID();
+  i->RegisterID();
 }
 
 TEST_F(RoomSaveTest, ARoomWithAPhysicsWorldRefusesToBeSaved) {

@@ -42,21 +42,21 @@ class GameBuiltins : public EventTest {
 
 TEST_F(GameBuiltins, RoomGotoRequestsAndReportsMissingRooms) {
   Call("room_goto", {RValue(2)});
-  EXPECT_EQ(Runner_Globals().pendingRoom, 2);
-  Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, 2);
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
   // The builtin bounds its room reference by the room count; the back end
   // reports a room that does not exist.
   EXPECT_EQ(ErrorOf([&] { Call("room_goto", {RValue(99)}); }), "room_goto argument 1 invalid reference to (room)");
   EXPECT_EQ(ErrorOf([&] { Room_Goto(9, 0); }), "Unexisting room number: 9");
   {
     ErrorSuppressGuard quiet;
-    Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+    Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
     Call("room_goto", {RValue(99)});
-    EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_ABORT);
+    EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_ABORT);
   }
   // While the game is ending only a line is written.
   Call("room_goto", {RValue(1)});
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_ABORT);
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_ABORT);
   EXPECT_NE(console_.find("Unable to change room when exiting the game\n"), std::string::npos);
 }
 
@@ -75,13 +75,13 @@ TEST_F(GameBuiltins, NextAndPreviousStopAtTheEndsOfTheOrder) {
       {1, "room_restart", 1, ""},
   };
   for (const Case& c : cases) {
-    Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+    Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
     Runner_Globals().currentRoom = c.current;
     EXPECT_EQ(ErrorOf([&] { Call(c.builtin, {}); }), c.error) << c.builtin;
     ErrorSuppressGuard quiet;
-    Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+    Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
     Call(c.builtin, {});
-    EXPECT_EQ(Runner_Globals().pendingRoom, c.pending) << c.builtin << " from " << c.current;
+    EXPECT_EQ(Runner_Globals().Run_PendingRoom, c.pending) << c.builtin << " from " << c.current;
   }
   EXPECT_EQ(Call("room_next", {RValue(2)}).real, -1);
   EXPECT_EQ(Call("room_next", {RValue(0)}).real, 1);
@@ -95,7 +95,7 @@ TEST_F(GameBuiltins, GameEndWritesItsLineWithTheExitCodeOnce) {
   Console_SetOutputCallback([](const char* text) { *sink += text; });
   Call("game_end", {RValue(3)});
   EXPECT_EQ(Runner_Globals().exitCode, 3);
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_END_GAME);
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_END_GAME);
   EXPECT_NE(output.find("###game_end###3\n"), std::string::npos);
   // A game_end while the game-end scripts run does nothing more.
   output.clear();
@@ -107,7 +107,7 @@ TEST_F(GameBuiltins, GameEndWritesItsLineWithTheExitCodeOnce) {
 TEST_F(GameBuiltins, GameRestartAndTransitions) {
   Debug_TakeMessages(nullptr);
   Call("game_restart", {});
-  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
+  EXPECT_EQ(Runner_Globals().Run_PendingRoom, ROOM_PENDING_RESTART);
   const std::vector<DebugMessage> notes = Debug_TakeMessages(nullptr);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].category, 2);

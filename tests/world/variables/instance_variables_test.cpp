@@ -77,7 +77,7 @@ TEST_F(InstanceVariables, RegistrationOrderFixesTheIndexes) {
 TEST_F(InstanceVariables, ReachedByIdThroughTheRegistry) {
   Instance_InstallHooks();
   Variable_BuiltIn_Init();
-  Instance_AddToIdTable(self_);
+  self_->RegisterID();
   RValue value(-90.0);
   EXPECT_TRUE(KKObjectBase_SetVariable(self_, Variable_BuiltIn_Find("direction"), kNoIndex, &value));
   RValue out;
@@ -249,7 +249,7 @@ TEST_F(InstanceVariables, SpriteMeasuresOfMissingSpritesAreZero) {
 // A solid instance's box changes wait on the collision tree's update list;
 // leaving the tree takes it off.
 TEST_F(InstanceVariables, SolidFalseLeavesTheTreeUnlessKept) {
-  CollisionInstanceList& updates = Collision_UpdateList();
+  CollisionInstanceList& updates = g_CollisionUpdateList;
   Set("solid", 1);
   EXPECT_TRUE(self_->Has(INSTANCE_SOLID | INSTANCE_BBOX_DIRTY));
   EXPECT_TRUE(updates.Contains(self_));

@@ -23,7 +23,7 @@ struct VMDispatchTables {
 namespace {
 
 // Code block address -> the tables made for it first.
-std::unordered_map<const void*, VMDispatchTables*>& DispatchCache() {
+std::unordered_map<const void*, VMDispatchTables*>& VMDispatchCache() {
   static auto* cache = new std::unordered_map<const void*, VMDispatchTables*>();
   return *cache;
 }
@@ -67,7 +67,7 @@ VMBuffer::~VMBuffer() {
 // slot; handlers has that one extra (null) entry.
 void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
   if (buffer->handlers) return;
-  auto& cache = DispatchCache();
+  auto& cache = VMDispatchCache();
   auto found = cache.find(buffer->code);
   // Tables made for a shorter code would be read past their end; a buffer
   // of another size over the same address makes a set of its own.
@@ -117,7 +117,7 @@ void VMBuffer::ReleaseDispatch(VMBuffer* buffer) {
   buffer->instructionIndex = nullptr;
   buffer->fast = nullptr;
   if (--tables->holders > 0) return;
-  if (tables->cached) DispatchCache().erase(buffer->code);
+  if (tables->cached) VMDispatchCache().erase(buffer->code);
   KK_FREE(tables->handlers);
   KK_FREE(tables->instructionIndex);
   VM_FreeFastOps(tables->fast);

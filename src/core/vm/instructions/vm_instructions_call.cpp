@@ -83,10 +83,10 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
   return PlaceResult(args, n, &result);
 }
 
-uint8_t* CallExtension(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx) {
+uint8_t* CallExtension(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx) {
   auto* args = reinterpret_cast<RValue*>(sp);
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
-  if (auto call = Host_Hooks().extensionCall) call(AsInstance(ctx->self), AsInstance(ctx->other), index, n, args, &result);
+  if (auto call = Host_Hooks().extensionCall) call(AsInstance(ctx->self), AsInstance(ctx->other), id, n, args, &result);
   for (int32_t i = 0; i < n; ++i) RValue_AssignUndefined(&args[i]);
   return PlaceResult(args, n, &result);
 }
@@ -104,7 +104,7 @@ uint8_t* CallById(int32_t m, int32_t n, uint8_t* sp, VMExecContext* ctx) {
     return VM_CallScriptById(id, n - 1, moved, ctx);
   }
   if (m <= FUNCTION_ID_EXTENSION_BASE) return VM_CallScriptById(m, n, sp, ctx);
-  return CallExtension(m - FUNCTION_ID_EXTENSION_BASE, n, sp, ctx);
+  return CallExtension(m, n, sp, ctx);
 }
 
 // The self a method call runs with: a bound method's self, else the target.
