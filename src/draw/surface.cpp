@@ -50,7 +50,7 @@ void GR_Surface_ForgetRecords() {
 }
 
 bool GR_Surface_DisplayCountdownStep() {
-  if (g_Display.display_reset_countdown == 1) GR_Surface_FreeAll();
+  if (g_Display.displayResetCountdown == 1) GR_Surface_FreeAll();
   return GR_Display_CountdownStep();
 }
 

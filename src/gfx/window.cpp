@@ -165,9 +165,9 @@ void GR_Window_SetSize(int width, int height) {
   if (GR_Window_GetWidth() == width && GR_Window_GetHeight() == height) return;
   if (g_Display.fullscreen_requested) return;
   // A reset already due next frame, or one further off, keeps its time.
-  const int countdown = g_Display.display_reset_countdown;
-  if (countdown != 1 && countdown <= 10) g_Display.display_reset_countdown = 10;
-  g_Display.keep_window_position = true;
+  const int countdown = g_Display.displayResetCountdown;
+  if (countdown != 1 && countdown <= 10) g_Display.displayResetCountdown = 10;
+  g_Display.keepWindowPosition = true;
   GR_D3D_ApplyWindowSize();
 }
 
@@ -180,7 +180,7 @@ void GR_Window_SetPosition(int x, int y) {
 void GR_Window_SetRectangle(int x, int y, int width, int height) {
   GR_Window_SetPosition(x, y);
   GR_Window_SetSize(width, height);
-  g_Display.keep_window_position = true;
+  g_Display.keepWindowPosition = true;
 }
 
 void GR_Window_Center() {
@@ -201,8 +201,8 @@ void GR_Window_SetFullscreen(bool on) {
     g_Display.saved_window_height = g_Display.window_height;
   }
   g_Display.fullscreen_requested = on;
-  g_Display.display_reset_countdown = 10;
-  g_Display.keep_window_position = true;
+  g_Display.displayResetCountdown = 10;
+  g_Display.keepWindowPosition = true;
 }
 
 bool GR_Window_GetFullscreen() {
@@ -222,7 +222,7 @@ void GR_Window_SetShowBorder(bool show) {
   if (show == W().bordered) return;
   W().bordered = show;
   if (g_Display.fullscreen_requested) return;
-  g_Display.display_reset_countdown = 10;
+  g_Display.displayResetCountdown = 10;
   if (Win() == nullptr) return;
   // The client area keeps its place on the desktop.
   int x, y;
@@ -311,7 +311,7 @@ void GR_Window_FitToMonitor() {
   if (GR_Window_NearestMonitor(window, monitors, count, &x, &y) < 0) return;
   GR_Window_SetPosition(x, y);
   GR_Window_SetSize(window[2], window[3]);
-  g_Display.keep_window_position = true;
+  g_Display.keepWindowPosition = true;
 }
 
 // Cursor and mouse.

@@ -91,23 +91,23 @@ TEST_F(WindowMapping, MonitorFitMovesOnlyAWindowOutsideEveryMonitor) {
 TEST_F(WindowMapping, RequestsStartTheCountdown) {
   g_Display.window_width = 200, g_Display.window_height = 100;
   GR_Window_SetSize(200, 100);
-  EXPECT_EQ(g_Display.display_reset_countdown, 0) << "the current size changes nothing";
+  EXPECT_EQ(g_Display.displayResetCountdown, 0) << "the current size changes nothing";
   EXPECT_EQ(g_Display.pending_window_width, 200) << "but it is recorded";
   GR_Window_SetSize(0, 50);
   EXPECT_EQ(g_Display.pending_window_height, 100) << "non-positive sizes are ignored";
   GR_Window_SetSize(300, 150);
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
   EXPECT_EQ(g_Display.pending_window_width, 300);
-  g_Display.display_reset_countdown = 1;
+  g_Display.displayResetCountdown = 1;
   GR_Window_SetSize(310, 150);
-  EXPECT_EQ(g_Display.display_reset_countdown, 1) << "a reset already due stays due";
+  EXPECT_EQ(g_Display.displayResetCountdown, 1) << "a reset already due stays due";
 
-  g_Display.display_reset_countdown = 0;
+  g_Display.displayResetCountdown = 0;
   GR_Window_SetFullscreen(true);
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
-  g_Display.display_reset_countdown = 4;
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
+  g_Display.displayResetCountdown = 4;
   GR_Window_SetFullscreen(true);
-  EXPECT_EQ(g_Display.display_reset_countdown, 4) << "the same request twice starts it once";
+  EXPECT_EQ(g_Display.displayResetCountdown, 4) << "the same request twice starts it once";
 
   GR_Window_SetCursor(-3);
   GR_Window_SetCursor(-20);
@@ -125,7 +125,7 @@ TEST_F(WindowMapping, RequestsStartTheCountdown) {
     GR_Display_RequestReset(l.asked, false);
     EXPECT_EQ(g_Display.anti_aliasing, l.kept) << l.asked;
   }
-  EXPECT_EQ(g_Display.display_reset_countdown, 1);
+  EXPECT_EQ(g_Display.displayResetCountdown, 1);
   EXPECT_FALSE(g_Display.vsync);
 }
 
@@ -136,7 +136,7 @@ class DisplayChange : public gfxtest::GfxTest {
   static int RunCountdown() {
     int presented = 0;
     for (int frame = 0; frame < 12; ++frame) presented += GR_Display_CountdownStep() ? 1 : 0;
-    EXPECT_EQ(g_Display.display_reset_countdown, 0);
+    EXPECT_EQ(g_Display.displayResetCountdown, 0);
     return presented;
   }
 };
@@ -180,7 +180,7 @@ TEST_F(DisplayChange, CaptionColourAndBorder) {
   EXPECT_TRUE(GR_Window_GetShowBorder());
   GR_Window_SetShowBorder(false);
   EXPECT_FALSE(GR_Window_GetShowBorder());
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
   RunCountdown();
   EXPECT_EQ(GR_Window_GetWidth(), 64) << "the client area keeps its size";
   GR_Window_SetShowBorder(true);
