@@ -66,6 +66,28 @@ TEST_F(WindowMapping, LetterboxOffsetsAndApplicationSurfaceRect) {
   EXPECT_EQ(py, 480);
 }
 
+TEST_F(WindowMapping, PickMonitorPrefersTheLargestOverlapThenTheNearest) {
+  const int monitors[3][4] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {-1000, 2000, 800, 600}};
+  struct Case {
+    int window[4];
+    bool nearest;
+    int monitor;
+  };
+  const Case cases[] = {
+      {{1800, 100, 640, 480}, false, 1},   // 120 pixels on the first, 520 on the second
+      {{1500, 100, 640, 480}, false, 0},   // 420 on the first
+      {{1920, 0, 640, 480}, false, 1},     // touching the first's edge is no overlap
+      {{-900, 50, 640, 480}, false, -1},   // outside all of them
+      {{-900, 50, 640, 480}, true, 0},     // the nearest, though the third lies left of it too
+      {{-900, 2100, 100, 100}, false, 2},  // inside the third
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GR_Window_PickMonitor(c.window, monitors, 3, c.nearest), c.monitor)
+        << c.window[0] << "," << c.window[1] << " nearest " << c.nearest;
+  }
+  EXPECT_EQ(GR_Window_PickMonitor(cases[0].window, monitors, 0, true), -1) << "no monitors";
+}
+
 TEST_F(WindowMapping, MonitorFitMovesOnlyAWindowOutsideEveryMonitor) {
   const int monitors[2][4] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
   struct Case {
