@@ -79,10 +79,10 @@ void UploadBuiltins(const ShaderAsset* shader) {
   Shader_SetUniformF(shader->uAmbientColour, 4, ambient);
   float colour[4 * kLightCount] = {};
   for (int i = 0; i < kLightCount; ++i)
-    for (int k = 0; k < 4; ++k) colour[4 * i + k] = lights.colour[i][k] * lights.enable[i];
-  Shader_SetUniformFArray(shader->uLightsDirection, 4 * kLightCount, lights.direction[0]);
+    for (int k = 0; k < 4; ++k) colour[4 * i + k] = lights.lightColour[i][k] * lights.lightEnable[i];
+  Shader_SetUniformFArray(shader->uLightsDirection, 4 * kLightCount, lights.lightDirection[0]);
   Shader_SetUniformFArray(shader->uLightsColour, 4 * kLightCount, colour);
-  Shader_SetUniformFArray(shader->uLightsPosRange, 4 * kLightCount, lights.posRange[0]);
+  Shader_SetUniformFArray(shader->uLightsPosRange, 4 * kLightCount, lights.lightPosRange[0]);
   const double lighting[4] = {lights.lightingEnabled != 0 ? 1.0 : 0.0, 0, 0, 0};
   Shader_SetUniformI(shader->uLightingEnabled, 1, lighting);
 }
