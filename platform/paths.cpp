@@ -18,7 +18,7 @@ std::string GetExecutableDirectory() {
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-std::string File_GetTempDirectory() {
+std::string Platform_GetTempDirectory() {
   std::string dir = "/tmp";
   for (const char* name : {"temp", "tmp", "TMPDIR"}) {
     if (const char* env = std::getenv(name); env && *env) {

@@ -12,7 +12,7 @@ std::string GetExecutableDirectory();
 
 // Temporary folder, ending with '/': $temp, else $tmp, else $TMPDIR, else
 // /tmp/. Neither checked nor created.
-std::string File_GetTempDirectory();
+std::string Platform_GetTempDirectory();
 
 // The user's folder for application data ($XDG_DATA_HOME, else
 // ~/.local/share) or, with config, for settings ($XDG_CONFIG_HOME, else

@@ -215,7 +215,7 @@ namespace {
 
 using InfoMap = RobinHoodMap<const char*, EffectInfo*, TextKeyTraits>;
 
-void FreeEntry(const char* key, EffectInfo** info) {
+void EffectInfo_Free(const char* key, EffectInfo** info) {
   String_Free(const_cast<char*>(key));
   delete *info;
   *info = nullptr;
@@ -224,7 +224,7 @@ void FreeEntry(const char* key, EffectInfo** info) {
 InfoMap& Store() {
   static InfoMap* map = [] {
     auto* m = new InfoMap(16);
-    m->release = FreeEntry;
+    m->release = EffectInfo_Free;
     return m;
   }();
   return *map;
@@ -248,6 +248,6 @@ int32_t EffectStore_Count() {
 
 void EffectStore_Clear() {
   InfoMap& map = Store();
-  map.ForEach([](InfoMap::Element& e) { FreeEntry(e.key, &e.value); });
+  map.ForEach([](InfoMap::Element& e) { EffectInfo_Free(e.key, &e.value); });
   map.Clear();
 }

@@ -30,6 +30,9 @@ class FilterHost : public KKObjectBase {
   FilterHost(ShaderAsset* shader, EffectInfo* info, TQL_CompiledFunction layerBegin, TQL_CompiledFunction layerEnd);
   void Free() override;
   void FreeDeferred(GCDeferredList* list) override;
+  // "layer_begin" and "layer_end" themselves (drawn by the room renderer's side).
+  void LayerBegin(int32_t layerId);
+  void LayerEnd(int32_t layerId);
 
   ShaderAsset* shader;
   EffectInfo* info;

@@ -130,7 +130,7 @@ DIALOG_REQ_CONTEXT* Queued(int32_t id) {
 
 // Input and question answers: a question's text is "1" for Yes and empty
 // for No, so its value is its status.
-int32_t InputDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
+int32_t DialogRequest_InputDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
   auto* r = static_cast<DIALOG_REQ_CONTEXT*>(request);
   const int32_t map = DsMap_Create();
   DsMap_AddReal(map, "id", r->id);
@@ -142,7 +142,7 @@ int32_t InputDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
   return kDialogEvent;
 }
 
-int32_t MessageDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
+int32_t DialogRequest_MessageDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
   auto* r = static_cast<DIALOG_REQ_CONTEXT*>(request);
   const int32_t map = DsMap_Create();
   DsMap_AddReal(map, "id", r->id);
@@ -154,7 +154,7 @@ int32_t MessageDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
 
 // The result holds the user name, a separator (a NUL once a name was given)
 // and the password; both copies are wiped once the map holds them.
-int32_t LoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
+int32_t DialogRequest_LoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
   auto* r = static_cast<DIALOG_REQ_CONTEXT*>(request);
   const auto n = static_cast<size_t>(r->resultLength);
   std::string user = r->resultText.substr(0, std::min(n, r->resultText.size()));
@@ -287,19 +287,19 @@ void MessageDialog_Show(const char* caption, const char* text) {
 }
 
 int32_t DialogRequest_InputAsync(const char* caption, const char* prompt, const char* defaultText) {
-  return Enqueue(DIALOG_INPUT, caption, prompt, defaultText, InputDone);
+  return Enqueue(DIALOG_INPUT, caption, prompt, defaultText, DialogRequest_InputDone);
 }
 
 int32_t DialogRequest_QuestionAsync(const char* caption, const char* prompt) {
-  return Enqueue(DIALOG_QUESTION, caption, prompt, nullptr, InputDone);
+  return Enqueue(DIALOG_QUESTION, caption, prompt, nullptr, DialogRequest_InputDone);
 }
 
 int32_t DialogRequest_MessageAsync(const char* caption, const char* text) {
-  return Enqueue(DIALOG_MESSAGE, caption, text, nullptr, MessageDone);
+  return Enqueue(DIALOG_MESSAGE, caption, text, nullptr, DialogRequest_MessageDone);
 }
 
 int32_t DialogRequest_LoginAsync(const char* userName, const char* password) {
-  return Enqueue(DIALOG_LOGIN, "Login", userName, password, LoginDone);
+  return Enqueue(DIALOG_LOGIN, "Login", userName, password, DialogRequest_LoginDone);
 }
 
 void DialogQueue_ShowNext() {

@@ -116,6 +116,14 @@ void AttachGamepad(DInputDevice* d) {
                                                  : d->productName.c_str());
 }
 
+// The first n devices (newest first) take pooled gamepads, and the slots
+// after the controllers' hold the pool.
+void DInput_AssignGamepads(Gamepad** table, int32_t n) {
+  int32_t given = 0;
+  for (DInputDevice* d = g_devices; d && given < n; d = d->next, ++given) AttachGamepad(d);
+  for (int32_t k = 0; k < n && k < GAMEPAD_POOL_SIZE; ++k) table[kControllerSlots + k] = g_pool[k];
+}
+
 // Opens a raw device; its counts are capped at the pool records' sizes.
 DInputDevice* SetupDevice(const platform::PadDeviceInfo& info) {
   platform::RawPadCaps caps;
@@ -150,7 +158,7 @@ bool ControllerAssigned(int32_t instanceId) {
   return false;
 }
 
-void ApplyMapping(DInputDevice* d, const float* axes, const float* buttons, const int32_t* hats) {
+void DInput_ApplyMapping(DInputDevice* d, const float* axes, const float* buttons, const int32_t* hats) {
   Gamepad* g = d->gamepad;
   const GamepadMapping* m = g->mapping;
   float outButtons[kMappedButtons + GAMEPAD_POOL_BUTTONS];
@@ -194,12 +202,16 @@ void PollDevice(DInputDevice* d) {
   for (int32_t i = 0; i < d->buttonCount; ++i) buttons[i] = rawButtons[i] ? 1.0f : 0.0f;
   for (int32_t i = 0; i < d->hatCount; ++i) hats[i] = rawHats[i] & 0xF;
   if (d->gamepad->mapping) {
-    ApplyMapping(d, axes, buttons, hats);
+    DInput_ApplyMapping(d, axes, buttons, hats);
   } else {
     d->gamepad->ResizeWithHats(d->buttonCount, d->axisCount, d->hatCount);
     d->gamepad->UpdateWithHats(buttons, axes, hats);
   }
   d->gamepad->SetConnected(true);
+}
+
+void DInput_Poll() {
+  for (DInputDevice* d = g_devices; d; d = d->next) PollDevice(d);
 }
 
 void PollController(int32_t slot, Gamepad* g) {
@@ -263,11 +275,7 @@ void Gamepad_CreateAll(int32_t n) {
     table[slot]->Init(kPadButtons, kPadAxes);
     g_controllerIds[slot] = -1;
   }
-  if (!DirectInputOff()) {
-    int32_t given = 0;
-    for (DInputDevice* d = g_devices; d && given < n; d = d->next, ++given) AttachGamepad(d);
-    for (int32_t k = 0; k < n && k < GAMEPAD_POOL_SIZE; ++k) table[kControllerSlots + k] = g_pool[k];
-  }
+  if (!DirectInputOff()) DInput_AssignGamepads(table, n);
   XInput_Rescan();
 }
 
@@ -306,8 +314,7 @@ GamepadOptions& Gamepad_Options() {
 
 void Gamepad_Poll(bool windowActive) {
   platform::Pads_Refresh();
-  if (!DirectInputOff())
-    for (DInputDevice* d = g_devices; d; d = d->next) PollDevice(d);
+  if (!DirectInputOff()) DInput_Poll();
   if (!ControllersEnabled() || !windowActive) return;
   for (int32_t slot = 0; slot < kControllerSlots && slot < Gamepad_Count(); ++slot) {
     Gamepad* g = Gamepad_Table()[slot];
@@ -372,7 +379,7 @@ void DInput_Rescan() {
 }
 
 void Gamepad_DeviceChange() {
-  Joystick_RequestProbe();
+  Joystick_CheckPresence();
   XInput_Rescan();
   if (!DirectInputOff()) DInput_Rescan();
 }

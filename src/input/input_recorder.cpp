@@ -26,7 +26,7 @@ constexpr int32_t kEndMargin = 16;
 constexpr int32_t kPlaybackStoppedEvent = 75;
 constexpr int32_t kDeviceFlag = 1, kAllDevicesFlag = 2, kKeyboardFlag = 4;
 
-struct InputRecorder {
+struct InputRecorderState {
   char* text = nullptr;
   int32_t reserved = 0;
   int32_t recordBuffer = -1;
@@ -38,7 +38,7 @@ struct InputRecorder {
   bool playing = false;
   bool recording = false;
 };
-InputRecorder g_recorder;
+InputRecorderState g_recorder;
 
 int32_t DevicesOf(int32_t flags) {
   if (flags & kAllDevicesFlag) return IO_DEVICE_COUNT;
@@ -112,8 +112,8 @@ int32_t Recorder_FrameSize(int32_t flags) {
   return DevicesOf(flags) * kRecorderDeviceBlock + ((flags & kKeyboardFlag) ? kRecorderKeyboardBlock : 0);
 }
 
-void Recorder_StartRecording(int32_t flags) {
-  InputRecorder& r = g_recorder;
+void InputRecorder::StartRecording(int32_t flags) {
+  InputRecorderState& r = g_recorder;
   if (r.playing) return DebugConsole->Output("Input already playing back, can't record\n");
   if (r.recording) return DebugConsole->Output("Input already recording, can't record\n");
   if (r.recordBuffer != -1) return DebugConsole->Output("Record buffer already set, can't record\n");
@@ -139,8 +139,8 @@ void Recorder_StartRecording(int32_t flags) {
   b->WriteString(r.text);
 }
 
-void Recorder_RecordFrame() {
-  InputRecorder& r = g_recorder;
+void InputRecorder::RecordFrame() {
+  InputRecorderState& r = g_recorder;
   if (!r.recording) return DebugConsole->Output("Not recording, can't record frame\n");
   IBuffer* b = Buffer_Get(r.recordBuffer);
   if (!b) return DebugConsole->Output("Unable to find RecordBuffer, can't record frame\n");
@@ -149,8 +149,8 @@ void Recorder_RecordFrame() {
       r.flags, [b](int32_t& v) { Buffer_PutS32(b, v); }, [b](uint8_t& v) { Buffer_PutS32(b, v); });
 }
 
-void Recorder_Save(const char* name) {
-  InputRecorder& r = g_recorder;
+void InputRecorder::Save(const char* name) {
+  InputRecorderState& r = g_recorder;
   r.recording = false;
   IBuffer* b = Buffer_Get(r.recordBuffer);
   if (!b) return DebugConsole->Output("Unable to find RecordBuffer, can't save recording\n");
@@ -202,14 +202,14 @@ bool Recorder_CheckData(const uint8_t* data, int32_t size, char* message, int32_
   return true;
 }
 
-bool Recorder_Load(const char* name) {
+bool InputRecorder::Load(const char* name) {
   int32_t size = 0;
   uint8_t* data = ReadInflated(name, &size);
   return data && Recorder_LoadData(data, size);
 }
 
 bool Recorder_LoadData(uint8_t* data, int32_t size) {
-  InputRecorder& r = g_recorder;
+  InputRecorderState& r = g_recorder;
   char message[128];
   if (!Recorder_CheckData(data, size, message, sizeof message)) {
     MemoryManager_Free(data);
@@ -237,15 +237,15 @@ bool Recorder_LoadData(uint8_t* data, int32_t size) {
   return true;
 }
 
-void Recorder_StartPlayback() {
-  InputRecorder& r = g_recorder;
+void InputRecorder::StartPlayback() {
+  InputRecorderState& r = g_recorder;
   if (r.playing) return DebugConsole->Output("Input already playing back\n");
   if (r.recording) return DebugConsole->Output("Input already recording, can't playback\n");
   r.playing = true;
 }
 
-void Recorder_PlaybackFrame() {
-  InputRecorder& r = g_recorder;
+void InputRecorder::PlaybackFrame() {
+  InputRecorderState& r = g_recorder;
   if (r.recording) return DebugConsole->Output("Recording, can't playback frame\n");
   IBuffer* b = Buffer_Get(r.playBuffer);
   if (!b) return DebugConsole->Output("Unable to find PlayBuffer, can't playback frame\n");
@@ -256,9 +256,9 @@ void Recorder_PlaybackFrame() {
 
 void Recorder_Frame() {
   if (g_recorder.recording)
-    Recorder_RecordFrame();
+    InputRecorder::RecordFrame();
   else if (g_recorder.playing)
-    Recorder_PlaybackFrame();
+    InputRecorder::PlaybackFrame();
 }
 
 bool Recorder_IsRecording() {
@@ -274,26 +274,26 @@ int32_t Recorder_FrameCount() {
 }
 
 void Recorder_Reset() {
-  InputRecorder& r = g_recorder;
+  InputRecorderState& r = g_recorder;
   if (r.recordBuffer != -1) Buffer_Delete(r.recordBuffer);
   if (r.playBuffer != -1) Buffer_Delete(r.playBuffer);
   MemoryManager_Free(r.text);
-  r = InputRecorder();
+  r = InputRecorderState();
 }
 
 namespace {
 
 void F_RecordInputPlayback(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  Recorder_StartRecording(Arg_GetInt32(args, 0));
+  InputRecorder::StartRecording(Arg_GetInt32(args, 0));
 }
 
 void F_SaveInputPlayback(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  Recorder_Save(Arg_GetString(args, 0));
+  InputRecorder::Save(Arg_GetString(args, 0));
 }
 
 // Playback starts only from a recording that loaded.
 void F_InputPlayback(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (Recorder_Load(Arg_GetString(args, 0))) Recorder_StartPlayback();
+  if (InputRecorder::Load(Arg_GetString(args, 0))) InputRecorder::StartPlayback();
 }
 
 }  // namespace

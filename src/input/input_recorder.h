@@ -53,20 +53,24 @@ constexpr int32_t kRecorderKnownFlags = 7;
 
 // Bytes of one frame record for the flags.
 int32_t Recorder_FrameSize(int32_t flags);
-void Recorder_StartRecording(int32_t flags);
-void Recorder_RecordFrame();
-void Recorder_Save(const char* name);
+namespace InputRecorder {
+void StartRecording(int32_t flags);
+void RecordFrame();
+void Save(const char* name);
 // Loads a recording; false (with its console line, nothing changed) when it
 // cannot be read or is damaged.
-bool Recorder_Load(const char* name);
+bool Load(const char* name);
+}  // namespace InputRecorder
 // The same for inflated bytes (a memory-manager block the recorder takes).
 bool Recorder_LoadData(uint8_t* data, int32_t size);
 // Checks inflated recording bytes before any of them is used: header,
 // magic, known flags, a text with its NUL and whole frames. False with the
 // console line's text in message.
 bool Recorder_CheckData(const uint8_t* data, int32_t size, char* message, int32_t messageSize);
-void Recorder_StartPlayback();
-void Recorder_PlaybackFrame();
+namespace InputRecorder {
+void StartPlayback();
+void PlaybackFrame();
+}  // namespace InputRecorder
 // The per-frame step of IO_Update: record, else play back.
 void Recorder_Frame();
 bool Recorder_IsRecording();

@@ -20,7 +20,7 @@ void IO_PollJoysticks() {
 
 }  // namespace
 
-void Joystick_RequestProbe() {
+void Joystick_CheckPresence() {
   g_presence |= kProbeNeeded;
 }
 

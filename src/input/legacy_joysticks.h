@@ -5,7 +5,7 @@
 #include "platform/joystick.h"
 
 // The next read probes the joysticks again (a device was added or removed).
-void Joystick_RequestProbe();
+void Joystick_CheckPresence();
 // Forgets what the last probe found; the next read probes (a new game).
 void Joystick_ForgetPresence();
 // Reads joystick index (0 or 1), probing first when asked to; false when it

@@ -47,7 +47,7 @@ bool Skeleton_GetPoseBounds(skelkit::Skeleton* skeleton, float box[4]) {
   return any;
 }
 
-bool SkeletonSprite_GetSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height) {
+bool CSprite::GetSkeletonSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height) {
   if (!sprite || !sprite->data) return false;
   CSkeletonInstance probe(sprite);
   skelkit::Skeleton& s = *probe.skeleton;
@@ -86,7 +86,7 @@ void SkeletonSprite_Take(CSprite* sprite, CSkeletonSprite* skeleton) {
   sprite->type = SPRITE_TYPE_SKELETON;
   sprite->frameCount = kSkeletonFrameCount;
   int32_t w = 0, h = 0;
-  if (SkeletonSprite_GetSize(skeleton, &w, &h)) sprite->width = w, sprite->height = h;
+  if (CSprite::GetSkeletonSize(skeleton, &w, &h)) sprite->width = w, sprite->height = h;
 }
 
 void SkeletonSprite_Destroy(CSkeletonSprite* skeleton) { delete skeleton; }

@@ -14,9 +14,6 @@ struct SpriteSkeletonInfo;
 // vertices, each bound truncated to a whole number; false when no
 // attachment gave any.
 bool Skeleton_GetPoseBounds(skelkit::Skeleton* skeleton, float box[4]);
-// The setup pose's size (of the default skin, else the first skin that
-// shows something); false when no skin shows anything.
-bool SkeletonSprite_GetSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height);
 // A ".json" skeleton file and its atlas into the sprite; false (and the
 // sprite unchanged) when they do not load.
 bool SkeletonSprite_LoadFile(CSprite* sprite, const char* path);

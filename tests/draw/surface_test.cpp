@@ -279,11 +279,11 @@ TEST_F(SurfaceTest, DisplayResetFreesEverySurface) {
   const int b = Filled(4, 4, kRed);
   GR_Surface_ApplicationId() = b;
   // While the countdown runs nothing goes; at 1 the display resets.
-  g_Display.display_reset_countdown = 2;
+  g_Display.displayResetCountdown = 2;
   EXPECT_TRUE(GR_Surface_DisplayCountdownStep());
   EXPECT_TRUE(GR_Surface_Exists(a));
   EXPECT_FALSE(GR_Surface_DisplayCountdownStep());
-  EXPECT_EQ(g_Display.display_reset_countdown, 0);
+  EXPECT_EQ(g_Display.displayResetCountdown, 0);
   EXPECT_FALSE(GR_Surface_Exists(a));
   EXPECT_FALSE(GR_Surface_Exists(b));
   EXPECT_EQ(GR_Surface_ApplicationId(), kNoApplicationSurface);

@@ -38,16 +38,16 @@ TEST_F(WindowBuiltins, SizeRequestsAndTheirCountdown) {
   Call("window_set_size", Reals({0, 600}));
   Call("window_set_size", Reals({800, -1}));
   EXPECT_EQ(g_Display.pending_window_width, -1) << "sizes of 0 or less are ignored";
-  EXPECT_EQ(g_Display.display_reset_countdown, 0);
+  EXPECT_EQ(g_Display.displayResetCountdown, 0);
 
   struct Case {
     int before, after;
   };
   // A reset due next frame or further off than 10 frames keeps its time.
   for (Case c : {Case{0, 10}, Case{1, 1}, Case{5, 10}, Case{10, 10}, Case{11, 11}, Case{30, 30}}) {
-    g_Display.display_reset_countdown = c.before;
+    g_Display.displayResetCountdown = c.before;
     Call("window_set_size", Reals({300, 150.0 + c.before}));
-    EXPECT_EQ(g_Display.display_reset_countdown, c.after) << c.before;
+    EXPECT_EQ(g_Display.displayResetCountdown, c.after) << c.before;
   }
   EXPECT_EQ(g_Display.pending_window_width, 300);
 }
@@ -67,10 +67,10 @@ TEST_F(WindowBuiltins, FlagsCaptionColourAndNoEffectBuiltins) {
   EXPECT_EQ(Real("window_get_fullscreen"), 1);
   EXPECT_TRUE(g_Display.fullscreen_requested);
   EXPECT_EQ(g_Display.saved_window_width, 200) << "the windowed size is remembered";
-  g_Display.display_reset_countdown = 0;
+  g_Display.displayResetCountdown = 0;
   Call("window_set_showborder", Reals({0}));
   EXPECT_EQ(Real("window_get_showborder"), 0);
-  EXPECT_EQ(g_Display.display_reset_countdown, 0) << "in fullscreen only the style is recorded";
+  EXPECT_EQ(g_Display.displayResetCountdown, 0) << "in fullscreen only the style is recorded";
   Call("window_set_fullscreen", Reals({0}));
 
   Call("window_set_min_width", Reals({120}));

@@ -11,7 +11,7 @@
 #include "io/files/save_area.h"
 
 void DsTest_RegisterBuiltins() {
-  static const bool registered = (Ds_RegisterBuiltins(), Json_RegisterBuiltins(), Csv_RegisterBuiltins(), true);
+  static const bool registered = (Function_Data_Structures_Init(), Json_RegisterBuiltins(), Csv_RegisterBuiltins(), true);
   (void)registered;
 }
 

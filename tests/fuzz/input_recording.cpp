@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t length = 0;
   uint8_t* inflated = IBuffer_Decompress(&packed, &length);
   if (inflated && Recorder_LoadData(inflated, length)) {
-    Recorder_StartPlayback();
+    InputRecorder::StartPlayback();
     // Each frame reads at least 84 bytes, so the data bounds the frames.
     for (int32_t frame = 0; Recorder_IsPlaying(); ++frame) {
       if (frame > length) __builtin_trap();

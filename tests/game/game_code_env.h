@@ -68,7 +68,7 @@ inline void GameCode_RegisterBuiltins() {
   IO_RegisterBuiltins();
   BufferGraphics_RegisterBuiltins();
   IO_RegisterDigestBuiltins();
-  Ds_RegisterBuiltins();
+  Function_Data_Structures_Init();
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();
   Graphics_RegisterBuiltins();

@@ -32,7 +32,7 @@ inline bool GameRuntime_Start() {
   IO_RegisterBuiltins();
   BufferGraphics_RegisterBuiltins();
   IO_RegisterDigestBuiltins();
-  Ds_RegisterBuiltins();
+  Function_Data_Structures_Init();
   DebugBuiltins_Register();
   static DummyConsole quiet;
   DebugConsole = OutputConsole = &quiet;

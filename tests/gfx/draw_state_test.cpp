@@ -40,10 +40,10 @@ TEST_F(DrawState, CirclePrecisionIsAMultipleOfFourInRange) {
     EXPECT_EQ(GR_Draw_GetCirclePrecision(), c[1]) << c[0];
   }
   GR_Draw_SetCirclePrecision(8);
-  EXPECT_FLOAT_EQ(CircleCos[0], 1);
-  EXPECT_NEAR(CircleSin[2], 1, 1e-6);   // a quarter turn
-  EXPECT_NEAR(CircleCos[8], 1, 1e-6);   // the table closes the circle
-  EXPECT_NEAR(CircleSin[8], 0, 1e-6);
+  EXPECT_FLOAT_EQ(CircleTable.cos[0], 1);
+  EXPECT_NEAR(CircleTable.sin[2], 1, 1e-6);   // a quarter turn
+  EXPECT_NEAR(CircleTable.cos[8], 1, 1e-6);   // the table closes the circle
+  EXPECT_NEAR(CircleTable.sin[8], 0, 1e-6);
 }
 
 TEST_F(DrawState, QuadColoursCarryCornerIdsWhenAsked) {

@@ -362,7 +362,7 @@ TEST_F(FrameTest, FormatSupportWithAndWithoutADevice) {
 
 TEST_F(FrameTest, TenOverLongVblankWaitsAmongTheLastSixtyRevertToSleep) {
   g_Display.effective_refresh_rate = 50;  // a 20 ms period: over-long is above 22 ms
-  g_Display.vsync_reverted_to_sleep = false;
+  g_Display.vsyncRevertedToSleep = false;
   LogCapture log;
   const char* text = "Vsync wait times out of bounds - reverting to sleep based timing\n";
   auto record = [](int count, int64_t wait) {
@@ -376,9 +376,9 @@ TEST_F(FrameTest, TenOverLongVblankWaitsAmongTheLastSixtyRevertToSleep) {
   // the tenth long wait reverts, once, and empties the ring.
   record(9, 30000);
   record(49, 1000);
-  EXPECT_FALSE(g_Display.vsync_reverted_to_sleep);
+  EXPECT_FALSE(g_Display.vsyncRevertedToSleep);
   record(1, 30000);
-  EXPECT_TRUE(g_Display.vsync_reverted_to_sleep);
+  EXPECT_TRUE(g_Display.vsyncRevertedToSleep);
   EXPECT_EQ(log.Count(text), 1u);
   EXPECT_EQ(g_Display.vblank_over_long, 0);
   EXPECT_EQ(g_Display.vblank_head, 0);
@@ -387,7 +387,7 @@ TEST_F(FrameTest, TenOverLongVblankWaitsAmongTheLastSixtyRevertToSleep) {
 TEST_F(FrameTest, CountVsyncPacingFallsBackToSleepingWithBoundedDrift) {
   backend_ = gpu::Backend::kNoop;
   Start();
-  g_Display.frame_sync_count = 1;
+  g_Display.frameSyncCount = 1;
   g_Display.target_frame_rate = 60;
   LogCapture log;
   const int64_t period = static_cast<int64_t>(1000000.0f / g_Display.effective_refresh_rate);
@@ -401,9 +401,9 @@ TEST_F(FrameTest, CountVsyncPacingFallsBackToSleepingWithBoundedDrift) {
       log.Count(
           "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n"),
       1u);
-  EXPECT_TRUE(g_Display.vsync_reverted_to_sleep);
+  EXPECT_TRUE(g_Display.vsyncRevertedToSleep);
   // A display reset in progress presents nothing and does not wait.
-  g_Display.display_reset_countdown = 1;
+  g_Display.displayResetCountdown = 1;
   EXPECT_FALSE(GR_D3D_WaitVsyncTiming());
 }
 

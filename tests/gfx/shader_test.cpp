@@ -370,12 +370,12 @@ TEST_F(ShaderTest, UserShadersGetTheScriptSideLights) {
   LightState& lights = GR_Lights();
   const LightState saved = lights;
   lights.ambientColour = 0x80FF0000u;
-  lights.type[1] = 0;
-  lights.enable[1] = 1;
+  lights.lightType[1] = 0;
+  lights.lightEnable[1] = 1;
   const float direction[4] = {0, 0, -1, 1}, colour[4] = {1, 0.5f, 0, 1};
-  std::copy(direction, direction + 4, lights.direction[1]);
-  std::copy(colour, colour + 4, lights.colour[1]);
-  std::copy(colour, colour + 4, lights.colour[2]);  // light 2 stays disabled
+  std::copy(direction, direction + 4, lights.lightDirection[1]);
+  std::copy(colour, colour + 4, lights.lightColour[1]);
+  std::copy(colour, colour + 4, lights.lightColour[2]);  // light 2 stays disabled
   lights.lightingEnabled = 1;
   Use(0);
   EXPECT_EQ(Floats("tq_AmbientColour", 4), (std::vector<float>{0, 0, 1, 128 / 255.0f}));

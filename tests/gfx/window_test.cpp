@@ -66,6 +66,28 @@ TEST_F(WindowMapping, LetterboxOffsetsAndApplicationSurfaceRect) {
   EXPECT_EQ(py, 480);
 }
 
+TEST_F(WindowMapping, PickMonitorPrefersTheLargestOverlapThenTheNearest) {
+  const int monitors[3][4] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {-1000, 2000, 800, 600}};
+  struct Case {
+    int window[4];
+    bool nearest;
+    int monitor;
+  };
+  const Case cases[] = {
+      {{1800, 100, 640, 480}, false, 1},   // 120 pixels on the first, 520 on the second
+      {{1500, 100, 640, 480}, false, 0},   // 420 on the first
+      {{1920, 0, 640, 480}, false, 1},     // touching the first's edge is no overlap
+      {{-900, 50, 640, 480}, false, -1},   // outside all of them
+      {{-900, 50, 640, 480}, true, 0},     // the nearest, though the third lies left of it too
+      {{-900, 2100, 100, 100}, false, 2},  // inside the third
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GR_Window_PickMonitor(c.window, monitors, 3, c.nearest), c.monitor)
+        << c.window[0] << "," << c.window[1] << " nearest " << c.nearest;
+  }
+  EXPECT_EQ(GR_Window_PickMonitor(cases[0].window, monitors, 0, true), -1) << "no monitors";
+}
+
 TEST_F(WindowMapping, MonitorFitMovesOnlyAWindowOutsideEveryMonitor) {
   const int monitors[2][4] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
   struct Case {
@@ -91,23 +113,23 @@ TEST_F(WindowMapping, MonitorFitMovesOnlyAWindowOutsideEveryMonitor) {
 TEST_F(WindowMapping, RequestsStartTheCountdown) {
   g_Display.window_width = 200, g_Display.window_height = 100;
   GR_Window_SetSize(200, 100);
-  EXPECT_EQ(g_Display.display_reset_countdown, 0) << "the current size changes nothing";
+  EXPECT_EQ(g_Display.displayResetCountdown, 0) << "the current size changes nothing";
   EXPECT_EQ(g_Display.pending_window_width, 200) << "but it is recorded";
   GR_Window_SetSize(0, 50);
   EXPECT_EQ(g_Display.pending_window_height, 100) << "non-positive sizes are ignored";
   GR_Window_SetSize(300, 150);
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
   EXPECT_EQ(g_Display.pending_window_width, 300);
-  g_Display.display_reset_countdown = 1;
+  g_Display.displayResetCountdown = 1;
   GR_Window_SetSize(310, 150);
-  EXPECT_EQ(g_Display.display_reset_countdown, 1) << "a reset already due stays due";
+  EXPECT_EQ(g_Display.displayResetCountdown, 1) << "a reset already due stays due";
 
-  g_Display.display_reset_countdown = 0;
+  g_Display.displayResetCountdown = 0;
   GR_Window_SetFullscreen(true);
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
-  g_Display.display_reset_countdown = 4;
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
+  g_Display.displayResetCountdown = 4;
   GR_Window_SetFullscreen(true);
-  EXPECT_EQ(g_Display.display_reset_countdown, 4) << "the same request twice starts it once";
+  EXPECT_EQ(g_Display.displayResetCountdown, 4) << "the same request twice starts it once";
 
   GR_Window_SetCursor(-3);
   GR_Window_SetCursor(-20);
@@ -125,7 +147,7 @@ TEST_F(WindowMapping, RequestsStartTheCountdown) {
     GR_Display_RequestReset(l.asked, false);
     EXPECT_EQ(g_Display.anti_aliasing, l.kept) << l.asked;
   }
-  EXPECT_EQ(g_Display.display_reset_countdown, 1);
+  EXPECT_EQ(g_Display.displayResetCountdown, 1);
   EXPECT_FALSE(g_Display.vsync);
 }
 
@@ -136,7 +158,7 @@ class DisplayChange : public gfxtest::GfxTest {
   static int RunCountdown() {
     int presented = 0;
     for (int frame = 0; frame < 12; ++frame) presented += GR_Display_CountdownStep() ? 1 : 0;
-    EXPECT_EQ(g_Display.display_reset_countdown, 0);
+    EXPECT_EQ(g_Display.displayResetCountdown, 0);
     return presented;
   }
 };
@@ -180,7 +202,7 @@ TEST_F(DisplayChange, CaptionColourAndBorder) {
   EXPECT_TRUE(GR_Window_GetShowBorder());
   GR_Window_SetShowBorder(false);
   EXPECT_FALSE(GR_Window_GetShowBorder());
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
   RunCountdown();
   EXPECT_EQ(GR_Window_GetWidth(), 64) << "the client area keeps its size";
   GR_Window_SetShowBorder(true);

@@ -257,26 +257,26 @@ TEST_F(Recorder, DamagedRecordingsAreRefusedAndStartNoPlayback) {
 // Recording and playback exclude each other; every refusal leaves the
 // recorder as it was.
 TEST_F(Recorder, RefusalsPrintTheirLines) {
-  Recorder_RecordFrame();
-  Recorder_Save("none.rec");
+  InputRecorder::RecordFrame();
+  InputRecorder::Save("none.rec");
   EXPECT_EQ(Shown(),
             "Not recording, can't record frame\nUnable to find RecordBuffer, can't save recording\n");
-  Recorder_StartRecording(1);
-  Recorder_StartRecording(1);
-  Recorder_StartPlayback();
-  Recorder_PlaybackFrame();
+  InputRecorder::StartRecording(1);
+  InputRecorder::StartRecording(1);
+  InputRecorder::StartPlayback();
+  InputRecorder::PlaybackFrame();
   EXPECT_EQ(Shown(),
             "Input already recording, can't record\nInput already recording, can't playback\n"
             "Recording, can't playback frame\n");
   EXPECT_TRUE(Recorder_IsRecording());
   EXPECT_FALSE(Recorder_IsPlaying());
-  Recorder_Save("one.rec");
+  InputRecorder::Save("one.rec");
   EXPECT_EQ(Shown(), "");
-  Recorder_Load("one.rec");
+  InputRecorder::Load("one.rec");
   Shown();
-  Recorder_StartPlayback();
-  Recorder_StartPlayback();
-  Recorder_StartRecording(1);
+  InputRecorder::StartPlayback();
+  InputRecorder::StartPlayback();
+  InputRecorder::StartRecording(1);
   EXPECT_EQ(Shown(), "Input already playing back\nInput already playing back, can't record\n");
 }
 

@@ -161,7 +161,7 @@ TEST_F(AsyncSaveLoad, TooLongAJoinedPathFailsTheFile) {
 }
 
 TEST_F(AsyncSaveLoad, TemporaryLocationIsGrantedOnlyWhereWritingIsAllowedAlready) {
-  const std::string inside = platform::File_GetTempDirectory() + "kk_temprloc";
+  const std::string inside = platform::Platform_GetTempDirectory() + "kk_temprloc";
   EXPECT_EQ(Num("buffer_async_group_option", {RValue("temprloc"), RValue(inside.c_str())}), 0);
   EXPECT_TRUE(FileAllowList_HasExact(FileAllowList_Saving(), (inside + "/x").c_str()));
   const std::string outside = "/etc/kk_elsewhere";

@@ -217,13 +217,13 @@ TEST_F(FileSystem, TemporaryFolderOrder) {
     if (v) saved[i] = v;
     unsetenv(names[i]);
   }
-  EXPECT_EQ(platform::File_GetTempDirectory(), "/tmp/");
+  EXPECT_EQ(platform::Platform_GetTempDirectory(), "/tmp/");
   setenv("TMPDIR", "/t3", 1);
-  EXPECT_EQ(platform::File_GetTempDirectory(), "/t3/");
+  EXPECT_EQ(platform::Platform_GetTempDirectory(), "/t3/");
   setenv("tmp", "/t2/", 1);
-  EXPECT_EQ(platform::File_GetTempDirectory(), "/t2/");
+  EXPECT_EQ(platform::Platform_GetTempDirectory(), "/t2/");
   setenv("temp", "/t1", 1);
-  EXPECT_EQ(platform::File_GetTempDirectory(), "/t1/");
+  EXPECT_EQ(platform::Platform_GetTempDirectory(), "/t1/");
   for (int i = 0; i < 3; ++i) {
     if (had[i]) {
       setenv(names[i], saved[i].c_str(), 1);

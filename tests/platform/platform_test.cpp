@@ -17,7 +17,7 @@ TEST(Paths, ExecutableAndTempFolders) {
   EXPECT_EQ(dir.back(), '/');
   EXPECT_EQ(exe.rfind(dir, 0), 0u);
 
-  std::string tmp = platform::File_GetTempDirectory();
+  std::string tmp = platform::Platform_GetTempDirectory();
   EXPECT_EQ(tmp.back(), '/');
   EXPECT_TRUE(std::filesystem::is_directory(tmp));
 }

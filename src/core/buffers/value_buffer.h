@@ -95,6 +95,10 @@ class IBuffer {
   // elementLength < 0: an element at every multiple of the alignment.
   virtual void Fill(int32_t offset, int32_t count, int32_t type, const RValue* value, int32_t elementLength,
                     bool zeroGaps);
+  // A surface's pixels written at the position, and the bytes from an offset
+  // copied into a surface (the graphics side: buffer_graphics.cpp).
+  void GetSurface(int32_t surface);
+  void SetSurface(int32_t surface, int32_t offset);
 
   // fread- and fwrite-like raw transfers at the position; return bytes moved.
   int32_t Read(void* memory, int32_t elementSize, int32_t count);

@@ -6,7 +6,8 @@ namespace {
 
 constexpr int32_t kStateFinished = 7;
 
-HTTP_REQ_CONTEXT* g_head = nullptr;
+// The requests not yet dispatched, oldest first.
+HTTP_REQ_CONTEXT* HttpRequest_List = nullptr;
 HTTP_REQ_CONTEXT* g_tail = nullptr;  // the last request: a new one goes on without a walk
 int32_t g_nextId = 0;
 
@@ -81,7 +82,7 @@ void Async_AddRequest(HTTP_REQ_CONTEXT* request) {
   if (g_tail) {
     g_tail->next = request;
   } else {
-    g_head = request;
+    HttpRequest_List = request;
   }
   g_tail = request;
 }
@@ -89,17 +90,17 @@ void Async_AddRequest(HTTP_REQ_CONTEXT* request) {
 int32_t Async_PendingRequestCount() {
   ScopedLock lock(Async_HttpMutex());
   int32_t n = 0;
-  for (HTTP_REQ_CONTEXT* r = g_head; r; r = r->next) ++n;
+  for (HTTP_REQ_CONTEXT* r = HttpRequest_List; r; r = r->next) ++n;
   return n;
 }
 
 HTTP_REQ_CONTEXT* Async_FirstRequest() {
-  return g_head;
+  return HttpRequest_List;
 }
 
 void Async_UnlinkRequest(HTTP_REQ_CONTEXT* r) {
   HTTP_REQ_CONTEXT* previous = nullptr;
-  for (HTTP_REQ_CONTEXT** link = &g_head; *link; previous = *link, link = &(*link)->next) {
+  for (HTTP_REQ_CONTEXT** link = &HttpRequest_List; *link; previous = *link, link = &(*link)->next) {
     if (*link != r) continue;
     *link = r->next;
     if (g_tail == r) g_tail = previous;

@@ -14,7 +14,7 @@
 ArrayIndexErrorState ArrayIndexError = {false, 0, 0, 0, -1};
 uint8_t ArrayCopyOnWrite = 1;
 
-constinit KKObjectBase* g_arrayCurrentOwner = nullptr;
+constinit KKObjectBase* CurrentArrayOwner = nullptr;
 constinit GCArrayThing* g_arrayLastWritten = nullptr;
 
 GCArrayThing::GCArrayThing(Unregistered) : KKObjectBase(0, VALUE_UNSET) {

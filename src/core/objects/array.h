@@ -58,9 +58,9 @@ struct ArrayIndexErrorState {
 extern ArrayIndexErrorState ArrayIndexError;
 extern uint8_t ArrayCopyOnWrite;
 // Set by the interpreter to the self of the code it runs.
-extern constinit KKObjectBase* g_arrayCurrentOwner;
+extern constinit KKObjectBase* CurrentArrayOwner;
 inline KKObjectBase*& Array_CurrentOwner() {
-  return g_arrayCurrentOwner;
+  return CurrentArrayOwner;
 }
 // The array whose element slot Array_Access last handed out for writing.
 extern constinit GCArrayThing* g_arrayLastWritten;

@@ -22,10 +22,10 @@ struct FunctionIndexTraits {
   static uint32_t Hash(int32_t key) { return Hash_Int64(key); }
   static bool Equal(int32_t a, int32_t b) { return a == b; }
 };
-using MethodCacheMap = RobinHoodMap<int32_t, CScriptRef*, FunctionIndexTraits>;
+using MethodCache = RobinHoodMap<int32_t, CScriptRef*, FunctionIndexTraits>;
 
-MethodCacheMap& Cache() {
-  static MethodCacheMap cache;
+MethodCache& Cache() {
+  static MethodCache cache;
   return cache;
 }
 

@@ -19,9 +19,9 @@ int32_t g_resolution = -1;
 int32_t g_sleepMargin = kDefaultSleepMargin;
 int32_t g_savedSleepMargin = kDefaultSleepMargin;
 bool g_useUtc = false;
-const int64_t g_startTime = platform::Clock_Microseconds();
-
 }  // namespace
+
+const int64_t Timing_StartCount = platform::Clock_Microseconds();
 
 // In 64 bits, and clamped before the conversion, so large requests wait the
 // longest sleep instead of wrapping to a short or negative wait.
@@ -65,7 +65,7 @@ TimingClockFn& Timing_ClockHook() {
 
 int64_t Timing_Time() {
   if (TimingClockFn clock = Timing_ClockHook()) return clock();
-  return platform::Clock_Microseconds() - g_startTime;
+  return platform::Clock_Microseconds() - Timing_StartCount;
 }
 
 bool& Date_UseUtc() {

@@ -6,6 +6,8 @@
 
 // Microseconds since start-up (monotonic).
 int64_t Timing_Time();
+// The raw clock count when the clock started, which Timing_Time counts from.
+extern const int64_t Timing_StartCount;
 // Where Timing_Time reads; null is the platform clock. Tests put a clock of
 // their own here.
 using TimingClockFn = int64_t (*)();

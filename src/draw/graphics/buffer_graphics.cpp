@@ -40,7 +40,8 @@ int64_t SurfaceBytes(int32_t id, int32_t* width, int32_t* height, int32_t* bytes
 
 }  // namespace
 
-void IBuffer_GetSurface(IBuffer* b, int32_t surface) {
+void IBuffer::GetSurface(int32_t surface) {
+  IBuffer* b = this;
   int32_t w = 0, h = 0, bpp = 0;
   const int64_t bytes = SurfaceBytes(surface, &w, &h, &bpp);
   if (bytes < 0 || bytes > INT32_MAX) return;
@@ -55,7 +56,8 @@ void IBuffer_GetSurface(IBuffer* b, int32_t surface) {
   MemoryManager_Free(pixels);
 }
 
-void IBuffer_SetSurface(IBuffer* b, int32_t surface, int32_t offset) {
+void IBuffer::SetSurface(int32_t surface, int32_t offset) {
+  IBuffer* b = this;
   int32_t w = 0, h = 0, bpp = 0;
   const int64_t bytes = SurfaceBytes(surface, &w, &h, &bpp);
   if (bytes < 0 || offset < 0 || offset + bytes > b->size) return;
@@ -84,13 +86,13 @@ void F_BufferGetSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args)
   IBuffer* b = BufferAndSurface(args, &surface);
   if (!b) return;
   b->Seek(0, Arg_GetInt32(args, 2));
-  IBuffer_GetSurface(b, surface);
+  b->GetSurface(surface);
 }
 
 void F_BufferSetSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 3) return;
   int32_t surface = -1;
-  if (IBuffer* b = BufferAndSurface(args, &surface)) IBuffer_SetSurface(b, surface, Arg_GetInt32(args, 2));
+  if (IBuffer* b = BufferAndSurface(args, &surface)) b->SetSurface(surface, Arg_GetInt32(args, 2));
 }
 
 // ---- vertex buffers -----------------------------------------------------------------

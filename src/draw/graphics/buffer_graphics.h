@@ -5,9 +5,4 @@
 // copied into a new or an existing buffer.
 #include <cstdint>
 
-class IBuffer;
-
-void IBuffer_GetSurface(IBuffer* b, int32_t surface);
-void IBuffer_SetSurface(IBuffer* b, int32_t surface, int32_t offset);
-
 void BufferGraphics_RegisterBuiltins();

@@ -401,10 +401,10 @@ BUILTIN(F_GetState) {
   const int32_t id = DsMap_Create();
   CDS_Map* map = DsMap_Get(id);
   if (map == nullptr) return;
-  for (const StateKey& key : kRenderStateKeys)
+  for (const StateKey& key : RenderStateKeys)
     map->AddStringKey(key.name, StateValue(key, States().GetRenderState(key.kind)), nullptr);
   char name[32];
-  for (const StateKey& key : kSamplerStateKeys) {
+  for (const StateKey& key : SamplerStateKeys) {
     for (int stage = 0; stage < kSamplerStageCount; ++stage) {
       std::snprintf(name, sizeof(name), "%s%d", key.name, stage);
       map->AddStringKey(name, StateValue(key, States().GetSamplerState(stage, key.kind)), nullptr);
@@ -424,13 +424,13 @@ int32_t StateWord(const StateKey& key, const RValue* value) {
 void ApplyState(const DsMapEntry& entry) {
   if (entry.key.Kind() != VALUE_STRING) return;
   const char* text = entry.key.Text();
-  for (const StateKey& key : kRenderStateKeys) {
+  for (const StateKey& key : RenderStateKeys) {
     if (std::strcmp(text, key.name) == 0) {
       States().SetRenderState(key.kind, StateWord(key, &entry.value));
       return;
     }
   }
-  for (const StateKey& key : kSamplerStateKeys) {
+  for (const StateKey& key : SamplerStateKeys) {
     const size_t length = std::strlen(key.name);
     if (std::strncmp(text, key.name, length) != 0) continue;
     const long stage = std::strtol(text + length, nullptr, 10);

@@ -31,7 +31,7 @@ bool LightIndex(RValue* args, int* index) {
 uint32_t SetColour(int index, int32_t colour) {
   const uint32_t c = static_cast<uint32_t>(colour) | 0xFF000000u;
   for (int k = 0; k < 4; ++k)
-    GR_Lights().colour[index][k] = static_cast<float>(c >> (8 * k) & 0xFF) * kByteScale;
+    GR_Lights().lightColour[index][k] = static_cast<float>(c >> (8 * k) & 0xFF) * kByteScale;
   return c;
 }
 
@@ -56,9 +56,9 @@ BUILTIN(F_DrawLightDefineDirection) {
   const float ux = dx * scale, uy = dy * scale, uz = dz * scale;
   const uint32_t c = SetColour(index, Arg_GetInt32(args, 4));
   LightState& lights = GR_Lights();
-  SetVector(lights.direction[index], -ux, -uy, -uz, 1.0f);
-  SetVector(lights.posRange[index], 0, 0, 0, 0);
-  lights.type[index] = 0;
+  SetVector(lights.lightDirection[index], -ux, -uy, -uz, 1.0f);
+  SetVector(lights.lightPosRange[index], 0, 0, 0, 0);
+  lights.lightType[index] = 0;
   GR_D3D_SetLightDirectional(index, ux, uy, uz, c);
 }
 
@@ -69,9 +69,9 @@ BUILTIN(F_DrawLightDefinePoint) {
               range = Arg_GetFloat(args, 4);
   const uint32_t c = SetColour(index, Arg_GetInt32(args, 5));
   LightState& lights = GR_Lights();
-  lights.type[index] = 1;
-  SetVector(lights.direction[index], 0, 0, 0, 0);
-  SetVector(lights.posRange[index], x, y, z, range);
+  lights.lightType[index] = 1;
+  SetVector(lights.lightDirection[index], 0, 0, 0, 0);
+  SetVector(lights.lightPosRange[index], x, y, z, range);
   GR_D3D_SetLightPoint(index, x, y, z, range, c);
 }
 
@@ -79,7 +79,7 @@ BUILTIN(F_DrawLightEnable) {
   int index = 0;
   if (!LightIndex(args, &index)) return;
   const bool enable = Arg_GetBool(args, 1);
-  GR_Lights().enable[index] = enable ? 1.0f : 0.0f;
+  GR_Lights().lightEnable[index] = enable ? 1.0f : 0.0f;
   GR_D3D_SetLightEnable(index, enable ? 1 : 0);
 }
 
@@ -109,11 +109,11 @@ BUILTIN(F_DrawLightGet) {
     return;
   }
   const LightState& lights = GR_Lights();
-  const float* v = lights.type[index] == 1 ? lights.posRange[index] : lights.direction[index];
+  const float* v = lights.lightType[index] == 1 ? lights.lightPosRange[index] : lights.lightDirection[index];
   double colour = 0;
-  for (int k = 3; k >= 0; --k) colour = colour * 256 + static_cast<int>(lights.colour[index][k] * 255.0f);
+  for (int k = 3; k >= 0; --k) colour = colour * 256 + static_cast<int>(lights.lightColour[index][k] * 255.0f);
   const double values[7] = {
-      lights.enable[index], static_cast<double>(lights.type[index]), v[0], v[1], v[2], v[3], colour};
+      lights.lightEnable[index], static_cast<double>(lights.lightType[index]), v[0], v[1], v[2], v[3], colour};
   CreateRealArrayOf(&result, values, 7);
 }
 

@@ -170,8 +170,8 @@ BUILTIN(F_MatrixTransformVertex) {
 
 // The matrix stack: entry 0 is the bottom, the depth the index of the top.
 constexpr int kStackTop = 50;
-Matrix44 g_Stack[kStackTop + 1];
-int g_StackDepth = 0;
+Matrix44 matrixStack[kStackTop + 1];
+int matrixStackDepth = 0;
 
 // The one matrix argument of a stack builtin; false after the error.
 bool StackArgument(int argc, RValue* args, const char* notMatrix, const char* invalid, Matrix44* out) {
@@ -188,13 +188,13 @@ bool StackArgument(int argc, RValue* args, const char* notMatrix, const char* in
 }
 
 BUILTIN(F_MatrixStackPush) {
-  if (g_StackDepth >= kStackTop) {
+  if (matrixStackDepth >= kStackTop) {
     Error_Report("matrix_stack_push() - stack is full");
     return;
   }
-  ++g_StackDepth;
+  ++matrixStackDepth;
   if (argc < 1) {
-    g_Stack[g_StackDepth] = g_Stack[g_StackDepth - 1];
+    matrixStack[matrixStackDepth] = matrixStack[matrixStackDepth - 1];
     return;
   }
   // The depth stays raised when the argument is refused.
@@ -202,33 +202,33 @@ BUILTIN(F_MatrixStackPush) {
   if (!StackArgument(argc, args, "matrix_stack_push() - argument must be matrix",
                      "matrix_stack_push() - matrix not valid", &m))
     return;
-  Matrix_Multiply(&g_Stack[g_StackDepth], m, g_Stack[g_StackDepth - 1]);
+  Matrix_Multiply(&matrixStack[matrixStackDepth], m, matrixStack[matrixStackDepth - 1]);
 }
 
 BUILTIN(F_MatrixStackPop) {
-  if (--g_StackDepth < 0) {
-    g_StackDepth = 0;
-    Matrix_SetIdentity(&g_Stack[0]);
+  if (--matrixStackDepth < 0) {
+    matrixStackDepth = 0;
+    Matrix_SetIdentity(&matrixStack[0]);
   }
 }
 
 BUILTIN(F_MatrixStackClear) {
-  g_StackDepth = 0;
-  Matrix_SetIdentity(&g_Stack[0]);
+  matrixStackDepth = 0;
+  Matrix_SetIdentity(&matrixStack[0]);
 }
 
 BUILTIN(F_MatrixStackSet) {
   Matrix44 m;
   if (!StackArgument(argc, args, "matrix_stack_set() - expects matrix", "matrix_stack_set() - Illegal matrix", &m))
     return;
-  g_Stack[g_StackDepth] = m;
+  matrixStack[matrixStackDepth] = m;
 }
 
 BUILTIN(F_MatrixStackTop) {
-  MatrixResult(result, g_Stack[g_StackDepth]);
+  MatrixResult(result, matrixStack[matrixStackDepth]);
 }
 BUILTIN(F_MatrixStackIsEmpty) {
-  RValue_AssignReal(&result, g_StackDepth == 0 ? 1 : 0);
+  RValue_AssignReal(&result, matrixStackDepth == 0 ? 1 : 0);
 }
 
 #undef BUILTIN
@@ -271,6 +271,6 @@ void Graphics3D_RegisterBuiltins() {
   Code_Function_Add("matrix_stack_is_empty", F_MatrixStackIsEmpty, 0);
   GpuState_RegisterBuiltins();
   Lights_RegisterBuiltins();
-  g_StackDepth = 0;
-  Matrix_SetIdentity(&g_Stack[0]);
+  matrixStackDepth = 0;
+  Matrix_SetIdentity(&matrixStack[0]);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kOff = kPrimitiveOffset;
+constexpr float kOff = PrimitiveOffset;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kGrey = 0x808080;
 
@@ -70,7 +70,7 @@ void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32
 }
 
 // Corners already ordered and widened; the offset is added here.
-void RoundRectVerts(float left, float top, float right, float bottom, float radiusX, float radiusY,
+void GR_Draw_RoundRectVerts(float left, float top, float right, float bottom, float radiusX, float radiusY,
                     uint32_t centre, uint32_t edge, bool outline) {
   left += kOff, top += kOff, right += kOff, bottom += kOff;
   const float w = std::fabs(right - left), h = std::fabs(bottom - top);
@@ -85,7 +85,7 @@ void RoundRectVerts(float left, float top, float right, float bottom, float radi
   int k = 1;
   for (int arc = 0; arc < 4; ++arc) {
     for (int i = arc * n / 4; i <= (arc + 1) * n / 4; ++i) {
-      v[k++] = Vertex24(rx * 0.5f * CircleCos[i] + arcX[arc], ry * 0.5f * CircleSin[i] + arcY[arc], edge);
+      v[k++] = Vertex24(rx * 0.5f * CircleTable.cos[i] + arcX[arc], ry * 0.5f * CircleTable.sin[i] + arcY[arc], edge);
     }
   }
   v[k] = v[1];
@@ -94,7 +94,7 @@ void RoundRectVerts(float left, float top, float right, float bottom, float radi
 
 void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radiusY, uint32_t centre, uint32_t edge,
                bool outline) {
-  RoundRectVerts(std::min(x1, x2), std::min(y1, y2), WidenWhole(std::max(x1, x2)), WidenWhole(std::max(y1, y2)),
+  GR_Draw_RoundRectVerts(std::min(x1, x2), std::min(y1, y2), WidenWhole(std::max(x1, x2)), WidenWhole(std::max(y1, y2)),
                  radiusX, radiusY, centre, edge, outline);
 }
 
@@ -213,7 +213,7 @@ void GR_Draw_EllipseVerts(float x1, float y1, float x2, float y2, uint32_t centr
   const float rx = std::fabs(x1 - x2) * 0.5f, ry = std::fabs(y1 - y2) * 0.5f;
   const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f, z = GR_GetDepth();
   const int n = CirclePrecision;
-  auto point = [&](int i) { return VertexColour{rx * CircleCos[i] + cx, ry * CircleSin[i] + cy, z, edge}; };
+  auto point = [&](int i) { return VertexColour{rx * CircleTable.cos[i] + cx, ry * CircleTable.sin[i] + cy, z, edge}; };
   if (outline) {
     VertexColour* v = Colour16(kPrimLineStrip, n + 1);
     for (int i = 0; i <= n; ++i) v[i] = point(i);

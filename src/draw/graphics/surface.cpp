@@ -19,15 +19,15 @@
 namespace {
 
 struct SurfaceState {
-  CHash<Surface> table{128};
-  int nextId = 0;
+  CHash<Surface> SurfaceTable{128};
+  int NextSurfaceId = 0;
   int applicationId = kNoApplicationSurface;
   int applicationWidth = -1, applicationHeight = -1;
   int requestedWidth = 0, requestedHeight = 0;
   bool resizePending = false;
   bool depthEnabled = true;
-  int targets[kSurfaceSlots] = {-1, -1, -1, -1};
-  SurfaceStackEntry stack[kSurfaceStackSize] = {};
+  int SurfaceTargets[kSurfaceSlots] = {-1, -1, -1, -1};
+  SurfaceStackEntry SurfaceStack[kSurfaceStackSize] = {};
   int depth = 0;
 };
 
@@ -39,10 +39,10 @@ SurfaceState& S() {
 }  // namespace
 
 void GR_Surface_ForgetRecords() {
-  for (int32_t b = 0; b <= S().table.mask; ++b) {
-    while (S().table.buckets[b].first != nullptr) {
+  for (int32_t b = 0; b <= S().SurfaceTable.mask; ++b) {
+    while (S().SurfaceTable.buckets[b].first != nullptr) {
       Surface* record = nullptr;
-      S().table.Remove(S().table.buckets[b].first->key, &record);
+      S().SurfaceTable.Remove(S().SurfaceTable.buckets[b].first->key, &record);
       KK_FREE(record);
     }
   }
@@ -50,7 +50,7 @@ void GR_Surface_ForgetRecords() {
 }
 
 bool GR_Surface_DisplayCountdownStep() {
-  if (g_Display.display_reset_countdown == 1) GR_Surface_FreeAll();
+  if (g_Display.displayResetCountdown == 1) GR_Surface_FreeAll();
   return GR_Display_CountdownStep();
 }
 
@@ -88,7 +88,7 @@ bool& SurfaceDepthEnabled() {
 }
 
 int GR_Surface_Count() {
-  return S().table.count;
+  return S().SurfaceTable.count;
 }
 
 bool GR_Surface_IsValidFormat(int format) {
@@ -116,15 +116,15 @@ int GR_Surface_Create(int width, int height, int id, int format) {
   // id -1: the new surface is the application's, whatever id it gets.
   const bool application = id == s.applicationId;
   if (id == -1) {
-    id = s.nextId;
-    while (s.table.Find(id) != nullptr) ++id;
-    s.nextId = id + 1;
+    id = s.NextSurfaceId;
+    while (s.SurfaceTable.Find(id) != nullptr) ++id;
+    s.NextSurfaceId = id + 1;
     record = static_cast<Surface*>(KK_CALLOC(sizeof(Surface)));
     record->id = id;
     record->textureId = -1;
-    s.table.Insert(id, record);
+    s.SurfaceTable.Insert(id, record);
   } else {
-    record = s.table.Find(id);
+    record = s.SurfaceTable.Find(id);
     if (record == nullptr) return -1;
   }
   const int texture = GR_Texture_CreateSurface(width, height, true, 0, format);
@@ -139,13 +139,13 @@ int GR_Surface_Create(int width, int height, int id, int format) {
     return id;
   }
   if (application) s.applicationWidth = s.applicationHeight = 1;
-  s.table.Remove(id, &record);
+  s.SurfaceTable.Remove(id, &record);
   KK_FREE(record);
   return -1;
 }
 
 Surface* GR_Surface_Get(int id) {
-  return S().table.Find(id);
+  return S().SurfaceTable.Find(id);
 }
 
 bool GR_Surface_Exists(int id) {
@@ -180,7 +180,7 @@ Surface* GR_Surface_ReleaseTexture(int id) {
   Surface* s = GR_Surface_Get(id);
   if (s == nullptr) return nullptr;
   for (int slot = 0; slot < kSurfaceSlots; ++slot) {
-    if (S().targets[slot] == id) {
+    if (S().SurfaceTargets[slot] == id) {
       GR_Surface_ResetTargetNoCamera();
       break;
     }
@@ -195,13 +195,13 @@ void GR_Surface_Free(int id, bool force) {
   GR_Batch_Flush();
   GR_Surface_ReleaseTexture(id);
   Surface* record = nullptr;
-  if (S().table.Remove(id, &record)) KK_FREE(record);
+  if (S().SurfaceTable.Remove(id, &record)) KK_FREE(record);
 }
 
 void GR_Surface_FreeAll() {
   SurfaceState& s = S();
-  for (int32_t b = 0; b <= s.table.mask; ++b) {
-    for (auto* e = s.table.buckets[b].first; e != nullptr; e = e->next) {
+  for (int32_t b = 0; b <= s.SurfaceTable.mask; ++b) {
+    for (auto* e = s.SurfaceTable.buckets[b].first; e != nullptr; e = e->next) {
       if (e->value != nullptr && e->value->textureId >= 0) GR_Texture_Free(e->value->textureId);
     }
   }
@@ -209,11 +209,11 @@ void GR_Surface_FreeAll() {
 }
 
 bool GR_Surface_IsOnStack(int id) {
-  for (int t : S().targets) {
+  for (int t : S().SurfaceTargets) {
     if (t == id) return true;
   }
   for (int i = 0; i < S().depth; ++i) {
-    for (int t : S().stack[i].targets) {
+    for (int t : S().SurfaceStack[i].targets) {
       if (t == id) return true;
     }
   }
@@ -249,7 +249,7 @@ SurfaceSavedView GR_Surface_CurrentView() {
 SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& saved) {
   SurfaceState& s = S();
   if (slot < 0 || slot >= kSurfaceSlots) return SurfacePush::kRefused;
-  const bool changed = id != s.targets[slot];
+  const bool changed = id != s.SurfaceTargets[slot];
   if (changed) {
     if (GR_D3D_Device() == nullptr) return SurfacePush::kRefused;
     GR_Batch_Flush();
@@ -264,7 +264,7 @@ SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& save
 
   if (slot > 0) {
     if (!changed) return SurfacePush::kOtherSlot;
-    s.targets[slot] = id;
+    s.SurfaceTargets[slot] = id;
     return GR_D3D_SetRenderTarget(slot, texture) ? SurfacePush::kOtherSlot : SurfacePush::kRefused;
   }
 
@@ -272,7 +272,7 @@ SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& save
     Error_Report("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     return SurfacePush::kRefused;
   }
-  SurfaceStackEntry& e = s.stack[s.depth];
+  SurfaceStackEntry& e = s.SurfaceStack[s.depth];
   GR_D3D_GetViewPort(&e.viewportX, &e.viewportY, &e.viewportW, &e.viewportH);
   e.viewX = saved.area[0], e.viewY = saved.area[1], e.viewW = saved.area[2], e.viewH = saved.area[3];
   e.viewAngle = saved.area[4];
@@ -280,7 +280,7 @@ SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& save
   e.projection = saved.projection;
   e.camera = saved.camera;
   e.cullingOff = ViewCullingOff;
-  std::memcpy(e.targets, s.targets, sizeof(e.targets));
+  std::memcpy(e.targets, s.SurfaceTargets, sizeof(e.targets));
   ++s.depth;
   if (!changed) return SurfacePush::kSameTarget;
 
@@ -290,7 +290,7 @@ SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& save
   }
   GR_D3D_SetRenderTarget(0, texture);
   GR_D3D_SetViewPort(0, 0, surface->width, surface->height);
-  s.targets[0] = id;
+  s.SurfaceTargets[0] = id;
   return SurfacePush::kNewTarget;
 }
 
@@ -301,9 +301,9 @@ bool GR_Surface_PopTarget(SurfaceStackEntry* popped, bool* changed) {
     Error_Report("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
     return false;
   }
-  const SurfaceStackEntry& e = s.stack[s.depth - 1];
+  const SurfaceStackEntry& e = s.SurfaceStack[s.depth - 1];
   for (int slot = kSurfaceSlots - 1; slot >= 0; --slot) {
-    if (e.targets[slot] != s.targets[slot]) {
+    if (e.targets[slot] != s.SurfaceTargets[slot]) {
       if (GR_D3D_Device() == nullptr) return false;
       GR_Batch_Flush();
       GR_D3D_PopRenderTargets();
@@ -313,7 +313,7 @@ bool GR_Surface_PopTarget(SurfaceStackEntry* popped, bool* changed) {
   }
   *popped = e;
   --s.depth;
-  std::memcpy(s.targets, e.targets, sizeof(s.targets));
+  std::memcpy(s.SurfaceTargets, e.targets, sizeof(s.SurfaceTargets));
   ViewCullingOff = e.cullingOff;
   return true;
 }
@@ -341,11 +341,11 @@ bool GR_Surface_ResetTargetNoCamera() {
 }
 
 int GR_Surface_GetTarget() {
-  return S().targets[0];
+  return S().SurfaceTargets[0];
 }
 
 int GR_Surface_GetTargetExt(int slot) {
-  return slot >= 0 && slot < kSurfaceSlots ? S().targets[slot] : -1;
+  return slot >= 0 && slot < kSurfaceSlots ? S().SurfaceTargets[slot] : -1;
 }
 
 int GR_Surface_StackDepth() {
@@ -353,12 +353,12 @@ int GR_Surface_StackDepth() {
 }
 
 const SurfaceStackEntry* GR_Surface_StackEntry(int index) {
-  return index >= 0 && index < S().depth ? &S().stack[index] : nullptr;
+  return index >= 0 && index < S().depth ? &S().SurfaceStack[index] : nullptr;
 }
 
 void GR_Surface_ForgetCamera(int camera) {
   for (int i = 0; i < S().depth; ++i) {
-    if (S().stack[i].camera == camera) S().stack[i].camera = kStackCameraGone;
+    if (S().SurfaceStack[i].camera == camera) S().SurfaceStack[i].camera = kStackCameraGone;
   }
 }
 

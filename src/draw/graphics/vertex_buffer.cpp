@@ -21,13 +21,13 @@ namespace {
 constexpr int kMaxBatchVertices = 16384;
 constexpr uint32_t kMinimumCapacity = 256;
 
-std::vector<VertexBuffer*>& Table() {
+std::vector<VertexBuffer*>& vertexBufferTable() {
   static std::vector<VertexBuffer*> table;
   return table;
 }
 
 VertexBuffer* Slot(int32_t id) {
-  std::vector<VertexBuffer*>& t = Table();
+  std::vector<VertexBuffer*>& t = vertexBufferTable();
   return id >= 0 && static_cast<size_t>(id) < t.size() ? t[id] : nullptr;
 }
 
@@ -125,7 +125,7 @@ void FastUByte4(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
 
 // ---- strict writers --------------------------------------------------------------
 
-VertexBuffer* CheckWrite(RValue& result, int argc, RValue* args, int expected) {
+VertexBuffer* VertexBuffer_CheckWrite(RValue& result, int argc, RValue* args, int expected) {
   RValue_AssignReal(&result, 0);
   if (argc != expected) {
     Error_Report("VERTEX BUILDER: Illegal argument count");
@@ -191,11 +191,17 @@ uint8_t* WriteElement(VertexBuffer* vb, int usage, int type, const char* name) {
   return place;
 }
 
+// As WriteElement, matched on the type alone and without the order warning.
+uint8_t* WriteElementOfType(VertexBuffer* vb, int type) {
+  return WriteElement(vb, -1, type, nullptr);
+}
+
 void Store(RValue& result, int argc, RValue* args, int expected, int usage, int type, const char* name,
            const void* bytes, uint32_t size) {
-  VertexBuffer* vb = CheckWrite(result, argc, args, expected);
+  VertexBuffer* vb = VertexBuffer_CheckWrite(result, argc, args, expected);
   if (!vb) return;
-  if (uint8_t* place = WriteElement(vb, usage, type, name)) std::memcpy(place, bytes, size);
+  uint8_t* place = usage >= 0 ? WriteElement(vb, usage, type, name) : WriteElementOfType(vb, type);
+  if (place) std::memcpy(place, bytes, size);
 }
 
 template <int kCount>
@@ -258,7 +264,7 @@ void F_Delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (vb->gpuBuffer) GR_VertexBuffer_ReleaseD3D(vb->gpuBuffer);
   delete vb->gpuBuffer;
   delete vb;
-  Table()[id] = nullptr;
+  vertexBufferTable()[id] = nullptr;
 }
 
 void F_Begin(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -297,7 +303,7 @@ void CopyToBatch(const VertexBuffer* vb, int kind, D3DTexture* texture, uint32_t
   std::memcpy(out, vb->data + static_cast<size_t>(first) * stride, static_cast<size_t>(count) * stride);
 }
 
-void SubmitFast(RValue& result, int32_t id, int kind, int64_t textureValue) {
+void VertexBuffer_SubmitFast(RValue& result, int32_t id, int kind, int64_t textureValue) {
   RValue_AssignReal(&result, -1);
   VertexBuffer* vb = Slot(id);
   if (!vb) return;
@@ -354,13 +360,13 @@ void F_Submit(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   int32_t kind = Arg_GetInt32(args, 1);
   if (kind < kPrimPointList || kind > (vb->frozen ? kPrimTriangleStrip : kPrimTriangleFan))
     return Error_Report("vertex_submit: Primitive type error.");
-  SubmitFast(result, id, kind, Arg_GetNumberOrPointer(args, 2));
+  VertexBuffer_SubmitFast(result, id, kind, Arg_GetNumberOrPointer(args, 2));
 }
 
 void FastSubmit(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (argc < 3) return;
-  SubmitFast(result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetNumberOrPointer(args, 2));
+  VertexBuffer_SubmitFast(result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetNumberOrPointer(args, 2));
 }
 
 void F_Freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -411,7 +417,7 @@ void CreateFromBuffer(RValue& result, int argc, RValue* args, bool ranged) {
     // The copy fills the block: only the room past it is cleared.
     const uint32_t capacity = std::max(used, kMinimumCapacity);
     id = VertexBuffer_Create(capacity, false);
-    VertexBuffer* vb = Table()[id];
+    VertexBuffer* vb = vertexBufferTable()[id];
     if (used > 0) std::memcpy(vb->data, source->data, used);
     std::memset(vb->data + used, 0, std::max(capacity, 1u) - used);
     vb->bytesWritten = used;
@@ -423,7 +429,7 @@ void CreateFromBuffer(RValue& result, int argc, RValue* args, bool ranged) {
     uint64_t bytes = static_cast<uint64_t>(count) * f->bytesPerVertex;
     if (bytes > 0x7FFFFFFF) return Error_Report("%s: Illegal offset or count", name);
     id = VertexBuffer_Create(static_cast<uint32_t>(bytes));
-    VertexBuffer* vb = Table()[id];
+    VertexBuffer* vb = vertexBufferTable()[id];
     if (bytes > 0) {
       Buffer_CopyRaw(vb->data, static_cast<int32_t>(bytes), source->data, source->size, offset,
                      static_cast<int32_t>(bytes), 0, false, source->type == buffer_wrap);
@@ -431,7 +437,7 @@ void CreateFromBuffer(RValue& result, int argc, RValue* args, bool ranged) {
     vb->bytesWritten = static_cast<uint32_t>(bytes);
     vb->vertexCount = count;
   }
-  VertexBuffer* vb = Table()[id];
+  VertexBuffer* vb = vertexBufferTable()[id];
   vb->dataFormat = f->id;
   vb->elementsPerVertex = static_cast<uint32_t>(f->elementCount);
   RValue_AssignReal(&result, id);
@@ -486,7 +492,7 @@ VertexBuffer* VertexBuffer_Get(int32_t id) {
 }
 
 int32_t VertexBuffer_Create(uint32_t capacity, bool cleared) {
-  std::vector<VertexBuffer*>& t = Table();
+  std::vector<VertexBuffer*>& t = vertexBufferTable();
   size_t slot = std::find(t.begin(), t.end(), nullptr) - t.begin();
   if (slot == t.size()) t.resize(t.empty() ? 32 : t.size() * 2, nullptr);
   auto* vb = new VertexBuffer;
@@ -508,7 +514,7 @@ int32_t VertexBuffer_Freeze(VertexBuffer* vb) {
 }
 
 void VertexBuffer_ReleaseAllGPU() {
-  for (VertexBuffer* vb : Table()) {
+  for (VertexBuffer* vb : vertexBufferTable()) {
     if (!vb || !vb->gpuBuffer) continue;
     GR_VertexBuffer_ReleaseD3D(vb->gpuBuffer);
     delete vb->gpuBuffer;
@@ -518,7 +524,7 @@ void VertexBuffer_ReleaseAllGPU() {
 
 void VertexBuffer_FreeAll() {
   VertexBuffer_ReleaseAllGPU();
-  for (VertexBuffer*& vb : Table()) {
+  for (VertexBuffer*& vb : vertexBufferTable()) {
     if (!vb) continue;
     MemoryManager_Free(vb->data);
     delete vb;

@@ -18,6 +18,13 @@ struct NineSliceTileCache {
   float originX = 0, originY = 0;
   // Per vertex: x, y relative to the target's corner (signs applied), u, v.
   std::vector<float> positions, uvs;
+
+  void AddVertex(float x, float y, float u, float v) {
+    positions.push_back(x);
+    positions.push_back(y);
+    uvs.push_back(u);
+    uvs.push_back(v);
+  }
 };
 
 // Left, top, right, bottom borders stay unscaled; the tile modes belong to

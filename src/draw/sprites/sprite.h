@@ -211,6 +211,18 @@ class CSprite {
   // other data or a failed decode.
   bool LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
                          bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadFromPNGData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
+                       bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadFromGIFData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
+                       bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadFromJPEGData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
+                        bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Loads decoded pixels owned by the caller's decoder and frees them.
+  bool LoadFromDecoded(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise, bool removeBack,
+                       bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // The setup pose's size (of the default skin, else the first skin that
+  // shows something); false when no skin shows anything (skeleton.cpp).
+  static bool GetSkeletonSize(const CSkeletonSprite* skeleton, int32_t* width, int32_t* height);
   bool LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBack, bool smoothEdges,
                     bool replaceFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   // Queues an image request for the file and starts its read; always true.

@@ -123,10 +123,7 @@ void AddQuad(NineSliceTileCache& c, const SliceAxis& ax, const SliceAxis& ay, fl
   static const int kOrder[2][6] = {{0, 1, 2, 2, 1, 3}, {2, 1, 0, 3, 1, 2}};
   for (int k : kOrder[mirrored]) {
     const int* cc = kCorner[k];
-    c.positions.push_back(px[cc[0]]);
-    c.positions.push_back(py[cc[1]]);
-    c.uvs.push_back(us[cc[0]]);
-    c.uvs.push_back(vs[cc[1]]);
+    c.AddVertex(px[cc[0]], py[cc[1]], us[cc[0]], vs[cc[1]]);
   }
 }
 

@@ -124,28 +124,47 @@ bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_
   return true;
 }
 
+bool CSprite::LoadFromPNGData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
+                              bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  int w = 0, h = 0;
+  const uint8_t* pixels = ReadPNG(data, size, &w, &h, false);
+  const bool ok = pixels != nullptr &&
+                  LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+  ReadPNG_FreeCache();
+  return ok;
+}
+
+bool CSprite::LoadFromGIFData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
+                              bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  int w = 0, h = 0;
+  return LoadFromDecoded(ReadGIF(data, size, &w, &h, false, false), w, h, frames, precise, removeBack, smoothEdges,
+                         xOrigin, yOrigin, keepAlpha);
+}
+
+bool CSprite::LoadFromJPEGData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
+                               bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  int w = 0, h = 0;
+  return LoadFromDecoded(ReadJPEG(data, size, &w, &h), w, h, frames, precise, removeBack, smoothEdges, xOrigin,
+                         yOrigin, keepAlpha);
+}
+
+bool CSprite::LoadFromDecoded(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise, bool removeBack,
+                              bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  const bool ok = pixels != nullptr &&
+                  LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+  MemoryManager_Free(pixels);
+  return ok;
+}
+
 bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
                                 bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  int w = 0, h = 0;
   switch (SignatureOf(data, size)) {
-    case Signature::kPNG: {
-      const uint8_t* pixels = ReadPNG(data, size, &w, &h, false);
-      const bool ok = pixels != nullptr &&
-                      LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin,
-                                     keepAlpha);
-      ReadPNG_FreeCache();
-      return ok;
-    }
+    case Signature::kPNG:
+      return LoadFromPNGData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
     case Signature::kGIF:
-    case Signature::kJPEG: {
-      uint8_t* pixels = SignatureOf(data, size) == Signature::kGIF ? ReadGIF(data, size, &w, &h, false, false)
-                                                                   : ReadJPEG(data, size, &w, &h);
-      const bool ok = pixels != nullptr &&
-                      LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin,
-                                     keepAlpha);
-      MemoryManager_Free(pixels);
-      return ok;
-    }
+      return LoadFromGIFData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+    case Signature::kJPEG:
+      return LoadFromJPEGData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
     default:
       return false;
   }
@@ -263,7 +282,7 @@ int32_t Sprite_CompleteHttpImage(HTTP_REQ_CONTEXT* request, void* user, int32_t*
   return PostMap(e, kind, asyncLoad);
 }
 
-SpriteHttpRecord* Sprite_ReserveForDownload(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames,
+SpriteHttpRecord* Sprite_CreateEmptyRequest(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames,
                                             int32_t flags) {
   const int32_t sprite = Sprite_CreateEmpty();
   if (index != nullptr) *index = sprite;

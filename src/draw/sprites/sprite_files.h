@@ -45,7 +45,7 @@ bool Sprite_StartHttpImageRequest(const char* url, int32_t requestId);
 int32_t Sprite_CompleteHttpImage(struct HTTP_REQ_CONTEXT* request, void* user, int32_t* asyncLoad);
 // Adds an empty sprite for a download started elsewhere and returns its
 // record (freed by Sprite_FreeHttpContext).
-SpriteHttpRecord* Sprite_ReserveForDownload(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames,
+SpriteHttpRecord* Sprite_CreateEmptyRequest(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames,
                                             int32_t flags);
 // Deleters of the two user records.
 void Sprite_FreeHttpContext(struct HTTP_REQ_CONTEXT* request);

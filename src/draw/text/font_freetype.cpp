@@ -53,7 +53,7 @@ constexpr uint32_t kEmptyPixel = 0x00FFFFFF;
 struct FreeTypeState {
   FT_Library library = nullptr;
   int spread = 8;  // the spread currently set in FreeType
-  bool antialias = true;
+  bool FontAddAntialias = true;
   int32_t pageSize = 1024;
   uint32_t frame = 0;
 };
@@ -205,21 +205,32 @@ void CacheGlyph(CFontTQ& f, int i, uint32_t frame) {
   GR_D3D_UpdateTextureRect(c.texture, areaX, areaY, areaW, areaH);
 }
 
-// The font file's bytes: the save area, the game's files, the system fonts.
-uint8_t* FindFontFile(const char* name, int32_t* size) {
-  if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
-  if (LoadSave_BundleFileExists(name)) return LoadSave_ReadBundleFile(name, size);
+// The path of a system font: the name, or the name with ".ttf", in one of
+// the system's font folders.
+bool Font_FindSystemFont(const char* name, char* path, size_t pathSize) {
   static const char* const kFolders[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/",
                                          "/usr/share/fonts/"};
   for (const char* folder : kFolders) {
     for (const char* suffix : {"", ".ttf"}) {
-      char path[2048];
-      const int n = std::snprintf(path, sizeof path, "%s%s%s", folder, name, suffix);
-      if (n < 0 || n >= static_cast<int>(sizeof path)) continue;
-      if (LoadSave_FileExistsUTF8(path)) return LoadSave_ReadFile(path, size);
+      const int n = std::snprintf(path, pathSize, "%s%s%s", folder, name, suffix);
+      if (n < 0 || static_cast<size_t>(n) >= pathSize) continue;
+      if (LoadSave_FileExistsUTF8(path)) return true;
     }
   }
-  return nullptr;
+  return false;
+}
+
+uint8_t* Font_LoadSystemFont(const char* name, int32_t* size) {
+  char path[2048];
+  if (!Font_FindSystemFont(name, path, sizeof path)) return nullptr;
+  return LoadSave_ReadFile(path, size);
+}
+
+// The font file's bytes: the save area, the game's files, the system fonts.
+uint8_t* FindFontFile(const char* name, int32_t* size) {
+  if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
+  if (LoadSave_BundleFileExists(name)) return LoadSave_ReadBundleFile(name, size);
+  return Font_LoadSystemFont(name, size);
 }
 
 bool LoadFreeType(CFontTQ& f, bool* missingTexture) {
@@ -413,7 +424,7 @@ int Font_Add(const char* file, float size, bool bold, bool italic, int first, in
   f->first = std::max(first, 0);
   f->last = std::min(last, 255);
   f->charset = 0;
-  f->antialias = F().antialias ? 3 : 0;
+  f->antialias = F().FontAddAntialias ? 3 : 0;
   f->sdfSpread = F().spread;
   bool missingTexture = false;
   if (!LoadFreeType(*f, &missingTexture)) {
@@ -426,8 +437,8 @@ int Font_Add(const char* file, float size, bool bold, bool italic, int first, in
   return Font_Append(f, name);
 }
 
-void Font_SetAddAntialias(bool on) { F().antialias = on; }
-bool Font_GetAddAntialias() { return F().antialias; }
+void Font_SetAddAntialias(bool on) { F().FontAddAntialias = on; }
+bool Font_GetAddAntialias() { return F().FontAddAntialias; }
 void Font_SetTexturePageSize(int32_t size) { F().pageSize = size; }
 int32_t Font_GetTexturePageSize() { return F().pageSize; }
 void Font_SetFrame(uint32_t frame) { F().frame = frame; }

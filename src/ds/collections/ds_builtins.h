@@ -69,4 +69,4 @@ void DsGrid_RegisterAccessors(bool checked);
 void DsSequence_RegisterBuiltins();  // stacks, queues and priority queues
 void DsSecure_RegisterBuiltins();
 // Every data-structure builtin group of this module.
-void Ds_RegisterBuiltins();
+void Function_Data_Structures_Init();

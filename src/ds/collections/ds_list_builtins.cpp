@@ -235,7 +235,7 @@ void DsList_RegisterBuiltins() {
   Ds_AddBuiltins(kRows);
 }
 
-void Ds_RegisterBuiltins() {
+void Function_Data_Structures_Init() {
   DsList_RegisterBuiltins();
   DsMap_RegisterBuiltins();
   DsGrid_RegisterBuiltins();

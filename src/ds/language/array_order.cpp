@@ -32,21 +32,21 @@ struct SortContext {
   CInstance* self = nullptr;
   CInstance* other = nullptr;
 };
-std::vector<SortContext> g_sortContexts;
+std::vector<SortContext> ArraySortContextStack;
 int32_t g_sortDepth = 0;
 
 // Pushes a record for the length of one sort, popping it on every way out.
 class SortContextScope {
  public:
   SortContextScope(const RValue* method, CInstance* self, CInstance* other) {
-    if (g_sortDepth == static_cast<int32_t>(g_sortContexts.size())) g_sortContexts.emplace_back();
-    SortContext& c = g_sortContexts[static_cast<size_t>(g_sortDepth++)];
+    if (g_sortDepth == static_cast<int32_t>(ArraySortContextStack.size())) ArraySortContextStack.emplace_back();
+    SortContext& c = ArraySortContextStack[static_cast<size_t>(g_sortDepth++)];
     c.method = *method;
     c.self = self;
     c.other = other;
   }
   ~SortContextScope() {
-    SortContext& c = g_sortContexts[static_cast<size_t>(--g_sortDepth)];
+    SortContext& c = ArraySortContextStack[static_cast<size_t>(--g_sortDepth)];
     c.method = RValue();
   }
   SortContextScope(const SortContextScope&) = delete;
@@ -65,7 +65,7 @@ int ArraySort_CompareDescending(const RValue* a, const RValue* b) {
 
 // The script's answer truncated toward zero: 0.5 counts as equal.
 int ArraySort_CompareByMethod(const RValue* a, const RValue* b) {
-  SortContext& c = g_sortContexts[static_cast<size_t>(g_sortDepth - 1)];
+  SortContext& c = ArraySortContextStack[static_cast<size_t>(g_sortDepth - 1)];
   RValue argv[2] = {*a, *b};
   RValue* pointers[2] = {&argv[0], &argv[1]};
   RValue answer;

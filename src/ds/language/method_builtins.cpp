@@ -71,11 +71,17 @@ KKObjectBase* StaticObjectOf(CScript* script) {
   return s;
 }
 
+// The value becomes an object value holding a new, empty method.
+CScriptRef* RValue_NewMethod(RValue* value) {
+  auto* m = new CScriptRef(0, VALUE_UNSET);
+  RValue_SetObject(value, m);
+  return m;
+}
+
 // Step 4 of method: a new method for the script; cached under cacheIndex
 // (when not -1) if it has no self.
 void MethodForScript(RValue* result, CScript* script, KKObjectBase* self, int32_t cacheIndex) {
-  CScriptRef* m = new CScriptRef(0, VALUE_UNSET);
-  RValue_SetObject(result, m);
+  CScriptRef* m = RValue_NewMethod(result);
   m->className = "method";
   m->staticObject = StaticObjectOf(script);
   GC_WriteBarrier(m, m->staticObject);

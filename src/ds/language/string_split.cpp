@@ -43,7 +43,7 @@ bool TrimTexts(const RValueArray* r, std::vector<std::string>* out) {
 }
 
 // Byte offset just past the leading run within [begin, end).
-size_t TrimStartOffset(const char* text, size_t begin, size_t end, const std::vector<std::string>* pieces) {
+size_t String_TrimStartOffset(const char* text, size_t begin, size_t end, const std::vector<std::string>* pieces) {
   if (!pieces) {
     while (begin < end && UTF8_IsWhitespaceAt(text + begin)) begin = UTF8_Next(text + begin) - text;
     return std::min(begin, end);
@@ -61,7 +61,7 @@ size_t TrimStartOffset(const char* text, size_t begin, size_t end, const std::ve
 }
 
 // Byte offset at which the trailing run within [begin, end) begins.
-size_t TrimEndOffset(const char* text, size_t begin, size_t end, const std::vector<std::string>* pieces) {
+size_t String_TrimEndOffset(const char* text, size_t begin, size_t end, const std::vector<std::string>* pieces) {
   if (!pieces) {
     size_t keep = begin;
     for (size_t at = begin; at < end;) {
@@ -101,8 +101,8 @@ void Trim(RValue& result, int argc, RValue* args, const TrimMessages& m, bool st
   const char* text = Arg_GetString(args, 0);
   size_t from = 0, to = std::strlen(text);
   const std::vector<std::string>* set = argc == 2 ? &pieces : nullptr;
-  if (start) from = TrimStartOffset(text, from, to, set);
-  if (end) to = TrimEndOffset(text, from, to, set);
+  if (start) from = String_TrimStartOffset(text, from, to, set);
+  if (end) to = String_TrimEndOffset(text, from, to, set);
   String_SetResult(result, text + from, to - from);
 }
 

@@ -103,7 +103,7 @@ void TrackRefreshRate() {
   const int monitor = g_Display.window->GetDisplayIndex();
   if (monitor != g_Display.monitor) {
     g_Display.monitor = monitor;
-    g_Display.vsync_reverted_to_sleep = false;
+    g_Display.vsyncRevertedToSleep = false;
     ResetVblankRing();
   }
   int rate = g_Display.window->GetRefreshRate();
@@ -133,7 +133,7 @@ bool SaidBefore(const char* text) {
 
 void RevertToSleep(const char* text) {
   if (!SaidBefore(text)) DebugConsole->Output("%s", text);
-  g_Display.vsync_reverted_to_sleep = true;
+  g_Display.vsyncRevertedToSleep = true;
   ResetVblankRing();
 }
 
@@ -356,26 +356,32 @@ void GR_D3D_Finish() {
   GR_D3D_ReleaseDevice();
 }
 
+void GR_Display_BeginFrame() {
+  if (g_Display.frame_begun || GR_D3D_Device() == nullptr) return;
+  GR_D3D_ResetStageTextures();
+  GR_D3D_ChooseScreenTarget();
+  GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+  g_Display.frame_begun = true;
+}
+
+void GR_Display_EndFrame() {
+  if (!g_Display.frame_begun || GR_D3D_Device() == nullptr) return;
+  GR_Batch_Flush();
+  GR_Batch_FrameEnd();
+  g_Display.frame_begun = false;
+}
+
 bool GR_D3D_Start_Frame() {
   if (GR_D3D_Device() == nullptr) return false;
   ProfilerScope section(kProfileRunner, kProfileStartFrame);
-  if (!g_Display.frame_begun) {
-    GR_D3D_ResetStageTextures();
-    GR_D3D_ChooseScreenTarget();
-    GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
-    g_Display.frame_begun = true;
-  }
+  GR_Display_BeginFrame();
   return true;
 }
 
 bool GR_D3D_End_Frame(bool present, const FrameWaits& waits) {
   if (GR_D3D_Device() == nullptr) return false;
   ProfilerScope section(kProfileRunner, kProfileEndFrame);
-  if (g_Display.frame_begun) {
-    GR_Batch_Flush();
-    GR_Batch_FrameEnd();
-    g_Display.frame_begun = false;
-  }
+  GR_Display_EndFrame();
   if (present) {
     int64_t t0 = platform::Clock_Microseconds();
     GR_D3D_Present(waits);
@@ -447,11 +453,11 @@ bool GR_D3D_Present(const FrameWaits& waits) {
   GR_D3D_BlitScreenTexture();
   if (D().read_next_present) KeepPresentedFrame(device);
   g_Display.vblank_wait = 0;
-  if (g_Display.display_reset_countdown != 1) {
+  if (g_Display.displayResetCountdown != 1) {
     int sync;
     if (g_Display.unpaced) {
       sync = 0;
-    } else if (g_Display.timing_method == TimingMethod::kSleep || g_Display.vsync_reverted_to_sleep) {
+    } else if (g_Display.timing_method == TimingMethod::kSleep || g_Display.vsyncRevertedToSleep) {
       // Without an output to wait on, count-vsync pacing sleeps instead.
       if (g_Display.timing_method == TimingMethod::kCountVsyncs) GR_D3D_WaitVsyncTiming(waits);
       sync = g_Display.vsync ? 1 : 0;
@@ -459,7 +465,7 @@ bool GR_D3D_Present(const FrameWaits& waits) {
       int64_t t0 = platform::Clock_Microseconds();
       bool waited_none = GR_D3D_WaitVsyncTiming(waits);
       g_Display.vblank_wait = platform::Clock_Microseconds() - t0;
-      sync = (!waited_none || g_Display.frame_sync_count != 0) ? 1 : 0;
+      sync = (!waited_none || g_Display.frameSyncCount != 0) ? 1 : 0;
     }
     gpu::Result r = device->Present(sync);
     if (r == gpu::Result::kDeviceRemoved || r == gpu::Result::kDeviceReset) {
@@ -486,9 +492,9 @@ bool GR_D3D_WaitVsyncTiming(const FrameWaits& waits) {
   int64_t now = platform::Clock_Microseconds();
   if (g.last_frame_start == -1) g.last_frame_start = now;
   bool answer;
-  if (g.display_reset_countdown == 1) {
+  if (g.displayResetCountdown == 1) {
     answer = false;
-  } else if (g.frame_sync_count < 1) {
+  } else if (g.frameSyncCount < 1) {
     answer = true;
   } else if (now - g.last_frame_start - g.drift >= frame_time) {
     answer = true;
@@ -501,7 +507,7 @@ bool GR_D3D_WaitVsyncTiming(const FrameWaits& waits) {
     platform::Clock_SleepMicroseconds(budget);
     answer = true;
     gpu::Device* device = GR_D3D_Device();
-    if (!g.vsync_reverted_to_sleep) {
+    if (!g.vsyncRevertedToSleep) {
       if (device == nullptr || gpu::Failed(device->GetContainingOutput())) {
         RevertToSleep(
             "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");

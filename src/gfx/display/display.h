@@ -41,7 +41,7 @@ struct DisplayState {
   // mode change keeps the window where it is.
   int initial_window_width = 0, initial_window_height = 0;
   int saved_window_width = -1, saved_window_height = -1;
-  bool keep_window_position = false;
+  bool keepWindowPosition = false;
   // The application surface as the window mapping sees it.
   int application_surface_width = 0, application_surface_height = 0;
   bool application_surface_enabled = true;
@@ -62,7 +62,7 @@ struct DisplayState {
   int64_t last_frame_start = -1, previous_frame_start = -1;
   int64_t drift = 0;
   float dwm_refresh_rate = 60.0f, effective_refresh_rate = 60.0f;
-  bool vsync_reverted_to_sleep = false;
+  bool vsyncRevertedToSleep = false;
   // Input playback makes frames as fast as it can: no wait and no sync.
   bool unpaced = false;
   int64_t vblank_wait = 0;
@@ -72,10 +72,10 @@ struct DisplayState {
   int monitor = -1;  // the display the window was last on
   int64_t present_time = 0;  // the last present less its vblank wait
   // Shared with the frame loop.
-  int display_reset_countdown = 0;
+  int displayResetCountdown = 0;
   TimingMethod timing_method = TimingMethod::kCountVsyncs;
   int target_frame_rate = 60;
-  int frame_sync_count = 0;
+  int frameSyncCount = 0;
 };
 
 extern DisplayState g_Display;
@@ -102,6 +102,11 @@ void GR_D3D_ReleaseDevice();
 void GR_D3D_Finish();
 
 bool GR_D3D_Start_Frame();
+// The frame's own start and end: the screen texture bound as the target,
+// and at the end the batch flushed. Each does nothing when the frame is
+// already in that state or there is no device.
+void GR_Display_BeginFrame();
+void GR_Display_EndFrame();
 // What a presenting frame lets its caller do while it waits: pump the
 // window's messages while the window first shows, and spend the pacing
 // budget (microseconds) on its own work before the sleep, answering what is

@@ -27,7 +27,7 @@ void ClearAll() {
 }  // namespace
 
 bool GR_Display_CountdownStep() {
-  int& countdown = g_Display.display_reset_countdown;
+  int& countdown = g_Display.displayResetCountdown;
   if (countdown > 1) {
     GR_D3D_ApplyWindowSize();
     --countdown;
@@ -59,7 +59,7 @@ void GR_D3D_ApplyWindowSize() {
 void GR_Display_ApplyWindowMode() {
   DisplayState& d = g_Display;
   platform::Window* window = d.window;
-  d.vsync_reverted_to_sleep = false;
+  d.vsyncRevertedToSleep = false;
 
   bool changed;
   if (!d.fullscreen_requested && d.saved_window_width > 0) {
@@ -77,7 +77,7 @@ void GR_Display_ApplyWindowMode() {
   int targetW = d.window_width, targetH = d.window_height;
   if (pending && !staying) targetW = d.pending_window_width, targetH = d.pending_window_height;
   const bool sized = staying || (targetW == d.window_width && targetH == d.window_height);
-  if (sized) d.keep_window_position = true;
+  if (sized) d.keepWindowPosition = true;
 
   if (!d.fullscreen_requested) {
     if (changed && window != nullptr) {
@@ -105,7 +105,7 @@ void GR_Display_ApplyWindowMode() {
       d.initial_window_width = d.pending_window_width;
       d.initial_window_height = d.pending_window_height;
     }
-    if (!d.keep_window_position) DebugConsole->Output("Resizing fullscreen window...\n");
+    if (!d.keepWindowPosition) DebugConsole->Output("Resizing fullscreen window...\n");
     GR_D3D_ResizeSwapChain(window, d.window_width, d.window_height, d.flags);
     d.fullscreen_active = true;
   } else {
@@ -121,7 +121,7 @@ void GR_Display_ApplyWindowMode() {
     d.fullscreen_active = false;
     if (window != nullptr) {
       window->SetClientSize(d.window_width, d.window_height);
-      if (!d.keep_window_position) {
+      if (!d.keepWindowPosition) {
         DebugConsole->Output("Resizing window...\n");
         GR_Window_Center();
       }
@@ -129,7 +129,7 @@ void GR_Display_ApplyWindowMode() {
     GR_Window_FitToMonitor();
   }
 
-  d.keep_window_position = false;
+  d.keepWindowPosition = false;
   if (GR_D3D_Device() != nullptr) GR_D3D_RecreateScreenTexture();
   GR_D3D_SetCanvasSize(d.window_width, d.window_height);
   ClearAll();
@@ -174,5 +174,5 @@ void GR_D3D_SetVsync(bool on) {
 void GR_Display_RequestReset(int antiAliasing, bool vsync) {
   GR_D3D_SetAntiAliasing(antiAliasing);
   GR_D3D_SetVsync(vsync);
-  g_Display.display_reset_countdown = 1;
+  g_Display.displayResetCountdown = 1;
 }

@@ -1,6 +1,8 @@
 #include "gfx/display/window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/errors/console.h"
@@ -165,9 +167,9 @@ void GR_Window_SetSize(int width, int height) {
   if (GR_Window_GetWidth() == width && GR_Window_GetHeight() == height) return;
   if (g_Display.fullscreen_requested) return;
   // A reset already due next frame, or one further off, keeps its time.
-  const int countdown = g_Display.display_reset_countdown;
-  if (countdown != 1 && countdown <= 10) g_Display.display_reset_countdown = 10;
-  g_Display.keep_window_position = true;
+  const int countdown = g_Display.displayResetCountdown;
+  if (countdown != 1 && countdown <= 10) g_Display.displayResetCountdown = 10;
+  g_Display.keepWindowPosition = true;
   GR_D3D_ApplyWindowSize();
 }
 
@@ -180,7 +182,7 @@ void GR_Window_SetPosition(int x, int y) {
 void GR_Window_SetRectangle(int x, int y, int width, int height) {
   GR_Window_SetPosition(x, y);
   GR_Window_SetSize(width, height);
-  g_Display.keep_window_position = true;
+  g_Display.keepWindowPosition = true;
 }
 
 void GR_Window_Center() {
@@ -201,8 +203,8 @@ void GR_Window_SetFullscreen(bool on) {
     g_Display.saved_window_height = g_Display.window_height;
   }
   g_Display.fullscreen_requested = on;
-  g_Display.display_reset_countdown = 10;
-  g_Display.keep_window_position = true;
+  g_Display.displayResetCountdown = 10;
+  g_Display.keepWindowPosition = true;
 }
 
 bool GR_Window_GetFullscreen() {
@@ -222,7 +224,7 @@ void GR_Window_SetShowBorder(bool show) {
   if (show == W().bordered) return;
   W().bordered = show;
   if (g_Display.fullscreen_requested) return;
-  g_Display.display_reset_countdown = 10;
+  g_Display.displayResetCountdown = 10;
   if (Win() == nullptr) return;
   // The client area keeps its place on the desktop.
   int x, y;
@@ -277,22 +279,39 @@ void GR_Window_GetSizeLimits(int* minWidth, int* minHeight, int* maxWidth, int* 
   *maxHeight = W().maxHeight;
 }
 
-int GR_Window_NearestMonitor(const int window[4], const int (*monitors)[4], int count, int* x, int* y) {
+int GR_Window_PickMonitor(const int window[4], const int (*monitors)[4], int count, bool nearest) {
   const int wl = window[0], wt = window[1], wr = window[0] + window[2], wb = window[1] + window[3];
-  int best = -1;
+  int overlapping = -1, closest = -1;
+  int64_t bestArea = 0;
   double bestDistance = 0;
   for (int i = 0; i < count; ++i) {
     const int ml = monitors[i][0], mt = monitors[i][1], mr = ml + monitors[i][2], mb = mt + monitors[i][3];
+    const int iw = std::min(wr, mr) - std::max(wl, ml), ih = std::min(wb, mb) - std::max(wt, mt);
+    if (iw > 0 && ih > 0) {
+      const int64_t area = int64_t{iw} * ih;
+      if (overlapping < 0 || area > bestArea) {
+        overlapping = i;
+        bestArea = area;
+      }
+      continue;
+    }
     const int dx = wr <= ml ? ml - wr : (wl >= mr ? wl - mr : 0);
     const int dy = wb <= mt ? mt - wb : (wt >= mb ? wt - mb : 0);
-    if (dx == 0 && dy == 0 && wr > ml && wl < mr && wb > mt && wt < mb) return -1;
     const double distance = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
-    if (best < 0 || distance < bestDistance) {
-      best = i;
+    if (closest < 0 || distance < bestDistance) {
+      closest = i;
       bestDistance = distance;
     }
   }
+  if (overlapping >= 0) return overlapping;
+  return nearest ? closest : -1;
+}
+
+int GR_Window_NearestMonitor(const int window[4], const int (*monitors)[4], int count, int* x, int* y) {
+  if (GR_Window_PickMonitor(window, monitors, count, false) >= 0) return -1;
+  const int best = GR_Window_PickMonitor(window, monitors, count, true);
   if (best < 0) return -1;
+  const int wl = window[0], wt = window[1], wr = window[0] + window[2], wb = window[1] + window[3];
   const int ml = monitors[best][0], mt = monitors[best][1];
   const int mr = ml + monitors[best][2], mb = mt + monitors[best][3];
   *x = wl < ml ? ml : (wr > mr ? mr - window[2] : wl);
@@ -315,7 +334,7 @@ void GR_Window_FitToMonitor() {
   if (GR_Window_NearestMonitor(window, monitors, count, &x, &y) < 0) return;
   GR_Window_SetPosition(x, y);
   GR_Window_SetSize(window[2], window[3]);
-  g_Display.keep_window_position = true;
+  g_Display.keepWindowPosition = true;
 }
 
 // Cursor and mouse.

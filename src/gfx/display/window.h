@@ -88,6 +88,10 @@ void GR_Window_ToSurfacePixels(int wx, int wy, float* px, float* py);
 void GR_Window_LetterboxOffsets(float* ox, float* oy);
 void GR_GetApplicationSurfaceRect(float* x1, float* y1, float* x2, float* y2);
 
+// Among monitor rectangles (x, y, w, h each) overlapping a window rectangle,
+// the one with the largest intersection; when none overlaps, the nearest one
+// if `nearest`, else -1.
+int GR_Window_PickMonitor(const int window[4], const int (*monitors)[4], int count, bool nearest);
 // The nearest of the monitor rectangles (x, y, w, h each) to a window
 // rectangle: -1 when some monitor overlaps it (nothing to do), else its index,
 // with the position that brings the window onto it.

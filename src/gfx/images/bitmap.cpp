@@ -69,7 +69,7 @@ TBitmap::~TBitmap() {
 }
 
 void TBitmap::Changed() {
-  ++changeCount_;
+  ++changeCount;
   pitch_ = TBitmap_Pitch(format_, width_);
 }
 

@@ -54,7 +54,7 @@ class TBitmap final : public IBitmap {
   int BlockSize() const { return blockSize_; }
   int Pitch() const { return pitch_; }
   // Incremented by every change, so holders can notice one.
-  int ChangeCount() const { return changeCount_; }
+  int ChangeCount() const { return changeCount; }
 
  private:
   void Changed();
@@ -66,7 +66,7 @@ class TBitmap final : public IBitmap {
   int width_ = 0;
   int height_ = 0;
   int pitch_ = 0;
-  int changeCount_ = -1;
+  int changeCount = -1;
 };
 
 TBitmap* TBitmap_New();

@@ -90,17 +90,17 @@ std::vector<uint8_t> SoftDiskPng() {
   return png;
 }
 
-struct EngineTable {
+struct EngineImageTable {
   std::vector<uint8_t> bytes;
   size_t totalSize = 0;
 };
 
-EngineTable* BuildTable() {
+EngineImageTable* BuildTable() {
   std::vector<std::vector<uint8_t>> images;
   for (int n = 0; n <= 14; ++n) images.push_back(ShapePage(n));
   images.push_back(OverlayPage());
   images.push_back(SoftDiskPng());
-  auto* table = new EngineTable;
+  auto* table = new EngineImageTable;
   size_t at = 4 + 8 * images.size();
   table->bytes.resize(at);
   PutU32(table->bytes, 0, static_cast<uint32_t>(images.size()));
@@ -114,8 +114,8 @@ EngineTable* BuildTable() {
   return table;
 }
 
-const EngineTable& Table() {
-  static const EngineTable* table = BuildTable();  // made once, lives to exit
+const EngineImageTable& Table() {
+  static const EngineImageTable* table = BuildTable();  // made once, lives to exit
   return *table;
 }
 
@@ -130,7 +130,7 @@ const uint8_t* EngineImageTable_Get(size_t* totalSize) {
 }
 
 const uint8_t* EngineImage_Data(int n, int* size) {
-  const EngineTable& t = Table();
+  const EngineImageTable& t = Table();
   uint32_t count = 0;
   std::memcpy(&count, t.bytes.data(), 4);
   if (n < 0 || static_cast<uint32_t>(n) >= count) return nullptr;

@@ -24,12 +24,12 @@ void RunDecodeJob(void* argument) {
   delete job;
 }
 
-uint8_t* DecodePng(const ImageDecodeJob& j, int* w, int* h) {
+uint8_t* ReadPNG_Job(const ImageDecodeJob& j, int* w, int* h) {
   return Image_DecodePngOwned(j.data, j.length, w, h, j.scale);
 }
-uint8_t* DecodeQoi(const ImageDecodeJob& j, int* w, int* h) { return ReadQOI(j.data, j.length, w, h); }
-uint8_t* DecodeJpeg(const ImageDecodeJob& j, int* w, int* h) { return ReadJPEG(j.data, j.length, w, h); }
-uint8_t* DecodeGif(const ImageDecodeJob& j, int* w, int* h) {
+uint8_t* ReadQOI_Job(const ImageDecodeJob& j, int* w, int* h) { return ReadQOI(j.data, j.length, w, h); }
+uint8_t* ReadJPEG_Job(const ImageDecodeJob& j, int* w, int* h) { return ReadJPEG(j.data, j.length, w, h); }
+uint8_t* ReadGIF_Job(const ImageDecodeJob& j, int* w, int* h) {
   return ReadGIF(j.data, j.length, w, h, j.scale, true);
 }
 
@@ -48,17 +48,17 @@ bool Submit(JobFunction run, const void* data, int length, ImageDecodedCallback 
 
 bool ReadPNG_Async(const void* data, int length, ImageDecodedCallback callback, void* user, int32_t token,
                    bool applyScale) {
-  return Submit(RunDecodeJob<DecodePng>, data, length, callback, user, token, applyScale);
+  return Submit(RunDecodeJob<ReadPNG_Job>, data, length, callback, user, token, applyScale);
 }
 bool ReadQOI_Async(const void* data, int length, ImageDecodedCallback callback, void* user, int32_t token,
                    bool applyScale) {
-  return Submit(RunDecodeJob<DecodeQoi>, data, length, callback, user, token, applyScale);
+  return Submit(RunDecodeJob<ReadQOI_Job>, data, length, callback, user, token, applyScale);
 }
 bool ReadGIF_Async(const void* data, int length, ImageDecodedCallback callback, void* user, int32_t token,
                    bool applyScale) {
-  return Submit(RunDecodeJob<DecodeGif>, data, length, callback, user, token, applyScale);
+  return Submit(RunDecodeJob<ReadGIF_Job>, data, length, callback, user, token, applyScale);
 }
 bool ReadJPEG_Async(const void* data, int length, ImageDecodedCallback callback, void* user, int32_t token,
                     bool applyScale) {
-  return Submit(RunDecodeJob<DecodeJpeg>, data, length, callback, user, token, applyScale);
+  return Submit(RunDecodeJob<ReadJPEG_Job>, data, length, callback, user, token, applyScale);
 }

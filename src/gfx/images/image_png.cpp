@@ -104,8 +104,9 @@ bool PngReader_SetUp(PngReader* r) {
   return png_get_rowbytes(r->png, r->info) == static_cast<size_t>(r->width) * 4;
 }
 
-// Steps 1-3 (header) and, with readPixels, the whole image into r->pixels.
-bool PngReader_Decode(PngReader* r, const void* data, int length, bool readPixels) {
+// Steps 1-3: the header read and the transformations set; the libpng
+// structures stay for the pixels (PngReader_Release ends them).
+bool PngReader_ReadHeader(PngReader* r, const void* data, int length) {
   if (!PngReader_Start(r, data, length)) {
     PngReader_Fail(r);
     return false;
@@ -118,18 +119,27 @@ bool PngReader_Decode(PngReader* r, const void* data, int length, bool readPixel
     PngReader_Fail(r);
     return false;
   }
-  if (readPixels) {
-    const size_t pitch = static_cast<size_t>(r->width) * 4;
-    r->pixels = static_cast<uint8_t*>(KK_CALLOC(pitch * static_cast<size_t>(r->height)));
-    r->rows = static_cast<png_bytep*>(KK_MALLOC(sizeof(png_bytep) * static_cast<size_t>(r->height)));
-    if (r->pixels == nullptr || r->rows == nullptr) {
-      PngReader_Fail(r);
-      return false;
-    }
-    for (int y = 0; y < r->height; ++y) r->rows[y] = r->pixels + pitch * static_cast<size_t>(y);
-    png_read_image(r->png, r->rows);
-    png_read_end(r->png, r->endInfo);
+  return true;
+}
+
+// The header, then the whole image into r->pixels.
+bool PngReader_Decode(PngReader* r, const void* data, int length) {
+  if (!PngReader_ReadHeader(r, data, length)) return false;
+  // The header's jump target is gone with its frame: the pixels need their own.
+  if (setjmp(png_jmpbuf(r->png)) != 0) {
+    PngReader_Fail(r);
+    return false;
   }
+  const size_t pitch = static_cast<size_t>(r->width) * 4;
+  r->pixels = static_cast<uint8_t*>(KK_CALLOC(pitch * static_cast<size_t>(r->height)));
+  r->rows = static_cast<png_bytep*>(KK_MALLOC(sizeof(png_bytep) * static_cast<size_t>(r->height)));
+  if (r->pixels == nullptr || r->rows == nullptr) {
+    PngReader_Fail(r);
+    return false;
+  }
+  for (int y = 0; y < r->height; ++y) r->rows[y] = r->pixels + pitch * static_cast<size_t>(y);
+  png_read_image(r->png, r->rows);
+  png_read_end(r->png, r->endInfo);
   PngReader_Release(r);
   return true;
 }
@@ -142,7 +152,7 @@ PngReader* g_pngCache = nullptr;
 uint8_t* ReadPNG(const void* data, int length, int* width, int* height, bool applyScale) {
   if (g_pngCache == nullptr) {
     auto* reader = new PngReader;
-    if (!PngReader_Decode(reader, data, length, true)) {
+    if (!PngReader_Decode(reader, data, length)) {
       delete reader;
       *width = *height = -1;
       return nullptr;
@@ -164,10 +174,11 @@ void ReadPNG_FreeCache() {
 
 bool ReadPNG_GetSize(const void* data, int length, int* width, int* height) {
   PngReader reader;
-  if (!PngReader_Decode(&reader, data, length, false)) {
+  if (!PngReader_ReadHeader(&reader, data, length)) {
     *width = *height = -1;
     return false;
   }
+  PngReader_Release(&reader);
   *width = reader.width;
   *height = reader.height;
   return true;
@@ -176,7 +187,7 @@ bool ReadPNG_GetSize(const void* data, int length, int* width, int* height) {
 // The job's decode: its own reader, never the cache; the pixels pass to the caller.
 uint8_t* Image_DecodePngOwned(const void* data, int length, int* width, int* height, bool applyScale) {
   PngReader reader;
-  if (!PngReader_Decode(&reader, data, length, true)) {
+  if (!PngReader_Decode(&reader, data, length)) {
     *width = *height = -1;
     return nullptr;
   }

@@ -102,10 +102,21 @@ bool QoiDecodeOps(const uint8_t* ops, size_t length, uint8_t* out, size_t count)
 
 bool QoiTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
+// The 12 bytes in front of every block (the caller checks there are 12).
+struct QoiImageHeader {
+  bool plain, packed;  // the tag: "fioq" or "2zoq"
+  int width, height;
+  uint32_t size;  // for "2zoq": the byte size of the unpacked block
+};
+
+QoiImageHeader QoiReadHeader(const uint8_t* p) {
+  return {QoiTag(p, "fioq"), QoiTag(p, "2zoq"), ReadU16(p + 4), ReadU16(p + 6), ReadU32(p + 8)};
+}
+
 // Unpacks a "2zoq" block into a new "fioq" block of the size it states,
 // which may not exceed what any image of that size can need.
 uint8_t* QoiUnpack(const uint8_t* data, int length, int width, int height, unsigned* unpackedLength) {
-  const uint64_t stated = ReadU32(data + 8);
+  const uint64_t stated = QoiReadHeader(data).size;
   const uint64_t cap = static_cast<uint64_t>(width) * height * 5 + kHeaderBytes;
   if (stated < kHeaderBytes || stated > cap) return nullptr;
   auto* block = static_cast<uint8_t*>(KK_MALLOC(stated));
@@ -179,13 +190,15 @@ void QoiEncodeChange(std::vector<uint8_t>& out, const Pixel& prev, const Pixel& 
 
 uint8_t* ReadQOI(const void* data, int length, int* width, int* height) {
   const auto* p = static_cast<const uint8_t*>(data);
-  if (p == nullptr || length < kHeaderBytes || !(QoiTag(p, "fioq") || QoiTag(p, "2zoq"))) return nullptr;
-  const int w = ReadU16(p + 4), h = ReadU16(p + 6);
+  if (p == nullptr || length < kHeaderBytes) return nullptr;
+  const QoiImageHeader outer = QoiReadHeader(p);
+  if (!outer.plain && !outer.packed) return nullptr;
+  const int w = outer.width, h = outer.height;
   if (!Image_SizeAcceptable(w, h)) return nullptr;
   const uint8_t* block = p;
   size_t blockLength = static_cast<size_t>(length);
   uint8_t* unpacked = nullptr;
-  if (QoiTag(p, "2zoq")) {
+  if (outer.packed) {
     unsigned size = 0;
     unpacked = QoiUnpack(p, length, w, h, &size);
     if (unpacked == nullptr) return nullptr;
@@ -198,7 +211,8 @@ uint8_t* ReadQOI(const void* data, int length, int* width, int* height) {
   // The longest run is two bytes for 8224 pixels: a shorter stream cannot
   // fill the image, and nothing is allocated for it.
   const bool enoughOps = blockLength >= kHeaderBytes && (blockLength - kHeaderBytes) * (kMaxRun / 2) >= count;
-  if (enoughOps && QoiTag(block, "fioq") && ReadU16(block + 4) == w && ReadU16(block + 6) == h) {
+  const QoiImageHeader inner = enoughOps ? QoiReadHeader(block) : QoiImageHeader{};
+  if (enoughOps && inner.plain && inner.width == w && inner.height == h) {
     pixels = static_cast<uint8_t*>(KK_CALLOC(count * 4));
     if (pixels != nullptr && !QoiDecodeOps(block + kHeaderBytes, blockLength - kHeaderBytes, pixels, count)) {
       KK_FREE(pixels);
@@ -215,9 +229,9 @@ uint8_t* ReadQOI(const void* data, int length, int* width, int* height) {
 
 bool ReadQOI_GetSize(const void* data, int length, int* width, int* height) {
   if (data == nullptr || length < kHeaderBytes) return false;
-  const auto* p = static_cast<const uint8_t*>(data);
-  *width = ReadU16(p + 4);
-  *height = ReadU16(p + 6);
+  const QoiImageHeader header = QoiReadHeader(static_cast<const uint8_t*>(data));
+  *width = header.width;
+  *height = header.height;
   return true;
 }
 

@@ -238,6 +238,9 @@ void DebugLine(const char* what, const D3DTexture* t) {
   }
 }
 
+void Texture_DebugFlushed(const D3DTexture* t) { DebugLine("flushed", t); }
+void Texture_DebugUnpacked(const D3DTexture* t) { DebugLine("unpacked", t); }
+
 }  // namespace
 
 void GR_Texture_SetGameDataImage(const uint8_t* start, size_t size) {
@@ -467,7 +470,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode, const uint8_t* given, int gw, i
   ReleaseDecoded(&src);
   if (!(t->flags & kTexUnpacked)) {
     t->flags |= kTexUnpacked;
-    DebugLine("unpacked", t);
+    Texture_DebugUnpacked(t);
   }
 }
 
@@ -702,7 +705,7 @@ void GR_D3D_ReleaseTextureObjects(D3DTexture* t) {
   if (t == nullptr || t->objects == nullptr) return;
   if (t->flags & kTexUnpacked) {
     t->flags &= ~kTexUnpacked;
-    DebugLine("flushed", t);
+    Texture_DebugFlushed(t);
   }
   DestroyObjects(GR_D3D_Device(), t->objects);
   t->objects = nullptr;

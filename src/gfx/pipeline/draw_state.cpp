@@ -6,21 +6,20 @@ uint32_t DrawColour = 0xFF000000u;
 int DrawAlpha = 255;
 bool CornerIdMode = false;
 int CirclePrecision = 24;
-float CircleCos[65];
-float CircleSin[65];
+CircleTableEntries CircleTable;
 
 namespace {
 
 constexpr uint32_t kCornerMask = 0xFFFEFFFEu;  // clears the corner bits of red and blue
 
 // The quad colour sets. The two white sets are cached for one alpha.
-struct QuadColourSets {
+struct QuadColours {
   float cachedAlpha = 1.0f;
   uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   uint32_t whiteCorners[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
   uint32_t general[4] = {};
 };
-QuadColourSets g_quad;
+QuadColours g_quad;
 
 }  // namespace
 
@@ -71,8 +70,8 @@ void GR_Draw_SetCirclePrecision(int n) {
   const float pi = 3.1415927f;
   for (int i = 0; i <= n; ++i) {
     const float angle = static_cast<float>(2 * i) * pi / static_cast<float>(n);
-    CircleCos[i] = std::cos(angle);
-    CircleSin[i] = std::sin(angle);
+    CircleTable.cos[i] = std::cos(angle);
+    CircleTable.sin[i] = std::sin(angle);
   }
 }
 

@@ -17,11 +17,14 @@ extern bool CornerIdMode;
 // Sides of the polygons that stand for circles: a multiple of 4 in 4..64.
 extern int CirclePrecision;
 // cos and sin of (2 i) pi / CirclePrecision for i = 0..CirclePrecision.
-extern float CircleCos[65];
-extern float CircleSin[65];
+struct CircleTableEntries {
+  float cos[65];
+  float sin[65];
+};
+extern CircleTableEntries CircleTable;
 
 // The fixed offset the built-in primitives add to x and y.
-constexpr float kPrimitiveOffset = 1.0f;
+constexpr float PrimitiveOffset = 1.0f;
 
 uint32_t GR_Draw_SetColour(uint32_t colour);  // keeps the draw alpha; returns the new word
 uint32_t GR_Draw_GetColour();

@@ -11,7 +11,7 @@
 
 RenderStateManager g_RenderStateManager;
 
-const StateKey kRenderStateKeys[18] = {
+const StateKey RenderStateKeys[18] = {
     {"blendenable", 12, false},    {"ztestenable", 1, false},     {"zfunc", 9, false},
     {"zwriteenable", 4, false},    {"fogenable", 13, false},      {"fogcolor", 15, false},
     {"fogstart", 17, true},        {"fogend", 18, true},          {"cullmode", 8, false},
@@ -20,7 +20,7 @@ const StateKey kRenderStateKeys[18] = {
     {"alphatestenable", 5, false}, {"alphatestref", 10, false},   {"alphatestfunc", 11, false},
 };
 
-const StateKey kSamplerStateKeys[10] = {
+const StateKey SamplerStateKeys[10] = {
     {"magfilter", 0, false}, {"minfilter", 1, false}, {"mipfilter", 4, false}, {"addressu", 2, false},
     {"addressv", 3, false},  {"mipmip", 5, true},     {"maxmip", 6, true},     {"mipbias", 7, true},
     {"maxaniso", 8, false},  {"mipenable", 9, false},

@@ -66,8 +66,8 @@ struct StateKey {
   int kind;
   bool is_float;
 };
-extern const StateKey kRenderStateKeys[18];
-extern const StateKey kSamplerStateKeys[10];
+extern const StateKey RenderStateKeys[18];
+extern const StateKey SamplerStateKeys[10];
 
 // The word of a float kind holds the float's bits.
 int32_t RenderState_FloatBits(float value);

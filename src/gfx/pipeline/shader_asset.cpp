@@ -31,8 +31,8 @@ uint32_t Word(const uint8_t* p, size_t at) {
   return v;
 }
 
-// Bounds of one block: every read stays below `limit` bytes from its start.
-struct BlockReader {
+// One stage's compiled block: every read stays below `limit` bytes from its start.
+struct CompiledShaderBlock {
   const uint8_t* block;
   size_t limit;
 
@@ -189,7 +189,7 @@ void AddElement(std::vector<gpu::InputElement>* out, const ShaderAttribute& a, g
 bool ShaderReflection_Parse(const uint8_t* block, size_t limit, ShaderReflection* out) {
   *out = {};
   if (!block || limit < kBlockHeader) return false;
-  BlockReader r{block, limit};
+  CompiledShaderBlock r{block, limit};
   uint32_t off = 0, n = 0;
   if (!r.Table(28, 4, kBufferEntry, &off, &n)) return false;
   for (uint32_t i = 0; i < n; ++i) {

@@ -26,9 +26,9 @@
 namespace {
 
 struct Selection {
-  ShaderAsset* current = nullptr;
-  ShaderAsset* pending = nullptr;
-  bool changePending = false;
+  ShaderAsset* currentShader = nullptr;
+  ShaderAsset* pendingShader = nullptr;
+  bool shaderChangePending = false;
   int drawTextureStage = 0;
 };
 
@@ -40,7 +40,7 @@ Selection& S() {
 // The current shader's native record when a uniform handle names one of its
 // uniforms.
 D3DShader* Target(int handle) {
-  D3DShader* native = Shader_Native(S().current);
+  D3DShader* native = Shader_Native(S().currentShader);
   if (handle < 0 || !native || handle >= static_cast<int>(native->uniforms.size())) return nullptr;
   return native;
 }
@@ -79,10 +79,10 @@ void UploadBuiltins(const ShaderAsset* shader) {
   Shader_SetUniformF(shader->uAmbientColour, 4, ambient);
   float colour[4 * kLightCount] = {};
   for (int i = 0; i < kLightCount; ++i)
-    for (int k = 0; k < 4; ++k) colour[4 * i + k] = lights.colour[i][k] * lights.enable[i];
-  Shader_SetUniformFArray(shader->uLightsDirection, 4 * kLightCount, lights.direction[0]);
+    for (int k = 0; k < 4; ++k) colour[4 * i + k] = lights.lightColour[i][k] * lights.lightEnable[i];
+  Shader_SetUniformFArray(shader->uLightsDirection, 4 * kLightCount, lights.lightDirection[0]);
   Shader_SetUniformFArray(shader->uLightsColour, 4 * kLightCount, colour);
-  Shader_SetUniformFArray(shader->uLightsPosRange, 4 * kLightCount, lights.posRange[0]);
+  Shader_SetUniformFArray(shader->uLightsPosRange, 4 * kLightCount, lights.lightPosRange[0]);
   const double lighting[4] = {lights.lightingEnabled != 0 ? 1.0 : 0.0, 0, 0, 0};
   Shader_SetUniformI(shader->uLightingEnabled, 1, lighting);
 }
@@ -90,7 +90,7 @@ void UploadBuiltins(const ShaderAsset* shader) {
 // Every uniform write lands in the shader the next draw uses.
 void BeforeUniformWrite() {
   GR_Batch_Flush();
-  if (S().changePending) Shader_ApplyPending();
+  if (S().shaderChangePending) Shader_ApplyPending();
 }
 
 // ---- builtins ----------------------------------------------------------------------
@@ -114,7 +114,7 @@ void F_Reset(RValue& result, CInstance*, CInstance*, int, Args) {
 }
 
 void F_Current(RValue& result, CInstance*, CInstance*, int, Args) {
-  RValue_AssignReal(&result, S().pending ? S().pending->id : -1);
+  RValue_AssignReal(&result, S().pendingShader ? S().pendingShader->id : -1);
 }
 
 void F_GetName(RValue& result, CInstance*, CInstance*, int, Args args) {
@@ -237,12 +237,12 @@ void F_UniformMatrixArray(RValue& result, CInstance*, CInstance*, int, Args args
 }  // namespace
 
 void Shader_UploadMatrices(const Matrix44* matrices) {
-  ShaderAsset* shader = S().current;
+  ShaderAsset* shader = S().currentShader;
   if (shader) ShaderUniform_Write(shader, shader->uMatrices, matrices[0].data(), 64 * kMatrixCount);
 }
 
 bool Shader_ApplyUserShader(int format, gpu::InputLayoutHandle* layout) {
-  ShaderAsset* shader = S().current;
+  ShaderAsset* shader = S().currentShader;
   if (!shader) return false;
   D3DShader* native = Shader_Native(shader);
   gpu::Device* device = GR_D3D_Device();
@@ -255,13 +255,13 @@ bool Shader_ApplyUserShader(int format, gpu::InputLayoutHandle* layout) {
 }
 
 ShaderAsset* Shader_Current() {
-  return S().current;
+  return S().currentShader;
 }
 ShaderAsset* Shader_Pending() {
-  return S().pending;
+  return S().pendingShader;
 }
 bool Shader_ChangePending() {
-  return S().changePending;
+  return S().shaderChangePending;
 }
 int Shader_DrawTextureStage() {
   return S().drawTextureStage;
@@ -273,17 +273,17 @@ void Shader_ForgetSelection() {
 }
 
 void Shader_SetPending(ShaderAsset* shader) {
-  if (shader == S().pending) return;
-  S().pending = shader;
-  S().changePending = shader != S().current;
+  if (shader == S().pendingShader) return;
+  S().pendingShader = shader;
+  S().shaderChangePending = shader != S().currentShader;
 }
 
 void Shader_ApplyPending() {
   GR_Batch_Flush();
   Selection& s = S();
-  s.current = s.pending;
-  s.changePending = false;
-  ShaderAsset* shader = s.current;
+  s.currentShader = s.pendingShader;
+  s.shaderChangePending = false;
+  ShaderAsset* shader = s.currentShader;
   if (shader && shader->hasError) {
     ShaderErrorScope scope(shader);
     Error_ReportText(shader->errorText.c_str());
@@ -300,17 +300,17 @@ void Shader_Set(int index) {
     if (!shader) return Error_Report("Illegal shader handle");
   }
   Shader_SetPending(shader);
-  if (S().changePending) Shader_ApplyPending();
+  if (S().shaderChangePending) Shader_ApplyPending();
 }
 
 void Shader_Reset() {
   GR_Batch_Flush();
   Selection& s = S();
-  if (s.pending) {
-    s.pending = nullptr;
-    s.changePending = s.current != nullptr;
+  if (s.pendingShader) {
+    s.pendingShader = nullptr;
+    s.shaderChangePending = s.currentShader != nullptr;
   }
-  if (s.changePending) Shader_ApplyPending();
+  if (s.shaderChangePending) Shader_ApplyPending();
 }
 
 void Shader_SetUniformFArgs(int argc, const double* args) {
@@ -335,13 +335,13 @@ bool Shader_SetUniformI(int handle, int n, const double values[4]) {
   if (!Target(handle)) return false;
   int32_t v[4] = {};
   for (int i = 0; i < n && i < 4; ++i) v[i] = Real_Trunc32(values[i]);
-  ShaderUniform_Write(S().current, handle, v, 4 * std::min(n, 4));
+  ShaderUniform_Write(S().currentShader, handle, v, 4 * std::min(n, 4));
   return true;
 }
 
 bool Shader_SetUniformF(int handle, int n, const float values[4]) {
   if (!Target(handle)) return false;
-  ShaderUniform_Write(S().current, handle, values, 4 * std::min(n, 4));
+  ShaderUniform_Write(S().currentShader, handle, values, 4 * std::min(n, 4));
   return true;
 }
 
@@ -357,20 +357,20 @@ bool FitsArray(const ShaderUniform& u, int count, const char* name) {
 bool Shader_SetUniformFArray(int handle, int count, const float* values) {
   D3DShader* native = Target(handle);
   if (!native || !FitsArray(native->uniforms[handle], count, "shader_set_uniform_f_array")) return false;
-  ShaderUniform_Write(S().current, handle, values, 4 * count);
+  ShaderUniform_Write(S().currentShader, handle, values, 4 * count);
   return true;
 }
 
 bool Shader_SetUniformIArray(int handle, int count, const int32_t* values) {
   D3DShader* native = Target(handle);
   if (!native || !FitsArray(native->uniforms[handle], count, "shader_set_uniform_i_array")) return false;
-  ShaderUniform_Write(S().current, handle, values, 4 * count);
+  ShaderUniform_Write(S().currentShader, handle, values, 4 * count);
   return true;
 }
 
 bool Shader_SetUniformMatrix(int handle, int n, const float* matrices) {
   if (!Target(handle)) return false;
-  ShaderUniform_Write(S().current, handle, matrices, 64 * n);
+  ShaderUniform_Write(S().currentShader, handle, matrices, 64 * n);
   return true;
 }
 

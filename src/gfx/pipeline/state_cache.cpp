@@ -39,14 +39,19 @@ struct CacheValues {
   int32_t max_aniso[kSamplerStageCount] = {16, 16, 16, 16, 16, 16, 16, 16};
 };
 
+// The lights and the ambient colour as the fixed-function shaders take them.
+struct BackendLightState {
+  CacheLight lights[8];
+  uint32_t ambient = 0;
+};
+
 struct StateCache {
   uint32_t dirty = ~0u;
   CacheValues values;
   CacheValues saved;
   bool stage_bound[kSamplerStageCount] = {};
   int header_version = 2;
-  CacheLight lights[8];
-  uint32_t ambient = 0;
+  BackendLightState backendLights;
   gpu::BlendStateHandle blend;
   gpu::DepthStencilStateHandle depth;
   gpu::RasterizerStateHandle rasterizer;
@@ -121,10 +126,10 @@ void UploadLighting() {
     Entry point[8];
   } block;
   const StateCache& c = Cache();
-  for (int i = 0; i < 4; ++i) block.ambient[i] = Byte(c.ambient, i);
+  for (int i = 0; i < 4; ++i) block.ambient[i] = Byte(c.backendLights.ambient, i);
   const Entry unused = {{0, 1, 0, 1}, {0, 0, 0, 0}};
   for (int i = 0; i < 8; ++i) {
-    const CacheLight& l = c.lights[i];
+    const CacheLight& l = c.backendLights.lights[i];
     Entry lit = {{l.x, l.y, l.z, 0.0f},
                  {Byte(l.colour, 0), Byte(l.colour, 1), Byte(l.colour, 2), Byte(l.colour, 3)}};
     block.directional[i] = l.enabled && l.type == 0 ? lit : unused;
@@ -459,21 +464,21 @@ int D3DStateCache_HeaderVersion() {
 
 void D3DStateCache_SetLight(int index, const CacheLight& light) {
   if (index < 0 || index >= 8) return;
-  Cache().lights[index] = light;
+  Cache().backendLights.lights[index] = light;
   Cache().dirty |= kCacheLighting;
 }
 
 void D3DStateCache_SetAmbient(uint32_t colour) {
-  Cache().ambient = colour;
+  Cache().backendLights.ambient = colour;
   Cache().dirty |= kCacheLighting;
 }
 
 const CacheLight& D3DStateCache_GetLight(int index) {
-  return Cache().lights[index & 7];
+  return Cache().backendLights.lights[index & 7];
 }
 
 uint32_t D3DStateCache_GetAmbient() {
-  return Cache().ambient;
+  return Cache().backendLights.ambient;
 }
 
 bool D3DStateCache_LightingOn() {

@@ -15,11 +15,11 @@ constexpr int kBuckets = 128;
 
 struct FormatRegistry {
   // Each bucket keeps its formats in the order they were added.
-  std::vector<std::unique_ptr<VertexFormat>> buckets[kBuckets];
-  VertexFormat* lastFound = nullptr;
-  std::unique_ptr<VertexFormat> underConstruction;
+  std::vector<std::unique_ptr<VertexFormat>> formatRegistry[kBuckets];
+  VertexFormat* lastFoundFormat = nullptr;
+  std::unique_ptr<VertexFormat> formatUnderConstruction;
   uint32_t nextElementBit = 0;
-  int32_t counter = 0;
+  int32_t formatCounter = 0;
 };
 
 FormatRegistry& Registry() {
@@ -28,14 +28,14 @@ FormatRegistry& Registry() {
 }
 
 std::vector<std::unique_ptr<VertexFormat>>& BucketOf(int32_t id) {
-  return Registry().buckets[static_cast<uint32_t>(id) & (kBuckets - 1)];
+  return Registry().formatRegistry[static_cast<uint32_t>(id) & (kBuckets - 1)];
 }
 
 int32_t EndFormat() {
   FormatRegistry& r = Registry();
-  std::unique_ptr<VertexFormat> format = std::move(r.underConstruction);
-  format->id = r.counter | kScriptVertexFormatBit;
-  ++r.counter;
+  std::unique_ptr<VertexFormat> format = std::move(r.formatUnderConstruction);
+  format->id = r.formatCounter | kScriptVertexFormatBit;
+  ++r.formatCounter;
   VertexFormat_BuildElements(format.get());
   int32_t id = format->id;
   BucketOf(id).push_back(std::move(format));
@@ -46,7 +46,7 @@ int32_t EndFormat() {
 // Checks shared by every adder; the texts name the builtin.
 bool CanAdd(const char* name) {
   FormatRegistry& r = Registry();
-  if (!r.underConstruction) {
+  if (!r.formatUnderConstruction) {
     Error_Report("%s(): haven't started a new format.", name);
     return false;
   }
@@ -60,7 +60,7 @@ bool CanAdd(const char* name) {
 void Add(const char* name, int type, int usage) {
   if (!CanAdd(name)) return;
   FormatRegistry& r = Registry();
-  r.underConstruction->AddElement(type, usage, r.nextElementBit);
+  r.formatUnderConstruction->AddElement(type, usage, r.nextElementBit);
   r.nextElementBit <<= 1;
 }
 
@@ -68,10 +68,10 @@ void F_Begin(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
   RValue_AssignReal(&result, -1);
   FormatRegistry& r = Registry();
   if (argc > 0) return Error_Report("vertex_format_begin(): Illegal argument count");
-  if (r.underConstruction) {
+  if (r.formatUnderConstruction) {
     return Error_Report("vertex_format_begin(): Can't start a new format, still creating another one.");
   }
-  r.underConstruction = std::make_unique<VertexFormat>();
+  r.formatUnderConstruction = std::make_unique<VertexFormat>();
   r.nextElementBit = 1;
 }
 
@@ -98,7 +98,7 @@ void F_AddCustom(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_End(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  if (!Registry().underConstruction) {
+  if (!Registry().formatUnderConstruction) {
     return Error_Report("vertex_format_end(): Can't end format, you haven't started one yet.");
   }
   RValue_AssignReal(&result, EndFormat());
@@ -111,7 +111,7 @@ void F_Delete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   auto& bucket = BucketOf(id);
   for (auto it = bucket.begin(); it != bucket.end(); ++it) {
     if ((*it)->id != id) continue;
-    if (Registry().lastFound == it->get()) Registry().lastFound = nullptr;
+    if (Registry().lastFoundFormat == it->get()) Registry().lastFoundFormat = nullptr;
     bucket.erase(it);
     return;
   }
@@ -158,11 +158,11 @@ void VertexFormat::AddElement(int type, int usage, uint32_t bit) {
 
 VertexFormat* VertexFormat_Find(int32_t id) {
   FormatRegistry& r = Registry();
-  if (r.lastFound && r.lastFound->id == id) return r.lastFound;
+  if (r.lastFoundFormat && r.lastFoundFormat->id == id) return r.lastFoundFormat;
   for (auto& f : BucketOf(id)) {
-    if (f->id == id) return r.lastFound = f.get();
+    if (f->id == id) return r.lastFoundFormat = f.get();
   }
-  return r.lastFound = nullptr;
+  return r.lastFoundFormat = nullptr;
 }
 
 void VertexFormat_BuildElements(VertexFormat* format) {
@@ -177,16 +177,16 @@ void VertexFormat_FreeElements(VertexFormat* format) {
 void VertexFormat_FreeAll() {
   GR_Batch_Flush();
   FormatRegistry& r = Registry();
-  for (auto& bucket : r.buckets) bucket.clear();
-  r.lastFound = nullptr;
+  for (auto& bucket : r.formatRegistry) bucket.clear();
+  r.lastFoundFormat = nullptr;
 }
 
 int32_t VertexFormat_Create(const int (*elements)[2], int count) {
   FormatRegistry& r = Registry();
-  r.underConstruction = std::make_unique<VertexFormat>();
+  r.formatUnderConstruction = std::make_unique<VertexFormat>();
   r.nextElementBit = 1;
   for (int i = 0; i < count && r.nextElementBit != 0; ++i) {
-    r.underConstruction->AddElement(elements[i][0], elements[i][1], r.nextElementBit);
+    r.formatUnderConstruction->AddElement(elements[i][0], elements[i][1], r.nextElementBit);
     r.nextElementBit <<= 1;
   }
   return EndFormat();

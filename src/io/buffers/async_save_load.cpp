@@ -176,7 +176,7 @@ void GrantTemporaryLocation(const char* text) {
     if (root.back() != '/') root += '/';
     return full.compare(0, root.size(), root) == 0 || full + "/" == root;
   };
-  if (within(platform::File_GetTempDirectory()) || within(LoadSave_Roots().saveArea)) {
+  if (within(platform::Platform_GetTempDirectory()) || within(LoadSave_Roots().saveArea)) {
     FileAllowList_Add(&FileAllowList_Saving(), full.c_str(), true);
   } else {
     DebugConsole->Output("temprloc %s ignored: only the temporary folder or the save area may be granted\n", text);

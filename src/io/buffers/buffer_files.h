@@ -1,7 +1,7 @@
 #pragma once
 // What a byte buffer exchanges with the world outside it: files, base64
 // text, digests and checksums, surfaces and zlib blocks. None of these
-// moves the position except IBuffer_GetSurface, which writes at it.
+// moves the position except IBuffer::GetSurface, which writes at it.
 //
 // Two ranges: the used range (bytes 0 .. used size - 1) for saving, base64
 // and compression; the whole range (0 .. size - 1) for the digests, which

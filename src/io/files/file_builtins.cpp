@@ -44,8 +44,12 @@ struct TextFileSlot {
   int32_t state;
 };
 
-BinaryFileSlot g_binary[kSlots];
-TextFileSlot g_text[kSlots];
+// The binary and the text files' numbers are separate: one of each may hold
+// the same number.
+struct {
+  BinaryFileSlot binary[kSlots];
+  TextFileSlot text[kSlots];
+} OpenFileSlots;
 
 const char kMaximum[] = "Cannot open another file (maximum exceeded).";
 
@@ -56,7 +60,7 @@ void SetPath(char** slotPath, const char* path) {
 
 int32_t FreeBinarySlot() {
   for (int32_t i = 1; i < kSlots; ++i) {
-    if (!g_binary[i].open) return i;
+    if (!OpenFileSlots.binary[i].open) return i;
   }
   Error_ReportText(kMaximum);
   return -1;
@@ -64,7 +68,7 @@ int32_t FreeBinarySlot() {
 
 int32_t FreeTextSlot() {
   for (int32_t i = 1; i < kSlots; ++i) {
-    if (g_text[i].state == TEXT_CLOSED) return i;
+    if (OpenFileSlots.text[i].state == TEXT_CLOSED) return i;
   }
   Error_ReportText(kMaximum);
   return -1;
@@ -83,7 +87,7 @@ bool ResolveExisting(char* out, const char* name) {
 // The open binary slot a number names, or null after the error.
 BinaryFileSlot* OpenBinary(const RValue* args, const char* error) {
   const int32_t n = Arg_GetInt32(args, 0);
-  if (n >= 1 && n < kSlots && g_binary[n].open) return &g_binary[n];
+  if (n >= 1 && n < kSlots && OpenFileSlots.binary[n].open) return &OpenFileSlots.binary[n];
   Error_ReportText(error);
   return nullptr;
 }
@@ -95,7 +99,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   if (argc < 2) return;
   const int32_t n = FreeBinarySlot();
   if (n < 0) return;
-  BinaryFileSlot& slot = g_binary[n];
+  BinaryFileSlot& slot = OpenFileSlots.binary[n];
   if (slot.handle) LoadSave_fclose(slot.handle);
   slot.handle = nullptr;
   const char* name = Arg_GetString(args, 0);
@@ -160,7 +164,7 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue*
   if (argc < 1) return;
   const int32_t n = Arg_GetInt32(args, 0);
   // A slot that is not open has no handle: nothing can be read from it.
-  const BinaryFileSlot* slot = n >= 1 && n < kSlots && g_binary[n].open ? &g_binary[n] : nullptr;
+  const BinaryFileSlot* slot = n >= 1 && n < kSlots && OpenFileSlots.binary[n].open ? &OpenFileSlots.binary[n] : nullptr;
   uint8_t byte = 0;
   if (!slot || slot->mode == BIN_WRITE || !slot->handle || !slot->path ||
       LoadSave_fread(&byte, 1, 1, slot->handle) != 1) {
@@ -181,7 +185,7 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 // Takes a text slot with the handle; the slot number or -1.
 int32_t OpenText(int32_t n, const char* path, LoadSaveFile* handle, int32_t state) {
-  TextFileSlot& slot = g_text[n];
+  TextFileSlot& slot = OpenFileSlots.text[n];
   if (!handle) {
     DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
     return -1;
@@ -197,7 +201,7 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue
   if (argc < 1) return;
   const int32_t n = FreeTextSlot();
   if (n < 0) return;
-  SetPath(&g_text[n].path, nullptr);
+  SetPath(&OpenFileSlots.text[n].path, nullptr);
   const char* name = Arg_GetString(args, 0);
   char path[kPathSize];
   if (LoadSave_SaveFileExists(name)) {
@@ -273,7 +277,7 @@ void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
   const int32_t n = Arg_GetInt32(args, 0);
   if (n < 1 || n >= kSlots) return Error_ReportText("Trying to close text file that has not been opened.");
-  TextFileSlot& slot = g_text[n];
+  TextFileSlot& slot = OpenFileSlots.text[n];
   if (slot.state == TEXT_CLOSED) return;
   SetPath(&slot.path, nullptr);
   LoadSave_fclose(slot.handle);
@@ -284,7 +288,7 @@ void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 // The slot's handle when it is in the state, else null after the error.
 LoadSaveFile* TextHandle(const RValue* args, int32_t state) {
   const int32_t n = Arg_GetInt32(args, 0);
-  if (n >= 1 && n < kSlots && g_text[n].state == state) return g_text[n].handle;
+  if (n >= 1 && n < kSlots && OpenFileSlots.text[n].state == state) return OpenFileSlots.text[n].handle;
   Error_ReportText(state == TEXT_READING ? "File is not opened for reading."
                                          : "File not opened for writing.");
   return nullptr;
@@ -360,13 +364,13 @@ void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 }  // namespace
 
 void FileSlots_CloseAll() {
-  for (BinaryFileSlot& slot : g_binary) {
+  for (BinaryFileSlot& slot : OpenFileSlots.binary) {
     if (slot.open) LoadSave_fclose(slot.handle);
     SetPath(&slot.path, nullptr);
     slot = {};
   }
   // Text still open for writing is written back rather than lost.
-  for (TextFileSlot& slot : g_text) {
+  for (TextFileSlot& slot : OpenFileSlots.text) {
     if (slot.state != TEXT_CLOSED && !LoadSave_fclose(slot.handle)) {
       DebugConsole->Output("Text file %s could not be written back at shutdown\n",
                            slot.path ? slot.path : "");

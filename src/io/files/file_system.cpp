@@ -112,11 +112,20 @@ int32_t Platform_FileAttributes(const char* path) {
   return AttributesOf(path, st);
 }
 
+namespace {
+
+// Every entry is made deletable first, then deleted depth first.
+bool Directory_DeleteRecursive(const char* path) {
+  nftw(path, OpenUp, kOpenFolders, FTW_PHYS);
+  return nftw(path, RemoveEntry, kOpenFolders, FTW_PHYS | FTW_DEPTH) == 0;
+}
+
+}  // namespace
+
 bool Directory_Destroy(const char* path) {
   struct stat st;
   if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  nftw(path, OpenUp, kOpenFolders, FTW_PHYS);
-  return nftw(path, RemoveEntry, kOpenFolders, FTW_PHYS | FTW_DEPTH) == 0;
+  return Directory_DeleteRecursive(path);
 }
 
 int32_t File_GetAttributes(const char* name) {

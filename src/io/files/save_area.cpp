@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Support_GetCurrentDirectory() {
+std::string Platform_GetCurrentDirectoryUTF8() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
@@ -107,7 +107,7 @@ std::string LoadSave_FullPath(const char* name) {
     s[1] = '/';  // the drive's own root
     s.erase(0, 1);
   } else if (s.empty() || s[0] != '/') {
-    s = Support_GetCurrentDirectory() + "/" + s;
+    s = Platform_GetCurrentDirectoryUTF8() + "/" + s;
   }
   const bool trailing = s.size() > 1 && s.back() == '/';
   std::vector<std::string> parts;
@@ -199,7 +199,7 @@ int LoadSave_GetBundlePath(char* out, int32_t outSize, const char* name) {
   }
   const LoadSaveRoots& roots = LoadSave_Roots();
   const std::string full = LoadSave_FullPath(name);
-  const std::string current = RootForm(Support_GetCurrentDirectory()), game = RootForm(roots.gameDirectory);
+  const std::string current = RootForm(Platform_GetCurrentDirectoryUTF8()), game = RootForm(roots.gameDirectory);
   std::string remainder, result;
   bool claimed = true;
   if (Claims(current, full, &remainder)) {
@@ -231,7 +231,7 @@ int LoadSave_GetSavePath(char* out, int32_t outSize, const char* name) {
   bool claimed = !save.empty();
   if (claimed && Claims(save, full)) {
     result = full;
-  } else if (claimed && Claims(RootForm(Support_GetCurrentDirectory()), full, &remainder)) {
+  } else if (claimed && Claims(RootForm(Platform_GetCurrentDirectoryUTF8()), full, &remainder)) {
     result = Join(save, remainder);
   } else if (claimed && Claims(RootForm(roots.workingDirectory), full, &remainder)) {
     result = Join(save, remainder);

@@ -483,7 +483,7 @@ uint32_t DataOffset(ZipArchive* a, int32_t index, ZipError* error) {
 
 // Compressed bytes into destination: the count, 0 when nothing is left to
 // give, or -1 with the reader's error set.
-int32_t FillInput(ZipEntryReader* r, uint8_t* destination, uint32_t length) {
+int32_t ZipEntry_FillBuffer(ZipEntryReader* r, uint8_t* destination, uint32_t length) {
   if (r->error.zipCode != 0) return -1;
   if ((r->flags & kZipReaderEnd) || r->compressedLeft == 0 || length == 0) return 0;
   if (!r->archive) {
@@ -699,7 +699,7 @@ ZipEntryReader* ZipEntry_OpenIndex(ZipArchive* a, int32_t index) {
   }
   if (r->flags & kZipReaderInflating) {
     r->input = static_cast<uint8_t*>(KK_MALLOC(kZipChunk));
-    const int32_t got = FillInput(r, r->input, kZipChunk);
+    const int32_t got = ZipEntry_FillBuffer(r, r->input, kZipChunk);
     if (got <= 0) {
       a->error = got < 0 ? r->error : ZipError{ZIPERR_INCONSISTENT, 0};
       FreeReader(r);
@@ -749,7 +749,7 @@ int32_t ZipEntry_Read(ZipEntryReader* r, void* destination, int32_t length) {
   const uint32_t want =
       static_cast<uint32_t>(length) < r->bytesLeft ? static_cast<uint32_t>(length) : r->bytesLeft;
   if (!(r->flags & kZipReaderInflating)) {
-    const int32_t got = FillInput(r, out, want);
+    const int32_t got = ZipEntry_FillBuffer(r, out, want);
     if (got <= 0) return got;
     r->crc = static_cast<uint32_t>(crc32(r->crc, out, static_cast<uInt>(got)));
     r->bytesLeft -= static_cast<uint32_t>(got);
@@ -776,7 +776,7 @@ int32_t ZipEntry_Read(ZipEntryReader* r, void* destination, int32_t length) {
     }
     if (result == Z_OK) continue;
     if (result == Z_BUF_ERROR && s->avail_in == 0) {
-      const int32_t got = FillInput(r, r->input, kZipChunk);
+      const int32_t got = ZipEntry_FillBuffer(r, r->input, kZipChunk);
       if (got < 0) return -1;
       if (got == 0) {
         Zip_SetError(&r->error, ZIPERR_INCONSISTENT);

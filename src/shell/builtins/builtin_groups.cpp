@@ -112,7 +112,7 @@ void RegisterKestrelGroup() {
 // The data-structure builtins; the world's ds_grid_to_mp_grid takes its
 // place among them.
 void RegisterDsGroup() {
-  Ds_RegisterBuiltins();
+  Function_Data_Structures_Init();
   MPGrid_RegisterDsBuiltin();
 }
 

@@ -453,7 +453,7 @@ void Extension_FillInterface(KKRunnerInterface& t) {
   t[35] = Slot(HttpRequestWithMap);
   t[36] = Slot(Sprite_CompleteHttpImage);
   t[37] = Slot(Sprite_FreeHttpContext);
-  t[38] = Slot(Sprite_ReserveForDownload);
+  t[38] = Slot(Sprite_CreateEmptyRequest);
   t[39] = Slot(Timing_Time);
   t[40] = Slot(Timing_Sleep);
   t[41] = Slot(MutexCreate);

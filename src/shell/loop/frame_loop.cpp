@@ -83,15 +83,15 @@ void Pace(int64_t elapsed) {
     // No wait: the clock stands still inside a frame, so the deletions get
     // the frame's length and the present does not sync. The jobs submitted
     // so far finish before the frame, whatever the machine's speed.
-    g_Display.frame_sync_count = 0;
+    g_Display.frameSyncCount = 0;
     if (g_pJobManager) g_pJobManager->Settle();
     Run_DeleteDeferred(PlaybackClock_FrameMicroseconds());
     return;
   }
-  if (g_Display.timing_method != TimingMethod::kSleep && !g_Display.vsync_reverted_to_sleep) {
+  if (g_Display.timing_method != TimingMethod::kSleep && !g_Display.vsyncRevertedToSleep) {
     int32_t swap = g_Display.vsync ? 1 : 0;
     if (vsyncAllowed) Frame_VSyncDecision(g_Display.dwm_refresh_rate, rate, &swap, &wait);
-    g_Display.frame_sync_count = swap;
+    g_Display.frameSyncCount = swap;
   }
   if (g_pJobManager) wait = g_pJobManager->RunMainThreadJobs(wait);
   if (wait > 0) wait = Run_DeleteDeferred(wait);

@@ -156,6 +156,11 @@ bool StartUpSteps() {
   return true;
 }
 
+// The overlay draws with the device, so it starts once one exists.
+void GR_D3D_InitOverlay() {
+  if (GR_D3D_Device() != nullptr) DebugOverlay_Init();
+}
+
 }  // namespace
 
 bool InitGraphics() {
@@ -164,7 +169,7 @@ bool InitGraphics() {
   if (!GR_D3D_Init(Main_Window().window.get(), header.windowWidth, header.windowHeight, header.infoFlags))
     return false;
   GR_Texture_DisplayStarted();
-  if (GR_D3D_Device() != nullptr) DebugOverlay_Init();
+  GR_D3D_InitOverlay();
   // The window back end keeps the caption the window was created with.
   GR_Window_SetCaption(Game_Header().displayName.c_str());
   StartupConsole->Output("Background_InitTextures()\n");

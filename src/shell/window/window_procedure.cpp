@@ -93,7 +93,7 @@ void OnFocus(bool gained) {
   if (Recorder_FilePlaying()) return;
   if (gained && g_Display.fullscreen_requested && !g_Display.fullscreen_active) {
     DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
-    g_Display.display_reset_countdown = kResetCountdown;
+    g_Display.displayResetCountdown = kResetCountdown;
   }
   OnActivate(gained);
   // A fullscreen game gets out of the way while another window is active.
@@ -244,14 +244,14 @@ void OnTouch(const platform::Event& e) {
 
 void OnSizedMessage() {
   MainWindowState& w = Main_Window();
-  if (g_Display.fullscreen_requested || g_Display.display_reset_countdown > 0) return;
+  if (g_Display.fullscreen_requested || g_Display.displayResetCountdown > 0) return;
   int32_t width = 0, height = 0;
   if (w.window) w.window->GetClientSize(&width, &height);
   w.windowResized = true;
   bool empty = width == 0 || height == 0;
   w.resizeWidth = empty ? -1 : width;
   w.resizeHeight = empty ? -1 : height;
-  g_Display.display_reset_countdown = kResetCountdown;
+  g_Display.displayResetCountdown = kResetCountdown;
 }
 
 void OnSizeMoveEnd() {
@@ -261,7 +261,7 @@ void OnSizeMoveEnd() {
   w.windowResized = true;
   w.resizeWidth = width < 1 ? 1 : width;
   w.resizeHeight = height < 1 ? 1 : height;
-  g_Display.display_reset_countdown = kResetCountdown;
+  g_Display.displayResetCountdown = kResetCountdown;
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ void DrawWhole(int32_t surface, int32_t w, int32_t h) {
 
 }  // namespace
 
-void FilterHost_LayerBegin(FilterHost* host, int32_t) {
+void FilterHost::LayerBegin(int32_t) {
+  FilterHost* host = this;
   if (!InDrawEvent() || !SingleLayerOnly(host)) return;
   int32_t w = 0, h = 0;
   TargetSize(&w, &h);
@@ -209,7 +210,8 @@ void FilterHost_LayerBegin(FilterHost* host, int32_t) {
   }
 }
 
-void FilterHost_LayerEnd(FilterHost* host, int32_t) {
+void FilterHost::LayerEnd(int32_t) {
+  FilterHost* host = this;
   if (!InDrawEvent() || GR_Surface_GetTarget() == -1) return;
   const int32_t target = GR_Surface_GetTarget();
   const int32_t w = GR_Surface_GetWidth(target), h = GR_Surface_GetHeight(target);

@@ -46,12 +46,12 @@ int32_t FirstInt(int argc, RValue** args) {
 }
 
 RValue& FilterLayerBegin(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (FilterHost* h = HostOfSelf(self)) FilterHost_LayerBegin(h, FirstInt(argc, args));
+  if (FilterHost* h = HostOfSelf(self)) h->LayerBegin(FirstInt(argc, args));
   return result;
 }
 
 RValue& FilterLayerEnd(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (FilterHost* h = HostOfSelf(self)) FilterHost_LayerEnd(h, FirstInt(argc, args));
+  if (FilterHost* h = HostOfSelf(self)) h->LayerEnd(FirstInt(argc, args));
   return result;
 }
 

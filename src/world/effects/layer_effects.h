@@ -43,9 +43,5 @@ KKObjectBase* HiddenInstance();
 
 }  // namespace LayerEffects
 
-// A filter host's "layer_begin" and "layer_end" (filter_render.cpp).
-void FilterHost_LayerBegin(FilterHost* host, int32_t layerId);
-void FilterHost_LayerEnd(FilterHost* host, int32_t layerId);
-
 // Registers fx_* and layer_*fx.
 void Effects_RegisterBuiltins();

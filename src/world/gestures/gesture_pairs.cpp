@@ -155,7 +155,7 @@ const char* const kPivotKeys[6] = {"pivotX", "pivotY", "rawpivotX", "rawpivotY",
 const char* kScaleKeys[2] = {"relativescale", "absolutescale"};
 const char* kAngleKeys[2] = {"relativeangle", "absoluteangle"};
 
-class GesturePinch : public PairGesture {
+class CGesturePinch : public PairGesture {
  public:
   using PairGesture::PairGesture;
   void Update(int64_t) override {
@@ -189,7 +189,7 @@ class GesturePinch : public PairGesture {
   float startDistance = 0, previousDistance = 0;
 };
 
-class GestureRotate : public PairGesture {
+class CGestureRotate : public PairGesture {
  public:
   using PairGesture::PairGesture;
   void Update(int64_t) override {
@@ -334,7 +334,7 @@ void Pinch_Detect(int64_t now) {
       pinch = along(aq);
     else
       pinch = nqx * nsx + nqy * nsy < minusCosOpposed && (along(aq) || along(as));
-    if (pinch) Gesture_Append(std::make_unique<GesturePinch>(GESTURE_PINCH, q.touchId, t.touchId), now);
+    if (pinch) Gesture_Append(std::make_unique<CGesturePinch>(GESTURE_PINCH, q.touchId, t.touchId), now);
   });
 }
 
@@ -370,6 +370,6 @@ void Rotate_Detect(int64_t now) {
       if (stepT) it = t.Before(it);
     }
     if (earliest <= windowStart && std::fabs(total) > minAngle)
-      Gesture_Append(std::make_unique<GestureRotate>(GESTURE_ROTATE, q.touchId, t.touchId), now);
+      Gesture_Append(std::make_unique<CGestureRotate>(GESTURE_ROTATE, q.touchId, t.touchId), now);
   });
 }

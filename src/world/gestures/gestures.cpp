@@ -81,9 +81,9 @@ bool ButtonDown(int32_t device) {
 
 // ---- One-finger gestures ----
 
-class SingleFingerGesture : public CGesture {
+class CSingleFingerGesture : public CGesture {
  public:
-  SingleFingerGesture(int32_t kind_, int32_t device_, int32_t x, int32_t y, int32_t startX, int32_t startY)
+  CSingleFingerGesture(int32_t kind_, int32_t device_, int32_t x, int32_t y, int32_t startX, int32_t startY)
       : device(device_), cx(x), cy(y), px(x), py(y), sx(startX), sy(startY) {
     kind = kind_;
   }
@@ -165,10 +165,10 @@ class SingleFingerGesture : public CGesture {
   float speed = 0;
 };
 
-class GestureDrag : public SingleFingerGesture {
+class CGestureDrag : public CSingleFingerGesture {
  public:
-  GestureDrag(int32_t device_, int32_t x, int32_t y)
-      : SingleFingerGesture(GESTURE_DRAG, device_, x, y, x, y) {}
+  CGestureDrag(int32_t device_, int32_t x, int32_t y)
+      : CSingleFingerGesture(GESTURE_DRAG, device_, x, y, x, y) {}
   void Update(int64_t now) override {
     TrackPosition(now);
     if (state == 0) {
@@ -198,10 +198,10 @@ class GestureDrag : public SingleFingerGesture {
   }
 };
 
-class GestureDoubleTap : public SingleFingerGesture {
+class CGestureDoubleTap : public CSingleFingerGesture {
  public:
-  GestureDoubleTap(int32_t device_, int32_t x, int32_t y)
-      : SingleFingerGesture(GESTURE_DOUBLE_TAP, device_, x, y, x, y) {}
+  CGestureDoubleTap(int32_t device_, int32_t x, int32_t y)
+      : CSingleFingerGesture(GESTURE_DOUBLE_TAP, device_, x, y, x, y) {}
   void Update(int64_t now) override {
     TrackPosition(now);
     if (ButtonDown(device)) {
@@ -220,10 +220,10 @@ class GestureDoubleTap : public SingleFingerGesture {
   }
 };
 
-class GestureTap : public SingleFingerGesture {
+class CGestureTap : public CSingleFingerGesture {
  public:
-  GestureTap(int32_t device_, int32_t x, int32_t y, int32_t startX, int32_t startY)
-      : SingleFingerGesture(GESTURE_TAP, device_, x, y, startX, startY) {}
+  CGestureTap(int32_t device_, int32_t x, int32_t y, int32_t startX, int32_t startY)
+      : CSingleFingerGesture(GESTURE_TAP, device_, x, y, startX, startY) {}
   void Update(int64_t now) override {
     TrackPosition(now);
     if (g_settings.tapCount)
@@ -290,28 +290,28 @@ class GestureTap : public SingleFingerGesture {
   int32_t tapCount = 0;
 };
 
-class GestureUnknown : public SingleFingerGesture {
+class CGestureUnknown : public CSingleFingerGesture {
  public:
-  GestureUnknown(int32_t device_, int32_t x, int32_t y)
-      : SingleFingerGesture(GESTURE_UNKNOWN, device_, x, y, x, y) {}
+  CGestureUnknown(int32_t device_, int32_t x, int32_t y)
+      : CSingleFingerGesture(GESTURE_UNKNOWN, device_, x, y, x, y) {}
   void Update(int64_t now) override {
     TrackPosition(now);
     if (ButtonDown(device)) {
       if (!MovedLikeDrag(now)) return;
       StartDrag(now, sx, sy);
     } else {
-      Gesture_Append(std::make_unique<GestureTap>(device, cx, cy, sx, sy), now);
+      Gesture_Append(std::make_unique<CGestureTap>(device, cx, cy, sx, sy), now);
     }
     state = -1;
   }
 };
 
-void SingleFingerGesture::StartDrag(int64_t now, int32_t fromX, int32_t fromY) {
-  Gesture_Append(std::make_unique<GestureDrag>(device, fromX, fromY), now);
+void CSingleFingerGesture::StartDrag(int64_t now, int32_t fromX, int32_t fromY) {
+  Gesture_Append(std::make_unique<CGestureDrag>(device, fromX, fromY), now);
 }
 
-void SingleFingerGesture::StartDoubleTap(int64_t now) {
-  Gesture_Append(std::make_unique<GestureDoubleTap>(device, cx, cy), now);
+void CSingleFingerGesture::StartDoubleTap(int64_t now) {
+  Gesture_Append(std::make_unique<CGestureDoubleTap>(device, cx, cy), now);
 }
 
 bool OwnedByAGesture(int32_t device) {
@@ -415,7 +415,7 @@ void Gesture_Update(int64_t now, float dpiX, float dpiY) {
                    g_active.end());
   for (int32_t d = 0; d < IO_DEVICE_COUNT; ++d) {
     if (!ButtonDown(d) || OwnedByAGesture(d)) continue;
-    Gesture_Append(std::make_unique<GestureUnknown>(d, IO_GetDeviceMouseXRaw(d), IO_GetDeviceMouseYRaw(d)),
+    Gesture_Append(std::make_unique<CGestureUnknown>(d, IO_GetDeviceMouseXRaw(d), IO_GetDeviceMouseYRaw(d)),
                    now);
   }
   Pinch_Detect(now);

@@ -193,7 +193,7 @@ bool GetWorkingDirectory(CInstance*, int32_t, RValue* out) {
 }
 bool GetTempDirectory(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
-  RValue_SetDirectoryString(out, platform::File_GetTempDirectory().c_str());
+  RValue_SetDirectoryString(out, platform::Platform_GetTempDirectory().c_str());
   return true;
 }
 bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {

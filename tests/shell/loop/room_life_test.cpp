@@ -304,7 +304,7 @@ TEST_F(RoomLifeTest, SwitchesAreNotesForTheDebuggerAndRestartsAddNone) {
 // A memory trace, while one is being written, marks every room switch.
 TEST_F(RoomLifeTest, SwitchesAreMarkedInTheMemoryTrace) {
   const std::string path =
-      platform::File_GetTempDirectory() + "kk_room_switch_trace_" + std::to_string(getpid()) + ".bin";
+      platform::Platform_GetTempDirectory() + "kk_room_switch_trace_" + std::to_string(getpid()) + ".bin";
   std::filesystem::remove(path);
   Run_BeginGame();
   {

@@ -238,25 +238,25 @@ TEST_F(WindowProcedure, MotionKeepsTheSignedClientPosition) {
 TEST_F(WindowProcedure, TheFirstSizeEventIsIgnoredAndLaterOnesStartTheCountdownUnlessOneRuns) {
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
   ProcessMessages();
-  EXPECT_EQ(g_Display.display_reset_countdown, 0);
+  EXPECT_EQ(g_Display.displayResetCountdown, 0);
   EXPECT_FALSE(Main_Window().windowResized);
 
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
   ProcessMessages();
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
   EXPECT_TRUE(Main_Window().windowResized);
   EXPECT_EQ(Main_Window().resizeWidth, -1);  // no window: no size
 
   Main_Window().windowResized = false;
-  g_Display.display_reset_countdown = 3;
+  g_Display.displayResetCountdown = 3;
   WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
   ProcessMessages();
-  EXPECT_EQ(g_Display.display_reset_countdown, 3);
+  EXPECT_EQ(g_Display.displayResetCountdown, 3);
   EXPECT_FALSE(Main_Window().windowResized);
 
   // The end of an interactive resize always records one, each side at least 1.
   HandleThreadMessage(TM_SIZE_MOVE_END, 0, 0);
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
   EXPECT_EQ(Main_Window().resizeWidth, 1);
 }
 
@@ -266,14 +266,14 @@ TEST_F(WindowProcedure, AltEnterSwitchesFullscreenOnlyWhenTheOptionAllows) {
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
   EXPECT_FALSE(g_Display.fullscreen_requested);
-  EXPECT_EQ(g_Display.display_reset_countdown, 0);
+  EXPECT_EQ(g_Display.displayResetCountdown, 0);
   EXPECT_EQ(IO_Pending().lastChar, 0);  // no character either
 
   Game_Options().flags |= uint64_t{1} << OPTION_ALT_ENTER_FULLSCREEN;
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
   EXPECT_TRUE(g_Display.fullscreen_requested);
-  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(g_Display.displayResetCountdown, 10);
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
   EXPECT_FALSE(g_Display.fullscreen_requested) << "again: back to the window";

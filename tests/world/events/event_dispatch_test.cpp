@@ -659,7 +659,7 @@ TEST_F(TimelineStage, JoystickStageFindsNoDeviceHeadless) {
   room_->Add(0);
   Joystick_ResetDecision();  // the game has joystick events: the stage probes
   Run_JoystickEvents();
-  Joystick_RequestProbe();
+  Joystick_CheckPresence();
   Run_JoystickEvents();
   EXPECT_TRUE(Log().empty());
   Joystick_ResetDecision();
