@@ -63,6 +63,38 @@ std::string_view TextOf(const tql::StringConstant& c) {
   return c.text();
 }
 
+// A term that is an optional minus, then digits with at most one point
+// among them (every face index, and the coordinates files are written
+// with), holding at most 15 digits: its digits as a whole number and ten
+// to the power of the digits after the point are both exact doubles, so
+// their one correctly rounded quotient is the very value real() reads.
+// Anything else (exponents, hex, a plus, more digits) is left to the
+// runtime's conversion.
+bool PlainDecimal(std::string_view term, double* out) {
+  static constexpr double kTens[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = !term.empty() && term[0] == '-';
+  if (negative) i = 1;
+  uint64_t whole = 0;
+  size_t digits = 0, after = 0;
+  bool point = false;
+  for (; i < term.size(); ++i) {
+    const char c = term[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > kExactDigits) return false;
+    whole = whole * 10 + static_cast<uint64_t>(c - '0');
+    if (point) ++after;
+  }
+  if (digits == 0) return false;
+  const double value = static_cast<double>(whole) / kTens[after];
+  *out = negative ? -value : value;
+  return true;
+}
+
 // The text split at every character that is the separator, as the script
 // splits it with string_char_at: characters step by the lead-byte rule, so
 // a separator byte inside a multi-byte character does not split. Empty
@@ -137,20 +169,8 @@ class ObjReader {
       missing_ = false;
       return RValue_AsReal(&RValue_Undefined);
     }
-    // Plain digit runs (every face index) are whole numbers that real()
-    // reads exactly; they skip the general conversion.
-    if (!term.empty() && term.size() <= kExactDigits) {
-      double whole = 0;
-      bool digits = true;
-      for (char c : term) {
-        if (c < '0' || c > '9') {
-          digits = false;
-          break;
-        }
-        whole = whole * 10 + (c - '0');
-      }
-      if (digits) return whole;
-    }
+    double plain = 0;
+    if (PlainDecimal(term, &plain)) return plain;
     scratch_.assign(term);
     double d = 0;
     if (String_ToNumber(scratch_.c_str(), &d)) return d;

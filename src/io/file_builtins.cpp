@@ -294,14 +294,33 @@ void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RVal
   if (argc < 1) return;
   LoadSaveFile* f = TextHandle(args, TEXT_READING);
   if (!f) return;
-  std::string text;
-  while (!LoadSave_feof(f)) {
-    const int32_t c = LoadSave_fgetc(f);
-    if (c == '\r' || c == '\n') {
-      LoadSave_fseek(f, -1, 1);
-      break;
+  // One scratch line kept between calls: a model's thousands of lines then
+  // take no allocation of their own before the string is made.
+  thread_local std::string text;
+  text.clear();
+  IBuffer* b = f->contents;
+  if (b->position >= 0) {
+    // The line's bytes scanned in place, up to the line end (left unread)
+    // or the end of the file.
+    const uint8_t* data = b->data;
+    const int32_t size = b->size;
+    int32_t at = b->position;
+    while (at < size && data[at] != '\r' && data[at] != '\n') {
+      const int32_t from = at;
+      while (at < size && data[at] != '\r' && data[at] != '\n' && data[at] != 0xFF) ++at;
+      text.append(reinterpret_cast<const char*>(data + from), static_cast<size_t>(at - from));
+      if (at < size && data[at] == 0xFF) ++at;
     }
-    if (c != 0xFF) text.push_back(static_cast<char>(c));
+    b->position = at > b->position ? at : b->position;
+  } else {
+    while (!LoadSave_feof(f)) {
+      const int32_t c = LoadSave_fgetc(f);
+      if (c == '\r' || c == '\n') {
+        LoadSave_fseek(f, -1, 1);
+        break;
+      }
+      if (c != 0xFF) text.push_back(static_cast<char>(c));
+    }
   }
   RValue_SetString(&result, text.c_str());
 }
@@ -310,11 +329,25 @@ void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int argc, RValue* 
   if (argc < 1) return;
   LoadSaveFile* f = TextHandle(args, TEXT_READING);
   if (!f) return;
-  std::string text;
-  while (!LoadSave_feof(f)) {
-    const int32_t c = LoadSave_fgetc(f);
-    text.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+  thread_local std::string text;
+  text.clear();
+  IBuffer* b = f->contents;
+  if (b->position >= 0) {
+    // Everything up to and with the next line feed, or to the end.
+    const int32_t at = b->position;
+    int32_t end = at;
+    while (end < b->size && b->data[end] != '\n') ++end;
+    if (end < b->size) ++end;
+    if (end > at) {
+      text.assign(reinterpret_cast<const char*>(b->data + at), static_cast<size_t>(end - at));
+      b->position = end;
+    }
+  } else {
+    while (!LoadSave_feof(f)) {
+      const int32_t c = LoadSave_fgetc(f);
+      text.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
   }
   RValue_SetString(&result, text.c_str());
 }

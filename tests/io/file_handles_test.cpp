@@ -116,6 +116,13 @@ TEST_F(FileHandles, TextReadersOverStrings) {
        {"s"},
        {"a"}},  // 0xFF bytes are not stored
       {"", {"s", "l", "e", "r"}, {"", "", "1", "0"}},
+      // 0xFF bytes amid a line longer than a short string, then a line
+      // read to the end and reads past it.
+      {"a\xFF"
+       "bcdefghijklmnopqrs\xFF\xFFtuvwxyz\nlast",
+       {"s", "l", "s", "s", "l", "e"},
+       {"abcdefghijklmnopqrstuvwxyz", "\n", "last", "", "", "1"}},
+      {"one\ntwo\r\n", {"l", "l", "e"}, {"one\n", "two\r\n", "1"}},
       {"x", {"r", "s"}, {"0", "x"}},  // no number: 0 and no move
   };
   for (const auto& c : cases) {
