@@ -15,6 +15,7 @@
 // runtime's own error; on that path the file stays open and the lists
 // alive, as the script leaves them.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "core/code/variables.h"
 #include "core/values/conversions.h"
 #include "core/values/utf8.h"
+#include "draw/vertex_buffer.h"
 #include "ds/ds_list.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_constants.h"
@@ -199,6 +201,7 @@ class ObjReader {
     const double a = Convert(Term(parts_, 0)) - 1;
     const double b = Convert(Term(parts_, 1)) - 1;
     const double c = Convert(Term(parts_, 2)) - 1;
+    if (WholeVertex(a, b, c)) return;
     Write(builtin_vertex_position_3d, Find(kPx, a), Find(kPz, a), Find(kPy, a));
     Write(builtin_vertex_normal, Find(kNx, c), Find(kNz, c), Find(kNy, c));
     RValue white(kWhite), alpha(1.0);
@@ -206,6 +209,33 @@ class ObjReader {
     tql::CallBuiltinOn(builtin_vertex_colour, out_, 3, colour);
     RValue* uv[] = {&buffer_, const_cast<RValue*>(Find(kU, b)), const_cast<RValue*>(Find(kV, b))};
     tql::CallBuiltinOn(builtin_vertex_texcoord, out_, 3, uv);
+  }
+
+  // The corner's vertex in one piece when the four builtins below would
+  // each write their element silently: every value a real and the buffer
+  // written in the director's format, nothing of the vertex begun.
+  bool WholeVertex(double a, double b, double c) {
+    static constexpr VertexElementKind kDirectorVertex[] = {{1, 3}, {3, 3}, {2, 5}, {4, 2}};
+    if (buffer_.Kind() != VALUE_REAL || !(buffer_.real >= 0 && buffer_.real < 2147483648.0)) return false;
+    const RValue* v[8] = {Find(kPx, a), Find(kPz, a), Find(kPy, a), Find(kNx, c),
+                          Find(kNz, c), Find(kNy, c), Find(kU, b),  Find(kV, b)};
+    for (const RValue* x : v)
+      if (x->Kind() != VALUE_REAL) return false;
+    struct {
+      float position[3], normal[3];
+      uint32_t colour;
+      float uv[2];
+    } vertex;
+    static_assert(sizeof vertex == 36, "the director's vertex");
+    for (int k = 0; k < 3; ++k) {
+      vertex.position[k] = static_cast<float>(v[k]->real);
+      vertex.normal[k] = static_cast<float>(v[3 + k]->real);
+    }
+    vertex.colour = 0xFFFFFFFFu;  // vertex_colour(kWhite, 1): white, alpha 255
+    vertex.uv[0] = static_cast<float>(v[6]->real);
+    vertex.uv[1] = static_cast<float>(v[7]->real);
+    return VertexBuffer_WriteWholeVertex(static_cast<int32_t>(buffer_.real), kDirectorVertex,
+                                         static_cast<int>(std::size(kDirectorVertex)), &vertex, sizeof vertex);
   }
 
   void Write(const CompiledCodeRef& builtin, const RValue* x, const RValue* y, const RValue* z) {
