@@ -28,6 +28,7 @@
 #include "game/common/game_assets.h"
 #include "game/common/script_constants.h"
 #include "game/startup/startup_scripts.h"
+#include "io/file_slots.h"
 
 TQL_BUILTIN(ds_list_create);
 TQL_BUILTIN(ds_list_destroy);
@@ -277,7 +278,15 @@ TQL_SCRIPT(tql_Script_model_load) {
   const RValue buffer = tql::CallBuiltin(builtin_vertex_create_buffer, {});
   tql::CallBuiltin(builtin_vertex_begin, {buffer, DirectorFormat()});
   ObjReader reader(buffer);
+  std::string text;
   while (!AtEnd(file)) {
+    // The file is open for reading (eof answered), so the two readers
+    // would report nothing: the line is taken without their strings.
+    if (file.Kind() == VALUE_REAL && file.real >= 1 && file.real < 2147483648.0 &&
+        FileSlots_ReadTextLine(static_cast<int32_t>(file.real), &text)) {
+      reader.Line(std::string_view(text.c_str()));  // up to a NUL, as the string value holds it
+      continue;
+    }
     const RValue line = tql::CallBuiltin(builtin_file_text_read_string, {file});
     tql::CallBuiltin(builtin_file_text_readln, {file});
     reader.Line(line.Kind() == VALUE_STRING && line.Text() ? line.Text() : TextOf(kEmpty));
