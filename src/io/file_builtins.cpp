@@ -348,22 +348,23 @@ std::string& ScratchLine() {
   return text;
 }
 
-void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+// A text reader builtin: read's text of the file open for reading as a
+// string value.
+void ReadText(RValue& result, int argc, RValue* args, void (*read)(LoadSaveFile*, std::string*)) {
   if (argc < 1) return;
   LoadSaveFile* f = TextHandle(args, TEXT_READING);
   if (!f) return;
   std::string& text = ScratchLine();
-  ReadLineText(f, &text);
+  read(f, &text);
   RValue_SetString(&result, text.c_str());
 }
 
+void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  ReadText(result, argc, args, ReadLineText);
+}
+
 void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (argc < 1) return;
-  LoadSaveFile* f = TextHandle(args, TEXT_READING);
-  if (!f) return;
-  std::string& text = ScratchLine();
-  ReadLineEnd(f, &text);
-  RValue_SetString(&result, text.c_str());
+  ReadText(result, argc, args, ReadLineEnd);
 }
 
 void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
