@@ -164,7 +164,9 @@ void BM_ClipGenerateSample_Frame(benchmark::State& state) {
   World& w = Game();
   MethodFrame(w);
   for (auto _ : state) MethodFrame(w);
-  state.counters["vs_plain"] = bench::MedianRatio([&] { MethodFrame(w); }, [&] { PlainFrame(w); });
+  const bench::PairedRatios r = bench::Ratios([&] { MethodFrame(w); }, [&] { PlainFrame(w); });
+  state.counters["vs_plain"] = r.median;
+  state.counters["vs_plain_best"] = r.best;
 }
 BENCHMARK(BM_ClipGenerateSample_Frame)->Unit(benchmark::kMillisecond);
 

@@ -9,9 +9,11 @@
 // plain C++ reader (std::from_chars into vectors) that makes the same
 // 36-byte vertices; before timing, the two readers' vertices of the
 // largest file are compared byte for byte. What a run made is freed
-// untimed. Target: the whole load under a second.
+// untimed. `vs_plain` is the ratio of the two sides' quickest of five
+// interleaved rounds. Target: the whole load under a second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -152,17 +154,23 @@ void BM_InitModels(benchmark::State& state) {
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  double objSeconds = 0, plainSeconds = 0;
+  // The ratio of each side's quickest of the five interleaved rounds, so
+  // that a round the shared host slowed decides nothing; the means beside.
+  double objSeconds = 0, plainSeconds = 0, objBest = 1e9, plainBest = 1e9;
   for (int k = 0; k < 5; ++k) {
-    objSeconds += seconds([&] {
+    const double obj = seconds([&] {
       for (const RValue& name : names) benchgame::Call(tql_Script_model_load, nullptr, {name});
     });
     VertexBuffer_FreeAll();
-    plainSeconds += seconds([&] { PlainLoads(loads); });
+    const double plain = seconds([&] { PlainLoads(loads); });
+    objSeconds += obj;
+    plainSeconds += plain;
+    objBest = std::min(objBest, obj);
+    plainBest = std::min(plainBest, plain);
   }
   state.counters["obj_loads_ms"] = objSeconds * 1000 / 5;
   state.counters["plain_ms"] = plainSeconds * 1000 / 5;
-  state.counters["vs_plain"] = objSeconds / plainSeconds;
+  state.counters["vs_plain"] = objBest / plainBest;
   state.counters["loads"] = static_cast<double>(loads.size() + std::size(game_assets::kPmfModelFiles));
 }
 BENCHMARK(BM_InitModels)->Unit(benchmark::kMillisecond)->MinTime(2);

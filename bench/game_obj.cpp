@@ -150,13 +150,14 @@ void BM_GameObjReader(benchmark::State& state) {
   if (!vb || vb->bytesWritten != plain.size() || std::memcmp(vb->data, plain.data(), plain.size()) != 0)
     return state.SkipWithError("the two readers' vertices differ");
   VertexBuffer_FreeAll();
-  double ratio = 0;
+  bench::PairedRatios ratio;
   for (auto _ : state) {
-    ratio = bench::MedianRatio([&] { benchgame::Call(tql_Script_model_load, nullptr, {name}); },
-                               [&] { benchmark::DoNotOptimize(PlainRead(file, &plain)); },
-                               [] { VertexBuffer_FreeAll(); });
+    ratio = bench::Ratios([&] { benchgame::Call(tql_Script_model_load, nullptr, {name}); },
+                          [&] { benchmark::DoNotOptimize(PlainRead(file, &plain)); },
+                          [] { VertexBuffer_FreeAll(); });
   }
-  state.counters["vs_plain"] = ratio;
+  state.counters["vs_plain"] = ratio.median;
+  state.counters["vs_plain_best"] = ratio.best;
   state.counters["model_load_ms"] =
       bench::BatchSeconds([&] { benchgame::Call(tql_Script_model_load, nullptr, {name}); }) * 1000 / 5;
   VertexBuffer_FreeAll();

@@ -289,12 +289,14 @@ void BM_ModelLoadFromBuffer(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(f.bytes.size());
   // What each batch made is freed outside the timing.
   std::vector<PlainModel> plain;
-  state.counters["vs_plain"] = bench::MedianRatio([&] { models.push_back(LibraryLoad(f)); },
-                                                  [&] { PlainRead(f.bytes, &plain.emplace_back()); },
-                                                  [&] {
-                                                    Destroy(models);
-                                                    plain.clear();
-                                                  });
+  const bench::PairedRatios r = bench::Ratios([&] { models.push_back(LibraryLoad(f)); },
+                                              [&] { PlainRead(f.bytes, &plain.emplace_back()); },
+                                              [&] {
+                                                Destroy(models);
+                                                plain.clear();
+                                              });
+  state.counters["vs_plain"] = r.median;
+  state.counters["vs_plain_best"] = r.best;
 }
 BENCHMARK(BM_ModelLoadFromBuffer)->Unit(benchmark::kMillisecond);
 

@@ -273,7 +273,9 @@ void BM_SampleScripts_Frame(benchmark::State& state) {
   }
   const double calls = static_cast<double>(frames) * kCharacters * (kBones + 1);
   state.counters["heap_bytes_per_call"] = static_cast<double>(BytesInUse() - before) / calls;
-  state.counters["vs_plain"] = bench::MedianRatio([&] { ScriptsFrame(w); }, [&] { PlainFrame(w); });
+  const bench::PairedRatios r = bench::Ratios([&] { ScriptsFrame(w); }, [&] { PlainFrame(w); });
+  state.counters["vs_plain"] = r.median;
+  state.counters["vs_plain_best"] = r.best;
   state.counters["calls_vs_plain"] = bench::MedianRatio([&] { CallsFrame(w); }, [&] { PlainFrame(w); });
   state.counters["layout_vs_plain"] = bench::MedianRatio([&] { LayoutFrame(w); }, [&] { PlainFrame(w); });
 }

@@ -157,17 +157,60 @@ double QuatDot(const DQ& a, const DQ& b) {
 }
 
 // Node i of a pose as eight reals: read in place when the entry is an
-// array of eight numbers, else through the runtime's element reads.
-DQ PoseDQ(const RValue& pose, int32_t i) {
+// array of eight numbers, else through the runtime's element reads. Inline:
+// it runs three times a node.
+[[gnu::noinline]] DQ PoseDQSlow(const RValue& pose, int32_t i) {
   if (tql::IsArray(pose) && static_cast<uint32_t>(i) < static_cast<uint32_t>(pose.array->length))
     if (const RValue* items = samples::DenseDQ(pose.array->items[i], 0)) return samples::ReadDQ(items, 0);
   return samples::ReadDQ(tql::Element(pose, i), 0);
 }
+[[gnu::always_inline]] inline DQ PoseDQ(const RValue& pose, int32_t i) {
+  if (tql::IsArray(pose) && static_cast<uint32_t>(i) < static_cast<uint32_t>(pose.array->length)) {
+    const RValue& entry = pose.array->items[i];
+    if (tql::IsArray(entry) && entry.array->length >= 8 && samples::AllRealDQ(entry.array->items))
+      return samples::ReadDQ(entry.array->items, 0);
+  }
+  return PoseDQSlow(pose, i);
+}
 
-DQ NodeDQ(const RValue& node, rig::NodeEntry e) {
+[[gnu::noinline]] DQ NodeDQSlow(const RValue& node, rig::NodeEntry e) {
   const RValue& entry = samples::NodeEntry(node, e);
   if (const RValue* items = samples::DenseDQ(entry, 0)) return samples::ReadDQ(items, 0);
   return samples::ReadDQ(entry, 0);
+}
+[[gnu::always_inline]] inline DQ NodeDQ(const RValue& node, rig::NodeEntry e) {
+  if (tql::IsArray(node) && e < node.array->length) {
+    const RValue& entry = node.array->items[e];
+    if (tql::IsArray(entry) && entry.array->length >= 8 && samples::AllRealDQ(entry.array->items))
+      return samples::ReadDQ(entry.array->items, 0);
+  }
+  return NodeDQSlow(node, e);
+}
+
+// The eight elements of entry i of the world scratch, when writing them in
+// place is what writing through a copy of the entry would do: an array
+// this code may write as it is (the copy's reference alone never makes it
+// so) holding no reference among them. Null otherwise.
+[[gnu::always_inline]] inline RValue* KeptInPlace(const RValue& scratch, int32_t i) {
+  if (!tql::IsArray(scratch) || static_cast<uint32_t>(i) >= static_cast<uint32_t>(scratch.array->length))
+    return nullptr;
+  const RValue& entry = scratch.array->items[i];
+  if (!tql::IsArray(entry)) return nullptr;
+  const RValueArray* r = entry.array;
+  if (r->length < 8 || (r->flags & ARRAY_FLAG_IMMUTABLE) || (ArrayCopyOnWrite && Array_CurrentOwner() != r->owner))
+    return nullptr;
+  for (int32_t k = 0; k < 8; ++k)
+    if (r->items[k].NeedsRelease()) return nullptr;
+  return r->items;
+}
+
+// A node's bone flag as a condition: a number in place, anything else
+// through the runtime's conversion.
+[[gnu::always_inline]] inline bool IsBone(const RValue& node) {
+  const RValue& flag = samples::NodeEntry(node, rig::kIsBone);
+  const uint32_t kind = flag.Kind();
+  if (kind == VALUE_REAL || kind == VALUE_BOOL) return flag.real > 0.5;
+  return tql::Truthy(flag);
 }
 
 // Negates node i of a stored pose in place (the keyframe itself changes;
@@ -259,6 +302,10 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
   if (world.size() < static_cast<size_t>(nodeNum)) world.resize(nodeNum);
   world[0] = NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ);
   auto keep = [&W](int32_t i, const DQ& q) {
+    if (RValue* out = KeptInPlace(W, i)) {
+      for (int k = 0; k < 8; ++k) samples::StoreReal(out, k, q[k]);
+      return;
+    }
     RValue slot = tql::Element(W, i);
     if (samples::Prepare(slot, 7)) samples::PutDQ(slot, 0, q);
   };
@@ -292,7 +339,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
         parent >= 0 && parent < nodeNum ? world[parent] : samples::ReadDQ(tql::Element(W, parent), 0);
     world[i] = samples::Multiply(parentWorld, q);
     keep(i, world[i]);
-    if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
+    if (IsBone(node)) {
       q = clip::Normalized(samples::Multiply(world[i], NodeDQ(node, rig::worldDQInverse)));
       if (tql::IsArray(sample) && bone * 8 + 8 <= sample.array->length)
         for (int k = 0; k < 8; ++k) samples::StoreReal(sample.array->items, bone * 8 + k, q[k]);

@@ -15,6 +15,7 @@
 // runtime's own error; on that path the file stays open and the lists
 // alive, as the script leaves them.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,11 @@
 #include "core/values/conversions.h"
 #include "core/values/utf8.h"
 #include "ds/collections/ds_list.h"
+#include "draw/graphics/vertex_buffer.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_constants.h"
 #include "game/startup/startup_scripts.h"
+#include "io/files/file_slots.h"
 
 TQL_BUILTIN(ds_list_create);
 TQL_BUILTIN(ds_list_destroy);
@@ -61,6 +64,38 @@ constexpr size_t kExactDigits = 15;
 
 std::string_view TextOf(const tql::StringConstant& c) {
   return c.text();
+}
+
+// A term that is an optional minus, then digits with at most one point
+// among them (every face index, and the coordinates files are written
+// with), holding at most 15 digits: its digits as a whole number and ten
+// to the power of the digits after the point are both exact doubles, so
+// their one correctly rounded quotient is the very value real() reads.
+// Anything else (exponents, hex, a plus, more digits) is left to the
+// runtime's conversion.
+bool PlainDecimal(std::string_view term, double* out) {
+  static constexpr double kTens[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = !term.empty() && term[0] == '-';
+  if (negative) i = 1;
+  uint64_t whole = 0;
+  size_t digits = 0, after = 0;
+  bool point = false;
+  for (; i < term.size(); ++i) {
+    const char c = term[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > kExactDigits) return false;
+    whole = whole * 10 + static_cast<uint64_t>(c - '0');
+    if (point) ++after;
+  }
+  if (digits == 0) return false;
+  const double value = static_cast<double>(whole) / kTens[after];
+  *out = negative ? -value : value;
+  return true;
 }
 
 // The text split at every character that is the separator, as the script
@@ -137,20 +172,8 @@ class ObjReader {
       missing_ = false;
       return RValue_AsReal(&RValue_Undefined);
     }
-    // Plain digit runs (every face index) are whole numbers that real()
-    // reads exactly; they skip the general conversion.
-    if (!term.empty() && term.size() <= kExactDigits) {
-      double whole = 0;
-      bool digits = true;
-      for (char c : term) {
-        if (c < '0' || c > '9') {
-          digits = false;
-          break;
-        }
-        whole = whole * 10 + (c - '0');
-      }
-      if (digits) return whole;
-    }
+    double plain = 0;
+    if (PlainDecimal(term, &plain)) return plain;
     scratch_.assign(term);
     double d = 0;
     if (String_ToNumber(scratch_.c_str(), &d)) return d;
@@ -179,6 +202,7 @@ class ObjReader {
     const double a = Convert(Term(parts_, 0)) - 1;
     const double b = Convert(Term(parts_, 1)) - 1;
     const double c = Convert(Term(parts_, 2)) - 1;
+    if (WholeVertex(a, b, c)) return;
     Write(builtin_vertex_position_3d, Find(kPx, a), Find(kPz, a), Find(kPy, a));
     Write(builtin_vertex_normal, Find(kNx, c), Find(kNz, c), Find(kNy, c));
     RValue white(kWhite), alpha(1.0);
@@ -186,6 +210,33 @@ class ObjReader {
     tql::CallBuiltinOn(builtin_vertex_colour, out_, 3, colour);
     RValue* uv[] = {&buffer_, const_cast<RValue*>(Find(kU, b)), const_cast<RValue*>(Find(kV, b))};
     tql::CallBuiltinOn(builtin_vertex_texcoord, out_, 3, uv);
+  }
+
+  // The corner's vertex in one piece when the four builtins below would
+  // each write their element silently: every value a real and the buffer
+  // written in the director's format, nothing of the vertex begun.
+  bool WholeVertex(double a, double b, double c) {
+    static constexpr VertexElementKind kDirectorVertex[] = {{1, 3}, {3, 3}, {2, 5}, {4, 2}};
+    if (buffer_.Kind() != VALUE_REAL || !(buffer_.real >= 0 && buffer_.real < 2147483648.0)) return false;
+    const RValue* v[8] = {Find(kPx, a), Find(kPz, a), Find(kPy, a), Find(kNx, c),
+                          Find(kNz, c), Find(kNy, c), Find(kU, b),  Find(kV, b)};
+    for (const RValue* x : v)
+      if (x->Kind() != VALUE_REAL) return false;
+    struct {
+      float position[3], normal[3];
+      uint32_t colour;
+      float uv[2];
+    } vertex;
+    static_assert(sizeof vertex == 36, "the director's vertex");
+    for (int k = 0; k < 3; ++k) {
+      vertex.position[k] = static_cast<float>(v[k]->real);
+      vertex.normal[k] = static_cast<float>(v[3 + k]->real);
+    }
+    vertex.colour = 0xFFFFFFFFu;  // vertex_colour(kWhite, 1): white, alpha 255
+    vertex.uv[0] = static_cast<float>(v[6]->real);
+    vertex.uv[1] = static_cast<float>(v[7]->real);
+    return VertexBuffer_WriteWholeVertex(static_cast<int32_t>(buffer_.real), kDirectorVertex,
+                                         static_cast<int>(std::size(kDirectorVertex)), &vertex, sizeof vertex);
   }
 
   void Write(const CompiledCodeRef& builtin, const RValue* x, const RValue* y, const RValue* z) {
@@ -227,7 +278,15 @@ TQL_SCRIPT(tql_Script_model_load) {
   const RValue buffer = tql::CallBuiltin(builtin_vertex_create_buffer, {});
   tql::CallBuiltin(builtin_vertex_begin, {buffer, DirectorFormat()});
   ObjReader reader(buffer);
+  std::string text;
   while (!AtEnd(file)) {
+    // The file is open for reading (eof answered), so the two readers
+    // would report nothing: the line is taken without their strings.
+    if (file.Kind() == VALUE_REAL && file.real >= 1 && file.real < 2147483648.0 &&
+        FileSlots_ReadTextLine(static_cast<int32_t>(file.real), &text)) {
+      reader.Line(std::string_view(text.c_str()));  // up to a NUL, as the string value holds it
+      continue;
+    }
     const RValue line = tql::CallBuiltin(builtin_file_text_read_string, {file});
     tql::CallBuiltin(builtin_file_text_readln, {file});
     reader.Line(line.Kind() == VALUE_STRING && line.Text() ? line.Text() : TextOf(kEmpty));

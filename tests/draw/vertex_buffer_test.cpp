@@ -90,6 +90,49 @@ TEST_F(VertexBuffers, ElementsMayComeOutOfOrderWithAWarningPerMissingEarlierElem
   EXPECT_EQ(colour, 0x7F0000FFu);
 }
 
+TEST_F(VertexBuffers, AWholeVertexIsWhatTheElementWritersWriteOrNothing) {
+  static constexpr VertexElementKind kKinds[] = {{1, 3}, {3, 3}, {2, 5}, {4, 2}};  // position, normal, colour, uv
+  const float head[6] = {1, 2, 3, 0, 0, 1};
+  const float uv[2] = {0.25f, 0.5f};
+  uint8_t bytes[36];
+  std::memcpy(bytes, head, 24);
+  const uint32_t colour = 0xFF0000FFu;
+  std::memcpy(bytes + 24, &colour, 4);
+  std::memcpy(bytes + 28, uv, 8);
+  // The element writers' vertex, then the whole one, then the writers again.
+  const int32_t format = Format("3nct");
+  const int32_t vb = Create(10);
+  auto elements = [&] {
+    Call("vertex_position_3d", {RValue(vb), RValue(1), RValue(2), RValue(3)});
+    Call("vertex_normal", {RValue(vb), RValue(0), RValue(0), RValue(1)});
+    Call("vertex_colour", {RValue(vb), RValue(0x0000FF), RValue(1)});
+    Call("vertex_texcoord", {RValue(vb), RValue(0.25), RValue(0.5)});
+  };
+  EXPECT_FALSE(VertexBuffer_WriteWholeVertex(vb, kKinds, 4, bytes, 36));  // not begun
+  Call("vertex_begin", {RValue(vb), RValue(format)});
+  elements();
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(VertexBuffer_WriteWholeVertex(vb, kKinds, 4, bytes, 36));  // grows
+  elements();
+  // Half a vertex written, another layout, another size, another buffer:
+  // nothing is done.
+  Call("vertex_position_3d", {RValue(vb), RValue(1), RValue(2), RValue(3)});
+  EXPECT_FALSE(VertexBuffer_WriteWholeVertex(vb, kKinds, 4, bytes, 36));
+  Call("vertex_normal", {RValue(vb), RValue(0), RValue(0), RValue(1)});
+  Call("vertex_colour", {RValue(vb), RValue(0x0000FF), RValue(1)});
+  Call("vertex_texcoord", {RValue(vb), RValue(0.25), RValue(0.5)});
+  static constexpr VertexElementKind kSwapped[] = {{1, 3}, {3, 3}, {4, 2}, {2, 5}};
+  EXPECT_FALSE(VertexBuffer_WriteWholeVertex(vb, kSwapped, 4, bytes, 36));
+  EXPECT_FALSE(VertexBuffer_WriteWholeVertex(vb, kKinds, 3, bytes, 36));
+  EXPECT_FALSE(VertexBuffer_WriteWholeVertex(vb, kKinds, 4, bytes, 32));
+  EXPECT_FALSE(VertexBuffer_WriteWholeVertex(vb + 100, kKinds, 4, bytes, 36));
+  Call("vertex_end", {RValue(vb)});
+  const VertexBuffer* b = VertexBuffer_Get(vb);
+  ASSERT_EQ(b->vertexCount, 11);
+  ASSERT_EQ(b->bytesWritten, 11 * 36u);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(std::memcmp(b->data + 36 * i, bytes, 36), 0) << i;
+  EXPECT_FALSE(VertexBuffer_WriteWholeVertex(vb, kKinds, 4, bytes, 36));  // ended
+}
+
 TEST_F(VertexBuffers, ColourAlphaIsTruncatedAndClamped) {
   const int32_t format = Format("c");
   const struct {

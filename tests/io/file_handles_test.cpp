@@ -116,6 +116,19 @@ TEST_F(FileHandles, TextReadersOverStrings) {
        {"s"},
        {"a"}},  // 0xFF bytes are not stored
       {"", {"s", "l", "e", "r"}, {"", "", "1", "0"}},
+      // 0xFF bytes amid a line longer than a short string, then a line
+      // read to the end and reads past it.
+      {"a\xFF"
+       "bcdefghijklmnopqrs\xFF\xFFtuvwxyz\nlast",
+       {"s", "l", "s", "s", "l", "e"},
+       {"abcdefghijklmnopqrstuvwxyz", "\n", "last", "", "", "1"}},
+      {"one\ntwo\r\n", {"l", "l", "e"}, {"one\n", "two\r\n", "1"}},
+      // t: the reading of a line without the builtins' strings, as a
+      // read_string then a readln.
+      {"a\xFF"
+       "b\r\nc\rd\n\nlast",
+       {"t", "t", "t", "t", "e", "t"},
+       {"ab", "c", "", "last", "1", ""}},
       {"x", {"r", "s"}, {"0", "x"}},  // no number: 0 and no move
   };
   for (const auto& c : cases) {
@@ -129,11 +142,21 @@ TEST_F(FileHandles, TextReadersOverStrings) {
       if (step == "r")
         got = std::to_string(Number("file_text_read_real", {RValue(f)})).substr(0, c.results[i].size());
       if (step == "e") got = std::to_string(static_cast<int>(Number("file_text_eof", {RValue(f)})));
+      if (step == "t") {
+        std::string line = "|";
+        if (!FileSlots_ReadTextLine(f, &line)) got = "refused";
+        got += line;
+      }
       if (step == "n") got = std::to_string(static_cast<int>(Number("file_text_eoln", {RValue(f)})));
       EXPECT_EQ(got, c.results[i]) << c.text << " step " << i;
     }
     Call("file_text_close", {RValue(f)});
   }
+  std::string line = "kept";
+  EXPECT_FALSE(FileSlots_ReadTextLine(1, &line));  // closed
+  EXPECT_FALSE(FileSlots_ReadTextLine(0, &line));
+  EXPECT_FALSE(FileSlots_ReadTextLine(32, &line));
+  EXPECT_EQ(line, "kept");
   Clear();
   EXPECT_EQ(Open("file_text_open_from_string", RValue(3)), -1);
   EXPECT_EQ(Shown(), "ERROR!!! :: wrong type for filename\n");

@@ -491,6 +491,26 @@ VertexBuffer* VertexBuffer_Get(int32_t id) {
   return Slot(id);
 }
 
+bool VertexBuffer_WriteWholeVertex(int32_t id, const VertexElementKind* kinds, int count, const void* bytes,
+                                   uint32_t size) {
+  VertexBuffer* vb = Writable(id);
+  if (!vb || vb->writingFormat == -1 || vb->writtenMask != 0) return false;
+  const VertexFormat* f = VertexFormat_Find(vb->writingFormat);
+  if (!f || f->elements.size() != static_cast<size_t>(count) || f->bytesPerVertex != size) return false;
+  // Each element then is the first of its kind still unwritten and comes
+  // after every element with a lower bit, so no writer would warn.
+  for (int i = 0; i < count; ++i) {
+    const VertexFormatElement& e = f->elements[static_cast<size_t>(i)];
+    if (e.usage != kinds[i].usage || e.type != kinds[i].type || e.bit != 1u << i) return false;
+  }
+  if (f->elementMask != (count >= 32 ? ~0u : (1u << count) - 1)) return false;
+  Reserve(vb, f->bytesPerVertex, 0);
+  std::memcpy(vb->data + vb->bytesWritten, bytes, size);
+  ++vb->vertexCount;
+  vb->bytesWritten += f->bytesPerVertex;
+  return true;
+}
+
 int32_t VertexBuffer_Create(uint32_t capacity, bool cleared) {
   std::vector<VertexBuffer*>& t = vertexBufferTable();
   size_t slot = std::find(t.begin(), t.end(), nullptr) - t.begin();

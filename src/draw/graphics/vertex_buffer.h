@@ -51,6 +51,19 @@ void VertexBuffer_Colour(int32_t id, int32_t colour, float alpha);
 void VertexBuffer_Float3(int32_t id, float a, float b, float c);
 void VertexBuffer_Float2(int32_t id, float a, float b);
 
+// One whole vertex appended at once, exactly as the checking element
+// writers would write it element by element in its format's order: the
+// buffer written with a format of the given (usage, type) elements, in that
+// order, and no element of the next vertex written yet. False, with nothing
+// done, for anything else, which the element writers then handle with
+// their errors and warnings. bytes holds the format's bytesPerVertex.
+struct VertexElementKind {
+  int usage;
+  int type;
+};
+bool VertexBuffer_WriteWholeVertex(int32_t id, const VertexElementKind* kinds, int count, const void* bytes,
+                                   uint32_t size);
+
 void VertexBuffer_RegisterBuiltins();
 // The builtins with a checking and an unchecked body, for the release-mode
 // switch.

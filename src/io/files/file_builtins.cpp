@@ -294,33 +294,81 @@ LoadSaveFile* TextHandle(const RValue* args, int32_t state) {
   return nullptr;
 }
 
-void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+// file_text_read_string's reading: the line's bytes up to its end (left
+// unread) or the file's end, 0xFF bytes left out.
+void ReadLineText(LoadSaveFile* f, std::string* text) {
+  text->clear();
+  IBuffer* b = f->contents;
+  if (b->position < 0) {
+    while (!LoadSave_feof(f)) {
+      const int32_t c = LoadSave_fgetc(f);
+      if (c == '\r' || c == '\n') {
+        LoadSave_fseek(f, -1, 1);
+        break;
+      }
+      if (c != 0xFF) text->push_back(static_cast<char>(c));
+    }
+    return;
+  }
+  // Scanned in place rather than a byte a call.
+  const uint8_t* data = b->data;
+  const int32_t size = b->size;
+  int32_t at = b->position;
+  while (at < size && data[at] != '\r' && data[at] != '\n') {
+    const int32_t from = at;
+    while (at < size && data[at] != '\r' && data[at] != '\n' && data[at] != 0xFF) ++at;
+    text->append(reinterpret_cast<const char*>(data + from), static_cast<size_t>(at - from));
+    if (at < size && data[at] == 0xFF) ++at;
+  }
+  if (at > b->position) b->position = at;
+}
+
+// file_text_readln's reading: everything up to and with the next line
+// feed, or to the end; into text when it is given.
+void ReadLineEnd(LoadSaveFile* f, std::string* text) {
+  if (text) text->clear();
+  IBuffer* b = f->contents;
+  if (b->position < 0) {
+    while (!LoadSave_feof(f)) {
+      const int32_t c = LoadSave_fgetc(f);
+      if (text) text->push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return;
+  }
+  const int32_t at = b->position;
+  int32_t end = at;
+  while (end < b->size && b->data[end] != '\n') ++end;
+  if (end < b->size) ++end;
+  if (end <= at) return;
+  if (text) text->assign(reinterpret_cast<const char*>(b->data + at), static_cast<size_t>(end - at));
+  b->position = end;
+}
+
+// One scratch line kept between calls: a model's thousands of lines then
+// take no allocation of their own before the string is made.
+std::string& ScratchLine() {
+  thread_local std::string text;
+  return text;
+}
+
+// A text reader builtin: read's text of the file open for reading as a
+// string value.
+void ReadText(RValue& result, int argc, RValue* args, void (*read)(LoadSaveFile*, std::string*)) {
   if (argc < 1) return;
   LoadSaveFile* f = TextHandle(args, TEXT_READING);
   if (!f) return;
-  std::string text;
-  while (!LoadSave_feof(f)) {
-    const int32_t c = LoadSave_fgetc(f);
-    if (c == '\r' || c == '\n') {
-      LoadSave_fseek(f, -1, 1);
-      break;
-    }
-    if (c != 0xFF) text.push_back(static_cast<char>(c));
-  }
+  std::string& text = ScratchLine();
+  read(f, &text);
   RValue_SetString(&result, text.c_str());
 }
 
+void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  ReadText(result, argc, args, ReadLineText);
+}
+
 void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (argc < 1) return;
-  LoadSaveFile* f = TextHandle(args, TEXT_READING);
-  if (!f) return;
-  std::string text;
-  while (!LoadSave_feof(f)) {
-    const int32_t c = LoadSave_fgetc(f);
-    text.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  RValue_SetString(&result, text.c_str());
+  ReadText(result, argc, args, ReadLineEnd);
 }
 
 void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -362,6 +410,13 @@ void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 }
 
 }  // namespace
+
+bool FileSlots_ReadTextLine(int32_t n, std::string* line) {
+  if (n < 1 || n >= kSlots || g_text[n].state != TEXT_READING) return false;
+  ReadLineText(g_text[n].handle, line);
+  ReadLineEnd(g_text[n].handle, nullptr);
+  return true;
+}
 
 void FileSlots_CloseAll() {
   for (BinaryFileSlot& slot : OpenFileSlots.binary) {

@@ -2,7 +2,10 @@
 // files end in the runtime's own errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "draw/graphics/vertex_buffer.h"
 #include "ds/collections/ds_registry.h"
@@ -67,6 +70,27 @@ TEST_F(GameObjReader, NumbersConvertAsRealConvertsThem) {
   EXPECT_EQ(std::vector<float>(v[2].uv, v[2].uv + 2), (std::vector<float>{1, 1}));
 }
 
+TEST_F(GameObjReader, DecimalsReadAsTheGeneralConversionReadsThem) {
+  // Plain decimals on both sides of 15 digits, signs, points at either
+  // end, and a second point (real() reads the number before it).
+  const char* kTexts[] = {"-0.0000", "0.1",    "-.25",     "7.",      "123456789012345", "1234567890.123456",
+                          "0.000000000000001", "-0.7071", "2.5.5", "00012.50", "99999999999999.9",
+                          "0.30000000000000004", "-1.6000"};
+  std::string text = "vt 0 0\nvn 0 0 1\n";
+  for (const char* t : kTexts) text += std::string("v ") + t + " 0 0\n";
+  for (size_t k = 1; k <= std::size(kTexts); ++k) {
+    const std::string c = std::to_string(k) + "/1/1";
+    text += "f " + c + " " + c + " " + c + "\n";
+  }
+  const std::vector<Vertex> v = Vertices(Load(text));
+  ASSERT_EQ(v.size(), 3 * std::size(kTexts));
+  for (size_t k = 0; k < std::size(kTexts); ++k) {
+    const float expected = static_cast<float>(std::strtod(kTexts[k], nullptr));
+    EXPECT_EQ(v[3 * k].pos[0], expected) << kTexts[k];
+    EXPECT_EQ(std::signbit(v[3 * k].pos[0]), std::signbit(expected)) << kTexts[k];
+  }
+}
+
 TEST_F(GameObjReader, OnlyThreeCornersAndOnlyExactKeywordsCount) {
   const char* kSquare =
       "# a square, a commented position and keywords that are not the reader's\r\n"
@@ -95,6 +119,9 @@ TEST_F(GameObjReader, BadFilesEndInTheRuntimesErrors) {
   } cases[] = {
       {"bad number", "v 1 x 3\n", "unable to convert string \"x\" to number"},
       {"two spaces", "v 1  2 3\n", "unable to convert string \"\" to number"},
+      {"a lone minus", "v 1 - 3\n", "unable to convert string \"-\" to number"},
+      {"a lone point", "v . 2 3\n", "unable to convert string \".\" to number"},
+      {"a minus and a point", "v 1 2 -.\n", "unable to convert string \"-.\" to number"},
       {"missing term", "v 1 2\n", "index out of bounds request 3 maximum size is 3"},
       {"a//c", std::string(kHead) + "f 1//1 1//1 1//1\n", "unable to convert string \"\" to number"},
       {"one slash", std::string(kHead) + "f 1/1 1/1 1/1\n",
