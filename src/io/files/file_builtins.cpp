@@ -412,9 +412,9 @@ void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 }  // namespace
 
 bool FileSlots_ReadTextLine(int32_t n, std::string* line) {
-  if (n < 1 || n >= kSlots || g_text[n].state != TEXT_READING) return false;
-  ReadLineText(g_text[n].handle, line);
-  ReadLineEnd(g_text[n].handle, nullptr);
+  if (n < 1 || n >= kSlots || OpenFileSlots.text[n].state != TEXT_READING) return false;
+  ReadLineText(OpenFileSlots.text[n].handle, line);
+  ReadLineEnd(OpenFileSlots.text[n].handle, nullptr);
   return true;
 }
 

@@ -149,14 +149,14 @@ TEST_F(ClipEditingTest, NodeAccessBuildsInTheScratchGlobalsAndNormalisesThroughT
   };
   // In the bind pose the last factor, the root's, is its local transform.
   Call(clip, "keyframe_get_node_dq", {rig, RValue(0), RValue(2)});
-  ExpectNearAll(scratch("AnimTempQ4"), NodeReals(rig, 0, kLocalDQ));
+  ExpectNearAll(scratch("AnimTempQ4"), NodeReals(rig, 0, localDQ));
   // Storing the bind sample ends on node 2: Q3 is its parent's world
   // transform turned back, Q1 its local transform, Q2 the normalised
   // identity the pose receives.
   RValue sample = Call(clip, "generate_sample", {rig, RValue(0)});
   Call(clip, "keyframe_set_from_sample", {rig, RValue(0), sample});
   ExpectNearAll(scratch("AnimTempQ3"), conjugate(NodeReals(rig, 1, kWorldDQ)));
-  ExpectNearAll(scratch("AnimTempQ1"), NodeReals(rig, 2, kLocalDQ));
+  ExpectNearAll(scratch("AnimTempQ1"), NodeReals(rig, 2, localDQ));
   ExpectNearAll(scratch("AnimTempQ2"), {0, 0, 0, 1, 0, 0, 0, 0});
   // A sample holding no number for node 1.
   std::vector<double> broken = Reals(sample);

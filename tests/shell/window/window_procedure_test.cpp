@@ -468,7 +468,7 @@ TEST_F(MainWindow, TheWindowBuiltinsStartFromTheHeadersBorder) {
     Window_Destroy();
   }
   GR_Window_SetShowBorder(true);
-  g_Display.display_reset_countdown = 0;
+  g_Display.displayResetCountdown = 0;
 }
 
 TEST_F(MainWindow, AWallpaperCoversItsMonitorWithoutBorder) {
