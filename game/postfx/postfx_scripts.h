@@ -22,6 +22,7 @@ TQL_SCRIPT(Rodivad_Render);
 TQL_SCRIPT(Rodivad_Reset);
 
 // The rodivad_ functions in the order the global script binds them.
+// clang-format off
 #define RODIVAD_FUNCTIONS(X)                                                                            \
   X(rodivad_enable)                                                                                     \
   X(rodivad_is_enabled) X(rodivad_set) X(rodivad_reset) X(rodivad_bloom_enable) X(rodivad_bloom_radius) \
@@ -38,6 +39,7 @@ TQL_SCRIPT(Rodivad_Reset);
   X(rodivad_scanlines_is_enabled) X(rodivad_scanlines_get_strength) X(rodivad_scanlines_set)            \
   X(rodivad_crt_enable) X(rodivad_crt_curve) X(rodivad_crt_is_enabled) X(rodivad_crt_get_curve)         \
   X(rodivad_crt_set)
+// clang-format on
 
 #define RODIVAD_DECLARE(name) TQL_SCRIPT(tql_Script_##name);
 RODIVAD_FUNCTIONS(RODIVAD_DECLARE)
