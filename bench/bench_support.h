@@ -8,13 +8,13 @@
 
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
-#include "shell/writer/container/data_writer.h"
-#include "shell/writer/scene/object_chunk.h"
 
 namespace bench {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/memory_manager.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/code/builtin_table.h"
-#include "core/memory/memory_manager.h"
-#include "core/code/script_interface.h"
 #include "core/buffers/value_buffer.h"
+#include "core/code/builtin_table.h"
+#include "core/code/script_interface.h"
+#include "core/memory/memory_manager.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/io_builtins.h"
 

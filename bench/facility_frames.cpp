@@ -68,17 +68,17 @@ class Facility : public MonsterTest {
   bool Start(Emptied emptied) {
     // No shaders here: the filter's settings take no uniform handles.
     static const std::map<std::string, TQL_BuiltinFunction> table = {
-        {"shader_get_uniform", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
-           RValue_AssignReal(&result, -1);
-         }}};
+        {"shader_get_uniform",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&result, -1); }}};
     standIns_.Install(table);
     SetUp();
     if (HasFatalFailure()) return false;
     // What the story's triggers call on the director.
     using namespace story_env;
-    const std::pair<const char*, TQL_CompiledFunction> methods[] = {
-        {"SetHush", Fixture_SetHush}, {"ChangeOst", Fixture_ChangeOst}, {"StopOst", Fixture_StopOst},
-        {"StopText", Fixture_StopText}};
+    const std::pair<const char*, TQL_CompiledFunction> methods[] = {{"SetHush", Fixture_SetHush},
+                                                                    {"ChangeOst", Fixture_ChangeOst},
+                                                                    {"StopOst", Fixture_StopOst},
+                                                                    {"StopText", Fixture_StopText}};
     for (const auto& [name, fn] : methods) {
       RValue m;
       Method_Create(&m, fn, director_);
@@ -178,12 +178,13 @@ class Facility : public MonsterTest {
   // player and the monsters.
   static std::set<int32_t> Chosen(Emptied emptied) {
     std::set<int32_t> kept = {kPlayer};
-    for (const char* monster : {"obj_monster", "obj_monster_doll", "obj_monster_doll2", "obj_monster_1", "obj_keeper",
-                                "obj_monster_toy_hanged"})
+    for (const char* monster : {"obj_monster", "obj_monster_doll", "obj_monster_doll2", "obj_monster_1",
+                                "obj_keeper", "obj_monster_toy_hanged"})
       if (content_room::Objects().count(monster)) kept.insert(content_room::Objects().at(monster));
     std::set<int32_t> objects;
     for (const auto& [name, index] : content_room::Objects())
-      if (emptied == Emptied::kAll || (emptied == Emptied::kWorld && !kept.count(index))) objects.insert(index);
+      if (emptied == Emptied::kAll || (emptied == Emptied::kWorld && !kept.count(index)))
+        objects.insert(index);
     return objects;
   }
   // Every compiled event of the objects answers at once.

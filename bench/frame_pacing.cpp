@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "world/variables/global_variables.h"
 #include "shell/loop/frame_loop.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ void BM_FramePacing(benchmark::State& state) {
   state.counters["frame_us"] = frame;
   state.counters["mean_us"] = mean;
   state.counters["mean_error_pct"] = 100.0 * std::abs(mean - frame) / frame;
-  state.counters["within_1ms_pct"] = 100.0 * static_cast<double>(within) / static_cast<double>(intervals.size());
+  state.counters["within_1ms_pct"] =
+      100.0 * static_cast<double>(within) / static_cast<double>(intervals.size());
 }
 
 BENCHMARK(BM_FramePacing)->Arg(30)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();

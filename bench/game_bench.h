@@ -33,8 +33,8 @@ inline RValue NewStruct(const char* constructorName, std::vector<RValue> args) {
   for (RValue& v : args) pointers.push_back(&v);
   RValue out;
   RValue_ConstructUndefined(&out);
-  Builtin_Call(nullptr, nullptr, out, static_cast<int>(pointers.size()), Code_Function_FindBuiltin("@@NewTQLObject@@"),
-               pointers.data());
+  Builtin_Call(nullptr, nullptr, out, static_cast<int>(pointers.size()),
+               Code_Function_FindBuiltin("@@NewTQLObject@@"), pointers.data());
   ObjectContainer_Add(out.obj);
   return out;
 }

@@ -28,13 +28,13 @@
 #include "core/objects/struct_pool.h"
 #include "draw/graphics/surface.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
 #include "game/common/game_assets.h"
 #include "game/director_stand_in.h"
 #include "game/game_runtime_env.h"
 #include "game/startup/startup_scripts.h"
 #include "game_bench.h"
 #include "gfx/pipeline/shader_select.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "io/files/save_area.h"
 #include "media/data_file_pictures.h"
 #include "obj_plain_reader.h"
@@ -69,7 +69,8 @@ struct Game {
 
   explicit Game(benchmark::State& state) {
     for (const char* file : game_assets::kObjModelFiles)
-      if (!fs::exists(fs::path(KK_GAME_DIR) / "models" / file)) error = std::string("no ") + file + ": build game_content";
+      if (!fs::exists(fs::path(KK_GAME_DIR) / "models" / file))
+        error = std::string("no ") + file + ": build game_content";
     if (!error.empty()) return;
     window = bench::StartRenderer(state, 64, 64);
     if (!window) {
@@ -93,10 +94,12 @@ struct Game {
     image = DataFile_Read((fs::path(KK_GAME_DIR) / "data.win").string());
     if (!DataFile_LoadPictures(image, &error)) return;
     RValue dir("models\\");
-    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind("dir", 0)), &dir);
+    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind("dir", 0)),
+                  &dir);
     RValue language(0.0);
-    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind("lang_index", 0)),
-                  &language);
+    RValue_Assign(
+        KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind("lang_index", 0)),
+        &language);
     Struct_New(&caller);
     ObjectContainer_Add(caller.obj);
   }

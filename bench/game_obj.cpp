@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
 #include "game/director_stand_in.h"
 #include "game/game_runtime_env.h"
 #include "game/startup/startup_scripts.h"
 #include "game_bench.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "io/files/save_area.h"
 #include "vs_plain.h"
 

@@ -22,8 +22,8 @@ namespace {
 
 struct GameSounds {
   std::vector<uint8_t> image;
-  std::vector<OggBytes> ogg;         // the AUDO entries that are Ogg streams
-  std::vector<PcmSound> decoded;     // the same, decoded
+  std::vector<OggBytes> ogg;      // the AUDO entries that are Ogg streams
+  std::vector<PcmSound> decoded;  // the same, decoded
   double seconds = 0;
 };
 

@@ -2,7 +2,6 @@
 // arrays): the per-frame step, which must fit in a 16.7 ms frame with room to
 // spare (the goal is a pause under 2 ms), and a complete collection.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <time.h>
 
@@ -11,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
+#include "core/code/runner_globals.h"
+#include "core/code/variable_names.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/thread.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
-#include "core/code/runner_globals.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 #include "platform/clock.h"
 
 namespace {
@@ -187,8 +186,8 @@ void ReportSteps(benchmark::State& state, const std::vector<Step>& timed) {
   // On a virtual machine a single step can stall for a millisecond on its
   // own (a page fault, the host taking the processor): how many went over
   // the 2 ms aimed at tells those apart from a phase that overruns.
-  state.counters["steps_over_2ms"] = static_cast<double>(
-      steps.end() - std::upper_bound(steps.begin(), steps.end(), int64_t{2000}));
+  state.counters["steps_over_2ms"] =
+      static_cast<double>(steps.end() - std::upper_bound(steps.begin(), steps.end(), int64_t{2000}));
 }
 
 }  // namespace

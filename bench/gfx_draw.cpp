@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
-#include "gfx/pipeline/render_state.h"
 #include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/render_state.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"
 #include "renderer_bench.h"

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/values/hash.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/hash.h"
 
 namespace {
 

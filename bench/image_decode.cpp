@@ -3,13 +3,14 @@
 // baseline), the runner's op-stream format "fioq", and its bzip2 form
 // "2zoq". bytes_per_second counts decoded pixel bytes; the stored size is
 // reported as the counter stored_bytes.
+#include "gfx/images/image_decode.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/images/image_decode.h"
 #include "gfx/images/image_qoi.h"
 #include "gfx/images/png_writer.h"
 
@@ -29,7 +30,7 @@ std::vector<uint32_t> Page() {
         const int dx = x - 64, dy = y - 64;
         if (dx * dx + dy * dy > 56 * 56) continue;  // round sprites
         uint32_t r = static_cast<uint32_t>(x + cell * 3), g = static_cast<uint32_t>(y * 2), b = 90;
-        if (cell % 3 == 0) r = g = b = 200;                  // flat
+        if (cell % 3 == 0) r = g = b = 200;                 // flat
         if (cell % 5 == 0 && (seed >> 28) == 0) r ^= 0x40;  // speckles
         p[static_cast<size_t>(cy + y) * kSide + cx + x] = (r & 255) | (g & 255) << 8 | b << 16 | 0xFF000000u;
       }

@@ -69,8 +69,8 @@ RValue CallMethod(const RValue& s, const char* name, std::vector<RValue> values)
   for (RValue& v : values) pointers.push_back(&v);
   RValue result;
   RValue_ConstructUndefined(&result);
-  Method_Call(AsInstance(s.obj), AsInstance(s.obj), result, static_cast<int>(pointers.size()), Member(s, name),
-              pointers.data());
+  Method_Call(AsInstance(s.obj), AsInstance(s.obj), result, static_cast<int>(pointers.size()),
+              Member(s, name), pointers.data());
   return result;
 }
 RValue Builtin(const char* name, std::vector<RValue> values) {

@@ -6,7 +6,6 @@
 // (the median over alternating pairs of batches of the interpreter's time
 // over Lua's; below 1 is faster).
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <time.h>
 
@@ -133,8 +132,8 @@ VMProgram::Entry Concat() {
 // ---- binary trees: make(d) builds a complete tree of structs {l, r} (leaves
 // hold 0, 0), check(t, d) counts its nodes; trees() does it kTreeRounds times.
 
-using datafile::kRefScopeIsOperand;
 using datafile::kRefNoIndex;
+using datafile::kRefScopeIsOperand;
 
 // Member read of the struct on top of the stack.
 Asm& Member(Asm& a, std::string_view name) {
@@ -300,7 +299,8 @@ std::string NBodyLua() {
   for (int b = 0; b < 5; ++b) {
     char line[512];
     const Body& v = kBodies[b];
-    std::snprintf(line, sizeof(line), "  local %s = {x=%.17g, y=%.17g, z=%.17g, vx=%.17g, vy=%.17g, vz=%.17g, m=%.17g}\n",
+    std::snprintf(line, sizeof(line),
+                  "  local %s = {x=%.17g, y=%.17g, z=%.17g, vx=%.17g, vy=%.17g, vz=%.17g, m=%.17g}\n",
                   kBodyNames[b], v.x, v.y, v.z, v.vx, v.vy, v.vz, v.m);
     s += line;
   }
@@ -311,7 +311,8 @@ std::string NBodyLua() {
       std::string bi = kBodyNames[i], bj = kBodyNames[j];
       s += "    do\n";
       for (int k = 0; k < 3; ++k)
-        s += "      local " + std::string(d[k]) + " = " + bi + "." + kFields[k] + " - " + bj + "." + kFields[k] + "\n";
+        s += "      local " + std::string(d[k]) + " = " + bi + "." + kFields[k] + " - " + bj + "." +
+             kFields[k] + "\n";
       s += "      local d2 = dx * dx + dy * dy + dz * dz\n";
       s += "      local mag = 0.01 / (d2 * sqrt(d2))\n";
       for (int k = 0; k < 3; ++k) {
@@ -591,10 +592,13 @@ struct ProcessUsage {
   double minorFaults;
 };
 ProcessUsage ReadProcessUsage() {
-  struct rusage usage{};
+  struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
-  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
-  return {us(usage.ru_utime) + us(usage.ru_stime), ThreadCpuMicroseconds(), static_cast<double>(usage.ru_minflt)};
+  auto us = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+  };
+  return {us(usage.ru_utime) + us(usage.ru_stime), ThreadCpuMicroseconds(),
+          static_cast<double>(usage.ru_minflt)};
 }
 // The most objects registered after any of those steps.
 int32_t& MostLiveObjects() {
@@ -617,7 +621,8 @@ RValue RunFrame(VMProgram& program, const char* name, KKObjectBase* self) {
 
 // expected: the result the run must give, checked against Lua's own result
 // too (NaN: no number to check, as for concatenation).
-void RunInterpreter(benchmark::State& state, const char* name, double expected, KKObjectBase* self = nullptr) {
+void RunInterpreter(benchmark::State& state, const char* name, double expected,
+                    KKObjectBase* self = nullptr) {
   VMProgram& program = Program();
   if (!self) self = Self();
   RValue check = program.Run(name, self);
@@ -657,7 +662,7 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected, 
   state.counters["live_objects"] = GC_LiveCount();
   state.counters["live_objects_max"] = MostLiveObjects();
   {
-    struct rusage usage{};
+    struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   }

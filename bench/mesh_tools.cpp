@@ -17,12 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/buffers/value_buffer.h"
+#include "core/code/script.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/code/script.h"
 #include "core/objects/struct_pool.h"
-#include "core/buffers/value_buffer.h"
 #include "game/game_code_env.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"

@@ -19,10 +19,10 @@
 
 #include "core/memory/memory_manager.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
 #include "game/game_runtime_env.h"
 #include "game/model/model_scripts.h"
 #include "game_bench.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "io/buffers/buffer_table.h"
 #include "models/pmf_file_writer.h"
 #include "plain_dq.h"
@@ -83,7 +83,8 @@ std::vector<uint8_t> MakeFile() {
       pmf_file::Keyframe key;
       key.time = pmf_file::keyframe_time(k * 1000 / kKeyframes);
       for (int n = 0; n < kNodes; ++n)
-        key.nodes.push_back(Pose(0.05f * n + 0.3f * std::sin(0.7f * k + c), 0.1f * n, std::sin(0.3f * n), 0.05f * n));
+        key.nodes.push_back(
+            Pose(0.05f * n + 0.3f * std::sin(0.7f * k + c), 0.1f * n, std::sin(0.3f * n), 0.05f * n));
       clip.keyframes.push_back(std::move(key));
     }
     m.clips.push_back(std::move(clip));

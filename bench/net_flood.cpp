@@ -3,8 +3,8 @@
 // seconds, and a WebSocket client whose server sends 2 GB of one-byte
 // frames; then many peers at once: 60 logged-in packet clients and 60
 // WebSocket clients flooding one server for ten seconds each, and a
-// reliable-UDP sender that comes from a fresh port with every datagram. Each frame is the sockets stage and the asynchronous stage (the
-// queued maps and buffers made and freed; no object listens). Figures: the
+// reliable-UDP sender that comes from a fresh port with every datagram. Each frame is the sockets stage and
+// the asynchronous stage (the queued maps and buffers made and freed; no object listens). Figures: the
 // longest frame and the growth of the resident memory over the run. The
 // bound the runner keeps: every frame under 50 ms, growth under 64 MiB.
 #include <benchmark/benchmark.h>
@@ -19,21 +19,21 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
+#include "core/events/async_queue.h"
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
 #include "ds/collections/ds_map.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_dispatch.h"
 #include "io/buffers/buffer_table.h"
+#include "net/kk_server.h"
+#include "net/kk_socket.h"
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
 #include "net/reliable_udp.h"
 #include "net/socket_table.h"
-#include "net/kk_server.h"
-#include "net/kk_socket.h"
 #include "net/tqs_protocol.h"
 #include "net/web_socket_frames.h"
 #include "platform/sockets.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 
@@ -245,7 +245,8 @@ void BM_WebSocketClientTwoGigabytesOfTinyFrames(benchmark::State& state) {
       const size_t at = request.find("Sec-WebSocket-Key: ");
       const std::string key = at == std::string::npos ? "" : request.substr(at + 19, 24);
       const std::string answer =
-          "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+          "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+          "Upgrade\r\nSec-WebSocket-Accept: " +
           WebSocket_AcceptValue(key.data(), key.size()) + "\r\n\r\n";
       Socket_Send(c, answer.data(), answer.size());
       std::string frames;
@@ -364,7 +365,8 @@ Run FloodFromMany(const std::vector<SocketHandle>& peers, const std::string& blo
 void BM_SixtyPacketClientsFloodingEmptyPackets(benchmark::State& state) {
   Setup();
   for (auto _ : state) {
-    const double server = CallBuiltin("network_create_server", {RValue(0), RValue(0), RValue(kPeers + 4)}).real;
+    const double server =
+        CallBuiltin("network_create_server", {RValue(0), RValue(0), RValue(kPeers + 4)}).real;
     const std::vector<SocketHandle> peers = Connect(ServerPort(server), false);
     std::string packets;
     uint8_t header[12];
@@ -381,11 +383,13 @@ BENCHMARK(BM_SixtyPacketClientsFloodingEmptyPackets)->Iterations(1)->Unit(benchm
 void BM_SixtyWebSocketClientsFloodingFramesAndPings(benchmark::State& state) {
   Setup();
   for (auto _ : state) {
-    const double server = CallBuiltin("network_create_server_raw", {RValue(6), RValue(0), RValue(kPeers + 4)}).real;
+    const double server =
+        CallBuiltin("network_create_server_raw", {RValue(6), RValue(0), RValue(kPeers + 4)}).real;
     const std::vector<SocketHandle> peers = Connect(ServerPort(server), true);
     const uint8_t key[4] = {1, 2, 3, 4};
     std::vector<uint8_t> frames;
-    for (int k = 0; k < 1000; ++k) WebSocket_AppendFrame(&frames, k % 2 ? kWsPing : kWsBinary, nullptr, 0, key);
+    for (int k = 0; k < 1000; ++k)
+      WebSocket_AppendFrame(&frames, k % 2 ? kWsPing : kWsBinary, nullptr, 0, key);
     const Run r = FloodFromMany(peers, std::string(frames.begin(), frames.end()));
     CallBuiltin("network_destroy", {RValue(server)});
     Report(state, r);

@@ -25,15 +25,16 @@ std::string MakeText() {
   char line[128];
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
-      std::snprintf(line, sizeof line, "v %.4f %.4f %.4f\nvn 0 0.7071 0.7071\nvt %.5f %.5f\n", x * 0.37, y * 0.41,
-                    (x * y % 17) * 0.125, x / 224.0, y / 224.0);
+      std::snprintf(line, sizeof line, "v %.4f %.4f %.4f\nvn 0 0.7071 0.7071\nvt %.5f %.5f\n", x * 0.37,
+                    y * 0.41, (x * y % 17) * 0.125, x / 224.0, y / 224.0);
       s += line;
     }
   for (int y = 0; y + 1 < kSide; ++y) {
     s += y % 2 ? "usemtl stone\n" : "usemtl grass\n";
     for (int x = 0; x + 1 < kSide; ++x) {
       const int a = y * kSide + x + 1, b = a + 1, c = a + kSide, d = c + 1;
-      std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, d, d, d, c, c, c);
+      std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, d, d, d,
+                    c, c, c);
       s += line;
     }
   }
@@ -104,7 +105,7 @@ size_t PlainParse(std::string_view text, std::vector<std::vector<uint8_t>>* part
       const auto& t = vt[size_t(c[1] - 1)];
       const auto& n = vn[size_t(c[2] - 1)];
       const float f[8] = {float(p[0]), float(p[2]), float(p[1]), float(n[0]),
-                         float(n[2]), float(n[1]), float(t[0]), float(1 - t[1])};
+                          float(n[2]), float(n[1]), float(t[0]), float(1 - t[1])};
       const uint32_t w[3] = {16777215u, 0, 1};
       std::memcpy(at, f, 32);
       std::memcpy(at + 32, w, 12);
@@ -129,7 +130,8 @@ void BM_ObjReader(benchmark::State& state) {
     reader += Seconds([&] { obj::Read(text, &model); });
     std::vector<std::vector<uint8_t>> parts;
     plain += Seconds([&] { benchmark::DoNotOptimize(PlainParse(text, &parts)); });
-    if (model.parts.size() != parts.size() || model.parts[0] != parts[0]) state.SkipWithError("outputs differ");
+    if (model.parts.size() != parts.size() || model.parts[0] != parts[0])
+      state.SkipWithError("outputs differ");
   }
   state.counters["reader_ms"] = reader * 1000 / double(state.iterations());
   state.counters["plain_ms"] = plain * 1000 / double(state.iterations());

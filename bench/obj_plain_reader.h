@@ -91,8 +91,8 @@ inline Result Read(std::string_view text) {
           !at(t[0], index[1], &u) || !at(t[1], index[1], &v) || !at(n[0], index[2], &nx) ||
           !at(n[1], index[2], &ny) || !at(n[2], index[2], &nz))
         return fail("a corner names no element");
-      r.vertices.push_back({float(px), float(pz), float(py), float(nx), float(nz), float(ny), 0xFFFFFFFFu, float(u),
-                            float(v)});
+      r.vertices.push_back({float(px), float(pz), float(py), float(nx), float(nz), float(ny), 0xFFFFFFFFu,
+                            float(u), float(v)});
     }
   }
   return r;

@@ -13,18 +13,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "draw/textures/texture_table.h"
 #include "ds/language/random.h"
+#include "gfx/display/display.h"
+#include "gfx/images/engine_images.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/colour.h"
-#include "gfx/display/display.h"
 #include "gfx/pipeline/draw_state.h"
-#include "gfx/images/engine_images.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
-#include "world/particles/particle_layers.h"
-#include "world/variables/global_variables.h"
 #include "platform/gpu/device.h"
 #include "vs_plain.h"
+#include "world/particles/particle_layers.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 // in the same box, stepped with 10 iterations. vs_plain is the median ratio
 // of particle step to body step (target: at most 1, the particles at least
 // as fast as the bodies).
+#include "physics/physics_particles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#include "physics/physics_particles.h"
 #include "vs_plain.h"
 
 namespace {
@@ -83,7 +84,8 @@ void BM_ParticlesVsBodies(benchmark::State& state) {
   for (auto _ : state) {
     auto particles = std::make_unique<ParticleScene>();
     auto bodies = std::make_unique<BodyScene>();
-    state.counters["vs_plain"] = bench::MedianRatio([&] { particles->Frame(); }, [&] { bodies->Frame(); }, [] {});
+    state.counters["vs_plain"] =
+        bench::MedianRatio([&] { particles->Frame(); }, [&] { bodies->Frame(); }, [] {});
   }
 }
 BENCHMARK(BM_ParticlesVsBodies)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,8 @@
 // event dispatch). The baseline steps the same bodies in a bare Box2D world
 // with the same step length and iterations and no listener; vs_plain is the
 // median ratio of the two (target: within 1.5).
+#include "physics/physics_world.h"
+
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -14,20 +16,19 @@
 #include "core/code/code_descriptor.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
+#include "physics/physics_fixture.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "vs_plain.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
-#include "physics/physics_fixture.h"
-#include "physics/physics_world.h"
-#include "world/physics/room_physics.h"
-#include "shell/writer/container/data_writer.h"
-#include "shell/writer/scene/object_chunk.h"
-#include "vs_plain.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ void BM_PhysicsWorldUpdate(benchmark::State& state) {
   SetUpRunner();
   RunnerScene scene;
   for (auto _ : state) RoomPhysics_Update(&scene.world, 60, false);
-  state.counters["events_per_frame"] = static_cast<double>(g_events) / static_cast<double>(state.iterations());
+  state.counters["events_per_frame"] =
+      static_cast<double>(g_events) / static_cast<double>(state.iterations());
   g_events = 0;
 }
 BENCHMARK(BM_PhysicsWorldUpdate)->Unit(benchmark::kMicrosecond)->Iterations(300);
@@ -156,8 +158,8 @@ void BM_PhysicsVsPlain(benchmark::State& state) {
   for (auto _ : state) {
     RunnerScene runner;
     BareScene bare;
-    state.counters["vs_plain"] =
-        bench::MedianRatio([&] { RoomPhysics_Update(&runner.world, 60, false); }, [&] { bare.Frame(); }, [] {});
+    state.counters["vs_plain"] = bench::MedianRatio([&] { RoomPhysics_Update(&runner.world, 60, false); },
+                                                    [&] { bare.Frame(); }, [] {});
   }
 }
 BENCHMARK(BM_PhysicsVsPlain)->Unit(benchmark::kMillisecond)->Iterations(3);

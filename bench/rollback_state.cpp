@@ -4,6 +4,8 @@
 // every record back into its instance. Beside it, a memcpy of the same
 // number of bytes: the floor a state copy cannot go below. "state_bytes" is
 // the size of the instance section.
+#include "rollback/rollback_state.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,11 +15,10 @@
 #include "core/buffers/value_buffer.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "world/instance_ids.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/array.h"
 #include "core/objects/struct_pool.h"
-#include "rollback/rollback_state.h"
+#include "world/instance_ids.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "core/code/code.h"
 #include "core/code/variables.h"
 #include "core/memory/memory_manager.h"
+#include "rollback/rollback_game.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
-#include "rollback/rollback_game.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <cmath>
 #include <vector>
 
-#include "core/gc/collector.h"
+#include "core/code/script.h"
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
-#include "core/code/script.h"
 #include "core/objects/struct_pool.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/language/math_module.h"

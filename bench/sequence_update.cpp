@@ -13,13 +13,13 @@
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
 #include "gfx/pipeline/matrix.h"
-#include "world/variables/global_variables.h"
-#include "world/rooms/layer.h"
-#include "world/rooms/room.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
 #include "sequence_bench.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

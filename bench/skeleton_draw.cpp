@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
 #include "renderer_bench.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
@@ -43,8 +43,10 @@ struct Scene {
     if (!window) return;
     std::vector<uint32_t> white(64 * 64, 0xFFFFFFFFu);
     const int id = GR_Texture_Create(64, 64, white.data(), white.size() * 4, kSurfaceRGBA8);
-    const std::string atlas = rig_fixture::ChainAtlasText(), rig = rig_fixture::ChainRigJson(kBones, kRegions);
-    sprite.atlas = SkeletonAtlas(skelkit::ReadAtlas(atlas.data(), atlas.size(), "", nullptr, nullptr).release());
+    const std::string atlas = rig_fixture::ChainAtlasText(),
+                      rig = rig_fixture::ChainRigJson(kBones, kRegions);
+    sprite.atlas =
+        SkeletonAtlas(skelkit::ReadAtlas(atlas.data(), atlas.size(), "", nullptr, nullptr).release());
     sprite.atlas->Pages()[0]->rendererObject = new AtlasPageTexture{nullptr, id, 1};
     sprite.json = std::make_unique<skelkit::SkeletonJson>(sprite.atlas.get());
     sprite.data = skelkit::ReadSkeletonJson(*sprite.json, rig.data(), rig.size());
@@ -71,7 +73,8 @@ struct Scene {
       CSkeletonInstance& k = *instances[size_t(i)];
       const float x = Place(i, 0), y = Place(i, 1), angle = float(i * 7 % 360);
       k.UpdatePose(float(i), x, y, 1, 1, angle, kGameFps);
-      const double c = std::cos(-angle * 3.14159265358979 / 180), s = std::sin(-angle * 3.14159265358979 / 180);
+      const double c = std::cos(-angle * 3.14159265358979 / 180),
+                   s = std::sin(-angle * 3.14159265358979 / 180);
       for (skelkit::Slot* slot : k.skeleton->drawOrder) {
         auto* region = static_cast<skelkit::RegionAttachment*>(slot->attachment);
         float world[8];
@@ -100,7 +103,8 @@ struct Scene {
 
   void Plain() {
     for (int i = 0; i < kInstances * kRegions; ++i) {
-      auto* out = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
+      auto* out = reinterpret_cast<VertexTextured*>(
+          GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
       std::memcpy(out, &placed[size_t(i) * 6], 6 * sizeof(VertexTextured));
     }
     GR_Batch_Flush();

@@ -34,7 +34,8 @@ struct Character {
 };
 
 struct KitFrame {
-  rig_fixture::Rig rig = rig_fixture::Load(rig_fixture::ChainAtlasText(), rig_fixture::ChainRigJson(kBones, kRegions));
+  rig_fixture::Rig rig =
+      rig_fixture::Load(rig_fixture::ChainAtlasText(), rig_fixture::ChainRigJson(kBones, kRegions));
   std::vector<std::unique_ptr<Character>> characters;
   std::vector<float> corners = std::vector<float>(size_t(kSkeletons) * kRegions * 8);
 
@@ -48,7 +49,8 @@ struct KitFrame {
       c->tracks.Apply(c->skeleton);
       c->skeleton.UpdateWorldTransform();
       for (skelkit::Slot* slot : c->skeleton.drawOrder) {
-        static_cast<skelkit::RegionAttachment*>(slot->attachment)->ComputeWorldVertices(*slot->bone, out, 0, 2);
+        static_cast<skelkit::RegionAttachment*>(slot->attachment)
+            ->ComputeWorldVertices(*slot->bone, out, 0, 2);
         out += 8;
       }
     }

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/memory/memory_manager.h"
-#include "ds/language/array_builtins.h"
+#include "core/objects/array.h"
 #include "ds/collections/ds_list.h"
+#include "ds/language/array_builtins.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
 #include "platform/window.h"
 #include "renderer_bench.h"
 
@@ -91,7 +91,8 @@ struct Scene {
 void Report(benchmark::State& state) {
   state.counters["sprites_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kSprites, benchmark::Counter::kIsRate);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_SpriteDrawFrame(benchmark::State& state) {
@@ -125,7 +126,8 @@ void BM_BaselinePlainBatchFrame(benchmark::State& state) {
   Scene scene(state);
   if (!scene.ok) return;
   TextureEntry* e = GR_Texture_Get(scene.texture, false, false, false, true);
-  const float u0 = 8.0f / kPage, v0 = 4.0f / kPage, u1 = (8.0f + kFrameW) / kPage, v1 = (4.0f + kFrameH) / kPage;
+  const float u0 = 8.0f / kPage, v0 = 4.0f / kPage, u1 = (8.0f + kFrameW) / kPage,
+              v1 = (4.0f + kFrameH) / kPage;
   std::vector<Bunny> field = Field();
   for (auto _ : state) {
     Step(field);
@@ -137,7 +139,8 @@ void BM_BaselinePlainBatchFrame(benchmark::State& state) {
       const float r = l + kFrameW * b.scale, bo = t + kFrameH * b.scale;
       auto px = [&](float x, float y) { return b.x + x * c + y * s; };
       auto py = [&](float x, float y) { return b.y - x * s + y * c; };
-      auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, e->texture, kVertexTextured, 6));
+      auto* v = reinterpret_cast<VertexTextured*>(
+          GR_Batch_AllocVerts(kPrimTriangleList, e->texture, kVertexTextured, 6));
       v[0] = {u0, v0, 0xFFFFFFFFu, px(l, t), py(l, t), 0};
       v[1] = {u1, v0, 0xFFFFFFFFu, px(r, t), py(r, t), 0};
       v[2] = {u1, v1, 0xFFFFFFFFu, px(r, bo), py(r, bo), 0};

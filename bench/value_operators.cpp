@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "core/values/js_conversions.h"
+#include "core/code/variable_names.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
-#include "core/values/operators.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
+#include "core/values/js_conversions.h"
+#include "core/values/operators.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "core/code/instance_model.h"
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/instance_model.h"
+#include "core/code/variable_names.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 
 namespace {
 

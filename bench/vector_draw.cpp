@@ -14,8 +14,8 @@
 
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/sprites/sprite.h"
-#include "gfx/pipeline/batch.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
 #include "renderer_bench.h"
 #include "shell/writer/assets/vector_data.h"
 

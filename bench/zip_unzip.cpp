@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/memory_manager.h"
 #include "io/files/save_area.h"
 #include "io/zip/zip_archive.h"
 #include "io/zip/zip_pipeline.h"

@@ -8,19 +8,44 @@ namespace {
 
 bool ToSystem(CursorShape shape, SDL_SystemCursor* out) {
   switch (shape) {
-    case CursorShape::Arrow: *out = SDL_SYSTEM_CURSOR_ARROW; return true;
-    case CursorShape::Cross: *out = SDL_SYSTEM_CURSOR_CROSSHAIR; return true;
-    case CursorShape::IBeam: *out = SDL_SYSTEM_CURSOR_IBEAM; return true;
-    case CursorShape::SizeNESW: *out = SDL_SYSTEM_CURSOR_SIZENESW; return true;
-    case CursorShape::SizeNS: *out = SDL_SYSTEM_CURSOR_SIZENS; return true;
-    case CursorShape::SizeNWSE: *out = SDL_SYSTEM_CURSOR_SIZENWSE; return true;
-    case CursorShape::SizeWE: *out = SDL_SYSTEM_CURSOR_SIZEWE; return true;
-    case CursorShape::Wait: *out = SDL_SYSTEM_CURSOR_WAIT; return true;
-    case CursorShape::Hand: *out = SDL_SYSTEM_CURSOR_HAND; return true;
-    case CursorShape::No: *out = SDL_SYSTEM_CURSOR_NO; return true;
-    case CursorShape::WaitArrow: *out = SDL_SYSTEM_CURSOR_WAITARROW; return true;
-    case CursorShape::SizeAll: *out = SDL_SYSTEM_CURSOR_SIZEALL; return true;
-    case CursorShape::None: return false;
+    case CursorShape::Arrow:
+      *out = SDL_SYSTEM_CURSOR_ARROW;
+      return true;
+    case CursorShape::Cross:
+      *out = SDL_SYSTEM_CURSOR_CROSSHAIR;
+      return true;
+    case CursorShape::IBeam:
+      *out = SDL_SYSTEM_CURSOR_IBEAM;
+      return true;
+    case CursorShape::SizeNESW:
+      *out = SDL_SYSTEM_CURSOR_SIZENESW;
+      return true;
+    case CursorShape::SizeNS:
+      *out = SDL_SYSTEM_CURSOR_SIZENS;
+      return true;
+    case CursorShape::SizeNWSE:
+      *out = SDL_SYSTEM_CURSOR_SIZENWSE;
+      return true;
+    case CursorShape::SizeWE:
+      *out = SDL_SYSTEM_CURSOR_SIZEWE;
+      return true;
+    case CursorShape::Wait:
+      *out = SDL_SYSTEM_CURSOR_WAIT;
+      return true;
+    case CursorShape::Hand:
+      *out = SDL_SYSTEM_CURSOR_HAND;
+      return true;
+    case CursorShape::No:
+      *out = SDL_SYSTEM_CURSOR_NO;
+      return true;
+    case CursorShape::WaitArrow:
+      *out = SDL_SYSTEM_CURSOR_WAITARROW;
+      return true;
+    case CursorShape::SizeAll:
+      *out = SDL_SYSTEM_CURSOR_SIZEALL;
+      return true;
+    case CursorShape::None:
+      return false;
   }
   return false;
 }

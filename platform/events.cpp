@@ -41,22 +41,33 @@ namespace {
 // SDL numbers the middle button 2 and the right 3; the runner the other way.
 int32_t ButtonOf(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 3;
-    case SDL_BUTTON_X1: return 4;
-    case SDL_BUTTON_X2: return 5;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 3;
+    case SDL_BUTTON_X1:
+      return 4;
+    case SDL_BUTTON_X2:
+      return 5;
+    default:
+      return 0;
   }
 }
 
 EventKind WindowKind(uint8_t event) {
   switch (event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: return EventKind::WindowSized;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: return EventKind::FocusGained;
-    case SDL_WINDOWEVENT_FOCUS_LOST: return EventKind::FocusLost;
-    case SDL_WINDOWEVENT_CLOSE: return EventKind::WindowClosed;
-    default: return EventKind::Other;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      return EventKind::WindowSized;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      return EventKind::FocusGained;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      return EventKind::FocusLost;
+    case SDL_WINDOWEVENT_CLOSE:
+      return EventKind::WindowClosed;
+    default:
+      return EventKind::Other;
   }
 }
 
@@ -101,7 +112,7 @@ void Translate(const SDL_Event& e, Event* out) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-      out->kind = e.type == SDL_FINGERDOWN   ? EventKind::TouchDown
+      out->kind = e.type == SDL_FINGERDOWN ? EventKind::TouchDown
                   : e.type == SDL_FINGERUP ? EventKind::TouchUp
                                            : EventKind::TouchMove;
       out->finger = e.tfinger.fingerId;

@@ -27,12 +27,12 @@ enum class EventKind {
   TouchDown,      // finger, fx, fy
   TouchMove,
   TouchUp,
-  WindowSized,    // the client size changed
+  WindowSized,  // the client size changed
   FocusGained,
   FocusLost,
-  WindowClosed,   // the close button or the system's close
-  DeviceChange,   // a joystick or gamepad was added or removed
-  Other,          // nothing the runner reads (a dialog's own UI may)
+  WindowClosed,  // the close button or the system's close
+  DeviceChange,  // a joystick or gamepad was added or removed
+  Other,         // nothing the runner reads (a dialog's own UI may)
 };
 
 struct Event {

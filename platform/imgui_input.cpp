@@ -23,7 +23,8 @@ bool ImGuiInput_Pump() {
   while (SDL_PollEvent(&event)) {
     Events_Track(event);
     ImGui_ImplSDL2_ProcessEvent(&event);
-    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       open = false;
   }
   return open;

@@ -204,7 +204,8 @@ int Socket_Resolve(const char* host, bool addressConfig, std::vector<SocketAddre
   const int result = getaddrinfo(host, nullptr, &hints, &found);
   if (result != 0) return result < 0 ? -result : result;
   for (addrinfo* a = found; a; a = a->ai_next) {
-    if (a->ai_family == AF_INET || a->ai_family == AF_INET6) out->push_back(FromSystem(a->ai_addr, a->ai_addrlen));
+    if (a->ai_family == AF_INET || a->ai_family == AF_INET6)
+      out->push_back(FromSystem(a->ai_addr, a->ai_addrlen));
   }
   freeaddrinfo(found);
   return 0;
@@ -357,7 +358,8 @@ int Socket_Poll(SocketPollEntry* entries, size_t count, int timeoutMs) {
   std::vector<pollfd> fds(count);
   for (size_t i = 0; i < count; ++i) {
     fds[i].fd = entries[i].handle;
-    fds[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0));
+    fds[i].events =
+        static_cast<short>((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0));
   }
   int ready;
   do {
@@ -446,26 +448,46 @@ uint32_t Socket_LastErrorCode() {
 
 SocketError Socket_ErrorKind(int code) {
   switch (code) {
-    case 0: return SocketError::None;
-    case EINTR: return SocketError::Interrupted;
-    case EBADF: return SocketError::BadHandle;
-    case EACCES: return SocketError::AccessDenied;
-    case EFAULT: return SocketError::BadAddress;
-    case EINVAL: return SocketError::InvalidArgument;
-    case EMFILE: return SocketError::TooManyOpen;
-    case EWOULDBLOCK: return SocketError::WouldBlock;
-    case EINPROGRESS: return SocketError::InProgress;
-    case EALREADY: return SocketError::Already;
-    case ENOTSOCK: return SocketError::NotSocket;
-    case EDESTADDRREQ: return SocketError::DestinationRequired;
-    case EMSGSIZE: return SocketError::MessageTooLong;
-    case EPROTOTYPE: return SocketError::WrongProtocolType;
-    case ENOPROTOOPT: return SocketError::BadOption;
-    case EPROTONOSUPPORT: return SocketError::ProtocolUnsupported;
-    case EOPNOTSUPP: return SocketError::OperationUnsupported;
-    case ETIMEDOUT: return SocketError::TimedOut;
-    case ECONNREFUSED: return SocketError::Refused;
-    default: return SocketError::Other;
+    case 0:
+      return SocketError::None;
+    case EINTR:
+      return SocketError::Interrupted;
+    case EBADF:
+      return SocketError::BadHandle;
+    case EACCES:
+      return SocketError::AccessDenied;
+    case EFAULT:
+      return SocketError::BadAddress;
+    case EINVAL:
+      return SocketError::InvalidArgument;
+    case EMFILE:
+      return SocketError::TooManyOpen;
+    case EWOULDBLOCK:
+      return SocketError::WouldBlock;
+    case EINPROGRESS:
+      return SocketError::InProgress;
+    case EALREADY:
+      return SocketError::Already;
+    case ENOTSOCK:
+      return SocketError::NotSocket;
+    case EDESTADDRREQ:
+      return SocketError::DestinationRequired;
+    case EMSGSIZE:
+      return SocketError::MessageTooLong;
+    case EPROTOTYPE:
+      return SocketError::WrongProtocolType;
+    case ENOPROTOOPT:
+      return SocketError::BadOption;
+    case EPROTONOSUPPORT:
+      return SocketError::ProtocolUnsupported;
+    case EOPNOTSUPP:
+      return SocketError::OperationUnsupported;
+    case ETIMEDOUT:
+      return SocketError::TimedOut;
+    case ECONNREFUSED:
+      return SocketError::Refused;
+    default:
+      return SocketError::Other;
   }
 }
 

@@ -52,7 +52,8 @@ void PinGlDriver() {
 // the display's size, which holds only where a window manager carries it
 // out.
 struct XCalls {
-  using GetGeometry = int (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  using GetGeometry = int (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*,
+                              unsigned*);
   using MoveResize = int (*)(Display*, ::Window, int, int, unsigned, unsigned);
   using Sync = int (*)(Display*, int);
   GetGeometry getGeometry = nullptr;
@@ -138,7 +139,7 @@ void StartOnDisplay(VideoStatus* status) {
 VideoStatus StartVideo() {
   PinGlLoader();
   VideoStatus status;
-  status.choice = Named("SDL_VIDEODRIVER")                        ? VideoChoice::kAsked
+  status.choice = Named("SDL_VIDEODRIVER")                         ? VideoChoice::kAsked
                   : (Named("DISPLAY") || Named("WAYLAND_DISPLAY")) ? VideoChoice::kDisplay
                                                                    : VideoChoice::kNoDisplay;
   if (status.choice == VideoChoice::kDisplay) {
@@ -305,7 +306,9 @@ bool Window::HasFocus() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-int Window::GetDisplayIndex() const { return SDL_GetWindowDisplayIndex(window_); }
+int Window::GetDisplayIndex() const {
+  return SDL_GetWindowDisplayIndex(window_);
+}
 
 int Window::GetRefreshRate() const {
   SDL_DisplayMode mode;

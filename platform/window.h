@@ -117,9 +117,9 @@ enum class VideoChoice { kAsked, kDisplay, kNoDisplay };
 struct VideoStatus {
   bool started = false;
   VideoChoice choice = VideoChoice::kNoDisplay;
-  std::string driver;      // SDL's name of the driver in use
-  bool windowless = false; // a driver that shows no window (offscreen, dummy)
-  std::string error;       // why it did not start
+  std::string driver;       // SDL's name of the driver in use
+  bool windowless = false;  // a driver that shows no window (offscreen, dummy)
+  std::string error;        // why it did not start
 };
 
 // Starts SDL's video system the first time and keeps it for the process;

@@ -42,7 +42,8 @@ std::string Content_WithDefines(const std::string& glsl, const std::vector<std::
 bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out,
                           std::string* error) {
   std::vector<ContentShader> list;
-  for (const std::string& name : Names(content + "/shaders.txt")) list.push_back({name, "shaders/" + name, {}});
+  for (const std::string& name : Names(content + "/shaders.txt"))
+    list.push_back({name, "shaders/" + name, {}});
   return Content_BuildShaderList(content, list, out, error);
 }
 

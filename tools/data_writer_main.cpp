@@ -1,8 +1,8 @@
 // Front end of the data-file writer used by the content build: writes a
 // game data file from the content sources.
 //
-//   make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N] --out <file>
-//   make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]
+//   make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N] --out
+//   <file> make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]
 //                  [--models <folder>] --out <file>
 //   make_game_data --prop-models --out <models folder> [--game-folder <folder>]
 //   make_game_data --pictures --out <folder>
@@ -108,7 +108,8 @@ int WriteGame(const GameArgs& args) {
   for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
   if (args.probe) gamedata::Add_Probe(&tables, &rooms);
   // Refused before anything is built: a broken table costs no shader compile.
-  if (!gamedata::Check_Game(tables, rooms, args.models, &error) || !Facility_Check(&error)) return Refuse(error);
+  if (!gamedata::Check_Game(tables, rooms, args.models, &error) || !Facility_Check(&error))
+    return Refuse(error);
   gamedata::BuildOptions options;
   options.fontFolder = args.fonts;
   options.mediaFolder = args.media;
@@ -118,7 +119,8 @@ int WriteGame(const GameArgs& args) {
     if (list.size() <= static_cast<size_t>(s.index)) list.resize(static_cast<size_t>(s.index) + 1);
     list[static_cast<size_t>(s.index)] = {s.name, s.source, s.defines};
   }
-  if (!Content_BuildShaderList(args.content, list, &options.shaders, &error)) return Refuse("shaders: " + error);
+  if (!Content_BuildShaderList(args.content, list, &options.shaders, &error))
+    return Refuse("shaders: " + error);
   std::vector<uint8_t> image;
   if (!gamedata::Build_Game(tables, rooms, options, &image, &error)) return Refuse(error);
   if (!WriteFile(args.out, image)) return Refuse("cannot write " + args.out);
@@ -181,14 +183,15 @@ int main(int argc, char** argv) {
     return Facility_WriteModels(out, &error) ? 0 : Refuse(error);
   }
   if (content.empty() || out.empty()) {
-    std::fprintf(stderr,
-                 "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N]"
-                 " --out <file>\n"
-                 "       make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]"
-                 " [--models <folder>] [--probe] --out <file>\n"
-                 "       make_game_data --prop-models --out <folder> [--game-folder <folder>]\n"
-                 "       make_game_data --pictures --out <folder>\n"
-                 "       make_game_data --facility-models --out <folder>\n");
+    std::fprintf(
+        stderr,
+        "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N]"
+        " --out <file>\n"
+        "       make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]"
+        " [--models <folder>] [--probe] --out <file>\n"
+        "       make_game_data --prop-models --out <folder> [--game-folder <folder>]\n"
+        "       make_game_data --pictures --out <folder>\n"
+        "       make_game_data --facility-models --out <folder>\n");
     return 2;
   }
   if (game) {

@@ -6,7 +6,9 @@
 namespace fontraster {
 namespace {
 
-int Ceil26(long v) { return static_cast<int>((v + 63) >> 6); }
+int Ceil26(long v) {
+  return static_cast<int>((v + 63) >> 6);
+}
 
 // Frees the face and library on every path out.
 struct Face {
@@ -83,8 +85,8 @@ bool Render(const std::string& path, int points, int first, int last, int width,
   return true;
 }
 
-bool MissingGlyphs(const std::string& path, const std::vector<char32_t>& characters, std::vector<char32_t>* missing,
-                   std::string* error) {
+bool MissingGlyphs(const std::string& path, const std::vector<char32_t>& characters,
+                   std::vector<char32_t>* missing, std::string* error) {
   Face f;
   if (FT_Init_FreeType(&f.library) != 0 || FT_New_Face(f.library, path.c_str(), 0, &f.face) != 0) {
     *error = "cannot open the font " + path;

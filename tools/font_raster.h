@@ -13,7 +13,7 @@ struct Glyph {
 };
 
 struct Raster {
-  int width = 0, height = 0;  // of the image
+  int width = 0, height = 0;   // of the image
   std::vector<uint8_t> alpha;  // width x height coverage, rows from the top
   std::vector<Glyph> glyphs;   // in character order
   int lineHeight = 0, ascender = 0;
@@ -28,7 +28,7 @@ bool Render(const std::string& path, int points, int first, int last, int width,
 
 // The characters the face has no glyph for (FreeType maps them to glyph 0),
 // in the order given. False, with the reason, when the face cannot be read.
-bool MissingGlyphs(const std::string& path, const std::vector<char32_t>& characters, std::vector<char32_t>* missing,
-                   std::string* error);
+bool MissingGlyphs(const std::string& path, const std::vector<char32_t>& characters,
+                   std::vector<char32_t>* missing, std::string* error);
 
 }  // namespace fontraster

@@ -24,7 +24,9 @@ constexpr int kPageWidth = 256, kPageHeight = 128;
 constexpr int kFirst = 32, kLast = 127;
 constexpr int kGap = 2;  // between cells: drawers read one texel around each glyph
 
-int Ceil26(long v) { return static_cast<int>((v + 63) >> 6); }
+int Ceil26(long v) {
+  return static_cast<int>((v + 63) >> 6);
+}
 
 using Glyph = fontraster::Glyph;
 
@@ -57,13 +59,14 @@ bool Render(const char* fontPath, std::vector<uint8_t>* png, std::vector<Glyph>*
 struct LegacyRow {
   int first, last, v, height;
 };
-constexpr LegacyRow kLegacyRows[] = {{33, 47, 2, 13},  {48, 63, 17, 13},   {64, 79, 32, 13},  {80, 95, 48, 14},
-                                     {96, 111, 65, 14}, {112, 126, 81, 15}, {127, 136, 103, 13}};
+constexpr LegacyRow kLegacyRows[] = {{33, 47, 2, 13},    {48, 63, 17, 13},  {64, 79, 32, 13},
+                                     {80, 95, 48, 14},   {96, 111, 65, 14}, {112, 126, 81, 15},
+                                     {127, 136, 103, 13}};
 struct FixedCell {
   int ch, u, width;
 };
-constexpr FixedCell kFixedCells[] = {{'!', 7, 7},  {'0', 0, 11},   {'@', 0, 13},  {'A', 14, 11},
-                                     {'M', 144, 12}, {'a', 11, 9},  {'i', 98, 5},  {'m', 129, 15},
+constexpr FixedCell kFixedCells[] = {{'!', 7, 7},    {'0', 0, 11},  {'@', 0, 13}, {'A', 14, 11},
+                                     {'M', 144, 12}, {'a', 11, 9},  {'i', 98, 5}, {'m', 129, 15},
                                      {'~', 143, 8},  {136, 134, 13}};
 constexpr int kSpaceU = 255, kSpaceV = 2, kSpaceWidth = 7, kSpaceHeight = 13;
 constexpr int kCellGap = 1;
@@ -75,7 +78,8 @@ const FixedCell* Fixed(int c) {
 }
 
 // Lays out one row's u and width from the face's advances.
-void LayOutRow(const LegacyRow& row, const std::vector<int>& advance, std::vector<std::array<int, 4>>* rects) {
+void LayOutRow(const LegacyRow& row, const std::vector<int>& advance,
+               std::vector<std::array<int, 4>>* rects) {
   std::vector<int> run;  // glyphs waiting for the next fixed cell
   int pen = 0;
   auto place = [&](int end) {  // shares [pen, end) among the waiting glyphs
@@ -84,7 +88,8 @@ void LayOutRow(const LegacyRow& row, const std::vector<int>& advance, std::vecto
     const int room = end - pen - kCellGap * static_cast<int>(run.size());
     for (size_t k = 0; k < run.size(); ++k) {
       const int c = run[k];
-      int w = natural > 0 ? advance[static_cast<size_t>(c - 32)] * room / natural : room / static_cast<int>(run.size());
+      int w = natural > 0 ? advance[static_cast<size_t>(c - 32)] * room / natural
+                          : room / static_cast<int>(run.size());
       if (k + 1 == run.size()) w = end - kCellGap - pen;
       (*rects)[static_cast<size_t>(c - 32)] = {pen, row.v, std::max(1, w), row.height};
       pen += std::max(1, w) + kCellGap;
@@ -182,8 +187,8 @@ int main(int argc, char** argv) {
   Bytes(&text, alpha.data(), alpha.size());
   text += "\n};\nconst uint8_t kLegacyFontRects[kLegacyFontGlyphs][4] = {\n";
   for (const auto& r : rects) {
-    text += "    {" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ", " + std::to_string(r[2]) + ", " +
-            std::to_string(r[3]) + "},\n";
+    text += "    {" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ", " + std::to_string(r[2]) +
+            ", " + std::to_string(r[3]) + "},\n";
   }
   text += "};\n";
   text += "const BuiltinGlyph kBuiltinFontGlyphs[" + std::to_string(glyphs.size()) + "] = {\n";

@@ -26,7 +26,8 @@ const Use kUses[] = {
     {Role::kStep, {85, 54, 40, 16, 37, 86, 5, 82, 61, 51, 4, 20, 84, 27}},
     {Role::kMurmur, {14, 21, 34, 49, 36}},
     {Role::kCue, {56, 74, 15, 25, 80, 53, 42, 12, 72, 48, 28, 81}},
-    {Role::kOneShot, {0, 2, 7, 9, 10, 13, 19, 22, 23, 24, 30, 38, 39, 46, 50, 57, 60, 62, 63, 65, 67, 68, 71, 73}},
+    {Role::kOneShot,
+     {0, 2, 7, 9, 10, 13, 19, 22, 23, 24, 30, 38, 39, 46, 50, 57, 60, 62, 63, 65, 67, 68, 71, 73}},
     {Role::kSong, {41}},
     {Role::kEndMusic, {44}},
 };
@@ -81,15 +82,23 @@ class Rng {
 
 using Buffer = std::vector<double>;
 
-size_t Frames(double seconds) { return static_cast<size_t>(std::lround(seconds * kRate)); }
-double Time(size_t frame) { return static_cast<double>(frame) / kRate; }
+size_t Frames(double seconds) {
+  return static_cast<size_t>(std::lround(seconds * kRate));
+}
+double Time(size_t frame) {
+  return static_cast<double>(frame) / kRate;
+}
 
 // A frequency rounded to a whole number of cycles over `seconds`, so that a
 // loop of that length repeats it exactly.
-double Periodic(double hz, double seconds) { return std::max(1.0, std::round(hz * seconds)) / seconds; }
+double Periodic(double hz, double seconds) {
+  return std::max(1.0, std::round(hz * seconds)) / seconds;
+}
 
 // A one-pole low-pass coefficient for a cut-off.
-double Pole(double hz) { return 1 - std::exp(-kTau * hz / kRate); }
+double Pole(double hz) {
+  return 1 - std::exp(-kTau * hz / kRate);
+}
 
 // Filters over the buffer as a ring: a first pass settles the state at the
 // end, and the second pass starts from it, so the output repeats seamlessly.
@@ -181,7 +190,9 @@ std::vector<int16_t> ToPcm(Buffer b, double peak) {
   return out;
 }
 
-double Note(double semitonesFromA) { return 440 * std::pow(2.0, semitonesFromA / 12); }
+double Note(double semitonesFromA) {
+  return 440 * std::pow(2.0, semitonesFromA / 12);
+}
 
 // ---- Music ---------------------------------------------------------------------
 
@@ -212,7 +223,8 @@ Buffer Pad(const Progression& p, Rng& rng) {
         if (p.ring) d -= p.seconds * std::round(d / p.seconds);
         if (std::fabs(d) >= seg) continue;
         const double w = 0.5 + 0.5 * std::cos(kPi * d / seg);
-        b[i] += w * (Harmonics(kTau * hz * t + phase, 3, 1.6) + 0.7 * Harmonics(kTau * (hz + beat) * t + other, 3, 1.6));
+        b[i] += w * (Harmonics(kTau * hz * t + phase, 3, 1.6) +
+                     0.7 * Harmonics(kTau * (hz + beat) * t + other, 3, 1.6));
       }
     }
   }
@@ -238,18 +250,21 @@ void Pulses(Buffer& b, const Progression& p, double gain) {
 // The air under the music: noise, dark and slowly swelling.
 void Air(Buffer& b, double seconds, Rng& rng, double gain, bool ring) {
   Buffer air = Noise(b.size(), rng);
-  if (ring) LowPassRing(air, 300);
-  else LowPass(air, 300);
+  if (ring)
+    LowPassRing(air, 300);
+  else
+    LowPass(air, 300);
   const double swell = ring ? Periodic(0.1, seconds) : 0.1;
-  for (size_t i = 0; i < b.size(); ++i) b[i] += gain * air[i] * (0.6 + 0.4 * std::sin(kTau * swell * Time(i)));
+  for (size_t i = 0; i < b.size(); ++i)
+    b[i] += gain * air[i] * (0.6 + 0.4 * std::sin(kTau * swell * Time(i)));
 }
 
 std::vector<int16_t> Music(int32_t index) {
   Rng rng(static_cast<uint64_t>(index));
   // Two slow minor loops: 77 the facility's, 66 the house's.
-  Progression p = index == 77
-                      ? Progression{{{-21, -14, -9}, {-25, -18, -13}, {-23, -16, -11}, {-26, -19, -14}}, 32, true}
-                      : Progression{{{-19, -12, -8}, {-22, -15, -10}, {-17, -10, -6}, {-24, -17, -12}}, 24, true};
+  Progression p =
+      index == 77 ? Progression{{{-21, -14, -9}, {-25, -18, -13}, {-23, -16, -11}, {-26, -19, -14}}, 32, true}
+                  : Progression{{{-19, -12, -8}, {-22, -15, -10}, {-17, -10, -6}, {-24, -17, -12}}, 24, true};
   Buffer b = Pad(p, rng);
   Pulses(b, p, 1.2);
   Air(b, p.seconds, rng, 0.8, true);
@@ -258,8 +273,16 @@ std::vector<int16_t> Music(int32_t index) {
 
 std::vector<int16_t> EndMusic(int32_t index) {
   Rng rng(static_cast<uint64_t>(index));
-  Progression p{{{-21, -14, -9}, {-16, -9, -5}, {-19, -12, -7}, {-14, -7, -2},
-                 {-21, -14, -9}, {-17, -10, -5}, {-16, -9, -4}, {-21, -16, -9}}, 90, false};
+  Progression p{{{-21, -14, -9},
+                 {-16, -9, -5},
+                 {-19, -12, -7},
+                 {-14, -7, -2},
+                 {-21, -14, -9},
+                 {-17, -10, -5},
+                 {-16, -9, -4},
+                 {-21, -16, -9}},
+                90,
+                false};
   Buffer b = Pad(p, rng);
   Pulses(b, p, 0.8);
   Air(b, p.seconds, rng, 0.5, false);
@@ -271,7 +294,8 @@ std::vector<int16_t> EndMusic(int32_t index) {
     const size_t from = Frames(at), len = Frames(3.5);
     for (size_t j = 0; j < len && from + j < b.size(); ++j) {
       const double t = Time(j);
-      b[from + j] += 0.9 * Strike(t, 0.005, 0.9) * (std::sin(kTau * hz * t) + 0.3 * std::sin(kTau * hz * 2.76 * t));
+      b[from + j] +=
+          0.9 * Strike(t, 0.005, 0.9) * (std::sin(kTau * hz * t) + 0.3 * std::sin(kTau * hz * 2.76 * t));
     }
   }
   FadeEnds(b, 4, 10);
@@ -304,7 +328,8 @@ std::vector<int16_t> Loop(int32_t index) {
     const double shimmer = Periodic(1320, seconds), wobble = Periodic(0.5, seconds);
     for (size_t i = 0; i < n; ++i) {
       const double t = Time(i);
-      b[i] = Harmonics(kTau * a * t + 1.1, 5, 1.2) + 0.6 * std::sin(kTau * c * t + 2.3) + 0.6 * std::sin(kTau * d * t + 4.1) +
+      b[i] = Harmonics(kTau * a * t + 1.1, 5, 1.2) + 0.6 * std::sin(kTau * c * t + 2.3) +
+             0.6 * std::sin(kTau * d * t + 4.1) +
              0.08 * std::sin(kTau * shimmer * t) * (0.5 + 0.5 * std::sin(kTau * wobble * t));
     }
   } else if (index == 83) {
@@ -314,8 +339,10 @@ std::vector<int16_t> Loop(int32_t index) {
     for (size_t i = 0; i < n; ++i) {
       const double t = Time(i);
       const double in = std::fmod(t + period / 2, period);  // the seam between two beats
-      const double thump = Strike(in, 0.01, 0.08) + 0.7 * Strike(std::max(0.0, in - 0.22), 0.01, 0.1) * (in > 0.22);
-      b[i] = thump * std::sin(kTau * 50 * in) + 0.35 * (std::sin(kTau * low * t + 0.7) + std::sin(kTau * rub * t + 2.9));
+      const double thump =
+          Strike(in, 0.01, 0.08) + 0.7 * Strike(std::max(0.0, in - 0.22), 0.01, 0.1) * (in > 0.22);
+      b[i] = thump * std::sin(kTau * 50 * in) +
+             0.35 * (std::sin(kTau * low * t + 0.7) + std::sin(kTau * rub * t + 2.9));
     }
   } else {
     // The toy's growl: rough noise through a throat, shaken thirty times a
@@ -326,7 +353,8 @@ std::vector<int16_t> Loop(int32_t index) {
     const double rattle = Periodic(31, seconds), breath = Periodic(0.67, seconds);
     for (size_t i = 0; i < n; ++i) {
       const double t = Time(i);
-      b[i] = throat[i] * (0.55 + 0.45 * std::sin(kTau * rattle * t)) * (0.7 + 0.3 * std::sin(kTau * breath * t));
+      b[i] =
+          throat[i] * (0.55 + 0.45 * std::sin(kTau * rattle * t)) * (0.7 + 0.3 * std::sin(kTau * breath * t));
     }
   }
   return ToPcm(std::move(b), Peak(index, index == 78 ? 0.4 : 0.5));
@@ -338,10 +366,21 @@ enum class Surface { kFloor, kHard, kDoll, kToy };
 
 Surface SurfaceOf(int32_t index) {
   switch (index) {
-    case 37: case 86: return Surface::kHard;
-    case 5: case 82: case 61: case 51: return Surface::kDoll;
-    case 4: case 20: case 84: case 27: return Surface::kToy;
-    default: return Surface::kFloor;
+    case 37:
+    case 86:
+      return Surface::kHard;
+    case 5:
+    case 82:
+    case 61:
+    case 51:
+      return Surface::kDoll;
+    case 4:
+    case 20:
+    case 84:
+    case 27:
+      return Surface::kToy;
+    default:
+      return Surface::kFloor;
   }
 }
 
@@ -363,7 +402,8 @@ std::vector<int16_t> Step(int32_t index) {
       HighPass(scuff, 200);
       for (size_t i = 0; i < n; ++i) {
         const double t = Time(i);
-        b[i] = 2 * scuff[i] * Strike(t, 0.002, 0.03) + 0.8 * std::sin(kTau * knock * t) * Strike(t, 0.0015, 0.03) +
+        b[i] = 2 * scuff[i] * Strike(t, 0.002, 0.03) +
+               0.8 * std::sin(kTau * knock * t) * Strike(t, 0.0015, 0.03) +
                0.5 * std::sin(kTau * thud * t) * Strike(t, 0.003, 0.035);
       }
       break;
@@ -371,7 +411,8 @@ std::vector<int16_t> Step(int32_t index) {
       Resonate(scuff, rng.Between(450, 600), 200);
       for (size_t i = 0; i < n; ++i) {
         const double t = Time(i);
-        b[i] = 4 * scuff[i] * Strike(t, 0.001, 0.02) + 0.6 * std::sin(kTau * 1.6 * knock * t) * Strike(t, 0.001, 0.025) +
+        b[i] = 4 * scuff[i] * Strike(t, 0.001, 0.02) +
+               0.6 * std::sin(kTau * 1.6 * knock * t) * Strike(t, 0.001, 0.025) +
                0.4 * std::sin(kTau * thud * t) * Strike(t, 0.002, 0.03);
       }
       break;
@@ -399,7 +440,8 @@ std::vector<int16_t> Step(int32_t index) {
     }
   }
   FadeEnds(b, 0.0005, 0.02);
-  return ToPcm(std::move(b), Peak(index, surface == Surface::kFloor || surface == Surface::kHard ? 0.8 : 0.6));
+  return ToPcm(std::move(b),
+               Peak(index, surface == Surface::kFloor || surface == Surface::kHard ? 0.8 : 0.6));
 }
 
 // A key struck: a dull knock with a little rattle, all of it under the
@@ -457,7 +499,8 @@ Buffer Voice(Rng& rng, double seconds, double pitch, int syllables, double vibra
 
 std::vector<int16_t> Murmur(int32_t index) {
   Rng rng(static_cast<uint64_t>(index));
-  Buffer b = Voice(rng, rng.Between(1.6, 2.2), rng.Between(95, 170), 4 + static_cast<int>(rng.Unit() * 4), 0.01);
+  Buffer b =
+      Voice(rng, rng.Between(1.6, 2.2), rng.Between(95, 170), 4 + static_cast<int>(rng.Unit() * 4), 0.01);
   FadeEnds(b, 0.01, 0.05);
   return ToPcm(std::move(b), Peak(index, 0.5));
 }
@@ -496,8 +539,8 @@ std::vector<int16_t> Song(int32_t index) {
 // A bell-like cluster of inharmonic partials, with a swell before it.
 std::vector<int16_t> Cue(int32_t index) {
   Rng rng(static_cast<uint64_t>(index));
-  const bool moon = index == 53 || index == 42 || index == 12 || index == 72 || index == 48 || index == 28 ||
-                    index == 81;
+  const bool moon =
+      index == 53 || index == 42 || index == 12 || index == 72 || index == 48 || index == 28 || index == 81;
   const double seconds = rng.Between(1.8, 2.6), swell = rng.Between(0.2, 0.5);
   const double base = moon ? rng.Between(600, 1100) : rng.Between(150, 320);
   const double ratios[] = {1, moon ? 2.4 : 1.19, moon ? 3.9 : 1.5, moon ? 5.4 : 2.01};
@@ -521,19 +564,39 @@ enum class Shot { kImpact, kCreak, kClank, kBang, kChime, kSwitch };
 
 Shot ShotOf(int32_t index) {
   switch (index) {
-    case 13: case 10: case 39: case 62: return Shot::kChime;  // 13: the code is right
-    case 9: case 46: case 67: return Shot::kBang;
-    case 2: case 22: case 57: case 71: return Shot::kCreak;
-    case 7: case 23: case 60: case 73: return Shot::kClank;
-    case 19: case 30: case 50: case 65: return Shot::kSwitch;
-    default: return Shot::kImpact;
+    case 13:
+    case 10:
+    case 39:
+    case 62:
+      return Shot::kChime;  // 13: the code is right
+    case 9:
+    case 46:
+    case 67:
+      return Shot::kBang;
+    case 2:
+    case 22:
+    case 57:
+    case 71:
+      return Shot::kCreak;
+    case 7:
+    case 23:
+    case 60:
+    case 73:
+      return Shot::kClank;
+    case 19:
+    case 30:
+    case 50:
+    case 65:
+      return Shot::kSwitch;
+    default:
+      return Shot::kImpact;
   }
 }
 
 std::vector<int16_t> OneShot(int32_t index) {
   Rng rng(static_cast<uint64_t>(index));
   const Shot shot = ShotOf(index);
-  const double seconds = shot == Shot::kCreak ? rng.Between(1.0, 1.6)
+  const double seconds = shot == Shot::kCreak    ? rng.Between(1.0, 1.6)
                          : shot == Shot::kSwitch ? rng.Between(0.2, 0.35)
                                                  : rng.Between(0.6, 1.1);
   const size_t n = Frames(seconds);
@@ -551,7 +614,8 @@ std::vector<int16_t> OneShot(int32_t index) {
     }
     case Shot::kCreak: {
       // A hinge: a rough tone sliding slowly, stuttering as it goes.
-      const double from = rng.Between(180, 320), to = from * rng.Between(1.3, 1.8), stutter = rng.Between(18, 30);
+      const double from = rng.Between(180, 320), to = from * rng.Between(1.3, 1.8),
+                   stutter = rng.Between(18, 30);
       double phase = 0;
       for (size_t i = 0; i < n; ++i) {
         const double u = static_cast<double>(i) / static_cast<double>(n);
@@ -568,7 +632,8 @@ std::vector<int16_t> OneShot(int32_t index) {
       for (size_t i = 0; i < n; ++i) {
         const double t = Time(i);
         double s = 0;
-        for (size_t k = 0; k < std::size(ratios); ++k) s += std::sin(kTau * base * ratios[k] * t) * std::exp(-t * (3 + 3 * k));
+        for (size_t k = 0; k < std::size(ratios); ++k)
+          s += std::sin(kTau * base * ratios[k] * t) * std::exp(-t * (3 + 3 * k));
         b[i] = s + noise[i] * Strike(t, 0.0005, 0.01);
       }
       break;
@@ -590,7 +655,8 @@ std::vector<int16_t> OneShot(int32_t index) {
         const double t = Time(i), second = std::max(0.0, t - 0.12);
         b[i] = std::sin(kTau * base * t) * Strike(t, 0.003, 0.25) +
                (t > 0.12) * std::sin(kTau * base * 1.5 * second) * Strike(second, 0.003, 0.3) +
-               0.5 * (t > 0.24) * std::sin(kTau * base * 2 * (t - 0.24)) * Strike(std::max(0.0, t - 0.24), 0.003, 0.3);
+               0.5 * (t > 0.24) * std::sin(kTau * base * 2 * (t - 0.24)) *
+                   Strike(std::max(0.0, t - 0.24), 0.003, 0.3);
       }
       break;
     }
@@ -619,23 +685,33 @@ double Sound_Gain(int32_t index) {
 
 Range Role_Range(Role role) {
   switch (role) {
-    case Role::kSilence: return {0.1, 0.1, false};
-    case Role::kMusic: return {20, 40, true};
-    case Role::kLoop: return {1, 30, true};
-    case Role::kStep: return {0.01, 0.25, false};
-    case Role::kClick: return {0.005, 0.06, false};
-    case Role::kMurmur: return {0.3, 2.5, false};
-    case Role::kCue: return {0.3, 3, false};
-    case Role::kOneShot: return {0.05, 3, false};
-    case Role::kSong: return {3, 6, false};
-    case Role::kEndMusic: return {85, 95, false};
+    case Role::kSilence:
+      return {0.1, 0.1, false};
+    case Role::kMusic:
+      return {20, 40, true};
+    case Role::kLoop:
+      return {1, 30, true};
+    case Role::kStep:
+      return {0.01, 0.25, false};
+    case Role::kClick:
+      return {0.005, 0.06, false};
+    case Role::kMurmur:
+      return {0.3, 2.5, false};
+    case Role::kCue:
+      return {0.3, 3, false};
+    case Role::kOneShot:
+      return {0.05, 3, false};
+    case Role::kSong:
+      return {3, 6, false};
+    case Role::kEndMusic:
+      return {85, 95, false};
   }
   return {0, 0, false};
 }
 
 const char* Role_Name(Role role) {
-  constexpr const char* kNames[] = {"silence", "music", "loop", "footstep", "typing click", "murmur",
-                                    "cue", "one-shot", "song", "end music"};
+  constexpr const char* kNames[] = {"silence", "music", "loop",     "footstep", "typing click",
+                                    "murmur",  "cue",   "one-shot", "song",     "end music"};
   return kNames[static_cast<int>(role)];
 }
 
@@ -647,23 +723,34 @@ Role Sound_Role(int32_t index) {
 
 std::vector<int16_t> Sound_Make(int32_t index) {
   switch (Sound_Role(index)) {
-    case Role::kSilence: return std::vector<int16_t>(Frames(0.1), 0);
-    case Role::kMusic: return Music(index);
-    case Role::kLoop: return Loop(index);
-    case Role::kStep: return Step(index);
-    case Role::kClick: return Click(index);
-    case Role::kMurmur: return Murmur(index);
-    case Role::kCue: return Cue(index);
-    case Role::kOneShot: return OneShot(index);
-    case Role::kSong: return Song(index);
-    case Role::kEndMusic: return EndMusic(index);
+    case Role::kSilence:
+      return std::vector<int16_t>(Frames(0.1), 0);
+    case Role::kMusic:
+      return Music(index);
+    case Role::kLoop:
+      return Loop(index);
+    case Role::kStep:
+      return Step(index);
+    case Role::kClick:
+      return Click(index);
+    case Role::kMurmur:
+      return Murmur(index);
+    case Role::kCue:
+      return Cue(index);
+    case Role::kOneShot:
+      return OneShot(index);
+    case Role::kSong:
+      return Song(index);
+    case Role::kEndMusic:
+      return EndMusic(index);
   }
   return {};
 }
 
 Steps Sound_Steps(std::span<const int16_t> samples) {
   Steps s;
-  for (size_t i = 1; i < samples.size(); ++i) s.inside = std::max(s.inside, std::abs(samples[i] - samples[i - 1]));
+  for (size_t i = 1; i < samples.size(); ++i)
+    s.inside = std::max(s.inside, std::abs(samples[i] - samples[i - 1]));
   if (!samples.empty()) s.seam = std::abs(samples.front() - samples.back());
   return s;
 }
@@ -676,8 +763,8 @@ std::string Sound_Check(int32_t index, std::span<const int16_t> samples, int32_t
   // A frame either way of the bounds is the rounding of a length to frames.
   const double slack = 1.0 / kRate;
   if (seconds < range.minSeconds - slack || seconds > range.maxSeconds + slack) {
-    std::snprintf(text, sizeof text, "%s of %.3f s, outside %g-%g s", Role_Name(role), seconds, range.minSeconds,
-                  range.maxSeconds);
+    std::snprintf(text, sizeof text, "%s of %.3f s, outside %g-%g s", Role_Name(role), seconds,
+                  range.minSeconds, range.maxSeconds);
     return text;
   }
   if (range.loops) {

@@ -41,8 +41,10 @@ bool EndsWith(const std::string& s, const char* tail) {
 int main(int argc, char** argv) {
   std::string table, out;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--table") == 0) table = argv[i + 1];
-    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+    if (std::strcmp(argv[i], "--table") == 0)
+      table = argv[i + 1];
+    else if (std::strcmp(argv[i], "--out") == 0)
+      out = argv[i + 1];
   }
   if (table.empty() || out.empty()) {
     std::fprintf(stderr, "usage: make_game_sounds --table <sounds.txt> --out <folder>\n");

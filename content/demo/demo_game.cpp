@@ -5,16 +5,16 @@
 
 #include "font_raster.h"
 #include "gfx/images/image_qoi.h"
-#include "shell/writer/assets/font_chunk.h"
 #include "shell/writer/assets/background_chunk.h"
-#include "shell/writer/code/code_chunks.h"
-#include "shell/writer/code/bytecode_asm.h"
-#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/assets/font_chunk.h"
 #include "shell/writer/assets/page_packer.h"
 #include "shell/writer/assets/particle_chunks.h"
-#include "shell/writer/scene/room_chunk.h"
 #include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"
+#include "shell/writer/code/bytecode_asm.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
 
 namespace demo {
 using DataWriter = datafile::DataWriter;
@@ -100,7 +100,8 @@ std::vector<uint8_t> EncodePage(const datafile::PagePixels& page) {
   return out;
 }
 
-datafile::SpriteDef Sprite(const char* name, int w, int h, std::vector<DataWriter::Label> frames, int origin) {
+datafile::SpriteDef Sprite(const char* name, int w, int h, std::vector<DataWriter::Label> frames,
+                           int origin) {
   datafile::SpriteDef s;
   s.name = name;
   s.width = w;
@@ -136,7 +137,8 @@ datafile::LayerDef BackgroundLayer(int32_t id, int32_t sprite) {
   return l;
 }
 
-datafile::LayerDef InstanceLayer(const char* name, int32_t id, int32_t depth, std::vector<int32_t> instances) {
+datafile::LayerDef InstanceLayer(const char* name, int32_t id, int32_t depth,
+                                 std::vector<int32_t> instances) {
   datafile::LayerDef l;
   l.name = name;
   l.id = id;
@@ -200,7 +202,8 @@ void WriteDemoRooms(DataWriter& w, const Options& options) {
     sparks.sizeXMin = sparks.sizeXMax = sparks.sizeYMin = sparks.sizeYMax = 0.5f;
     sparks.lifeMin = sparks.lifeMax = 100000;
     // Red in the low byte, blue in the third, alpha on top.
-    const uint32_t colour = 0xFF000000u | (kSparkColour >> 16) | (kSparkColour & 0xFF00u) | (kSparkColour & 0xFFu) << 16;
+    const uint32_t colour =
+        0xFF000000u | (kSparkColour >> 16) | (kSparkColour & 0xFF00u) | (kSparkColour & 0xFFu) << 16;
     sparks.colours[0] = sparks.colours[1] = sparks.colours[2] = colour;
     datafile::WritePSEM(w, {sparks});
     datafile::WritePSYS(w, std::vector<std::optional<datafile::ParticleSystemDef>>{
@@ -232,10 +235,10 @@ void SetHeader(datafile::HeaderDef* header, const Options& options) {
 bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   // Images: 0 room 0's sky, 1 room 1's sky, 2 and 3 the ball's frames, 4
   // the tileset, 5 the font.
-  std::vector<datafile::PackImage> images = {
-      Image(64, 64, SkyPixel<kSky0>), Image(64, 64, SkyPixel<kSky1>),
-      Image(kBallSize, kBallSize, BallPixel<kBallColour>), Image(kBallSize, kBallSize, BallPixel<kBallColour1>),
-      Image(4 * kTile, kTile, TilePixel)};
+  std::vector<datafile::PackImage> images = {Image(64, 64, SkyPixel<kSky0>), Image(64, 64, SkyPixel<kSky1>),
+                                             Image(kBallSize, kBallSize, BallPixel<kBallColour>),
+                                             Image(kBallSize, kBallSize, BallPixel<kBallColour1>),
+                                             Image(4 * kTile, kTile, TilePixel)};
   fontraster::Raster raster;
   images.emplace_back();
   if (!RenderFont(&images.back(), &raster, error)) return false;
@@ -279,7 +282,8 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   } else {
     std::vector<EventPlan> ball = stepDraw;
     ball.insert(ball.begin(), {kEventCreate, 0, "_Create_0"});  // sets the blink's pace
-    plans = {{"obj_demo_ball", 2, 0, ball}, {"obj_demo_label0", -1, 0, stepDraw},
+    plans = {{"obj_demo_ball", 2, 0, ball},
+             {"obj_demo_label0", -1, 0, stepDraw},
              {"obj_demo_label1", -1, 0, stepDraw}};
   }
   if (options.testVariant && !options.Bunnymark()) {
@@ -304,11 +308,12 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
     for (const EventPlan& e : plan.events) {
       datafile::Asm a;
       // The byte-code variant's test object ends the game in its first step.
-      if (options.byteCode && testObject && e.type == kEventStep) a.Call("game_end", 0).Popz(datafile::VmType::V);
+      if (options.byteCode && testObject && e.type == kEventStep)
+        a.Call("game_end", 0).Popz(datafile::VmType::V);
       a.Exit();
       o.events[static_cast<size_t>(e.type)].push_back({e.subtype, static_cast<int32_t>(code.size())});
-      code.push_back({std::string(options.byteCode ? "bc_Object_" : "tql_Object_") + plan.name + e.suffix,
-                      a.Finish()});
+      code.push_back(
+          {std::string(options.byteCode ? "bc_Object_" : "tql_Object_") + plan.name + e.suffix, a.Finish()});
     }
     objects.push_back(o);
   }

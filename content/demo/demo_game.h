@@ -17,15 +17,15 @@ namespace demo {
 // Read-back facts the tests check against.
 inline constexpr int kWidth = 800, kHeight = 600;
 inline constexpr int kTile = 32;
-inline constexpr int kGroundRow = 15;             // first row of ground tiles in room 0
+inline constexpr int kGroundRow = 15;                 // first row of ground tiles in room 0
 inline constexpr uint32_t kGroundColour = 0x3C8C3Cu;  // 0xRRGGBB of tile 1
-inline constexpr uint32_t kSky0 = 0x203060u;      // room 0's background image colour
-inline constexpr uint32_t kSky1 = 0x602020u;      // room 1's background image colour
+inline constexpr uint32_t kSky0 = 0x203060u;          // room 0's background image colour
+inline constexpr uint32_t kSky1 = 0x602020u;          // room 1's background image colour
 inline constexpr int kBallStartX = 100, kBallY = 300, kBallSpeed = 4, kBallSize = 32;
 inline constexpr uint32_t kBallColour = 0xF0D020u;   // frame 0
 inline constexpr uint32_t kBallColour1 = 0xF08020u;  // frame 1
-inline constexpr int kBallStepsPerFrame = 15;       // the ball blinks twice a second at 60 steps
-inline constexpr int kFontPoints = 12;              // the labels' font, DejaVu Sans Bold
+inline constexpr int kBallStepsPerFrame = 15;        // the ball blinks twice a second at 60 steps
+inline constexpr int kFontPoints = 12;               // the labels' font, DejaVu Sans Bold
 
 struct Options {
   bool testVariant = false;  // adds obj_demo_test (compiled) to both rooms

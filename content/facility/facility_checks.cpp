@@ -23,11 +23,11 @@ constexpr double kFogBegin = 32;       // the director's fog
 constexpr double kFogEnd = 200;        // the director's fog end at start
 constexpr double kFogEndScared = 120;  // after the keeper's scare
 constexpr double kAspect = 960.0 / 720.0;
-constexpr double kEyeHeight = 44;      // the player's eye above its feet (zheight)
+constexpr double kEyeHeight = 44;  // the player's eye above its feet (zheight)
 // The camera item's eye: 14 below the player's (the director's view through it).
 constexpr double kCameraItemEye = kEyeHeight - 14;
-constexpr double kMoonPlace = 80;      // piece 109's height
-constexpr double kReach = 10;          // the interaction's 7 units and an item's mask
+constexpr double kMoonPlace = 80;  // piece 109's height
+constexpr double kReach = 10;      // the interaction's 7 units and an item's mask
 
 bool Fail(std::string* error, std::string reason) {
   *error = std::move(reason);
@@ -61,38 +61,78 @@ struct SpotPiece {
   bool tracking;
   double dx, dy;  // the look-at point from the spot
   double fov;
-  bool down;      // looks (almost) straight down
-  double z = 48;  // the eye's height
+  bool down;       // looks (almost) straight down
+  double z = 48;   // the eye's height
   double zto = 0;  // the look-at point's height
 };
 constexpr SpotPiece kSpotPieces[] = {
-    {3, 2, true, 0, 0, 50, false, 40},       {4, 1, false, -32, -180, 50, false, 48, -20},
-    {11, 3, true, 0, 0, 50, false},          {14, 4, true, 0, 0, 50, false, 32},
-    {16, 5, false, 0, 64, 50, false, 40, 24}, {18, 6, false, 128, 0, 50, false, 48, 24},
-    {20, 7, true, 0, 0, 50, false},          {23, 8, false, 0, -128, 72, false, 32, 4},
-    {25, 9, true, 0, 0, 50, false},          {29, 10, true, 0, 0, 50, false, 40},
-    {33, 11, false, 15, 24, 50, false, 48, 26}, {34, 12, true, 0, 0, 68, false},
-    {37, 13, true, 0, 0, 68, false},         {39, 14, true, 0, 0, 68, false},
-    {43, 15, false, 0, 12, 68, false, 48, 8}, {46, 16, true, 0, 0, 70, false, 34},
-    {51, 17, false, 22, 70, 50, false, 36, 12}, {53, 18, false, -128, -12, 70, false, 8, 8},
-    {56, 19, true, 0, 0, 70, false, 8},      {58, 20, false, 40, 0, 50, false, 46, 0},
-    {60, 21, false, 0, -128, 50, false, 46, 24}, {65, 22, true, 0, 0, 50, false},
-    {67, 23, false, 0, 256, 50, false, 40, 0}, {70, 24, true, 0, 0, 50, false},
-    {81, 25, false, 0, 128, 70, false, 40, 16}, {82, 26, false, 1, 1, 50, true, 40, 10},
-    {89, 27, true, 0, 0, 68, false},         {91, 28, true, 0, 0, 50, false},
-    {93, 29, true, 0, 0, 50, false, 36},     {95, 30, false, -16, 6, 60, false, 32, 28},
-    {99, 31, true, 0, 0, 50, false},         {108, 50, false, -16, 6, 60, false, 32, 28},
+    {3, 2, true, 0, 0, 50, false, 40},
+    {4, 1, false, -32, -180, 50, false, 48, -20},
+    {11, 3, true, 0, 0, 50, false},
+    {14, 4, true, 0, 0, 50, false, 32},
+    {16, 5, false, 0, 64, 50, false, 40, 24},
+    {18, 6, false, 128, 0, 50, false, 48, 24},
+    {20, 7, true, 0, 0, 50, false},
+    {23, 8, false, 0, -128, 72, false, 32, 4},
+    {25, 9, true, 0, 0, 50, false},
+    {29, 10, true, 0, 0, 50, false, 40},
+    {33, 11, false, 15, 24, 50, false, 48, 26},
+    {34, 12, true, 0, 0, 68, false},
+    {37, 13, true, 0, 0, 68, false},
+    {39, 14, true, 0, 0, 68, false},
+    {43, 15, false, 0, 12, 68, false, 48, 8},
+    {46, 16, true, 0, 0, 70, false, 34},
+    {51, 17, false, 22, 70, 50, false, 36, 12},
+    {53, 18, false, -128, -12, 70, false, 8, 8},
+    {56, 19, true, 0, 0, 70, false, 8},
+    {58, 20, false, 40, 0, 50, false, 46, 0},
+    {60, 21, false, 0, -128, 50, false, 46, 24},
+    {65, 22, true, 0, 0, 50, false},
+    {67, 23, false, 0, 256, 50, false, 40, 0},
+    {70, 24, true, 0, 0, 50, false},
+    {81, 25, false, 0, 128, 70, false, 40, 16},
+    {82, 26, false, 1, 1, 50, true, 40, 10},
+    {89, 27, true, 0, 0, 68, false},
+    {91, 28, true, 0, 0, 50, false},
+    {93, 29, true, 0, 0, 50, false, 36},
+    {95, 30, false, -16, 6, 60, false, 32, 28},
+    {99, 31, true, 0, 0, 50, false},
+    {108, 50, false, -16, 6, 60, false, 32, 28},
 };
 // The camera triggers' pieces by camera number.
 const std::map<int32_t, int32_t>& TriggerCameras() {
   static const std::map<int32_t, int32_t> table = [] {
-    const std::pair<int32_t, std::vector<int32_t>> byCamera[] = {
-        {1, {0, 104}}, {2, {1, 79}}, {3, {12}},       {4, {13, 19}}, {5, {15, 27}},          {6, {17, 28, 68}},
-        {7, {21}},     {8, {22}},    {9, {26}},       {10, {30, 31}}, {11, {32}},           {12, {35}},
-        {13, {36}},    {14, {38, 42}}, {15, {41}},    {16, {45}},    {17, {50}},             {18, {52}},
-        {19, {54, 55}}, {20, {57}},  {21, {59}},      {22, {62, 63, 64, 92}}, {23, {66}},   {24, {40}},
-        {25, {80, 84, 85, 86}},      {26, {83}},      {27, {88}},    {28, {71}},             {29, {94, 96}},
-        {30, {97}},    {31, {98}}};
+    const std::pair<int32_t, std::vector<int32_t>> byCamera[] = {{1, {0, 104}},
+                                                                 {2, {1, 79}},
+                                                                 {3, {12}},
+                                                                 {4, {13, 19}},
+                                                                 {5, {15, 27}},
+                                                                 {6, {17, 28, 68}},
+                                                                 {7, {21}},
+                                                                 {8, {22}},
+                                                                 {9, {26}},
+                                                                 {10, {30, 31}},
+                                                                 {11, {32}},
+                                                                 {12, {35}},
+                                                                 {13, {36}},
+                                                                 {14, {38, 42}},
+                                                                 {15, {41}},
+                                                                 {16, {45}},
+                                                                 {17, {50}},
+                                                                 {18, {52}},
+                                                                 {19, {54, 55}},
+                                                                 {20, {57}},
+                                                                 {21, {59}},
+                                                                 {22, {62, 63, 64, 92}},
+                                                                 {23, {66}},
+                                                                 {24, {40}},
+                                                                 {25, {80, 84, 85, 86}},
+                                                                 {26, {83}},
+                                                                 {27, {88}},
+                                                                 {28, {71}},
+                                                                 {29, {94, 96}},
+                                                                 {30, {97}},
+                                                                 {31, {98}}};
     std::map<int32_t, int32_t> t;
     for (const auto& [camera, pieces] : byCamera)
       for (int32_t piece : pieces) t[piece] = camera;
@@ -107,23 +147,53 @@ std::vector<std::string> PieceKinds(int32_t piece) {
     if (s.piece == piece) return {"obj_camera_spot"};
   if (TriggerCameras().count(piece)) return {"obj_camera_trigger"};
   switch (piece) {
-    case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 61: case 100: case 101: case 102: case 103:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 61:
+    case 100:
+    case 101:
+    case 102:
+    case 103:
       return {"obj_door_frame"};
-    case 24: return {"obj_crowbar"};
-    case 44: return {"obj_key_storage"};
-    case 49: return {"obj_key_locker"};
-    case 78: return {"obj_key_clinic"};
-    case 87: return {"obj_item_gun"};
-    case 47: return {"obj_window"};
-    case 74: case 75: case 76: return {"obj_panel"};
-    case 105: case 106: case 107: return {"obj_floorsfx"};
-    case 77: return {"obj_monster_toy_hanged"};
-    case 90: return {"obj_monster_1"};
+    case 24:
+      return {"obj_crowbar"};
+    case 44:
+      return {"obj_key_storage"};
+    case 49:
+      return {"obj_key_locker"};
+    case 78:
+      return {"obj_key_clinic"};
+    case 87:
+      return {"obj_item_gun"};
+    case 47:
+      return {"obj_window"};
+    case 74:
+    case 75:
+    case 76:
+      return {"obj_panel"};
+    case 105:
+    case 106:
+    case 107:
+      return {"obj_floorsfx"};
+    case 77:
+      return {"obj_monster_toy_hanged"};
+    case 90:
+      return {"obj_monster_1"};
     // Height only: objects whose definitions hold z.
-    case 48: case 69: case 72: case 73: case 109:
-      return {"obj_keeper", "obj_computer", "obj_poster", "obj_print_40x", "obj_moon", "obj_lamp", "obj_pointlight",
-              "obj_model", "obj_chair", "obj_table_small", "obj_table_big"};
-    default: return {};
+    case 48:
+    case 69:
+    case 72:
+    case 73:
+    case 109:
+      return {"obj_keeper",     "obj_computer", "obj_poster", "obj_print_40x",   "obj_moon",     "obj_lamp",
+              "obj_pointlight", "obj_model",    "obj_chair",  "obj_table_small", "obj_table_big"};
+    default:
+      return {};
   }
 }
 
@@ -176,35 +246,57 @@ Box Covered(const Footprint& f, const PlacedInstance& i) {
 // The leaf a frame builds, shut: 10 units to the side its angle gives.
 Box DoorLeaf(const PlacedInstance& frame) {
   const double a = frame.angle * kPi / 180;
-  return Covered(kDoorLeafMask, frame.x + 10 * std::round(std::sin(a)), frame.y + 10 * std::round(std::cos(a)),
-                 frame.angle);
+  return Covered(kDoorLeafMask, frame.x + 10 * std::round(std::sin(a)),
+                 frame.y + 10 * std::round(std::cos(a)), frame.angle);
 }
 
 // What a door's piece makes of it: locked to a key, tied to the story, held
 // by a padlock, locked for good, or a plain door.
 Gate DoorGate(int32_t piece) {
   switch (piece) {
-    case 5: return Gate::kLobby;
-    case 2: return Gate::kPanels;
-    case 6: return Gate::kKeyStorage;
-    case 8: return Gate::kKeyClinic;
-    case 10: return Gate::kGun;
-    case 9: case 61: case 100: case 101: case 102: case 103: return Gate::kNever;
-    default: return Gate::kOpen;
+    case 5:
+      return Gate::kLobby;
+    case 2:
+      return Gate::kPanels;
+    case 6:
+      return Gate::kKeyStorage;
+    case 8:
+      return Gate::kKeyClinic;
+    case 10:
+      return Gate::kGun;
+    case 9:
+    case 61:
+    case 100:
+    case 101:
+    case 102:
+    case 103:
+      return Gate::kNever;
+    default:
+      return Gate::kOpen;
   }
 }
 const char* GateName(Gate g) {
   switch (g) {
-    case Gate::kOpen: return "open";
-    case Gate::kKeyStorage: return "the storage key";
-    case Gate::kKeyLocker: return "the locker key";
-    case Gate::kKeyClinic: return "the clinic key";
-    case Gate::kWeapon: return "a weapon";
-    case Gate::kGun: return "the gun";
-    case Gate::kLobby: return "the first agreement";
-    case Gate::kPanels: return "the panels";
-    case Gate::kCode: return "the code";
-    case Gate::kNever: return "nothing";
+    case Gate::kOpen:
+      return "open";
+    case Gate::kKeyStorage:
+      return "the storage key";
+    case Gate::kKeyLocker:
+      return "the locker key";
+    case Gate::kKeyClinic:
+      return "the clinic key";
+    case Gate::kWeapon:
+      return "a weapon";
+    case Gate::kGun:
+      return "the gun";
+    case Gate::kLobby:
+      return "the first agreement";
+    case Gate::kPanels:
+      return "the panels";
+    case Gate::kCode:
+      return "the code";
+    case Gate::kNever:
+      return "nothing";
   }
   return "?";
 }
@@ -242,7 +334,8 @@ struct Walker {
   // Every cell reachable on foot from the start.
   std::vector<char> Reach(const GateState& open) const {
     std::vector<char> seen(grid.cells.size(), 0);
-    const int32_t sx = static_cast<int32_t>(plan.startX) / kCell, sy = static_cast<int32_t>(plan.startY) / kCell;
+    const int32_t sx = static_cast<int32_t>(plan.startX) / kCell,
+                  sy = static_cast<int32_t>(plan.startY) / kCell;
     if (!Standable(sx, sy, open)) return seen;
     std::deque<std::pair<int32_t, int32_t>> queue = {{sx, sy}};
     seen[static_cast<size_t>(sy) * grid.columns + sx] = 1;
@@ -267,8 +360,10 @@ struct Walker {
     const int steps = std::max(1, static_cast<int>(length / 2));
     // A camera hangs on its wall, and a window's cell is seen through:
     // the end cells do not hide the line.
-    const int32_t fromX = static_cast<int32_t>(std::floor(x1 / kCell)), fromY = static_cast<int32_t>(std::floor(y1 / kCell));
-    const int32_t toX = static_cast<int32_t>(std::floor(x2 / kCell)), toY = static_cast<int32_t>(std::floor(y2 / kCell));
+    const int32_t fromX = static_cast<int32_t>(std::floor(x1 / kCell)),
+                  fromY = static_cast<int32_t>(std::floor(y1 / kCell));
+    const int32_t toX = static_cast<int32_t>(std::floor(x2 / kCell)),
+                  toY = static_cast<int32_t>(std::floor(y2 / kCell));
     for (int k = 1; k < steps; ++k) {
       const double t = static_cast<double>(k) / steps;
       const int32_t cx = static_cast<int32_t>(std::floor((x1 + (x2 - x1) * t) / kCell));
@@ -290,7 +385,8 @@ struct Reached {
   // A reached cell whose centre lies within `reach` of the point.
   bool Near(double x, double y, double reach) const {
     const int32_t r = static_cast<int32_t>(reach / kCell) + 1;
-    const int32_t px = static_cast<int32_t>(std::floor(x / kCell)), py = static_cast<int32_t>(std::floor(y / kCell));
+    const int32_t px = static_cast<int32_t>(std::floor(x / kCell)),
+                  py = static_cast<int32_t>(std::floor(y / kCell));
     for (int32_t cy = py - r; cy <= py + r; ++cy)
       for (int32_t cx = px - r; cx <= px + r; ++cx)
         if (At(cx, cy) && std::hypot(cx * kCell + 2 - x, cy * kCell + 2 - y) <= reach &&
@@ -407,7 +503,8 @@ class Picture {
   }
   // From the eye to the point.
   double Distance(double x, double y, double z) const {
-    return std::sqrt((x - eye_[0]) * (x - eye_[0]) + (y - eye_[1]) * (y - eye_[1]) + (z - eye_[2]) * (z - eye_[2]));
+    return std::sqrt((x - eye_[0]) * (x - eye_[0]) + (y - eye_[1]) * (y - eye_[1]) +
+                     (z - eye_[2]) * (z - eye_[2]));
   }
 
  private:
@@ -442,7 +539,8 @@ std::vector<Obstacle> Obstacles(const GameRoom& room) {
       out.push_back({shut, "the shut door of " + Who(room, i), true});
       // A door no key opens never swings.
       if (DoorGate(i.piece) != Gate::kNever)
-        out.push_back({Covered(kDoorLeafMask, hx, hy, i.angle + 90), "the open door of " + Who(room, i), true});
+        out.push_back(
+            {Covered(kDoorLeafMask, hx, hy, i.angle + 90), "the open door of " + Who(room, i), true});
       continue;
     }
     if (i.object.rfind("obj_", 0) != 0) continue;
@@ -452,7 +550,8 @@ std::vector<Obstacle> Obstacles(const GameRoom& room) {
       const props::PropModel& m = props::kPropModels[k];
       if (file != m.file || m.box.min.y > 0 || m.box.max.y < kTallProp) continue;
       // The file's z is the room's y; the turn is a whole quarter.
-      const double c = std::round(std::cos(i.angle * kPi / 180)), s = std::round(std::sin(i.angle * kPi / 180));
+      const double c = std::round(std::cos(i.angle * kPi / 180)),
+                   s = std::round(std::sin(i.angle * kPi / 180));
       Box b{1e9, 1e9, -1e9, -1e9};
       for (const double lx : {m.box.min.x, m.box.max.x})
         for (const double ly : {m.box.min.z, m.box.max.z}) {
@@ -474,7 +573,8 @@ constexpr double kCoverReach = 40;
 // The first obstacle across the first kCoverReach units of the sight line
 // from the spot to (x, y), or null (the line's last units, where the player
 // stands, are not looked at).
-const Obstacle* Blocks(const std::vector<Obstacle>& obstacles, const PlacedInstance& spot, double x, double y) {
+const Obstacle* Blocks(const std::vector<Obstacle>& obstacles, const PlacedInstance& spot, double x,
+                       double y) {
   const double length = std::hypot(x - spot.x, y - spot.y);
   if (length <= 4) return nullptr;
   const double end = std::min(length - 4, kCoverReach) / length;
@@ -509,12 +609,15 @@ bool Check_Pieces(const GameRoom& room, std::string* error) {
     pieces[i.piece] = &i;
     const std::vector<std::string> kinds = PieceKinds(i.piece);
     if (std::find(kinds.begin(), kinds.end(), i.object) == kinds.end())
-      return Fail(error, Who(room, i) + ": the piece sets what " + (kinds.empty() ? "no instance" : kinds[0]) + " holds");
+      return Fail(error, Who(room, i) + ": the piece sets what " +
+                             (kinds.empty() ? "no instance" : kinds[0]) + " holds");
   }
   for (int32_t piece = 0; piece <= 109; ++piece)
-    if (!pieces.count(piece)) return Fail(error, "room " + room.name + ": piece " + std::to_string(piece) + " ties no instance");
+    if (!pieces.count(piece))
+      return Fail(error, "room " + room.name + ": piece " + std::to_string(piece) + " ties no instance");
   if (pieces.size() != 110) return Fail(error, "room " + room.name + ": pieces beyond 0-109");
-  if (Of(room, "obj_panel").size() != 4) return Fail(error, "room " + room.name + ": four panels, panel_id 0 to 3");
+  if (Of(room, "obj_panel").size() != 4)
+    return Fail(error, "room " + room.name + ": four panels, panel_id 0 to 3");
   return true;
 }
 
@@ -522,7 +625,8 @@ bool Check_RoomShape(const GameRoom& room, std::string* error) {
   const std::string who = "room " + room.name;
   if (room.width % kCell || room.height % kCell || room.width < game_assets::kWindowWidth ||
       room.height < game_assets::kWindowHeight || room.speed != game_assets::kGameSpeed)
-    return Fail(error, who + ": at least 960 x 720 on the 4-unit grid, at speed 60 (fades and the computer fill it)");
+    return Fail(
+        error, who + ": at least 960 x 720 on the 4-unit grid, at speed 60 (fades and the computer fill it)");
   if (!room.view) return Fail(error, who + ": view 0 must be on, its port the window");
   const gamedata::RoomLayer* instances = FindLayer(room, game_assets::kLayerInstances);
   const gamedata::RoomLayer* triggers = FindLayer(room, game_assets::kLayerTriggers);
@@ -530,7 +634,9 @@ bool Check_RoomShape(const GameRoom& room, std::string* error) {
   if (!instances || instances->effect || !triggers || triggers->effect)
     return Fail(error, who + ": instance layers \"Instances\" and \"triggers\" (jump points)");
   if (!greyscale || !greyscale->effect || greyscale->visible || greyscale->depth >= instances->depth)
-    return Fail(error, who + ": \"ef_bw\" is an effect layer above the instances, hidden until an agreement shows it");
+    return Fail(
+        error,
+        who + ": \"ef_bw\" is an effect layer above the instances, hidden until an agreement shows it");
   return true;
 }
 
@@ -540,8 +646,10 @@ bool Check_Manor(const GameRoom& room, std::string* error) {
   for (const PlacedInstance& i : room.instances)
     if (i.piece >= 0 && !pieces.emplace(i.piece, i.object).second)
       return Fail(error, Who(room, i) + ": piece placed twice");
-  const std::map<int32_t, std::string> expected = {{0, "obj_camera_spot"}, {1, "obj_camera_trigger"}, {2, "obj_camera_spot"}};
-  if (pieces != expected) return Fail(error, "room " + room.name + ": pieces 0 and 2 on spots, 1 on a trigger, no others");
+  const std::map<int32_t, std::string> expected = {
+      {0, "obj_camera_spot"}, {1, "obj_camera_trigger"}, {2, "obj_camera_spot"}};
+  if (pieces != expected)
+    return Fail(error, "room " + room.name + ": pieces 0 and 2 on spots, 1 on a trigger, no others");
   for (const char* needed : {"obj_player_start", "obj_map_manor"})
     if (Of(room, needed).size() != 1) return Fail(error, "room " + room.name + ": one " + needed);
   return true;
@@ -570,35 +678,46 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
     return Fail(error, Who(room, *watch) + ": does not show (302, 134)");
   bool lobbyGate = false;
   for (const GateCells& g : plan.gates)
-    if (g.gate == Gate::kLobby && g.r.x0 == AreaOf(*lobby).x0 && g.r.y0 == AreaOf(*lobby).y0) lobbyGate = true;
+    if (g.gate == Gate::kLobby && g.r.x0 == AreaOf(*lobby).x0 && g.r.y0 == AreaOf(*lobby).y0)
+      lobbyGate = true;
   if (!lobbyGate) return Fail(error, Who(room, *lobby) + ": does not close the lobby's way in");
 
-  const GateState all = {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon, Gate::kGun,
-                         Gate::kLobby,      Gate::kPanels,    Gate::kCode};
+  const GateState all = {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon,
+                         Gate::kGun,        Gate::kLobby,     Gate::kPanels,    Gate::kCode};
   auto free = [&](double x, double y) {
     return walker.Standable(static_cast<int32_t>(x) / kCell, static_cast<int32_t>(y) / kCell, all);
   };
   for (int t = 0; t <= 30; t += 2)
     if (!free(302 + t * std::cos(48 * kPi / 180), 134 - t * std::sin(48 * kPi / 180)))
-      return Fail(error, who + ": (302, 134) needs free floor 30 units toward 48 degrees (the doll climbs down there)");
-  if (!free(336, 692)) return Fail(error, who + ": (336, 692), where the keeper's scare stands, is no free floor");
+      return Fail(
+          error,
+          who + ": (302, 134) needs free floor 30 units toward 48 degrees (the doll climbs down there)");
+  if (!free(336, 692))
+    return Fail(error, who + ": (336, 692), where the keeper's scare stands, is no free floor");
 
   const std::vector<const PlacedInstance*> keepers = Of(room, "obj_keeper"), zones = Of(room, "obj_floor_k");
   if (keepers.size() != 1 || zones.size() != 1) return Fail(error, who + ": one keeper and one watch zone");
   const PlacedInstance& keeper = *keepers[0];
   const Rect zone = AreaOf(*zones[0]);
-  if (keeper.y < 1000) return Fail(error, Who(room, keeper) + ": starts above y 1000, so it has no way to come");
+  if (keeper.y < 1000)
+    return Fail(error, Who(room, keeper) + ": starts above y 1000, so it has no way to come");
   const double zx = (zone.x0 + zone.x1) / 2.0, zy = (zone.y0 + zone.y1) / 2.0;
   // The scare stands behind the one who looks out of the zone.
   if (const double back = Direction(zx, zy, 336, 692); back <= 70 || back >= 100)
-    return Fail(error, who + ": (336, 692), where the keeper's scare stands, lies not behind the look from its watch zone");
+    return Fail(
+        error,
+        who + ": (336, 692), where the keeper's scare stands, lies not behind the look from its watch zone");
   if (std::hypot(keeper.x - zx, keeper.y - zy) > kFogEnd)
     return Fail(error, Who(room, keeper) + ": beyond the fog seen from its watch zone");
-  for (auto [x, y] : {std::pair{zx, zy}, {zone.x0 + 2.0, zone.y0 + 2.0}, {zone.x1 - 2.0, zone.y0 + 2.0},
-                      {zone.x0 + 2.0, zone.y1 - 2.0}, {zone.x1 - 2.0, zone.y1 - 2.0}}) {
+  for (auto [x, y] : {std::pair{zx, zy},
+                      {zone.x0 + 2.0, zone.y0 + 2.0},
+                      {zone.x1 - 2.0, zone.y0 + 2.0},
+                      {zone.x0 + 2.0, zone.y1 - 2.0},
+                      {zone.x1 - 2.0, zone.y1 - 2.0}}) {
     const double d = Direction(x, y, keeper.x, keeper.y);
     if (d <= 250 || d >= 280)
-      return Fail(error, Who(room, keeper) + ": lies outside the look from its watch zone (250 to 280 degrees)");
+      return Fail(error,
+                  Who(room, keeper) + ": lies outside the look from its watch zone (250 to 280 degrees)");
   }
 
   const std::vector<const PlacedInstance*> moonFloors = Of(room, "obj_floor_m"), moons = Of(room, "obj_moon");
@@ -620,7 +739,8 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
   // at either end.
   const double pitch = std::atan2(MoonCentre() - kCameraItemEye, toMoon) * 180 / kPi;
   if (moon.piece != 109 || pitch <= 40 - kLastSceneFov / 2 || pitch >= 20 + kLastSceneFov / 2)
-    return Fail(error, Who(room, moon) + ": not in the camera item's view from (-1000, -1000) as it frames the moon");
+    return Fail(
+        error, Who(room, moon) + ": not in the camera item's view from (-1000, -1000) as it frames the moon");
   for (const PlacedInstance& i : room.instances)
     if (std::hypot(i.x - 2000, i.y - 2000) < 100 || AreaOf(i).Contains(2000, 2000))
       return Fail(error, Who(room, i) + ": (2000, 2000), where the ending sends the player, must stay empty");
@@ -629,15 +749,19 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
 
   const Reached reached{walker, walker.Reach(all)};
   const Rect moonZone = AreaOf(*moonFloors[0]);
-  for (int32_t cy = std::max(0, moonZone.y0 / kCell); cy < std::min(walker.grid.rows, moonZone.y1 / kCell); ++cy)
-    for (int32_t cx = std::max(0, moonZone.x0 / kCell); cx < std::min(walker.grid.columns, moonZone.x1 / kCell); ++cx)
+  for (int32_t cy = std::max(0, moonZone.y0 / kCell); cy < std::min(walker.grid.rows, moonZone.y1 / kCell);
+       ++cy)
+    for (int32_t cx = std::max(0, moonZone.x0 / kCell);
+         cx < std::min(walker.grid.columns, moonZone.x1 / kCell); ++cx)
       if (reached.At(cx, cy) && nearSeam(cx * kCell + 2, cy * kCell + 2))
-        return Fail(error, Who(room, moon) + ": its direction meets the 0/360 seam from the zone's floor at (" +
+        return Fail(error, Who(room, moon) +
+                               ": its direction meets the 0/360 seam from the zone's floor at (" +
                                std::to_string(cx * kCell + 2) + ", " + std::to_string(cy * kCell + 2) + ")");
   for (const char* brought : {"obj_tr_contract_2", "obj_tr_contract_1bis", "obj_tr_contract_1bisComma",
                               "obj_tr_contract_1bisComma2", "obj_tr_contract_2bis"})
     for (const PlacedInstance* i : Of(room, brought))
-      if (reached.Touches(AreaOf(*i))) return Fail(error, Who(room, *i) + ": the code brings it; no walk may reach it");
+      if (reached.Touches(AreaOf(*i)))
+        return Fail(error, Who(room, *i) + ": the code brings it; no walk may reach it");
 
   for (const PlacedInstance& i : room.instances) {
     if (i.object == "obj_door_frame") {
@@ -650,15 +774,16 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
       if (!doorway) return Fail(error, Who(room, i) + ": stands in no 20-unit doorway");
       // The walks open the doorway when the story opens the door its piece makes.
       if (doorway->gate != DoorGate(i.piece))
-        return Fail(error, Who(room, i) + ": the plan opens " + doorway->what + " with " + GateName(doorway->gate) +
-                               ", its piece with " + GateName(DoorGate(i.piece)));
+        return Fail(error, Who(room, i) + ": the plan opens " + doorway->what + " with " +
+                               GateName(doorway->gate) + ", its piece with " + GateName(DoorGate(i.piece)));
     }
     if (i.object == "obj_window" || i.object == "obj_window_shutter") {
       const int32_t cx = static_cast<int32_t>(i.x) / kCell, cy = static_cast<int32_t>(i.y) / kCell;
       const Grid& g = walker.grid;
       if (g.At(cx, cy) != Cell::kWall || g.At(cx, cy - 2) != Cell::kWall || g.At(cx, cy + 2) != Cell::kWall)
         return Fail(error, Who(room, i) + ": windows stand in walls along y");
-      if (!free(i.x - 10, i.y) || !free(i.x + 10, i.y)) return Fail(error, Who(room, i) + ": needs floor clear on both sides");
+      if (!free(i.x - 10, i.y) || !free(i.x + 10, i.y))
+        return Fail(error, Who(room, i) + ": needs floor clear on both sides");
     }
     // A window trigger breaks the window its mask meets.
     if (i.object == "obj_trigger_window") {
@@ -693,7 +818,8 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
     if (i.object != "obj_camera_spot") continue;
     const SpotPiece* piece = SpotOf(i.piece);
     if (!piece) return Fail(error, Who(room, i) + ": a spot without its piece");
-    if (!spots.emplace(piece->camno, &i).second) return Fail(error, Who(room, i) + ": a second spot for its camera");
+    if (!spots.emplace(piece->camno, &i).second)
+      return Fail(error, Who(room, i) + ": a second spot for its camera");
   }
   struct Watched {
     Rect area;
@@ -706,11 +832,14 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
   for (const auto& [camno, spot] : spots) {
     const Cell cell = walker.grid.At(static_cast<int32_t>(std::floor(spot->x / kCell)),
                                      static_cast<int32_t>(std::floor(spot->y / kCell)));
-    if (cell == Cell::kWall) return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " stands in a wall");
-    const Box head{spot->x - kLensClearance, spot->y - kLensClearance, spot->x + kLensClearance, spot->y + kLensClearance};
+    if (cell == Cell::kWall)
+      return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " stands in a wall");
+    const Box head{spot->x - kLensClearance, spot->y - kLensClearance, spot->x + kLensClearance,
+                   spot->y + kLensClearance};
     for (const Obstacle& o : obstacles)
       if (o.door ? o.box.Contains(spot->x, spot->y) : o.box.Overlaps(head))
-        return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " is covered by " + o.what);
+        return Fail(error,
+                    Who(room, *spot) + ": camera " + std::to_string(camno) + " is covered by " + o.what);
     // Every spot hangs a camera head: one lens inside another's head.
     for (const auto& [other, at] : spots)
       if (other != camno && std::hypot(at->x - spot->x, at->y - spot->y) < 2 * kLensClearance)
@@ -740,10 +869,12 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
   for (const PlacedInstance& i : room.instances) {
     if (i.object != "obj_camera_trigger") continue;
     const auto camera = TriggerCameras().find(i.piece);
-    if (camera == TriggerCameras().end()) return Fail(error, Who(room, i) + ": a camera trigger without its piece");
+    if (camera == TriggerCameras().end())
+      return Fail(error, Who(room, i) + ": a camera trigger without its piece");
     const auto spot = spots.find(camera->second);
     if (spot == spots.end())
-      return Fail(error, Who(room, i) + ": a trigger for camera " + std::to_string(camera->second) + ", which no spot is");
+      return Fail(error, Who(room, i) + ": a trigger for camera " + std::to_string(camera->second) +
+                             ", which no spot is");
     watched.push_back({AreaOf(i), spot->second, SpotOf(spot->second->piece)});
   }
   // The last scare hands over to camera 50 with the player at (-1000,
@@ -753,19 +884,25 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
   {
     const auto last = spots.find(50);
     if (last == spots.end() || !Sees(walker, *last->second, *SpotOf(last->second->piece), -1000, -1000))
-      return Fail(error, "room " + room.name + ": camera 50 must show (-1000, -1000), where the last scare brings the player");
+      return Fail(error, "room " + room.name +
+                             ": camera 50 must show (-1000, -1000), where the last scare brings the player");
     const Picture picture(*last->second, *SpotOf(last->second->piece));
     for (const double z : {0.0, kFigureTop})
       if (!picture.Inside(-1000, -1000, z))
-        return Fail(error, Who(room, *last->second) + ": cuts off the player the last scare brings to (-1000, -1000)");
+        return Fail(error, Who(room, *last->second) +
+                               ": cuts off the player the last scare brings to (-1000, -1000)");
     const std::vector<const PlacedInstance*> moons = Of(room, "obj_moon");
     if (moons.size() != 1) return Fail(error, "room " + room.name + ": one moon");
     const double mx = moons[0]->x, my = moons[0]->y, mz = MoonCentre(), r = MoonRadius();
     // A fifth beyond its surface: seen from below, its outline reaches a
     // little past its top point.
     const double out = 1.2 * r;
-    for (const auto& [dx, dy, dz] : {std::tuple{out, 0.0, 0.0}, {-out, 0.0, 0.0}, {0.0, out, 0.0},
-                                     {0.0, -out, 0.0}, {0.0, 0.0, out}, {0.0, 0.0, -out}})
+    for (const auto& [dx, dy, dz] : {std::tuple{out, 0.0, 0.0},
+                                     {-out, 0.0, 0.0},
+                                     {0.0, out, 0.0},
+                                     {0.0, -out, 0.0},
+                                     {0.0, 0.0, out},
+                                     {0.0, 0.0, -out}})
       if (!picture.Inside(mx + dx, my + dy, mz + dz))
         return Fail(error, Who(room, *moons[0]) + ": not whole in camera 50's picture of the last scene");
     if (picture.Distance(mx, my, mz) - r > kFogBegin + kMoonFogMost * (kFogEndScared - kFogBegin))
@@ -776,24 +913,30 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
     picture.At(mx + r, my, mz, &edgeAcross, &edgeDown);
     picture.At(-1000, -1000, kFigureTop, &playerAcross, &playerDown);
     const double moonHalf = std::hypot(edgeAcross - moonAcross, edgeDown - moonDown) * 1.5;
-    if (std::fabs(moonAcross - playerAcross) < moonHalf + kPictureBodyHalf && moonDown + moonHalf > playerDown)
+    if (std::fabs(moonAcross - playerAcross) < moonHalf + kPictureBodyHalf &&
+        moonDown + moonHalf > playerDown)
       return Fail(error, Who(room, *moons[0]) + ": behind the player's head in camera 50's picture");
   }
   // The intro's tour: each camera shows floor in sight, a following one the
   // seated player.
   for (int32_t camno : kTourCameras) {
     const auto spot = spots.find(camno);
-    if (spot == spots.end()) return Fail(error, "room " + room.name + ": no spot for the tour's camera " + std::to_string(camno));
+    if (spot == spots.end())
+      return Fail(error, "room " + room.name + ": no spot for the tour's camera " + std::to_string(camno));
     const PlacedInstance& s = *spot->second;
     const SpotPiece& piece = *SpotOf(s.piece);
-    const double tx = piece.tracking ? plan.startX : s.x + piece.dx, ty = piece.tracking ? plan.startY : s.y + piece.dy;
-    const Cell under = walker.grid.At(static_cast<int32_t>(std::floor(tx / kCell)), static_cast<int32_t>(std::floor(ty / kCell)));
+    const double tx = piece.tracking ? plan.startX : s.x + piece.dx,
+                 ty = piece.tracking ? plan.startY : s.y + piece.dy;
+    const Cell under = walker.grid.At(static_cast<int32_t>(std::floor(tx / kCell)),
+                                      static_cast<int32_t>(std::floor(ty / kCell)));
     if (under != Cell::kFloor || !Sees(walker, s, piece, tx, ty))
       return Fail(error, Who(room, s) + ": the intro's tour shows nothing through it (" +
-                             (piece.tracking ? "the seated player is out of its sight" : "it looks at no floor in sight") + ")");
+                             (piece.tracking ? "the seated player is out of its sight"
+                                             : "it looks at no floor in sight") +
+                             ")");
   }
-  const GateState all = {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon, Gate::kGun,
-                         Gate::kLobby,      Gate::kPanels,    Gate::kCode};
+  const GateState all = {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon,
+                         Gate::kGun,        Gate::kLobby,     Gate::kPanels,    Gate::kCode};
   const Reached reached{walker, walker.Reach(all)};
   auto at = [](double x, double y) {
     char text[32];
@@ -812,13 +955,15 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
           return Fail(error, Who(room, *w.spot) + ": its trigger takes the walkable cell at " + at(x, y) +
                                  ", which the camera does not see");
         if (const Obstacle* o = Blocks(obstacles, *w.spot, x, y))
-          return Fail(error, Who(room, *w.spot) + ": its trigger takes the walkable cell at " + at(x, y) + ", which " +
-                                 o->what + " hides from the camera");
+          return Fail(error, Who(room, *w.spot) + ": its trigger takes the walkable cell at " + at(x, y) +
+                                 ", which " + o->what + " hides from the camera");
         seen = true;
       }
       if (!seen)
-        return Fail(error, "room " + room.name + ": the walkable cell at (" + std::to_string(static_cast<int>(x)) + ", " +
-                               std::to_string(static_cast<int>(y)) + ") lies in no trigger whose camera sees it");
+        return Fail(error, "room " + room.name + ": the walkable cell at (" +
+                               std::to_string(static_cast<int>(x)) + ", " +
+                               std::to_string(static_cast<int>(y)) +
+                               ") lies in no trigger whose camera sees it");
     }
   // The button's nook, where one presses the button and then takes the
   // camera that camera 26 leaves on the floor, turning about between the
@@ -832,18 +977,21 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
       if (i.object == "obj_button" || i.piece == 82) worked.push_back({&i, {i.x, i.y}});
     const Grid& grid = walker.grid;
     auto floorAt = [&](double x, double y) {
-      return grid.At(static_cast<int32_t>(std::floor(x / kCell)), static_cast<int32_t>(std::floor(y / kCell))) ==
-             Cell::kFloor;
+      return grid.At(static_cast<int32_t>(std::floor(x / kCell)),
+                     static_cast<int32_t>(std::floor(y / kCell))) == Cell::kFloor;
     };
     const double bandFrom = kBodyHalf - 1, bandTo = kBodyHalf * std::sqrt(2.0) + 1;
     for (const auto& [what, point] : worked) {
       const auto [px, py] = point;
       const int32_t r = static_cast<int32_t>(kReach / kCell) + 1;
-      for (int32_t cy = static_cast<int32_t>(py) / kCell - r; cy <= static_cast<int32_t>(py) / kCell + r; ++cy)
-        for (int32_t cx = static_cast<int32_t>(px) / kCell - r; cx <= static_cast<int32_t>(px) / kCell + r; ++cx) {
+      for (int32_t cy = static_cast<int32_t>(py) / kCell - r; cy <= static_cast<int32_t>(py) / kCell + r;
+           ++cy)
+        for (int32_t cx = static_cast<int32_t>(px) / kCell - r; cx <= static_cast<int32_t>(px) / kCell + r;
+             ++cx) {
           const double x = cx * kCell + 2, y = cy * kCell + 2;
           // A cell one works it from.
-          if (!reached.At(cx, cy) || std::hypot(x - px, y - py) > kReach || !walker.Clear(x, y, px, py)) continue;
+          if (!reached.At(cx, cy) || std::hypot(x - px, y - py) > kReach || !walker.Clear(x, y, px, py))
+            continue;
           for (const Watched& w : watched) {
             const Rect& a = w.area;
             // Each edge: how far outside it the body stands, and the
@@ -862,8 +1010,9 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
               for (const Watched& other : watched)
                 sameCamera = sameCamera || (other.spot == w.spot && other.area.Contains(x, y));
               if (!sameCamera)
-                return Fail(error, Who(room, *what) + ": worked from " + at(x, y) + ", on the edge of camera " +
-                                       std::to_string(w.piece->camno) + "'s trigger");
+                return Fail(error, Who(room, *what) + ": worked from " + at(x, y) +
+                                       ", on the edge of camera " + std::to_string(w.piece->camno) +
+                                       "'s trigger");
             }
           }
         }
@@ -884,8 +1033,9 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
         const double x = cx * kCell + 2, y = cy * kCell + 2;
         if (!reached.At(cx, cy) || !a.Contains(x, y)) continue;
         if (!picture.Inside(x, y, height))
-          return Fail(error, Who(room, *w.spot) + ": its trigger chooses it with one standing at " + at(x, y) +
-                                 ", whose " + (height == kFigureTop ? "head" : "body") + " the camera cuts off");
+          return Fail(error, Who(room, *w.spot) + ": its trigger chooses it with one standing at " +
+                                 at(x, y) + ", whose " + (height == kFigureTop ? "head" : "body") +
+                                 " the camera cuts off");
       }
   }
   return true;
@@ -984,7 +1134,8 @@ bool Check_Story(const RoomPlan& plan, const GameRoom& room, std::string* error)
       {"after the keeper's scare",
        false,
        {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon, Gate::kGun, Gate::kPanels},
-       {"obj_button", "camera drop", "obj_floor_m", "obj_item_code", "obj_tr_contract_E", "obj_item_computer"}},
+       {"obj_button", "camera drop", "obj_floor_m", "obj_item_code", "obj_tr_contract_E",
+        "obj_item_computer"}},
   };
   // A walk depends only on which gates are open: each one is made once.
   std::map<GateState, std::vector<char>> walks;
@@ -992,12 +1143,14 @@ bool Check_Story(const RoomPlan& plan, const GameRoom& room, std::string* error)
     GateState open = run.start;
     for (const Step& s : path) {
       if (s.lobbyOnly && !run.lobby) continue;
-      if (!run.only.empty() && std::find(run.only.begin(), run.only.end(), s.object) == run.only.end()) continue;
+      if (!run.only.empty() && std::find(run.only.begin(), run.only.end(), s.object) == run.only.end())
+        continue;
       auto walk = walks.find(open);
       if (walk == walks.end()) walk = walks.emplace(open, walker.Reach(open)).first;
       const Reached reached{walker, walk->second};
       if (!done(s, reached))
-        return Fail(error, "room " + room.name + ", " + run.name + ": " + s.object + " cannot be reached in story order");
+        return Fail(error, "room " + room.name + ", " + run.name + ": " + s.object +
+                               " cannot be reached in story order");
       if (s.opens && (run.lobby || *s.opens != Gate::kLobby)) open.insert(*s.opens);
     }
   }

@@ -53,10 +53,12 @@ struct Door {
   GateCells gate;
 };
 Door DoorAcrossY(int32_t x, int32_t wallY, int32_t piece, Gate gate, const char* what) {
-  return {Put("obj_door_frame", x, wallY + kCell / 2, piece, kAcrossX), {gate, DoorwayAcrossY(x, wallY).r, what}};
+  return {Put("obj_door_frame", x, wallY + kCell / 2, piece, kAcrossX),
+          {gate, DoorwayAcrossY(x, wallY).r, what}};
 }
 Door DoorAcrossX(int32_t wallX, int32_t y, int32_t piece, Gate gate, const char* what) {
-  return {Put("obj_door_frame", wallX + kCell / 2, y, piece, kAcrossY), {gate, DoorwayAcrossX(wallX, y).r, what}};
+  return {Put("obj_door_frame", wallX + kCell / 2, y, piece, kAcrossY),
+          {gate, DoorwayAcrossX(wallX, y).r, what}};
 }
 
 void AddDoor(RoomPlan& plan, const Door& d) {
@@ -82,17 +84,18 @@ RoomPlan Plan_Facility() {
   p.plan.width = 1280;
   p.plan.height = 1280;
   const Rect clearing{0, 0, 124, 124}, west{0, 120, 124, 700}, yard{120, 600, 420, 1064};
-  const Rect lobby{120, 40, 284, 204}, clinic{280, 40, 444, 204}, storage{440, 40, 604, 204}, canteen{600, 40, 804, 204};
+  const Rect lobby{120, 40, 284, 204}, clinic{280, 40, 444, 204}, storage{440, 40, 604, 204},
+      canteen{600, 40, 804, 204};
   const Rect corridor{120, 200, 804, 268}, waiting{120, 264, 284, 444}, common{280, 264, 524, 444};
   const Rect studio{280, 440, 524, 604}, contract{520, 440, 644, 604};
-  p.plan.areas = {{"clearing", clearing, true}, {"west", west, true},       {"yard", yard, true},
-                  {"lobby", lobby},             {"clinic", clinic},         {"storage", storage},
-                  {"canteen", canteen},         {"corridor", corridor},     {"waiting", waiting},
-                  {"common", common},           {"studio", studio},         {"contract", contract}};
+  p.plan.areas = {
+      {"clearing", clearing, true}, {"west", west, true}, {"yard", yard, true}, {"lobby", lobby},
+      {"clinic", clinic},           {"storage", storage}, {"canteen", canteen}, {"corridor", corridor},
+      {"waiting", waiting},         {"common", common},   {"studio", studio},   {"contract", contract}};
   // Open ways: clearing to the west strip, the west strip to the yard, the
   // waiting room to the west strip, the canteen to the corridor.
-  p.plan.openings = {{{4, 120, 120, 124}},     DoorwayAcrossX(120, 660), DoorwayAcrossX(120, 390),
-                     DoorwayAcrossY(700, 200)};
+  p.plan.openings = {
+      {{4, 120, 120, 124}}, DoorwayAcrossX(120, 660), DoorwayAcrossX(120, 390), DoorwayAcrossY(700, 200)};
   // The lobby's second way in, from the west strip: a collider stands in it
   // until the first agreement.
   const Opening lobbyWest = DoorwayAcrossX(120, 150);
@@ -228,7 +231,8 @@ RoomPlan Plan_Facility() {
   const double away = 1200;
   for (const char* object : {"obj_tr_contract_2", "obj_tr_contract_1bis", "obj_tr_contract_1bisComma",
                              "obj_tr_contract_1bisComma2", "obj_tr_contract_2bis"})
-    p.placed.push_back(Zone(object, {static_cast<int32_t>(away), 1200, static_cast<int32_t>(away) + 16, 1216}));
+    p.placed.push_back(
+        Zone(object, {static_cast<int32_t>(away), 1200, static_cast<int32_t>(away) + 16, 1216}));
   // The second doll hangs out of reach until a release trigger brings it.
   p.placed.push_back(Fixed(Put("obj_monster_doll2", 1000, 120), game_assets::kMonsterReleased));
 
@@ -239,17 +243,20 @@ RoomPlan Plan_Facility() {
     int32_t fixedId;
   };
   const Spot spots[] = {
-      {23, 200, 438, 0},   // 8: faces the seated player from the south
-      {20, 126, 300, 0},   // 7: waiting room, on the seated player in the intro's tour, clear of its door
+      {23, 200, 438, 0},  // 8: faces the seated player from the south
+      {20, 126, 300, 0},  // 7: waiting room, on the seated player in the intro's tour, clear of its door
       // 11: over the gun near the clinic's corner, looking down at the one
       // who takes it and on past to (302, 134), where the doll then hangs.
       {33, 292, 49, game_assets::kSpotDollWatch},
-      {39, 436, 120, 0},   // 14: clinic
-      {46, 522, 122, 0},   // 16: storage
-      {56, 702, 196, 0},   // 19: canteen (tracking), on its south wall: the big table stands clear of the floor by it
-      {65, 202, 122, 0},   // 22: lobby
-      {25, 300, 236, 0},   // 9: corridor west, far enough from door 13 to see past it, under the ceiling's middle
-      {29, 460, 236, 0},   // 10: corridor middle, under the ceiling's middle: it sees into the doorways of both walls
+      {39, 436, 120, 0},  // 14: clinic
+      {46, 522, 122, 0},  // 16: storage
+      {56, 702, 196,
+       0},  // 19: canteen (tracking), on its south wall: the big table stands clear of the floor by it
+      {65, 202, 122, 0},  // 22: lobby
+      {25, 300, 236,
+       0},  // 9: corridor west, far enough from door 13 to see past it, under the ceiling's middle
+      {29, 460, 236,
+       0},  // 10: corridor middle, under the ceiling's middle: it sees into the doorways of both walls
       {34, 690, 206, 0},   // 12: corridor east
       {37, 402, 354, 0},   // 13: common room
       {89, 402, 520, 0},   // 27: studio
@@ -288,61 +295,61 @@ RoomPlan Plan_Facility() {
   const Trigger triggers[] = {
       // Tracking cameras first: a fixed camera's trigger placed after one
       // that overlaps it wins where they overlap.
-      {21, {124, 268, 280, 444}},   // 7: waiting room
-      {38, {284, 44, 440, 96}},     // 14: clinic north
-      {42, {284, 96, 440, 204}},    // 14: clinic south
-      {45, {444, 44, 604, 204}},    // 16: storage
-      {54, {604, 44, 800, 120}},    // 19: canteen north
-      {55, {604, 120, 800, 204}},   // 19: canteen south
-      {62, {124, 44, 280, 204}},    // 22: lobby
-      {63, {120, 140, 124, 160}},   // 22: the lobby's way in from outside
-      {64, {190, 196, 210, 204}},   // 22: door 13
-      {92, {124, 44, 280, 60}},     // 22: the lobby's north wall
+      {21, {124, 268, 280, 444}},  // 7: waiting room
+      {38, {284, 44, 440, 96}},    // 14: clinic north
+      {42, {284, 96, 440, 204}},   // 14: clinic south
+      {45, {444, 44, 604, 204}},   // 16: storage
+      {54, {604, 44, 800, 120}},   // 19: canteen north
+      {55, {604, 120, 800, 204}},  // 19: canteen south
+      {62, {124, 44, 280, 204}},   // 22: lobby
+      {63, {120, 140, 124, 160}},  // 22: the lobby's way in from outside
+      {64, {190, 196, 210, 204}},  // 22: door 13
+      {92, {124, 44, 280, 60}},    // 22: the lobby's north wall
       // The clinic's door swings open towards camera 10: camera 9 shows
       // the player at it.
-      {26, {124, 204, 380, 268}},   // 9: corridor west
-      {30, {380, 204, 460, 268}},   // 10: corridor middle
-      {31, {460, 204, 575, 268}},   // 10
-      {35, {575, 204, 800, 268}},   // 12: corridor east
-      {36, {284, 268, 520, 444}},   // 13: common room
-      {88, {284, 444, 524, 604}},   // 27: studio
-      {40, {524, 444, 640, 604}},   // 24: contract room
-      {71, {120, 604, 416, 830}},   // 28: yard north
-      {94, {124, 830, 416, 1060}},  // 29: yard south
-      {96, {124, 1056, 416, 1064}}, // 29: the yard's gate
-      {98, {4, 4, 120, 124}},       // 31: clearing
-      {1, {4, 124, 120, 340}},      // 2: west strip north
-      {79, {100, 140, 120, 160}},   // 2: outside the lobby's way in
-      {12, {4, 480, 120, 696}},     // 3: west strip south
-      {13, {4, 340, 120, 480}},     // 4: west strip middle
-      {19, {120, 380, 124, 400}},   // 4: the waiting room's way out
+      {26, {124, 204, 380, 268}},    // 9: corridor west
+      {30, {380, 204, 460, 268}},    // 10: corridor middle
+      {31, {460, 204, 575, 268}},    // 10
+      {35, {575, 204, 800, 268}},    // 12: corridor east
+      {36, {284, 268, 520, 444}},    // 13: common room
+      {88, {284, 444, 524, 604}},    // 27: studio
+      {40, {524, 444, 640, 604}},    // 24: contract room
+      {71, {120, 604, 416, 830}},    // 28: yard north
+      {94, {124, 830, 416, 1060}},   // 29: yard south
+      {96, {124, 1056, 416, 1064}},  // 29: the yard's gate
+      {98, {4, 4, 120, 124}},        // 31: clearing
+      {1, {4, 124, 120, 340}},       // 2: west strip north
+      {79, {100, 140, 120, 160}},    // 2: outside the lobby's way in
+      {12, {4, 480, 120, 696}},      // 3: west strip south
+      {13, {4, 340, 120, 480}},      // 4: west strip middle
+      {19, {120, 380, 124, 400}},    // 4: the waiting room's way out
       // Fixed cameras.
-      {22, {124, 268, 280, 348}},   // 8: the seat
+      {22, {124, 268, 280, 348}},  // 8: the seat
       // 11: where one stands to take the gun, facing it from the south: its
       // steep view holds the head there (and the body down to the thighs).
       {32, {296, 60, 300, 64}},
       // 26: the button's nook from the wall, so that no edge runs where one
       // works the button or takes the camera.
       {83, {284, 508, 324, 532}},
-      {80, {372, 540, 432, 600}},   // 25
-      {84, {360, 560, 372, 600}},   // 25
-      {85, {432, 560, 444, 600}},   // 25
-      {86, {392, 520, 412, 540}},   // 25
-      {0, {24, 540, 92, 600}},      // 1
-      {104, {30, 500, 94, 540}},    // 1
-      {15, {230, 720, 310, 800}},   // 5
-      {27, {250, 680, 290, 720}},   // 5
+      {80, {372, 540, 432, 600}},  // 25
+      {84, {360, 560, 372, 600}},  // 25
+      {85, {432, 560, 444, 600}},  // 25
+      {86, {392, 520, 412, 540}},  // 25
+      {0, {24, 540, 92, 600}},     // 1
+      {104, {30, 500, 94, 540}},   // 1
+      {15, {230, 720, 310, 800}},  // 5
+      {27, {250, 680, 290, 720}},  // 5
       // Camera 6's strips meet, so a walk through them never cuts back to 9.
-      {17, {180, 204, 320, 224}},   // 6
-      {28, {180, 224, 320, 244}},   // 6
-      {68, {180, 244, 320, 264}},   // 6
-      {41, {528, 60, 560, 72}},     // 15: under it, where its steep view holds the body
-      {50, {300, 540, 360, 600}},   // 17: clear of the button's nook
-      {52, {640, 220, 740, 248}},   // 18
-      {57, {324, 996, 344, 1012}},  // 20: where its steep view holds the body of one standing
-      {59, {20, 500, 104, 600}},    // 21
-      {66, {20, 220, 104, 320}},    // 23
-      {97, {270, 1000, 360, 1056}}, // 30
+      {17, {180, 204, 320, 224}},    // 6
+      {28, {180, 224, 320, 244}},    // 6
+      {68, {180, 244, 320, 264}},    // 6
+      {41, {528, 60, 560, 72}},      // 15: under it, where its steep view holds the body
+      {50, {300, 540, 360, 600}},    // 17: clear of the button's nook
+      {52, {640, 220, 740, 248}},    // 18
+      {57, {324, 996, 344, 1012}},   // 20: where its steep view holds the body of one standing
+      {59, {20, 500, 104, 600}},     // 21
+      {66, {20, 220, 104, 320}},     // 23
+      {97, {270, 1000, 360, 1056}},  // 30
   };
   for (const Trigger& t : triggers) p.placed.push_back(Zone("obj_camera_trigger", t.r, t.piece));
   return p;

@@ -42,7 +42,7 @@ struct RoomPlan {
   std::string name;
   FloorPlan plan;
   std::vector<GateCells> gates;
-  std::vector<Placed> placed;  // in creation order; the colliders are added after them
+  std::vector<Placed> placed;     // in creation order; the colliders are added after them
   double startX = 0, startY = 0;  // the player's start point
 };
 

@@ -40,7 +40,8 @@ Grid Plan_Grid(const FloorPlan& plan) {
   for (const Opening& o : plan.openings) {
     for (int32_t cy = o.r.y0 / kCell; cy < o.r.y1 / kCell; ++cy)
       for (int32_t cx = o.r.x0 / kCell; cx < o.r.x1 / kCell; ++cx)
-        if (cx >= 0 && cy >= 0 && cx < g.columns && cy < g.rows) g.cells[static_cast<size_t>(cy) * g.columns + cx] = Cell::kFloor;
+        if (cx >= 0 && cy >= 0 && cx < g.columns && cy < g.rows)
+          g.cells[static_cast<size_t>(cy) * g.columns + cx] = Cell::kFloor;
   }
   return g;
 }
@@ -66,7 +67,8 @@ std::vector<Rect> Plan_Walls(const Grid& grid) {
     // A run with the same span as one of the row above extends it.
     std::vector<Run> next;
     for (Run& r : row) {
-      auto above = std::find_if(open.begin(), open.end(), [&](const Run& o) { return o.cx0 == r.cx0 && o.cx1 == r.cx1; });
+      auto above = std::find_if(open.begin(), open.end(),
+                                [&](const Run& o) { return o.cx0 == r.cx0 && o.cx1 == r.cx1; });
       if (above != open.end()) {
         above->cy1 = cy + 1;
         next.push_back(*above);
@@ -81,9 +83,8 @@ std::vector<Rect> Plan_Walls(const Grid& grid) {
   done.insert(done.end(), open.begin(), open.end());
   std::vector<Rect> walls;
   for (const Run& r : done) walls.push_back({r.cx0 * kCell, r.cy0 * kCell, r.cx1 * kCell, r.cy1 * kCell});
-  std::sort(walls.begin(), walls.end(), [](const Rect& a, const Rect& b) {
-    return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
-  });
+  std::sort(walls.begin(), walls.end(),
+            [](const Rect& a, const Rect& b) { return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0; });
   return walls;
 }
 
@@ -98,7 +99,8 @@ std::string Plan_HouseObj(const FloorPlan& plan, const std::vector<Rect>& walls)
     int normal;
     int corners[4];
   };
-  const Side sides[5] = {{1, {1, 5, 7, 3}}, {2, {4, 0, 2, 6}}, {3, {2, 3, 7, 6}}, {5, {5, 4, 6, 7}}, {6, {0, 1, 3, 2}}};
+  const Side sides[5] = {
+      {1, {1, 5, 7, 3}}, {2, {4, 0, 2, 6}}, {3, {2, 3, 7, 6}}, {5, {5, 4, 6, 7}}, {6, {0, 1, 3, 2}}};
   int base = 0;
   char line[96];
   for (const Rect& w : walls) {
@@ -106,11 +108,11 @@ std::string Plan_HouseObj(const FloorPlan& plan, const std::vector<Rect>& walls)
     for (const Side& s : sides) {
       const int* c = s.corners;
       // Counter-clockwise seen from outside, as the prop meshes are.
-      std::snprintf(line, sizeof line, "f %d/1/%d %d/3/%d %d/2/%d\n", base + c[0] + 1, s.normal, base + c[2] + 1, s.normal,
-                    base + c[1] + 1, s.normal);
+      std::snprintf(line, sizeof line, "f %d/1/%d %d/3/%d %d/2/%d\n", base + c[0] + 1, s.normal,
+                    base + c[2] + 1, s.normal, base + c[1] + 1, s.normal);
       out << line;
-      std::snprintf(line, sizeof line, "f %d/1/%d %d/4/%d %d/3/%d\n", base + c[0] + 1, s.normal, base + c[3] + 1, s.normal,
-                    base + c[2] + 1, s.normal);
+      std::snprintf(line, sizeof line, "f %d/1/%d %d/4/%d %d/3/%d\n", base + c[0] + 1, s.normal,
+                    base + c[3] + 1, s.normal, base + c[2] + 1, s.normal);
       out << line;
     }
     base += 8;
@@ -125,8 +127,8 @@ std::string Plan_HouseObj(const FloorPlan& plan, const std::vector<Rect>& walls)
                     static_cast<double>((c & 2) ? r.y1 : r.y0));
       out << line;
     }
-    std::snprintf(line, sizeof line, "f %d/1/3 %d/3/3 %d/2/3\nf %d/1/3 %d/4/3 %d/3/3\n", base + 1, base + 4, base + 2,
-                  base + 1, base + 3, base + 4);
+    std::snprintf(line, sizeof line, "f %d/1/3 %d/3/3 %d/2/3\nf %d/1/3 %d/4/3 %d/3/3\n", base + 1, base + 4,
+                  base + 2, base + 1, base + 3, base + 4);
     out << line;
     base += 4;
   }

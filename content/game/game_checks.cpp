@@ -13,9 +13,9 @@ namespace {
 constexpr int32_t kCreate = 0, kDestroy = 1, kAlarm = 2, kStep = 3, kCollision = 4, kOther = 7, kDraw = 8,
                   kCleanUp = 12, kPreCreate = 14;
 constexpr int32_t kAlarmCount = 12;
-constexpr int32_t kOtherNumbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                     22, 23, 24, 25, 30, 40, 41, 42, 43, 44, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56,
-                                     57, 58};
+constexpr int32_t kOtherNumbers[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 40, 41, 42,
+                                     43, 44, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58};
 constexpr int32_t kDrawNumbers[] = {0, 64, 65, 72, 73, 74, 75, 76, 77};
 
 // Bounds of the tables the writer lays out slot by slot.
@@ -135,18 +135,21 @@ bool CheckSprites(const std::vector<SpriteRow>& sprites, std::string* error) {
     if (!indices.insert(s.index).second) return Fail(error, who + ": slot given twice");
     if (!names.insert(s.name).second) return Fail(error, who + ": name given twice");
     if (s.index >= game_assets::kSpriteSlots)
-      return Fail(error, who + ": beyond the sprite slots 0-" + std::to_string(game_assets::kSpriteSlots - 1));
+      return Fail(error,
+                  who + ": beyond the sprite slots 0-" + std::to_string(game_assets::kSpriteSlots - 1));
     auto powerOfTwo = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
     if (OneOf(game_assets::kModelTextureSprites, s.index) && (!powerOfTwo(s.width) || !powerOfTwo(s.height)))
-      return Fail(error, who + ": a model texture, " + std::to_string(s.width) + " x " + std::to_string(s.height) +
-                             ", needs power-of-two sides to fill its page");
+      return Fail(error, who + ": a model texture, " + std::to_string(s.width) + " x " +
+                             std::to_string(s.height) + ", needs power-of-two sides to fill its page");
   }
   for (const game_assets::FixedSprite& f : game_assets::kFixedSprites) {
-    const auto it = std::find_if(sprites.begin(), sprites.end(), [&](const SpriteRow& s) { return s.index == f.index; });
+    const auto it =
+        std::find_if(sprites.begin(), sprites.end(), [&](const SpriteRow& s) { return s.index == f.index; });
     if (it == sprites.end()) return Fail(error, "sprite " + std::to_string(f.index) + ": fixed slot empty");
     if (it->frames < f.frames)
-      return Fail(error, "sprite " + std::to_string(f.index) + " " + it->name + ": " + std::to_string(it->frames) +
-                             " frames, the code reads " + std::to_string(f.frames));
+      return Fail(error, "sprite " + std::to_string(f.index) + " " + it->name + ": " +
+                             std::to_string(it->frames) + " frames, the code reads " +
+                             std::to_string(f.frames));
   }
   return true;
 }
@@ -161,7 +164,8 @@ bool CheckRange(const std::vector<Row>& rows, int32_t count, const char* kind, s
     if (seen[static_cast<size_t>(r.index)]++) return Fail(error, who + ": slot given twice");
   }
   for (int32_t i = 0; i < count; ++i)
-    if (!seen[static_cast<size_t>(i)]) return Fail(error, std::string(kind) + " " + std::to_string(i) + ": slot empty");
+    if (!seen[static_cast<size_t>(i)])
+      return Fail(error, std::string(kind) + " " + std::to_string(i) + ": slot empty");
   return true;
 }
 
@@ -178,7 +182,8 @@ bool CheckFirstRoom(const GameRoom& room, std::string* error) {
     return Fail(error, who + ": the first room is " + std::to_string(game_assets::kWindowWidth) + " x " +
                            std::to_string(game_assets::kWindowHeight) + " at speed " +
                            std::to_string(game_assets::kGameSpeed));
-  if (room.layers.size() != 2) return Fail(error, who + ": the first room holds the layers \"Instances\" and \"ef_bw\" only");
+  if (room.layers.size() != 2)
+    return Fail(error, who + ": the first room holds the layers \"Instances\" and \"ef_bw\" only");
   // The end-to-end variant's probe may follow the director.
   const size_t probes = room.instances.size() == 2 && room.instances[1].object == kProbeObject ? 1 : 0;
   if (room.instances.size() != 1 + probes || room.instances[0].object != "obj_camera")
@@ -200,15 +205,24 @@ bool Event_Parse(const std::string& name, const std::map<std::string, int32_t>& 
   }
   int32_t n = 0;
   if (!Number(rest, &n)) return false;
-  if (kind == "Create" && n == 0) *out = {kCreate, 0};
-  else if (kind == "PreCreate" && n == 0) *out = {kPreCreate, 0};
-  else if (kind == "Destroy" && n == 0) *out = {kDestroy, 0};
-  else if (kind == "CleanUp" && n == 0) *out = {kCleanUp, 0};
-  else if (kind == "Alarm" && n < kAlarmCount) *out = {kAlarm, n};
-  else if (kind == "Step" && n <= 2) *out = {kStep, n};
-  else if (kind == "Other" && OneOf(kOtherNumbers, n)) *out = {kOther, n};
-  else if (kind == "Draw" && OneOf(kDrawNumbers, n)) *out = {kDraw, n};
-  else return false;
+  if (kind == "Create" && n == 0)
+    *out = {kCreate, 0};
+  else if (kind == "PreCreate" && n == 0)
+    *out = {kPreCreate, 0};
+  else if (kind == "Destroy" && n == 0)
+    *out = {kDestroy, 0};
+  else if (kind == "CleanUp" && n == 0)
+    *out = {kCleanUp, 0};
+  else if (kind == "Alarm" && n < kAlarmCount)
+    *out = {kAlarm, n};
+  else if (kind == "Step" && n <= 2)
+    *out = {kStep, n};
+  else if (kind == "Other" && OneOf(kOtherNumbers, n))
+    *out = {kOther, n};
+  else if (kind == "Draw" && OneOf(kDrawNumbers, n))
+    *out = {kDraw, n};
+  else
+    return false;
   return true;
 }
 
@@ -242,8 +256,10 @@ bool Check_Objects(const GameTables& tables, std::string* error) {
       return Fail(error, Who(*member) + ": the code reaches it as one of " + f.ancestor + "'s family");
   }
   for (const ObjectRow& o : objects) {
-    if (!o.sprite.empty() && !sprites.count(o.sprite)) return Fail(error, Who(o) + ": sprite " + o.sprite + " is not a sprite");
-    if (!o.mask.empty() && !sprites.count(o.mask)) return Fail(error, Who(o) + ": mask " + o.mask + " is not a sprite");
+    if (!o.sprite.empty() && !sprites.count(o.sprite))
+      return Fail(error, Who(o) + ": sprite " + o.sprite + " is not a sprite");
+    if (!o.mask.empty() && !sprites.count(o.mask))
+      return Fail(error, Who(o) + ": mask " + o.mask + " is not a sprite");
     if (!CheckEvents(objects, byName, o, error) || !CheckDrawing(objects, o, error)) return false;
     if (o.persistent && o.index != game_assets::kObjCamera && o.name != kProbeObject)
       return Fail(error, Who(o) + ": a second persistent object (only the director lives through rooms)");
@@ -261,13 +277,15 @@ bool Check_Slots(const GameTables& tables, std::string* error) {
   std::set<int32_t> shaders;
   for (const ShaderRow& s : tables.shaders) {
     const std::string who = "shader " + std::to_string(s.index);
-    if (s.index >= kShaderSlots) return Fail(error, who + ": beyond the shader slots 0-" + std::to_string(kShaderSlots - 1));
+    if (s.index >= kShaderSlots)
+      return Fail(error, who + ": beyond the shader slots 0-" + std::to_string(kShaderSlots - 1));
     if (!shaders.insert(s.index).second) return Fail(error, who + ": slot given twice");
   }
   for (int32_t fixed : game_assets::kFixedShaders) {
     const auto it = std::find_if(tables.shaders.begin(), tables.shaders.end(),
                                  [&](const ShaderRow& s) { return s.index == fixed && !s.name.empty(); });
-    if (it == tables.shaders.end()) return Fail(error, "shader " + std::to_string(fixed) + ": fixed slot empty");
+    if (it == tables.shaders.end())
+      return Fail(error, "shader " + std::to_string(fixed) + ": fixed slot empty");
   }
   return true;
 }
@@ -290,8 +308,8 @@ bool Check_Header(const GameTables& tables, std::string* error) {
     const std::string text = HeaderValue(tables, f.key, std::to_string(f.value).c_str());
     int32_t v = 0;
     if (!Number(text, &v) || v != f.value)
-      return Fail(error, std::string("header: ") + f.key + " is " + text + ", not " + std::to_string(f.value) + ", " +
-                             f.why);
+      return Fail(error, std::string("header: ") + f.key + " is " + text + ", not " +
+                             std::to_string(f.value) + ", " + f.why);
   }
   return true;
 }
@@ -308,7 +326,8 @@ bool Check_Scripts(const GameTables& tables, std::string* error) {
                         [&](const char* g) { return file == g; }) != std::end(game_assets::kGameScriptFiles);
   };
   for (const char* file : game_assets::kGameScriptFiles)
-    if (std::find(tables.globalScripts.begin(), tables.globalScripts.end(), file) == tables.globalScripts.end())
+    if (std::find(tables.globalScripts.begin(), tables.globalScripts.end(), file) ==
+        tables.globalScripts.end())
       return Fail(error, std::string("global script ") + file + ": missing");
   // The model library's files first, then the game's, Init first of those.
   bool inGame = false;
@@ -339,7 +358,8 @@ int32_t LastInstanceId(const GameTables& tables, const std::vector<GameRoom>& ro
 bool Check_Rooms(const GameTables& tables, const std::vector<GameRoom>& rooms, std::string* error) {
   const size_t expected = std::size(game_assets::kRoomNames);
   for (size_t k = 0; k < expected; ++k) {
-    if (k >= rooms.size()) return Fail(error, std::string("room ") + game_assets::kRoomNames[k] + ": missing");
+    if (k >= rooms.size())
+      return Fail(error, std::string("room ") + game_assets::kRoomNames[k] + ": missing");
     if (rooms[k].name != game_assets::kRoomNames[k])
       return Fail(error, "room " + std::to_string(k) + " " + rooms[k].name + ": the room order needs " +
                              game_assets::kRoomNames[k] + " there");
@@ -353,12 +373,14 @@ bool Check_Rooms(const GameTables& tables, const std::vector<GameRoom>& rooms, s
     for (const RoomLayer& l : room.layers)
       if (!layerNames.insert(l.name).second) return Fail(error, who + ": layer \"" + l.name + "\" twice");
     for (const char* needed : {game_assets::kLayerInstances, game_assets::kLayerGreyscale})
-      if (!FindLayer(room, needed)) return Fail(error, who + ": no layer \"" + needed + "\", which the code names");
+      if (!FindLayer(room, needed))
+        return Fail(error, who + ": no layer \"" + needed + "\", which the code names");
     // The code creates instances on these by name.
     for (const char* created : {game_assets::kLayerInstances, game_assets::kLayerTriggers}) {
       const RoomLayer* layer = FindLayer(room, created);
       if (layer && layer->effect)
-        return Fail(error, who + ": layer \"" + created + "\" is an effect layer; the code creates instances on it");
+        return Fail(error,
+                    who + ": layer \"" + created + "\" is an effect layer; the code creates instances on it");
     }
     for (const PlacedInstance& i : room.instances) {
       const std::string at = who + " instance " + std::to_string(i.id);
@@ -371,8 +393,10 @@ bool Check_Rooms(const GameTables& tables, const std::vector<GameRoom>& rooms, s
       if (i.id > lastId)
         return Fail(error, at + ": above the header's last instance id " + std::to_string(lastId));
       const RoomLayer* layer = FindLayer(room, i.layer);
-      if (!layer || layer->effect) return Fail(error, at + ": layer \"" + i.layer + "\" is no instance layer of the room");
-      if (DescendsFrom(tables.objects, *row, "obj_window_shutter") && !FindLayer(room, game_assets::kLayerTriggers))
+      if (!layer || layer->effect)
+        return Fail(error, at + ": layer \"" + i.layer + "\" is no instance layer of the room");
+      if (DescendsFrom(tables.objects, *row, "obj_window_shutter") &&
+          !FindLayer(room, game_assets::kLayerTriggers))
         return Fail(error, who + ": shutters open onto the layer \"triggers\", which the room lacks");
     }
   }
@@ -392,18 +416,20 @@ bool Check_ModelFiles(const std::string& modelsFolder, std::string* error) {
   return true;
 }
 
-bool Check_GenericModels(const GameTables& tables, const std::vector<GameRoom>& rooms, const std::string& modelsFolder,
-                         std::string* error) {
+bool Check_GenericModels(const GameTables& tables, const std::vector<GameRoom>& rooms,
+                         const std::string& modelsFolder, std::string* error) {
   namespace fs = std::filesystem;
   for (const GameRoom& room : rooms)
     for (const PlacedInstance& i : room.instances) {
       const ObjectRow* row = Find(tables.objects, i.object);
-      if (!row || (!DescendsFrom(tables.objects, *row, "obj_model") && !DescendsFrom(tables.objects, *row, "obj_model_solid")))
+      if (!row || (!DescendsFrom(tables.objects, *row, "obj_model") &&
+                   !DescendsFrom(tables.objects, *row, "obj_model_solid")))
         continue;
       // Their Create events load it by this name alone, from the game's folder.
       if (fs::is_regular_file(fs::path(modelsFolder) / ".." / game_assets::kGenericModelFile)) return true;
-      return Fail(error, "room " + room.name + " instance " + std::to_string(i.id) + " (" + i.object + "): model file " +
-                             game_assets::kGenericModelFile + " missing beside the data file");
+      return Fail(error, "room " + room.name + " instance " + std::to_string(i.id) + " (" + i.object +
+                             "): model file " + game_assets::kGenericModelFile +
+                             " missing beside the data file");
     }
   return true;
 }

@@ -46,8 +46,8 @@ bool Check_Rooms(const GameTables& tables, const std::vector<GameRoom>& rooms, s
 bool Check_ModelFiles(const std::string& modelsFolder, std::string* error);
 // The generic model objects' mesh, beside the data file (the folder above
 // `modelsFolder`), when a room places one.
-bool Check_GenericModels(const GameTables& tables, const std::vector<GameRoom>& rooms, const std::string& modelsFolder,
-                         std::string* error);
+bool Check_GenericModels(const GameTables& tables, const std::vector<GameRoom>& rooms,
+                         const std::string& modelsFolder, std::string* error);
 
 // A header value as the writer takes it: header.txt's, else the fallback.
 std::string HeaderValue(const GameTables& tables, const char* key, const char* fallback);

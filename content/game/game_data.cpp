@@ -12,20 +12,20 @@
 #include "game/common/game_assets.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/image_qoi.h"
-#include "shell/writer/code/code_chunks.h"
 #include "shell/writer/assets/effects_chunk.h"
 #include "shell/writer/assets/font_chunk.h"
-#include "shell/writer/container/header_chunk.h"
-#include "shell/writer/container/list_chunks.h"
-#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/assets/page_packer.h"
-#include "shell/writer/scene/room_chunk.h"
-#include "shell/writer/code/script_chunk.h"
-#include "shell/writer/scene/sequence_chunk.h"
 #include "shell/writer/assets/shader_chunk.h"
 #include "shell/writer/assets/sound_chunks.h"
 #include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"
+#include "shell/writer/code/code_chunks.h"
+#include "shell/writer/code/script_chunk.h"
+#include "shell/writer/container/header_chunk.h"
+#include "shell/writer/container/list_chunks.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "shell/writer/scene/room_chunk.h"
+#include "shell/writer/scene/sequence_chunk.h"
 #include "shell/writer/scene/timeline_chunks.h"
 
 namespace gamedata {
@@ -50,11 +50,13 @@ bool SpriteImages(const SpriteRow& s, const BuildOptions& options, std::vector<d
   const std::string who = "sprite " + std::to_string(s.index) + " " + s.name;
   if (s.picture == "grey") {
     for (int32_t f = 0; f < s.frames; ++f)
-      out->push_back({s.width, s.height, std::vector<uint32_t>(static_cast<size_t>(s.width) * s.height, kGrey)});
+      out->push_back(
+          {s.width, s.height, std::vector<uint32_t>(static_cast<size_t>(s.width) * s.height, kGrey)});
     return true;
   }
   std::vector<uint8_t> bytes;
-  if (!ReadBytes(options.mediaFolder + "/" + s.picture, &bytes)) return *error = who + ": cannot read " + s.picture, false;
+  if (!ReadBytes(options.mediaFolder + "/" + s.picture, &bytes))
+    return *error = who + ": cannot read " + s.picture, false;
   int w = 0, h = 0;
   const uint8_t* rgba = ReadPNG(bytes.data(), static_cast<int>(bytes.size()), &w, &h, false);
   const bool fits = rgba && w == s.width * s.frames && h == s.height;
@@ -63,8 +65,8 @@ bool SpriteImages(const SpriteRow& s, const BuildOptions& options, std::vector<d
       datafile::PackImage image{s.width, s.height, {}};
       image.pixels.resize(static_cast<size_t>(s.width) * s.height);
       for (int32_t y = 0; y < s.height; ++y)
-        std::copy_n(reinterpret_cast<const uint32_t*>(rgba) + static_cast<size_t>(y) * w + f * s.width, s.width,
-                    image.pixels.begin() + static_cast<ptrdiff_t>(y) * s.width);
+        std::copy_n(reinterpret_cast<const uint32_t*>(rgba) + static_cast<size_t>(y) * w + f * s.width,
+                    s.width, image.pixels.begin() + static_cast<ptrdiff_t>(y) * s.width);
       out->push_back(std::move(image));
     }
   }
@@ -87,9 +89,10 @@ datafile::SpriteDef Sprite(const SpriteRow& s, std::vector<DataWriter::Label> fr
   return d;
 }
 
-bool RenderFont(const FontRow& f, const BuildOptions& options, datafile::PackImage* image, fontraster::Raster* raster,
-                std::string* error) {
-  if (!fontraster::Render(options.fontFolder + "/" + f.face, f.size, f.first, f.last, 512, 0, 2, raster, error)) {
+bool RenderFont(const FontRow& f, const BuildOptions& options, datafile::PackImage* image,
+                fontraster::Raster* raster, std::string* error) {
+  if (!fontraster::Render(options.fontFolder + "/" + f.face, f.size, f.first, f.last, 512, 0, 2, raster,
+                          error)) {
     *error = "font " + std::to_string(f.index) + " " + f.name + ": " + *error;
     return false;
   }
@@ -97,7 +100,8 @@ bool RenderFont(const FontRow& f, const BuildOptions& options, datafile::PackIma
   image->height = raster->height;
   image->trim = false;
   image->pixels.resize(raster->alpha.size());
-  for (size_t i = 0; i < raster->alpha.size(); ++i) image->pixels[i] = (uint32_t{raster->alpha[i]} << 24) | 0xFFFFFFu;
+  for (size_t i = 0; i < raster->alpha.size(); ++i)
+    image->pixels[i] = (uint32_t{raster->alpha[i]} << 24) | 0xFFFFFFu;
   if (f.edged) Font_Edge(*raster, image);
   return true;
 }
@@ -115,8 +119,14 @@ datafile::FontDef Font(const FontRow& f, const fontraster::Raster& raster, DataW
   d.ascender = raster.ascender;
   d.lineHeight = raster.lineHeight;
   for (const fontraster::Glyph& g : raster.glyphs)
-    d.glyphs.push_back({static_cast<uint16_t>(g.ch), static_cast<int16_t>(g.x), static_cast<int16_t>(g.y),
-                        static_cast<int16_t>(g.w), static_cast<int16_t>(g.h), static_cast<int16_t>(g.shift), 0, {}});
+    d.glyphs.push_back({static_cast<uint16_t>(g.ch),
+                        static_cast<int16_t>(g.x),
+                        static_cast<int16_t>(g.y),
+                        static_cast<int16_t>(g.w),
+                        static_cast<int16_t>(g.h),
+                        static_cast<int16_t>(g.shift),
+                        0,
+                        {}});
   return d;
 }
 
@@ -133,8 +143,8 @@ std::vector<std::optional<Def>> Slots(const std::vector<Row>& rows, Make make) {
 // The pictures of every sprite and font on texture pages.
 struct Pictures {
   std::vector<std::vector<DataWriter::Label>> spriteFrames;  // by row
-  std::vector<DataWriter::Label> fontPages;                   // by row
-  std::vector<fontraster::Raster> rasters;                    // by row
+  std::vector<DataWriter::Label> fontPages;                  // by row
+  std::vector<fontraster::Raster> rasters;                   // by row
   std::vector<datafile::PagePixels> pages;
 };
 
@@ -152,7 +162,8 @@ bool PackAlone(const datafile::PackImage& image, datafile::PackedPages* packed, 
   return true;
 }
 
-bool PackPictures(DataWriter& w, const GameTables& t, const BuildOptions& options, Pictures* out, std::string* error) {
+bool PackPictures(DataWriter& w, const GameTables& t, const BuildOptions& options, Pictures* out,
+                  std::string* error) {
   std::vector<datafile::PackImage> images;
   std::vector<size_t> firstImage;
   std::vector<bool> alone;  // by image
@@ -220,7 +231,8 @@ bool WriteSounds(DataWriter& w, const GameTables& t, const BuildOptions& options
                         return d;
                       }));
   datafile::WriteAUDO(w, audio);
-  datafile::WriteAGRP(w, std::vector<std::optional<datafile::AudioGroupDef>>{datafile::AudioGroupDef{"audiogroup_default"}});
+  datafile::WriteAGRP(
+      w, std::vector<std::optional<datafile::AudioGroupDef>>{datafile::AudioGroupDef{"audiogroup_default"}});
   return true;
 }
 
@@ -322,7 +334,8 @@ std::vector<std::optional<datafile::RoomDef>> Rooms(const GameTables& t, const s
       }
       r.instances.push_back(d);
     }
-    for (size_t k = 0; k < room.layers.size(); ++k) r.layers.push_back(Layer(room.layers[k], static_cast<int32_t>(k + 1), room));
+    for (size_t k = 0; k < room.layers.size(); ++k)
+      r.layers.push_back(Layer(room.layers[k], static_cast<int32_t>(k + 1), room));
     out.push_back(r);
   }
   return out;
@@ -337,7 +350,8 @@ std::string ByteCodeName(const std::string& name) {
 GameRoom FirstRoom() {
   GameRoom room;
   room.name = game_assets::kRoomNames[game_assets::kRoomFirst];
-  room.layers = {{game_assets::kLayerInstances, 0, false, true}, {game_assets::kLayerGreyscale, -100, true, false}};
+  room.layers = {{game_assets::kLayerInstances, 0, false, true},
+                 {game_assets::kLayerGreyscale, -100, true, false}};
   room.instances = {{"obj_camera", 100001, 0, 0}};
   return room;
 }
@@ -366,7 +380,8 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
   // name at run time: a table without it would leave them doing nothing.
   if (std::none_of(t.shaders.begin(), t.shaders.end(),
                    [](const ShaderRow& s) { return s.name == greyscale_effect::kShader; })) {
-    *error = std::string("shader ") + greyscale_effect::kShader + ": the greyscale layer filter's shader is missing";
+    *error = std::string("shader ") + greyscale_effect::kShader +
+             ": the greyscale layer filter's shader is missing";
     return false;
   }
   for (const ShaderRow& s : t.shaders) {
@@ -392,13 +407,16 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
 
     Pictures pictures;
     if (!PackPictures(w, t, options, &pictures, error)) return false;
-    datafile::WriteSPRT(w, Slots<datafile::SpriteDef>(t.sprites, [&](const SpriteRow& s, size_t k) {
-                          return Sprite(s, pictures.spriteFrames[k]);
-                        }),
-                        true);
-    datafile::WriteFONT(w, Slots<datafile::FontDef>(t.fonts, [&](const FontRow& f, size_t k) {
-                          return Font(f, pictures.rasters[k], pictures.fontPages[k]);
-                        }),
+    datafile::WriteSPRT(
+        w,
+        Slots<datafile::SpriteDef>(
+            t.sprites, [&](const SpriteRow& s, size_t k) { return Sprite(s, pictures.spriteFrames[k]); }),
+        true);
+    datafile::WriteFONT(w,
+                        Slots<datafile::FontDef>(t.fonts,
+                                                 [&](const FontRow& f, size_t k) {
+                                                   return Font(f, pictures.rasters[k], pictures.fontPages[k]);
+                                                 }),
                         kFormat);
     if (!WriteSounds(w, t, options, error)) return false;
     datafile::WriteSHDR(w, options.shaders);
@@ -425,7 +443,8 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
       scripts.push_back(datafile::ScriptDef{name, static_cast<int32_t>(code.size())});
       code.push_back(Entry("tql_Script_" + name, options));
     }
-    for (const std::string& file : t.staticGlobals) scripts.push_back(datafile::ScriptDef{file, globalEntries[file]});
+    for (const std::string& file : t.staticGlobals)
+      scripts.push_back(datafile::ScriptDef{file, globalEntries[file]});
     datafile::CodeReferences refs = datafile::WriteCODE(w, code, kFormat);
     datafile::WriteVARI(w, {}, refs.variables, kFormat);
     datafile::WriteFUNC(w, refs.functions, {}, kFormat);

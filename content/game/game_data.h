@@ -12,15 +12,15 @@
 #include "content/game/game_rooms.h"
 #include "content/game/game_tables.h"
 #include "font_raster.h"
-#include "shell/writer/code/bytecode_asm.h"
 #include "shell/writer/assets/page_packer.h"
 #include "shell/writer/assets/shader_chunk.h"
+#include "shell/writer/code/bytecode_asm.h"
 
 namespace gamedata {
 
 struct BuildOptions {
-  std::string fontFolder;   // where the font faces of fonts.txt stand
-  std::string mediaFolder;  // where pictures and sounds named by file stand
+  std::string fontFolder;    // where the font faces of fonts.txt stand
+  std::string mediaFolder;   // where pictures and sounds named by file stand
   std::string modelsFolder;  // where the model files must stand (empty: not checked)
   // The shader slots in index order, free slots absent (shaders are compiled
   // through the GPU layer by the caller).

@@ -78,28 +78,34 @@ bool ReadFile(const std::string& path, std::string* text) {
 }  // namespace
 
 bool Tables_ParseObjects(const std::string& text, std::vector<ObjectRow>* out, std::string* error) {
-  return ParseRows<ObjectRow>(
-      text, 6, "index name parent sprite mask flags events...", out, error,
-      [](const std::vector<std::string>& w, ObjectRow* o, std::string* reason) {
-        if (!Int(w[0], &o->index) || o->index < 0) return *reason = "bad object index " + w[0], false;
-        o->name = w[1];
-        o->parent = NameOrNone(w[2]);
-        o->sprite = NameOrNone(w[3]);
-        o->mask = NameOrNone(w[4]);
-        if (w[5] != "-") {
-          std::istringstream flags(w[5]);
-          for (std::string f; std::getline(flags, f, ',');) {
-            if (f == "visible") o->visible = true;
-            else if (f == "solid") o->solid = true;
-            else if (f == "persistent") o->persistent = true;
-            else if (f == "model") o->model = true;
-            else if (f == "abstract") o->abstract = true;
-            else return *reason = "object " + o->name + ": unknown flag " + f, false;
-          }
-        }
-        o->events.assign(w.begin() + 6, w.end());
-        return true;
-      });
+  return ParseRows<ObjectRow>(text, 6, "index name parent sprite mask flags events...", out, error,
+                              [](const std::vector<std::string>& w, ObjectRow* o, std::string* reason) {
+                                if (!Int(w[0], &o->index) || o->index < 0)
+                                  return *reason = "bad object index " + w[0], false;
+                                o->name = w[1];
+                                o->parent = NameOrNone(w[2]);
+                                o->sprite = NameOrNone(w[3]);
+                                o->mask = NameOrNone(w[4]);
+                                if (w[5] != "-") {
+                                  std::istringstream flags(w[5]);
+                                  for (std::string f; std::getline(flags, f, ',');) {
+                                    if (f == "visible")
+                                      o->visible = true;
+                                    else if (f == "solid")
+                                      o->solid = true;
+                                    else if (f == "persistent")
+                                      o->persistent = true;
+                                    else if (f == "model")
+                                      o->model = true;
+                                    else if (f == "abstract")
+                                      o->abstract = true;
+                                    else
+                                      return *reason = "object " + o->name + ": unknown flag " + f, false;
+                                  }
+                                }
+                                o->events.assign(w.begin() + 6, w.end());
+                                return true;
+                              });
 }
 
 bool Tables_ParseSprites(const std::string& text, std::vector<SpriteRow>* out, std::string* error) {
@@ -152,24 +158,23 @@ bool Tables_ParseFonts(const std::string& text, std::vector<FontRow>* out, std::
 }
 
 bool Tables_ParseShaders(const std::string& text, std::vector<ShaderRow>* out, std::string* error) {
-  return ParseRows<ShaderRow>(text, 2, "index name [source [defines...]] (name - for a free slot)", out, error,
-                              [](const std::vector<std::string>& w, ShaderRow* s, std::string* reason) {
-                                if (!Int(w[0], &s->index) || s->index < 0)
-                                  return *reason = "bad shader index " + w[0], false;
-                                s->name = NameOrNone(w[1]);
-                                if (s->name.empty()) return true;
-                                s->source = w.size() > 2 ? w[2] : "shaders/" + s->name;
-                                for (size_t k = 3; k < w.size(); ++k) {
-                                  const bool identifier =
-                                      !std::isdigit(static_cast<unsigned char>(w[k][0])) &&
-                                      std::all_of(w[k].begin(), w[k].end(), [](char c) {
-                                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-                                      });
-                                  if (!identifier) return *reason = "bad shader define " + w[k], false;
-                                  s->defines.push_back(w[k]);
-                                }
-                                return true;
-                              });
+  return ParseRows<ShaderRow>(
+      text, 2, "index name [source [defines...]] (name - for a free slot)", out, error,
+      [](const std::vector<std::string>& w, ShaderRow* s, std::string* reason) {
+        if (!Int(w[0], &s->index) || s->index < 0) return *reason = "bad shader index " + w[0], false;
+        s->name = NameOrNone(w[1]);
+        if (s->name.empty()) return true;
+        s->source = w.size() > 2 ? w[2] : "shaders/" + s->name;
+        for (size_t k = 3; k < w.size(); ++k) {
+          const bool identifier = !std::isdigit(static_cast<unsigned char>(w[k][0])) &&
+                                  std::all_of(w[k].begin(), w[k].end(), [](char c) {
+                                    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                                  });
+          if (!identifier) return *reason = "bad shader define " + w[k], false;
+          s->defines.push_back(w[k]);
+        }
+        return true;
+      });
 }
 
 bool Tables_ParseScripts(const std::string& text, GameTables* out, std::string* error) {

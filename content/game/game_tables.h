@@ -17,8 +17,8 @@ struct ObjectRow {
   std::string sprite;  // empty: none
   std::string mask;    // empty: none
   bool visible = false, solid = false, persistent = false;
-  bool model = false;     // its instances carry a model the director draws
-  bool abstract = false;  // a family's root that no room places
+  bool model = false;               // its instances carry a model the director draws
+  bool abstract = false;            // a family's root that no room places
   std::vector<std::string> events;  // as the compiled code names them: "Create_0", "Collision_obj_player"
   int line = 0;
 };

@@ -14,42 +14,100 @@ struct Run {
   const char* tail;
 };
 constexpr Run kRuns[] = {
-    {"agreement_0_voice_", 0, 7, ""},         {"agreement_1_voice_", 0, 2, ""},
-    {"agreement_1bis_voice_", 0, 2, ""},      {"agreement_1biscomma_voice_", 0, 2, ""},
-    {"agreement_1biscomma2_voice_", 0, 2, ""}, {"agreement_2_voice_", 0, 3, ""},
-    {"agreement_2bis_voice_", 0, 1, ""},      {"agreement_E_voice_", 0, 3, ""},
-    {"intro_", 1, 12, ""},                    {"credits_", 1, 5, ""},
-    {"moon_", 1, 7, ""},                      {"countdown_", 0, 7, ""},
+    {"agreement_0_voice_", 0, 7, ""},
+    {"agreement_1_voice_", 0, 2, ""},
+    {"agreement_1bis_voice_", 0, 2, ""},
+    {"agreement_1biscomma_voice_", 0, 2, ""},
+    {"agreement_1biscomma2_voice_", 0, 2, ""},
+    {"agreement_2_voice_", 0, 3, ""},
+    {"agreement_2bis_voice_", 0, 1, ""},
+    {"agreement_E_voice_", 0, 3, ""},
+    {"intro_", 1, 12, ""},
+    {"credits_", 1, 5, ""},
+    {"moon_", 1, 7, ""},
+    {"countdown_", 0, 7, ""},
     // The camera spots' numbers: 0-31, and 50 for the one outside the rooms'
     // run.
-    {"camera_", 0, 31, ""},                   {"camera_", 50, 50, ""},
+    {"camera_", 0, 31, ""},
+    {"camera_", 50, 50, ""},
 };
 
 constexpr const char* kKeys[] = {
-    "agreement_accept", "agreement_refuse", "agreement_clause",
-    "agreement_voice_mandatory", "agreement_voice_optional", "agreement_voice_interact", "agreement_1_voice_news",
-    "agreement_offer_health", "agreement_offer_bullets", "agreement_offer_recover", "agreement_offer_recover_full",
-    "agreement_offer_bw", "agreement_offer_greenslow", "agreement_offer_whiteweak", "agreement_offer_respawn",
+    "agreement_accept",
+    "agreement_refuse",
+    "agreement_clause",
+    "agreement_voice_mandatory",
+    "agreement_voice_optional",
+    "agreement_voice_interact",
+    "agreement_1_voice_news",
+    "agreement_offer_health",
+    "agreement_offer_bullets",
+    "agreement_offer_recover",
+    "agreement_offer_recover_full",
+    "agreement_offer_bw",
+    "agreement_offer_greenslow",
+    "agreement_offer_whiteweak",
+    "agreement_offer_respawn",
     "agreement_offer_reset",
-    "agreement_signed_sight", "agreement_signed_hear", "agreement_signed_speak", "agreement_signed_memories",
-    "agreement_signed_health", "agreement_signed_oblige", "agreement_signed_lobby", "agreement_signed_monsters",
-    "agreement_signed_bullets", "agreement_signed_bw", "agreement_signed_greenslow", "agreement_signed_redlure",
-    "agreement_signed_whiteweak", "agreement_signed_rednogun",
-    "intro_day", "intro_night",
-    "os_agreement", "os_agreement_current", "os_agreement_new_mandatory", "os_agreement_new_optional",
-    "os_agreement_new_none", "os_newagreement", "os_close", "code_openshutter", "cam_os", "cam_code", "cam_eyes",
-    "hush_sky", "hush_camera", "hush_blood", "voice_1", "voice_2",
-    "door_lock", "item_locker_locked", "item_gun_full", "item_gun_full_2", "trig_window", "trig_shutter_door",
+    "agreement_signed_sight",
+    "agreement_signed_hear",
+    "agreement_signed_speak",
+    "agreement_signed_memories",
+    "agreement_signed_health",
+    "agreement_signed_oblige",
+    "agreement_signed_lobby",
+    "agreement_signed_monsters",
+    "agreement_signed_bullets",
+    "agreement_signed_bw",
+    "agreement_signed_greenslow",
+    "agreement_signed_redlure",
+    "agreement_signed_whiteweak",
+    "agreement_signed_rednogun",
+    "intro_day",
+    "intro_night",
+    "os_agreement",
+    "os_agreement_current",
+    "os_agreement_new_mandatory",
+    "os_agreement_new_optional",
+    "os_agreement_new_none",
+    "os_newagreement",
+    "os_close",
+    "code_openshutter",
+    "cam_os",
+    "cam_code",
+    "cam_eyes",
+    "hush_sky",
+    "hush_camera",
+    "hush_blood",
+    "voice_1",
+    "voice_2",
+    "door_lock",
+    "item_locker_locked",
+    "item_gun_full",
+    "item_gun_full_2",
+    "trig_window",
+    "trig_shutter_door",
     // Stored by the rooms' creation code in the doors' and items' texts.
-    "door_studio_locked", "door_lobby_locked", "door_storage_locked", "door_storage_open", "door_clinic_locked",
-    "door_clinic_open", "door_locked", "item_camera", "item_crowbar", "item_gun", "key_clinic", "key_locker",
+    "door_studio_locked",
+    "door_lobby_locked",
+    "door_storage_locked",
+    "door_storage_open",
+    "door_clinic_locked",
+    "door_clinic_open",
+    "door_locked",
+    "item_camera",
+    "item_crowbar",
+    "item_gun",
+    "key_clinic",
+    "key_locker",
     "key_storage",
 };
 
 const char* const kLanguageNames[] = {"English", "Italian"};
 
 bool Fail(std::string* error, const std::string& key, int language, const std::string& reason) {
-  *error = key + (language >= 0 ? std::string(" (") + kLanguageNames[language] + ")" : std::string()) + ": " + reason;
+  *error = key + (language >= 0 ? std::string(" (") + kLanguageNames[language] + ")" : std::string()) + ": " +
+           reason;
   return false;
 }
 
@@ -75,11 +133,13 @@ bool CheckRules(const std::vector<const char*>& texts, const std::vector<std::st
       return Fail(error, "credits_5", language, "the same as credits_" + std::to_string(k));
   // Once the code is right the keypad shows this text and takes digits only
   // while the shown text is shorter than nine characters.
-  if (length(text("code_openshutter")) < 9) return Fail(error, "code_openshutter", language, "shorter than nine characters");
+  if (length(text("code_openshutter")) < 9)
+    return Fail(error, "code_openshutter", language, "shorter than nine characters");
   // A number or the greeting follows these texts directly.
   for (const char* key : {"agreement_signed_health", "agreement_signed_bullets", "agreement_offer_health",
                           "agreement_offer_bullets", "agreement_offer_recover", "item_gun_full", "intro_2"})
-    if (text(key).back() != ' ') return Fail(error, key, language, "does not end with a space before what follows");
+    if (text(key).back() != ' ')
+      return Fail(error, key, language, "does not end with a space before what follows");
   if (text("item_gun_full_2").front() != ' ')
     return Fail(error, "item_gun_full_2", language, "does not start with a space after the number");
   // No text gives a code other than the keypad's: any run of four digits or
@@ -125,7 +185,11 @@ bool Lang_CodePoints(const std::string& text, std::vector<char32_t>* out) {
   out->clear();
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    const int extra = b < 0x80             ? 0
+                      : (b & 0xE0) == 0xC0 ? 1
+                      : (b & 0xF0) == 0xE0 ? 2
+                      : (b & 0xF8) == 0xF0 ? 3
+                                           : -1;
     if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
     char32_t c = extra == 0 ? b : b & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -164,7 +228,8 @@ bool Lang_Check(std::span<const Text> table, std::string* error) {
       if (!Lang_CodePoints(text, &points)) return Fail(error, t.key, language, "not UTF-8");
       for (const char32_t c : points)
         if (c < 32 || c > 255 || (c >= 127 && c < 160))
-          return Fail(error, t.key, language, "character " + std::to_string(c) + " is no printable Latin-1 character");
+          return Fail(error, t.key, language,
+                      "character " + std::to_string(c) + " is no printable Latin-1 character");
       texts.push_back(text);
     }
     if (!CheckRules(texts, keys, language, error)) return false;

@@ -10,7 +10,8 @@ constexpr Text kTexts[] = {
     // ---- The agreement window ------------------------------------------------
     {"agreement_accept", "Sign", "Firma"},
     {"agreement_refuse", "Refuse", "Rifiuta"},
-    {"agreement_clause", "Signing binds you to every clause above.", "Firmando accetta ogni clausola qui sopra."},
+    {"agreement_clause", "Signing binds you to every clause above.",
+     "Firmando accetta ogni clausola qui sopra."},
 
     // ---- The announcements, read aloud as subtitles ---------------------------
     {"agreement_voice_mandatory", "A mandatory agreement is waiting for you on the computer.",
@@ -18,7 +19,8 @@ constexpr Text kTexts[] = {
     {"agreement_voice_optional", "An optional agreement is waiting for you on the computer.",
      "Un accordo facoltativo la attende sul computer."},
     {"agreement_voice_interact", "Go to the computer and read it.", "Vada al computer e lo legga."},
-    {"agreement_1_voice_news", "The terms of your stay have changed.", "Le condizioni del suo soggiorno sono cambiate."},
+    {"agreement_1_voice_news", "The terms of your stay have changed.",
+     "Le condizioni del suo soggiorno sono cambiate."},
     {"agreement_0_voice_0", "Your first agreement is already signed. Let me read it to you.",
      "Il suo primo accordo è già firmato. Glielo leggo."},
     {"agreement_0_voice_1", "You may keep your eyes, for now.", "Può tenere i suoi occhi, per ora."},
@@ -38,15 +40,20 @@ constexpr Text kTexts[] = {
     {"agreement_1bis_voice_0", "Every wound you carry can be healed.", "Ogni ferita che porta può guarire."},
     {"agreement_1bis_voice_1", "The price: white floors will make you frail.",
      "Il prezzo: i pavimenti bianchi la renderanno fragile."},
-    {"agreement_1bis_voice_2", "Sign it or refuse it. The choice is yours.", "Firmi o rifiuti. La scelta è sua."},
-    {"agreement_1biscomma_voice_0", "Another offer. Read it carefully.", "Un'altra offerta. La legga con attenzione."},
+    {"agreement_1bis_voice_2", "Sign it or refuse it. The choice is yours.",
+     "Firmi o rifiuti. La scelta è sua."},
+    {"agreement_1biscomma_voice_0", "Another offer. Read it carefully.",
+     "Un'altra offerta. La legga con attenzione."},
     {"agreement_1biscomma_voice_1", "It gives, and it takes.", "Dà, e toglie."},
-    {"agreement_1biscomma_voice_2", "Nothing in this building is free.", "Niente in questo edificio è gratis."},
+    {"agreement_1biscomma_voice_2", "Nothing in this building is free.",
+     "Niente in questo edificio è gratis."},
     {"agreement_1biscomma2_voice_0", "One more offer, and then I will be quiet.",
      "Un'ultima offerta, poi starò zitto."},
-    {"agreement_1biscomma2_voice_1", "Think of what you still have to lose.", "Pensi a ciò che ha ancora da perdere."},
+    {"agreement_1biscomma2_voice_1", "Think of what you still have to lose.",
+     "Pensi a ciò che ha ancora da perdere."},
     {"agreement_1biscomma2_voice_2", "Decide.", "Decida."},
-    {"agreement_2_voice_0", "The house is waiting beyond the shutters.", "La casa aspetta oltre le serrande."},
+    {"agreement_2_voice_0", "The house is waiting beyond the shutters.",
+     "La casa aspetta oltre le serrande."},
     {"agreement_2_voice_1", "Its colours will leave you there.", "Là i colori la abbandoneranno."},
     {"agreement_2_voice_2", "Red floors will call the residents to you.",
      "I pavimenti rossi chiameranno gli ospiti da lei."},
@@ -76,13 +83,16 @@ constexpr Text kTexts[] = {
     {"agreement_signed_speak", "You may keep your voice.", "Può tenere la voce."},
     {"agreement_signed_memories", "You may keep your memories.", "Può tenere i ricordi."},
     {"agreement_signed_health", "Wounds you can bear: ", "Ferite sopportabili: "},
-    {"agreement_signed_oblige", "You will honour every agreement you sign.", "Rispetterà ogni accordo che firma."},
+    {"agreement_signed_oblige", "You will honour every agreement you sign.",
+     "Rispetterà ogni accordo che firma."},
     {"agreement_signed_lobby", "The lobby is open to you.", "L'atrio è aperto per lei."},
     {"agreement_signed_monsters", "The residents are awake.", "Gli ospiti sono svegli."},
     {"agreement_signed_bullets", "Rounds per loading: ", "Colpi per caricatore: "},
     {"agreement_signed_bw", "You see the world without colour.", "Vede il mondo senza colori."},
-    {"agreement_signed_greenslow", "You may not run on green floors.", "Non può correre sui pavimenti verdi."},
-    {"agreement_signed_redlure", "Red floors call the residents to you.", "I pavimenti rossi chiamano gli ospiti."},
+    {"agreement_signed_greenslow", "You may not run on green floors.",
+     "Non può correre sui pavimenti verdi."},
+    {"agreement_signed_redlure", "Red floors call the residents to you.",
+     "I pavimenti rossi chiamano gli ospiti."},
     {"agreement_signed_whiteweak", "White floors make you frail.", "I pavimenti bianchi la rendono fragile."},
     {"agreement_signed_rednogun", "You may not fire on red floors.", "Non può sparare sui pavimenti rossi."},
 
@@ -169,7 +179,8 @@ constexpr Text kTexts[] = {
 
     // ---- Hush lines and murmurs ----------------------------------------------
     {"hush_sky", "Point the camera at the sky.", "Punti la telecamera verso il cielo."},
-    {"hush_camera", "Something moved in front of the camera.", "Qualcosa si è mosso davanti alla telecamera."},
+    {"hush_camera", "Something moved in front of the camera.",
+     "Qualcosa si è mosso davanti alla telecamera."},
     {"hush_blood", "There is blood on the panels.", "C'è del sangue sui pannelli."},
     {"voice_1", "Is someone there?", "C'è qualcuno?"},
     {"voice_2", "Go away... go away...", "Vattene... vattene..."},
@@ -218,6 +229,8 @@ constexpr Text kTexts[] = {
 
 }  // namespace
 
-std::span<const Text> Lang_Table() { return kTexts; }
+std::span<const Text> Lang_Table() {
+  return kTexts;
+}
 
 }  // namespace lang

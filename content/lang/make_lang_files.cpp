@@ -27,7 +27,8 @@ int Refuse(const std::string& what) {
 
 // Every character of both languages has a glyph in each font, inside the
 // range the font was rendered with.
-bool CheckGlyphs(const std::string& fontFolder, const std::vector<gamedata::FontRow>& fonts, std::string* error) {
+bool CheckGlyphs(const std::string& fontFolder, const std::vector<gamedata::FontRow>& fonts,
+                 std::string* error) {
   for (const lang::Text& t : lang::Lang_Table()) {
     for (int language = 0; language < 2; ++language) {
       std::vector<char32_t> points;
@@ -40,8 +41,8 @@ bool CheckGlyphs(const std::string& fontFolder, const std::vector<gamedata::Font
         for (const char32_t c : characters)
           if (c < static_cast<char32_t>(f.first) || c > static_cast<char32_t>(f.last)) missing.push_back(c);
         if (!missing.empty()) {
-          *error = std::string(t.key) + ": character " + std::to_string(missing.front()) + " has no glyph in font " +
-                   std::to_string(f.index) + " " + f.name;
+          *error = std::string(t.key) + ": character " + std::to_string(missing.front()) +
+                   " has no glyph in font " + std::to_string(f.index) + " " + f.name;
           return false;
         }
       }
@@ -65,12 +66,17 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
   std::string fonts, fontTable, out;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--fonts") == 0) fonts = argv[i + 1];
-    else if (std::strcmp(argv[i], "--font-table") == 0) fontTable = argv[i + 1];
-    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+    if (std::strcmp(argv[i], "--fonts") == 0)
+      fonts = argv[i + 1];
+    else if (std::strcmp(argv[i], "--font-table") == 0)
+      fontTable = argv[i + 1];
+    else if (std::strcmp(argv[i], "--out") == 0)
+      out = argv[i + 1];
   }
   if (fonts.empty() || fontTable.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: make_lang_files --fonts <font folder> --font-table <fonts.txt> --out <game folder>\n");
+    std::fprintf(
+        stderr,
+        "usage: make_lang_files --fonts <font folder> --font-table <fonts.txt> --out <game folder>\n");
     return 2;
   }
   std::string error;
@@ -83,7 +89,8 @@ int main(int argc, char** argv) {
   if (!CheckGlyphs(fonts, rows, &error)) return Refuse(error);
   for (int language = 0; language < 2; ++language) {
     const std::string path = out + "/" + game_assets::kLanguageFiles[language];
-    if (!WriteWhole(path, lang::Lang_FileText(lang::Lang_Table(), language))) return Refuse("cannot write " + path);
+    if (!WriteWhole(path, lang::Lang_FileText(lang::Lang_Table(), language)))
+      return Refuse("cannot write " + path);
   }
   return 0;
 }

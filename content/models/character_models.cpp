@@ -64,12 +64,24 @@ namespace {
 struct Vec3 {
   double x = 0, y = 0, z = 0;
 };
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec3 unit(Vec3 a) { return a * (1 / std::sqrt(dot(a, a))); }
+Vec3 operator+(Vec3 a, Vec3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(Vec3 a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+double dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3 unit(Vec3 a) {
+  return a * (1 / std::sqrt(dot(a, a)));
+}
 
 struct Quat {
   double x = 0, y = 0, z = 0, w = 1;
@@ -78,7 +90,9 @@ Quat mul(Quat a, Quat b) {
   return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
           a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-Quat conj(Quat q) { return {-q.x, -q.y, -q.z, q.w}; }
+Quat conj(Quat q) {
+  return {-q.x, -q.y, -q.z, q.w};
+}
 Quat axis_angle(Vec3 axis, double degrees) {
   const double h = degrees * M_PI / 360, s = std::sin(h);
   return {axis.x * s, axis.y * s, axis.z * s, std::cos(h)};
@@ -112,22 +126,45 @@ struct Rigid {
   Quat r;
   Vec3 t;
 };
-Rigid compose(const Rigid& a, const Rigid& b) { return {mul(a.r, b.r), a.t + rotate(a.r, b.t)}; }
+Rigid compose(const Rigid& a, const Rigid& b) {
+  return {mul(a.r, b.r), a.t + rotate(a.r, b.t)};
+}
 // Turning by r about the point c.
-Rigid about(Quat r, Vec3 c) { return {r, c - rotate(r, c)}; }
+Rigid about(Quat r, Vec3 c) {
+  return {r, c - rotate(r, c)};
+}
 
 pmf_file::DQ to_dq(const Rigid& m) {
   // Dual part 1/2 (t, 0) r.
   const Quat d = mul({m.t.x, m.t.y, m.t.z, 0}, m.r);
-  return {float(m.r.x), float(m.r.y), float(m.r.z), float(m.r.w),
+  return {float(m.r.x),   float(m.r.y),   float(m.r.z),   float(m.r.w),
           float(d.x / 2), float(d.y / 2), float(d.z / 2), float(d.w / 2)};
 }
 
 // ---- the rig -----------------------------------------------------------------
 
 enum Node {
-  kRoot, kPelvis, kChest, kNeck, kHead, kRClav, kRUpper, kRFore, kRHand, kLClav, kLUpper, kLFore, kLHand,
-  kRHip, kRThigh, kRShin, kRFoot, kLHip, kLThigh, kLShin, kLFoot
+  kRoot,
+  kPelvis,
+  kChest,
+  kNeck,
+  kHead,
+  kRClav,
+  kRUpper,
+  kRFore,
+  kRHand,
+  kLClav,
+  kLUpper,
+  kLFore,
+  kLHand,
+  kRHip,
+  kRThigh,
+  kRShin,
+  kRFoot,
+  kLHip,
+  kLThigh,
+  kLShin,
+  kLFoot
 };
 static_assert(kNodeCount == kLFoot + 1 && kRUpper == kRightUpperArm && kLUpper == kLeftUpperArm);
 constexpr int kParent[kNodeCount] = {0, 0, 1, 2, 3, 2, 5, 6, 7, 2, 9, 10, 11, 1, 13, 14, 15, 1, 17, 18, 19};
@@ -144,17 +181,41 @@ struct Body {
 
 const Body kBodies[kCharacterCount] = {
     // The player: a young woman in a jacket and trousers.
-    {440, 372, 335, 230, 50, 352, 278, 210, 178, 24, 122, 20, 42, 40, 24, 27, 30, 10, 14,
-     {0xE0B8A0, 0x3A5F8A, 0x2E2E3A, 0x5A3A22, 0x201810, 0x9A9AA8, 0x303030, 0xC04040}},
+    {440, 372, 335, 230, 50,
+     352, 278, 210, 178, 24,
+     122, 20,  42,  40,  24,
+     27,  30,  10,  14,  {0xE0B8A0, 0x3A5F8A, 0x2E2E3A, 0x5A3A22, 0x201810, 0x9A9AA8, 0x303030, 0xC04040}},
     // The doll: thin limbs, a big pale head, a dress.
-    {440, 360, 320, 235, 44, 338, 268, 205, 178, 20, 125, 22, 34, 34, 22, 40, 40, 7, 9,
-     {0xF0E6DA, 0x8A2A3A, 0x6A1A2A, 0x2A1A12, 0x101010, 0x909090, 0x1A0A0A, 0xFFFFFF}},
+    {440, 360, 320, 235, 44,
+     338, 268, 205, 178, 20,
+     125, 22,  34,  34,  22,
+     40,  40,  7,   9,   {0xF0E6DA, 0x8A2A3A, 0x6A1A2A, 0x2A1A12, 0x101010, 0x909090, 0x1A0A0A, 0xFFFFFF}},
     // The toy: stocky, short legs, a round head.
-    {430, 340, 300, 190, 56, 318, 250, 190, 160, 28, 100, 18, 40, 50, 34, 46, 44, 13, 17,
-     {0xC8A070, 0x6A8A3A, 0x4A5A2A, 0x7A5030, 0x302010, 0x8A8A8A, 0x202020, 0xD0D040}},
+    {430, 340, 300, 190, 56,
+     318, 250, 190, 160, 28,
+     100, 18,  40,  50,  34,
+     46,  44,  13,  17,  {0xC8A070, 0x6A8A3A, 0x4A5A2A, 0x7A5030, 0x302010, 0x8A8A8A, 0x202020, 0xD0D040}},
     // The keeper: tall and thin, in a long pale coat, a figure that stands
     // out of the yard's dark when one looks for it.
-    {470, 398, 358, 250, 50, 376, 292, 215, 180, 22, 130, 20, 40, 38, 24, 26, 28, 9, 12,
+    {470,
+     398,
+     358,
+     250,
+     50,
+     376,
+     292,
+     215,
+     180,
+     22,
+     130,
+     20,
+     40,
+     38,
+     24,
+     26,
+     28,
+     9,
+     12,
      {0xB8B0A8, 0xC8C4B8, 0xA8A498, 0x0A0A0A, 0x080808, 0x707070, 0x101014, 0x802020},
      // Its face and hands glow faintly: it is watched from across the fog,
      // where lit colours lose much of themselves.
@@ -229,7 +290,9 @@ double smooth(double u) {
   u = std::clamp(u, 0.0, 1.0);
   return u * u * (3 - 2 * u);
 }
-double bump(double u) { return std::sin(M_PI * std::clamp(u, 0.0, 1.0)); }
+double bump(double u) {
+  return std::sin(M_PI * std::clamp(u, 0.0, 1.0));
+}
 
 // Limbs hanging down turn forward with +x; the spine leans forward with -x.
 void arms_forward(Pose& p, double degrees) {
@@ -405,7 +468,8 @@ Pose pose_of(Motion m, double t) {
       p.turn[kRUpper].x += 25 * bump(t);
       break;
     case Motion::kDoorOpen: {
-      const double reach = smooth(t / 0.4), push = smooth((t - 0.4) / 0.3), back = 1 - smooth((t - 0.8) / 0.2);
+      const double reach = smooth(t / 0.4), push = smooth((t - 0.4) / 0.3),
+                   back = 1 - smooth((t - 0.8) / 0.2);
       p.turn[kRUpper].x = (60 + 25 * push) * reach * back;
       p.turn[kRFore].x = (40 - 35 * push) * reach * back;
       p.turn[kChest].x = -10 * push * back;
@@ -532,7 +596,8 @@ void add_box(pmf_file::Part& part, Vec3 a, Vec3 b, double w, double d, double ex
     part.add_vertex(v);
   };
   // Each face: the axis it faces along, its sign, and its four corners.
-  const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+  const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
   for (int f = 0; f < 6; ++f) {
     const Vec3 n = ax[f / 2] * ((f % 2) ? 1.0 : -1.0);
     Vec3 q[4];
@@ -543,7 +608,9 @@ void add_box(pmf_file::Part& part, Vec3 a, Vec3 b, double w, double d, double ex
   }
 }
 
-int bone_of(int node) { return node - 1; }  // every node but the root is a bone
+int bone_of(int node) {
+  return node - 1;
+}  // every node but the root is a bone
 
 void add_limb(pmf_file::Part& part, const std::array<Vec3, kNodeCount>& pos, int node, double w, double d,
               double ext, Colour c) {
@@ -553,10 +620,10 @@ void add_limb(pmf_file::Part& part, const std::array<Vec3, kNodeCount>& pos, int
 void add_head(pmf_file::Part& part, const Body& b, const std::array<Vec3, kNodeCount>& pos) {
   add_limb(part, pos, kHead, b.headW, b.headD, 4, kSkin);
   // Hair over the back and top of the head, a nose to show the front.
-  add_box(part, pos[kHead] + Vec3{0, -b.headD * 0.35, -20}, pos[kHead] + Vec3{0, -b.headD * 0.35, 8}, b.headW + 3,
-          b.headD * 0.75, 0, bone_of(kHead), kHair);
-  add_box(part, pos[kHead] + Vec3{0, b.headD, -(b.top - b.neck) * 0.55}, pos[kHead] + Vec3{0, b.headD + 8, -(b.top - b.neck) * 0.55},
-          4, 5, 0, bone_of(kHead), kAccent);
+  add_box(part, pos[kHead] + Vec3{0, -b.headD * 0.35, -20}, pos[kHead] + Vec3{0, -b.headD * 0.35, 8},
+          b.headW + 3, b.headD * 0.75, 0, bone_of(kHead), kHair);
+  add_box(part, pos[kHead] + Vec3{0, b.headD, -(b.top - b.neck) * 0.55},
+          pos[kHead] + Vec3{0, b.headD + 8, -(b.top - b.neck) * 0.55}, 4, 5, 0, bone_of(kHead), kAccent);
 }
 
 void add_body(pmf_file::Part& part, Character who, const Body& b, const std::array<Vec3, kNodeCount>& pos) {
@@ -579,8 +646,8 @@ void add_body(pmf_file::Part& part, Character who, const Body& b, const std::arr
   if (who == kDoll || who == kKeeper) {
     // A skirt (the doll's dress, the keeper's coat tails) on the pelvis.
     const double len = who == kDoll ? 80 : 130;
-    add_box(part, pos[kPelvis] + Vec3{0, 0, -len}, pos[kPelvis], b.torsoW * 1.1, b.torsoD * 1.2, 0, bone_of(kPelvis),
-            who == kDoll ? kTop : kBottom);
+    add_box(part, pos[kPelvis] + Vec3{0, 0, -len}, pos[kPelvis], b.torsoW * 1.1, b.torsoD * 1.2, 0,
+            bone_of(kPelvis), who == kDoll ? kTop : kBottom);
   }
 }
 
@@ -644,7 +711,8 @@ std::string check_character(const pmf_file::Model& m, Character who) {
   for (int n = 1; n < kNodeCount; ++n) {
     const pmf_file::DQ& q = m.nodes[n].dq;
     const Vec3 along = position(q) - position(m.nodes[m.nodes[n].parent].dq);
-    if (!m.nodes[n].bone || dot(along, along) < 1) return "node " + std::to_string(n) + " is no bone of length";
+    if (!m.nodes[n].bone || dot(along, along) < 1)
+      return "node " + std::to_string(n) + " is no bone of length";
     const Quat r{q[0], q[1], q[2], q[3]};
     const Vec3 x = rotate(r, {1, 0, 0}), y = rotate(r, {0, 1, 0}), z = rotate(r, {0, 0, 1});
     if (dot(x, unit(along)) < 0.9999 || dot(cross(z, x), y) < 0.9999)

@@ -18,16 +18,38 @@ namespace characters {
 enum Character : uint8_t { kPlayer = 0, kDoll, kToy, kKeeper, kCharacterCount };
 
 struct CharacterFile {
-  const char* file;   // the name the game loads, under models/
+  const char* file;  // the name the game loads, under models/
   int parts;
   int textures;
 };
 extern const CharacterFile kFiles[kCharacterCount];
 
 enum class Motion : uint8_t {
-  kIdle, kIdleHurt, kWalk, kWalkHurt, kWalkBack, kRun, kWalkAim, kAimGun, kAimCrowbar, kFireGun,
-  kFireCrowbar, kSit, kStandUp, kPickup, kPickupCrouch, kDoorOpen, kJumpOver, kHurt, kDying, kDead,
-  kAttack, kHanged, kHangedLow, kClimbDown, kAmbush
+  kIdle,
+  kIdleHurt,
+  kWalk,
+  kWalkHurt,
+  kWalkBack,
+  kRun,
+  kWalkAim,
+  kAimGun,
+  kAimCrowbar,
+  kFireGun,
+  kFireCrowbar,
+  kSit,
+  kStandUp,
+  kPickup,
+  kPickupCrouch,
+  kDoorOpen,
+  kJumpOver,
+  kHurt,
+  kDying,
+  kDead,
+  kAttack,
+  kHanged,
+  kHangedLow,
+  kClimbDown,
+  kAmbush
 };
 
 struct ClipEntry {
@@ -40,7 +62,9 @@ struct ClipEntry {
 extern const ClipEntry kClips[];
 extern const int kClipCount;
 
-inline bool carries(const ClipEntry& c, Character who) { return (c.who >> who) & 1u; }
+inline bool carries(const ClipEntry& c, Character who) {
+  return (c.who >> who) & 1u;
+}
 
 inline constexpr int kNodeCount = 21;
 // The bones shader asset 0 takes (u_boneDQ in shaders/shd_character.vsh).

@@ -80,7 +80,8 @@ std::vector<std::string> Split(const std::string& s, char at) {
 
 }  // namespace
 
-void Mesh::Triangle(V3 a, V3 b, V3 c, V3 normal, double ua, double ta, double ub, double tb, double uc, double tc) {
+void Mesh::Triangle(V3 a, V3 b, V3 c, V3 normal, double ua, double ta, double ub, double tb, double uc,
+                    double tc) {
   const V3 n = Unit(normal);
   corners_.push_back({a, n, ua, ta});
   corners_.push_back({b, n, ub, tb});
@@ -180,7 +181,9 @@ void Mesh::Sphere(V3 centre, double radius, int rings, int segments, UvRect uv) 
   for (int r = 0; r < rings; ++r)
     for (int s = 0; s < segments; ++s) {
       const V3 a = at(r, s), b = at(r + 1, s), c = at(r + 1, s + 1), d = at(r, s + 1);
-      auto corner = [&](V3 n, int ring, int seg) { corners_.push_back({centre + n * radius, n, u(seg), t(ring)}); };
+      auto corner = [&](V3 n, int ring, int seg) {
+        corners_.push_back({centre + n * radius, n, u(seg), t(ring)});
+      };
       if (r > 0) corner(a, r, s), corner(b, r + 1, s), corner(d, r, s + 1);
       if (r + 1 < rings) corner(d, r, s + 1), corner(b, r + 1, s), corner(c, r + 1, s + 1);
     }
@@ -226,7 +229,9 @@ bool Obj_Check(const std::string& text, std::string* error) {
   int counts[3] = {0, 0, 0};  // positions, texture coordinates, normals
   int number = 0;
   std::istringstream in(text);
-  auto fail = [&](const std::string& why) { return *error = "line " + std::to_string(number) + ": " + why, false; };
+  auto fail = [&](const std::string& why) {
+    return *error = "line " + std::to_string(number) + ": " + why, false;
+  };
   for (std::string line; std::getline(in, line);) {
     ++number;
     if (line.find('\t') != std::string::npos || line.find('\r') != std::string::npos)
@@ -237,7 +242,8 @@ bool Obj_Check(const std::string& text, std::string* error) {
     const int kind = key == "v" ? 0 : key == "vt" ? 1 : key == "vn" ? 2 : key == "f" ? 3 : -1;
     if (kind < 0) return fail("\"" + key + "\" is not a line the reader takes");
     const size_t wanted = kind == 1 ? 3 : 4;
-    if (terms.size() != wanted) return fail("\"" + key + "\" wants " + std::to_string(wanted - 1) + " terms, one space apart");
+    if (terms.size() != wanted)
+      return fail("\"" + key + "\" wants " + std::to_string(wanted - 1) + " terms, one space apart");
     for (size_t k = 1; k < terms.size(); ++k) {
       if (kind < 3) {
         if (!IsNumber(terms[k])) return fail("\"" + terms[k] + "\" is not a plain decimal number");
@@ -246,7 +252,8 @@ bool Obj_Check(const std::string& text, std::string* error) {
       const std::vector<std::string> parts = Split(terms[k], '/');
       if (parts.size() != 3) return fail("corner \"" + terms[k] + "\" is not position/texture/normal");
       for (int p = 0; p < 3; ++p)
-        if (!IsIndex(parts[p], counts[p])) return fail("corner \"" + terms[k] + "\" names no element read before it");
+        if (!IsIndex(parts[p], counts[p]))
+          return fail("corner \"" + terms[k] + "\" names no element read before it");
     }
     if (kind < 3) ++counts[kind];
   }

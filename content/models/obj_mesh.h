@@ -21,9 +21,15 @@ namespace props {
 struct V3 {
   double x = 0, y = 0, z = 0;
 };
-inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline V3 operator+(V3 a, V3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator-(V3 a, V3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator*(V3 a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
 
 // A rectangle of the picture: left, top, right, bottom in 0..1.
 struct UvRect {
@@ -41,7 +47,8 @@ class Mesh {
  public:
   // One triangle, its corners counter-clockwise seen from the side its
   // normal points to.
-  void Triangle(V3 a, V3 b, V3 c, V3 normal, double ua, double ta, double ub, double tb, double uc, double tc);
+  void Triangle(V3 a, V3 b, V3 c, V3 normal, double ua, double ta, double ub, double tb, double uc,
+                double tc);
   // A flat quad as seen from its front: top-left, top-right, bottom-right,
   // bottom-left, which take the same corners of the picture's rectangle.
   void Quad(V3 a, V3 b, V3 c, V3 d, UvRect uv);

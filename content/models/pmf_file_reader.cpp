@@ -79,7 +79,8 @@ bool read_textures(Cursor& c, Model* m) {
   if (!c.u8(&n, "texture count")) return false;
   m->textures.resize(n);
   for (Texture& t : m->textures) {
-    if (!c.str(&t.name, "texture name") || !c.u16(&t.width, "texture width") || !c.u16(&t.height, "texture height") ||
+    if (!c.str(&t.name, "texture name") || !c.u16(&t.width, "texture width") ||
+        !c.u16(&t.height, "texture height") ||
         !c.raw(&t.rgba, std::size_t(t.width) * t.height * 4, "texture pixels"))
       return false;
   }
@@ -92,8 +93,9 @@ bool read_parts(Cursor& c, Model* m) {
   m->parts.resize(n);
   for (Part& p : m->parts) {
     uint32_t size;
-    if (!c.u32(&size, "part size") || !c.raw(&p.mesh, size, "part mesh") || !c.str(&p.material, "material name") ||
-        !c.str(&p.texture, "part texture name") || !c.u8(&p.visible, "part visibility"))
+    if (!c.u32(&size, "part size") || !c.raw(&p.mesh, size, "part mesh") ||
+        !c.str(&p.material, "material name") || !c.str(&p.texture, "part texture name") ||
+        !c.u8(&p.visible, "part visibility"))
       return false;
   }
   return true;
@@ -104,8 +106,8 @@ bool read_rig(Cursor& c, Model* m) {
   if (!c.u32(&n, "node count")) return false;
   for (uint32_t i = 0; i < n; ++i) {
     Node node;
-    if (!c.dq(&node.dq, "node frame") || !c.u32(&node.parent, "node parent") || !c.u8(&node.bone, "bone flag") ||
-        !c.u8(&node.locked, "locked flag"))
+    if (!c.dq(&node.dq, "node frame") || !c.u32(&node.parent, "node parent") ||
+        !c.u8(&node.bone, "bone flag") || !c.u8(&node.locked, "locked flag"))
       return false;
     for (float& f : node.vector)
       if (!c.f32(&f, "node vector")) return false;
@@ -120,8 +122,8 @@ bool read_clips(Cursor& c, Model* m) {
   m->clips.resize(n);
   for (Clip& clip : m->clips) {
     uint32_t k;
-    if (!c.str(&clip.name, "clip name") || !c.u8(&clip.loop, "clip loop") || !c.f32(&clip.play_time, "play time") ||
-        !c.u8(&clip.interpolation, "interpolation") ||
+    if (!c.str(&clip.name, "clip name") || !c.u8(&clip.loop, "clip loop") ||
+        !c.f32(&clip.play_time, "play time") || !c.u8(&clip.interpolation, "interpolation") ||
         !c.u8(&clip.sample_frame_multiplier, "sample frame multiplier") || !c.u32(&k, "keyframe count"))
       return false;
     for (uint32_t i = 0; i < k; ++i) {

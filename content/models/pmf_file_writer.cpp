@@ -11,8 +11,12 @@ class Bytes {
  public:
   explicit Bytes(std::vector<uint8_t>& out) : out_(out) {}
   void u8(uint32_t v) { out_.push_back(static_cast<uint8_t>(v)); }
-  void u16(uint32_t v) { for (int i = 0; i < 2; ++i) u8(v >> (8 * i)); }
-  void u32(uint32_t v) { for (int i = 0; i < 4; ++i) u8(v >> (8 * i)); }
+  void u16(uint32_t v) {
+    for (int i = 0; i < 2; ++i) u8(v >> (8 * i));
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) u8(v >> (8 * i));
+  }
   void f32(float f) {
     uint32_t v;
     std::memcpy(&v, &f, 4);
@@ -111,7 +115,8 @@ std::string check_clip(const Clip& c, std::size_t nodes) {
   if (!(c.play_time > 0)) return where + ": play time not positive";
   float last = -1;
   for (const Keyframe& k : c.keyframes) {
-    if (!(k.time >= 0 && k.time <= 1) || k.time <= last) return where + ": keyframe times not rising in [0, 1]";
+    if (!(k.time >= 0 && k.time <= 1) || k.time <= last)
+      return where + ": keyframe times not rising in [0, 1]";
     last = k.time;
     if (k.nodes.size() != nodes) return where + ": a keyframe does not hold one value per node";
   }
@@ -180,7 +185,8 @@ std::string check_model(const Model& m) {
     if (t.rgba.size() != want) return "texture \"" + t.name + "\": pixels do not match its size";
   }
   for (std::size_t i = 0; i < m.parts.size(); ++i) {
-    if (!names.count(m.parts[i].texture)) return "part " + std::to_string(i) + ": no texture record of its name";
+    if (!names.count(m.parts[i].texture))
+      return "part " + std::to_string(i) + ": no texture record of its name";
     if (std::string e = check_vertices(m.parts[i], i, m.nodes.size()); !e.empty()) return e;
   }
   for (std::size_t n = 1; n < m.nodes.size(); ++n)

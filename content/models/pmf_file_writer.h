@@ -44,7 +44,7 @@ struct Texture {
 struct Part {
   std::vector<uint8_t> mesh;  // consecutive 44-byte vertices, three a triangle
   std::string material = "Default";
-  std::string texture;        // the name of a texture record
+  std::string texture;  // the name of a texture record
   uint8_t visible = 1;
 
   void add_vertex(const Vertex& v);
@@ -101,6 +101,8 @@ std::string check_model(const Model& model);
 
 // Keyframe times survive the 32-bit float and the reader's rounding down to
 // thousandths when written a little above a whole thousandth.
-inline float keyframe_time(int thousandths) { return static_cast<float>(thousandths / 1000.0 + 0.0002); }
+inline float keyframe_time(int thousandths) {
+  return static_cast<float>(thousandths / 1000.0 + 0.0002);
+}
 
 }  // namespace pmf_file

@@ -12,7 +12,8 @@ namespace {
 
 using namespace pictures;
 
-void B(Mesh& m, double x0, double y0, double z0, double x1, double y1, double z1, UvRect uv, uint8_t sides = kAllSides) {
+void B(Mesh& m, double x0, double y0, double z0, double x1, double y1, double z1, UvRect uv,
+       uint8_t sides = kAllSides) {
   m.Box({x0, y0, z0}, {x1, y1, z1}, uv, sides);
 }
 
@@ -167,17 +168,39 @@ Mesh Model_DoorFrame() {
   return m;
 }
 
-Mesh Model_Lock() { return Padlock(false); }
-Mesh Model_LockBroken() { return Padlock(true); }
-Mesh Model_Window() { return BoardedWindow(10, 2.1, 16, 40, false); }
-Mesh Model_WindowBroken() { return BoardedWindow(10, 2.1, 16, 40, true); }
-Mesh Model_MapWindow() { return BoardedWindow(12, 2.6, 14, 42, false); }
-Mesh Model_MapWindowBroken() { return BoardedWindow(12, 2.6, 14, 42, true); }
-Mesh Model_ShutterClosed() { return Shutter(10, 12, 45, true); }
-Mesh Model_ShutterOpen() { return Shutter(10, 12, 45, false); }
-Mesh Model_DoorShutterClosed() { return Shutter(10, 1, kDoorHeight, true); }
-Mesh Model_CameraHead() { return CameraBody(false); }
-Mesh Model_CameraHeadB() { return CameraBody(true); }
+Mesh Model_Lock() {
+  return Padlock(false);
+}
+Mesh Model_LockBroken() {
+  return Padlock(true);
+}
+Mesh Model_Window() {
+  return BoardedWindow(10, 2.1, 16, 40, false);
+}
+Mesh Model_WindowBroken() {
+  return BoardedWindow(10, 2.1, 16, 40, true);
+}
+Mesh Model_MapWindow() {
+  return BoardedWindow(12, 2.6, 14, 42, false);
+}
+Mesh Model_MapWindowBroken() {
+  return BoardedWindow(12, 2.6, 14, 42, true);
+}
+Mesh Model_ShutterClosed() {
+  return Shutter(10, 12, 45, true);
+}
+Mesh Model_ShutterOpen() {
+  return Shutter(10, 12, 45, false);
+}
+Mesh Model_DoorShutterClosed() {
+  return Shutter(10, 1, kDoorHeight, true);
+}
+Mesh Model_CameraHead() {
+  return CameraBody(false);
+}
+Mesh Model_CameraHeadB() {
+  return CameraBody(true);
+}
 
 Mesh Model_CameraHolder() {
   // From the head's pivot up to the ceiling plate.
@@ -201,8 +224,12 @@ Mesh Model_Panel() {
   // Its face (the whole picture of the face it shows) toward the room.
   return Card(10, 21, 10);
 }
-Mesh Model_Poster() { return Card(14, 12, 28); }
-Mesh Model_Print() { return Card(20, 22, 10); }
+Mesh Model_Poster() {
+  return Card(14, 12, 28);
+}
+Mesh Model_Print() {
+  return Card(20, 22, 10);
+}
 
 Mesh Model_Key() {
   // Lying on the floor along x: the bow, the shank, the bit.
@@ -245,12 +272,19 @@ Mesh Model_Moon() {
 
 Mesh Model_Sky() {
   Mesh m;
-  m.InwardBox({-kSkyHalfSide, -kSkyHalfSide, -kSkyHalfSide}, {kSkyHalfSide, kSkyHalfSide, kSkyHalfSide}, {0, 0, 1, 1});
+  m.InwardBox({-kSkyHalfSide, -kSkyHalfSide, -kSkyHalfSide}, {kSkyHalfSide, kSkyHalfSide, kSkyHalfSide},
+              {0, 0, 1, 1});
   return m;
 }
 
-Mesh Model_ShapesEnglish() { return Sign("GET OUT"); }
-Mesh Model_ShapesItalian() { return Sign("VATTENE"); }
-Mesh Model_ShapesBlank() { return Sign(""); }
+Mesh Model_ShapesEnglish() {
+  return Sign("GET OUT");
+}
+Mesh Model_ShapesItalian() {
+  return Sign("VATTENE");
+}
+Mesh Model_ShapesBlank() {
+  return Sign("");
+}
 
 }  // namespace props

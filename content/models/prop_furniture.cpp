@@ -8,7 +8,8 @@ namespace {
 
 using namespace pictures;
 
-void B(Mesh& m, double x0, double y0, double z0, double x1, double y1, double z1, UvRect uv, uint8_t sides = kAllSides) {
+void B(Mesh& m, double x0, double y0, double z0, double x1, double y1, double z1, UvRect uv,
+       uint8_t sides = kAllSides) {
   m.Box({x0, y0, z0}, {x1, y1, z1}, uv, sides);
 }
 
@@ -55,8 +56,8 @@ Mesh Shelf(double width, double height, int levels, int boxesEvery) {
   const double hx = width / 2, hz = 6;
   for (double sx : {-1.0, 1.0})
     for (double sz : {-1.0, 1.0})
-      B(m, sx * hx - (sx > 0 ? 0.8 : 0), 0, sz * hz - (sz > 0 ? 0.8 : 0), sx * hx + (sx < 0 ? 0.8 : 0), height,
-        sz * hz + (sz < 0 ? 0.8 : 0), kShelfSteel);
+      B(m, sx * hx - (sx > 0 ? 0.8 : 0), 0, sz * hz - (sz > 0 ? 0.8 : 0), sx * hx + (sx < 0 ? 0.8 : 0),
+        height, sz * hz + (sz < 0 ? 0.8 : 0), kShelfSteel);
   for (int k = 0; k < levels; ++k) {
     const double y = 1 + k * (height - 2) / (levels - 1);
     B(m, -hx + 0.8, y - 0.4, -hz + 0.8, hx - 0.8, y + 0.4, hz - 0.8, kShelfSteel);
@@ -82,13 +83,27 @@ void Drawers(Mesh& m, double hx, double front, double y0, double y1, int count, 
 
 }  // namespace
 
-Mesh Model_TableBig() { return Table(20, 12, 19); }
-Mesh Model_TableSmall() { return Table(10, 10, 19); }
-Mesh Model_Sofa() { return Sofa(22); }
-Mesh Model_SofaDouble() { return Sofa(44); }
-Mesh Model_Shelf1() { return Shelf(32, 40, 4, 1); }
-Mesh Model_Shelf2() { return Shelf(32, 44, 5, 2); }
-Mesh Model_Shelf3() { return Shelf(24, 28, 3, 1); }
+Mesh Model_TableBig() {
+  return Table(20, 12, 19);
+}
+Mesh Model_TableSmall() {
+  return Table(10, 10, 19);
+}
+Mesh Model_Sofa() {
+  return Sofa(22);
+}
+Mesh Model_SofaDouble() {
+  return Sofa(44);
+}
+Mesh Model_Shelf1() {
+  return Shelf(32, 40, 4, 1);
+}
+Mesh Model_Shelf2() {
+  return Shelf(32, 44, 5, 2);
+}
+Mesh Model_Shelf3() {
+  return Shelf(24, 28, 3, 1);
+}
 
 Mesh Model_Chair() {
   Mesh m;
@@ -208,7 +223,8 @@ Mesh Model_FencedLocker() {
   B(m, -6, 0, -5, 6, 0.8, 5, steel);
   B(m, -6, 35.2, -5, 6, 36, 5, steel);
   B(m, -5.2, 0.8, -5, 5.2, 35.2, -4.7, mesh);
-  for (double side : {-1.0, 1.0}) B(m, side > 0 ? 5.5 : -5.8, 0.8, -4.2, side > 0 ? 5.8 : -5.5, 35.2, 4.2, mesh);
+  for (double side : {-1.0, 1.0})
+    B(m, side > 0 ? 5.5 : -5.8, 0.8, -4.2, side > 0 ? 5.8 : -5.5, 35.2, 4.2, mesh);
   B(m, -5.2, 12, -4.2, 5.2, 12.6, 4.2, steel);  // a shelf
   return m;
 }
@@ -244,7 +260,8 @@ Mesh Model_BabyBed() {
   // A wooden cot: corner posts, rails, bars and the mattress.
   Mesh m;
   for (double sx : {-1.0, 1.0})
-    for (double sz : {-1.0, 1.0}) B(m, sx * 12 - 0.7, 0, sz * 7 - 0.7, sx * 12 + 0.7, 20, sz * 7 + 0.7, kHouseWood);
+    for (double sz : {-1.0, 1.0})
+      B(m, sx * 12 - 0.7, 0, sz * 7 - 0.7, sx * 12 + 0.7, 20, sz * 7 + 0.7, kHouseWood);
   B(m, -11.3, 6, -6.3, 11.3, 9, 6.3, kHouseRail);  // the mattress
   for (double sz : {-1.0, 1.0}) {
     B(m, -11.3, 18, sz * 7 - 0.4, 11.3, 19, sz * 7 + 0.4, kHouseWood);

@@ -47,7 +47,8 @@ const PropModel kPropModels[] = {
     {"mod_key_generic.obj", Model_Key, Box(-2.6, 0, -1, 2.4, 0.4, 1), kKey},
     {"mod_crowbar.obj", Model_Crowbar, Box(-12.4, 0, -0.6, 10.2, 0.8, 2.8), kProp},
     {"mod_gun.obj", Model_Gun, Box(-1.5, 0, -0.35, 5.3, 0.7, 2.8), kProp},
-    {"skybox.obj", Model_Sky, Box(-kSkyHalfSide, -kSkyHalfSide, -kSkyHalfSide, kSkyHalfSide, kSkyHalfSide, kSkyHalfSide), 12},
+    {"skybox.obj", Model_Sky,
+     Box(-kSkyHalfSide, -kSkyHalfSide, -kSkyHalfSide, kSkyHalfSide, kSkyHalfSide, kSkyHalfSide), 12},
     {"mod_shapes_eng.obj", Model_ShapesEnglish, Box(-17, 0, -0.6, 17, 30, 1.1), kProp},
     {"mod_shapes.obj", Model_ShapesItalian, Box(-17, 0, -0.6, 17, 30, 1.1), kProp},
     {"mod_shapes_none.obj", Model_ShapesBlank, Box(-17, 0, -0.6, 17, 30, 1.1), kProp},
@@ -110,8 +111,8 @@ bool Props_Check(const PropModel& model, const Mesh& mesh, const std::string& te
   const Bounds b = mesh.Extent();
   if (!Inside(b.min, model.box) || !Inside(b.max, model.box)) {
     char text[160];
-    std::snprintf(text, sizeof text, ": reaches (%.2f %.2f %.2f)-(%.2f %.2f %.2f), outside its box", b.min.x, b.min.y,
-                  b.min.z, b.max.x, b.max.y, b.max.z);
+    std::snprintf(text, sizeof text, ": reaches (%.2f %.2f %.2f)-(%.2f %.2f %.2f), outside its box", b.min.x,
+                  b.min.y, b.min.z, b.max.x, b.max.y, b.max.z);
     return *error = who + text, false;
   }
   return true;

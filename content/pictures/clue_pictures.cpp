@@ -35,15 +35,24 @@ void Symbol(Canvas& c, int face, double cx, double cy, double r, Rgb colour) {
       const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
       bool in = false;
       switch (face) {
-        case 0: in = std::hypot(dx, dy) <= r; break;
+        case 0:
+          in = std::hypot(dx, dy) <= r;
+          break;
         case 1: {
           const double v[6] = {0, -r, r * 0.9, r * 0.75, -r * 0.9, r * 0.75};
           in = InTriangle(dx, dy, v);
           break;
         }
-        case 2: in = std::abs(dx) <= r * 0.8 && std::abs(dy) <= r * 0.8; break;
-        case 3: in = (std::abs(dx) <= r * 0.28 || std::abs(dy) <= r * 0.28) && std::abs(dx) <= r && std::abs(dy) <= r; break;
-        default: in = std::abs(dx) + std::abs(dy) <= r; break;
+        case 2:
+          in = std::abs(dx) <= r * 0.8 && std::abs(dy) <= r * 0.8;
+          break;
+        case 3:
+          in = (std::abs(dx) <= r * 0.28 || std::abs(dy) <= r * 0.28) && std::abs(dx) <= r &&
+               std::abs(dy) <= r;
+          break;
+        default:
+          in = std::abs(dx) + std::abs(dy) <= r;
+          break;
       }
       if (in) c.Set(x, y, colour);
     }
@@ -51,8 +60,10 @@ void Symbol(Canvas& c, int face, double cx, double cy, double r, Rgb colour) {
 
 Canvas PanelFace(int panel, int face) {
   Canvas c(kPanelSide, kPanelSide, 0x303030);
-  c.Fill(kPanelBorder, kPanelBorder, kPanelSide - kPanelBorder, kPanelSide - kPanelBorder, kPanelColours[panel]);
-  c.Noise(kPanelBorder, kPanelBorder, kPanelSide - kPanelBorder, kPanelSide - kPanelBorder, 0.08, 8, 52 + panel);
+  c.Fill(kPanelBorder, kPanelBorder, kPanelSide - kPanelBorder, kPanelSide - kPanelBorder,
+         kPanelColours[panel]);
+  c.Noise(kPanelBorder, kPanelBorder, kPanelSide - kPanelBorder, kPanelSide - kPanelBorder, 0.08, 8,
+          52 + panel);
   Symbol(c, face, kPanelSide / 2.0, kPanelSide / 2.0, 18, 0xF0F0E8);
   return c;
 }
@@ -150,10 +161,14 @@ std::vector<std::string> Pictures_PosterLines(int language) {
 
 std::vector<Canvas> Paint_Clue(int32_t sprite) {
   switch (sprite) {
-    case 7: return {Marker()};
-    case 18: return {Print()};
-    case 28: return {Poster(0), Poster(1)};
-    case 40: return {KeeperFace()};
+    case 7:
+      return {Marker()};
+    case 18:
+      return {Print()};
+    case 28:
+      return {Poster(0), Poster(1)};
+    case 40:
+      return {KeeperFace()};
     case 52: {
       std::vector<Canvas> faces;
       for (int k = 0; k < 4; ++k)
@@ -168,7 +183,8 @@ std::vector<Canvas> Paint_Clue(int32_t sprite) {
       frames.push_back(TalkingFace(0, 10, true));
       return frames;
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

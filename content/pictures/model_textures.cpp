@@ -30,7 +30,8 @@ Canvas House() {
   // Damp stains low on the plaster.
   for (int y = 96; y < kHouseRailTop; ++y)
     for (int x = 0; x < kHouseSide; ++x)
-      if (Hash01(x / 24, 0, 5) > 0.5) c.Set(x, y, Shade(c.Get(x, y), 1 - 0.25 * (y - 96) / 72.0 * Hash01(x / 24, 1, 5)));
+      if (Hash01(x / 24, 0, 5) > 0.5)
+        c.Set(x, y, Shade(c.Get(x, y), 1 - 0.25 * (y - 96) / 72.0 * Hash01(x / 24, 1, 5)));
   c.Fill(0, kHouseRailTop, kHouseSide, kHouseWoodTop, 0xD8D4C8);
   c.Fill(0, kHouseWoodTop - 3, kHouseSide, kHouseWoodTop, 0x8C887C);
   c.Planks(0, kHouseWoodTop, kHouseSide, kHouseSide, 0x5A3C24, 32, 49);
@@ -209,25 +210,44 @@ Canvas Palette(characters::Character who) {
 
 std::vector<Canvas> Paint_ModelTexture(int32_t sprite) {
   switch (sprite) {
-    case 0: return {Lock()};
-    case 2: return {Palette(characters::kToy)};
-    case 11: return {Palette(characters::kDoll)};
-    case 13: return {Gun()};
-    case 14: return {Crowbar()};
-    case 15: return {Safe()};
-    case 19: return {Material(64, 64, 0xC09A48, 0.14, 4, 19)};
-    case 24: return {Manor()};
-    case 25: return {Palette(characters::kKeeper)};
-    case 33: return {Moon()};
-    case 34: return {Fridge()};
-    case 35: return {Shelf()};
-    case 46: return {Sky()};
-    case 47: return {Camera()};
-    case 49: return {House()};
-    case 59: return {Computer()};
-    case 62: return {Furniture()};
-    case 63: return {Shutter()};
-    default: return {};
+    case 0:
+      return {Lock()};
+    case 2:
+      return {Palette(characters::kToy)};
+    case 11:
+      return {Palette(characters::kDoll)};
+    case 13:
+      return {Gun()};
+    case 14:
+      return {Crowbar()};
+    case 15:
+      return {Safe()};
+    case 19:
+      return {Material(64, 64, 0xC09A48, 0.14, 4, 19)};
+    case 24:
+      return {Manor()};
+    case 25:
+      return {Palette(characters::kKeeper)};
+    case 33:
+      return {Moon()};
+    case 34:
+      return {Fridge()};
+    case 35:
+      return {Shelf()};
+    case 46:
+      return {Sky()};
+    case 47:
+      return {Camera()};
+    case 49:
+      return {House()};
+    case 59:
+      return {Computer()};
+    case 62:
+      return {Furniture()};
+    case 63:
+      return {Shutter()};
+    default:
+      return {};
   }
 }
 

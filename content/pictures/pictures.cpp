@@ -48,7 +48,8 @@ bool Pictures_Write(const std::string& folder, std::string* error) {
   for (const SpritePicture& p : kSpritePictures) {
     const std::string path = folder + "/" + p.file;
     const std::vector<Canvas> frames = Pictures_Frames(p.sprite);
-    if (static_cast<int>(frames.size()) != p.frames) return *error = path + ": the painter made another frame count", false;
+    if (static_cast<int>(frames.size()) != p.frames)
+      return *error = path + ": the painter made another frame count", false;
     // The frames side by side, as the sprite table reads a strip.
     std::vector<uint32_t> texels(static_cast<size_t>(p.width) * p.frames * p.height);
     for (int f = 0; f < p.frames; ++f) {

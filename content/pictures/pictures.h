@@ -13,8 +13,8 @@
 namespace pictures {
 
 struct SpritePicture {
-  int32_t sprite;     // the slot in the data file's sprite table
-  const char* file;   // the strip's file name under the media folder
+  int32_t sprite;    // the slot in the data file's sprite table
+  const char* file;  // the strip's file name under the media folder
   int frames, width, height;
 };
 extern const SpritePicture kSpritePictures[];

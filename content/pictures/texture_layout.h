@@ -24,10 +24,22 @@ inline constexpr props::UvRect kHouseWood = Texels(kHouseSide, 0, kHouseWoodTop,
 
 // ---- The furniture (sprite 62): sixteen swatches of 64 x 64 ----------------
 enum Swatch {
-  kLightWood, kDarkWood, kRedFabric, kGreyFabric,
-  kSteel, kBlackMetal, kWhiteEnamel, kCreamPlastic,
-  kGreenPaint, kChrome, kLampShade, kRubber,
-  kWater, kCeramic, kLeather, kWireMesh,
+  kLightWood,
+  kDarkWood,
+  kRedFabric,
+  kGreyFabric,
+  kSteel,
+  kBlackMetal,
+  kWhiteEnamel,
+  kCreamPlastic,
+  kGreenPaint,
+  kChrome,
+  kLampShade,
+  kRubber,
+  kWater,
+  kCeramic,
+  kLeather,
+  kWireMesh,
 };
 inline constexpr int kFurnitureSide = 256, kSwatchSide = 64;
 constexpr props::UvRect SwatchUv(Swatch s) {
@@ -41,14 +53,18 @@ inline constexpr props::UvRect kLockBrass = Texels(64, 0, 0, 32, 64), kLockSteel
 // The gun (sprite 13): blued steel above, the grip below.
 inline constexpr props::UvRect kGunSteel = Texels(64, 0, 0, 64, 32), kGunGrip = Texels(64, 0, 32, 64, 64);
 // The crowbar (sprite 14): red paint above, bare steel below.
-inline constexpr props::UvRect kCrowbarPaint = Texels(64, 0, 0, 64, 48), kCrowbarSteel = Texels(64, 0, 48, 64, 64);
+inline constexpr props::UvRect kCrowbarPaint = Texels(64, 0, 0, 64, 48),
+                               kCrowbarSteel = Texels(64, 0, 48, 64, 64);
 // The computer (sprite 59): the screen above, the case and the keys below.
-inline constexpr props::UvRect kComputerScreen = Texels(128, 0, 0, 128, 64), kComputerCase = Texels(128, 0, 64, 64, 128),
+inline constexpr props::UvRect kComputerScreen = Texels(128, 0, 0, 128, 64),
+                               kComputerCase = Texels(128, 0, 64, 64, 128),
                                kComputerKeys = Texels(128, 64, 64, 128, 128);
 // The camera (sprite 47): dark plastic left, the lens right.
-inline constexpr props::UvRect kCameraBody = Texels(64, 0, 0, 32, 64), kCameraLens = Texels(64, 32, 0, 64, 64);
+inline constexpr props::UvRect kCameraBody = Texels(64, 0, 0, 32, 64),
+                               kCameraLens = Texels(64, 32, 0, 64, 64);
 // The storage shelf (sprite 35): galvanised steel left, cardboard right.
-inline constexpr props::UvRect kShelfSteel = Texels(128, 0, 0, 64, 128), kShelfBox = Texels(128, 64, 0, 128, 128);
+inline constexpr props::UvRect kShelfSteel = Texels(128, 0, 0, 64, 128),
+                               kShelfBox = Texels(128, 64, 0, 128, 128);
 // The safe (sprite 15): the door with its dial fills the picture; the body
 // takes the plain paint of its border.
 inline constexpr props::UvRect kSafeDoor = {0, 0, 1, 1}, kSafeBody = Texels(128, 0, 0, 12, 12);

@@ -51,7 +51,8 @@ void SetCell(CInstance* self, double column, double row, const RValue& value) {
 // (time): the row of the keyframe at the rounded time, made with an
 // identity pose of nodeNum entries when no row holds that time.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_add) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_75436_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_75436_pmf_anim_tql_GlobalScript_pmf_anim");
   const double time = Rounded(tql::Real(Arg(argc, args, 0)));
   const double count = GetReal(self, clip::kKeyframeNum);
   double row = RowOfTime(self, time);
@@ -74,7 +75,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_add) {
 // (keyframe): the rows after it move up one; the grid loses its last row.
 // An index that names no row changes nothing.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_delete) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_87457_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_87457_pmf_anim_tql_GlobalScript_pmf_anim");
   const double keyframe = tql::Real(Arg(argc, args, 0));
   const double count = GetReal(self, clip::kKeyframeNum);
   CDS_Grid* grid = clip::Grid(self);
@@ -93,7 +95,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_delete) {
 // quaternions at the rounded time; the existing row when one holds it, -1
 // after the runtime's error when the source row holds no pose.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_duplicate) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_92088_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_92088_pmf_anim_tql_GlobalScript_pmf_anim");
   const double keyframe = tql::Real(Arg(argc, args, 0));
   const double time = Rounded(tql::Real(Arg(argc, args, 1)));
   const int32_t existing = RowOfTime(self, time);
@@ -128,7 +131,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_duplicate) {
 
 // (keyframe): a fresh identity pose of nodeNum entries; the time stays.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_clear) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_103309_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_103309_pmf_anim_tql_GlobalScript_pmf_anim");
   const double keyframe = tql::Real(Arg(argc, args, 0));
   SetCell(self, 1, keyframe, clip::IdentityPose(GetReal(self, clip::kNodeNum)));
   RValue_AssignUndefined(&result);
@@ -139,7 +143,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_clear) {
 // it. The grid is sorted again afterwards, so a keyframe moved past a
 // neighbour changes its row index: callers look rows up again by time.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_time) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1653417_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1653417_pmf_anim_tql_GlobalScript_pmf_anim");
   const double keyframe = tql::Real(Arg(argc, args, 0));
   const double time = Clamp(tql::Real(Arg(argc, args, 1)));
   RValue_AssignUndefined(&result);

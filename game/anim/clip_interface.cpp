@@ -44,8 +44,8 @@ enum Order { kClipFirst, kRigFirst };
 // anim.method(...): for kClipFirst arguments 1 to count; for kRigFirst the
 // rig, then arguments 2 to count + 1. The method's result is passed on, or
 // dropped when keep is false.
-RValue& Forward(RValue& result, int argc, RValue** args, Order order, const CompiledCodeRef& method, int count,
-                bool keep = true) {
+RValue& Forward(RValue& result, int argc, RValue** args, Order order, const CompiledCodeRef& method,
+                int count, bool keep = true) {
   std::vector<RValue> passed;
   const int anim = order == kClipFirst ? 0 : 1;
   if (order == kRigFirst) passed.push_back(Arg(argc, args, 0));
@@ -88,19 +88,22 @@ ANIM_SCRIPT(anim_duplicate_keyframe, Forward(result, argc, args, kClipFirst, glo
 ANIM_SCRIPT(anim_keyframe_clear, Forward(result, argc, args, kClipFirst, global_keyframe_clear, 1));
 ANIM_SCRIPT(anim_keyframe_set_time, Forward(result, argc, args, kClipFirst, global_keyframe_set_time, 2));
 ANIM_SCRIPT(_anim_update, Forward(result, argc, args, kClipFirst, global_update, 0, false));
-ANIM_SCRIPT(anim_keyframe_get_node_dq, Forward(result, argc, args, kRigFirst, global_keyframe_get_node_dq, 2));
+ANIM_SCRIPT(anim_keyframe_get_node_dq,
+            Forward(result, argc, args, kRigFirst, global_keyframe_get_node_dq, 2));
 ANIM_SCRIPT(anim_keyframe_get_node_matrix,
             Forward(result, argc, args, kRigFirst, global_keyframe_get_node_matrix, 2));
 ANIM_SCRIPT(anim_keyframe_get_node_position,
             Forward(result, argc, args, kRigFirst, global_keyframe_get_node_position, 2));
 ANIM_SCRIPT(anim_keyframe_set_from_sample,
             Forward(result, argc, args, kRigFirst, global_keyframe_set_from_sample, 2));
-ANIM_SCRIPT(anim_keyframe_set_node_dq, Forward(result, argc, args, kRigFirst, global_keyframe_set_node_dq, 5));
+ANIM_SCRIPT(anim_keyframe_set_node_dq,
+            Forward(result, argc, args, kRigFirst, global_keyframe_set_node_dq, 5));
 ANIM_SCRIPT(anim_keyframe_get_string, Forward(result, argc, args, kClipFirst, global_keyframe_get_string, 1));
 ANIM_SCRIPT(anim_keyframe_set_from_string,
             Forward(result, argc, args, kClipFirst, global_keyframe_set_from_string, 2));
 ANIM_SCRIPT(_anim_get_keyframe, Forward(result, argc, args, kClipFirst, global_keyframe_get, 1));
-ANIM_SCRIPT(_anim_get_keyframe_linear, Forward(result, argc, args, kClipFirst, global_keyframe_get_linear, 1));
+ANIM_SCRIPT(_anim_get_keyframe_linear,
+            Forward(result, argc, args, kClipFirst, global_keyframe_get_linear, 1));
 ANIM_SCRIPT(_anim_get_keyframe_quadratic,
             Forward(result, argc, args, kClipFirst, global_keyframe_get_quadratic, 1));
 ANIM_SCRIPT(anim_get_name, GetMember(result, argc, args, global_name));
@@ -129,8 +132,8 @@ TQL_SCRIPT(tql_Script_anim_generate_sample) {
   ScriptFrame frame("tql_Script_anim_generate_sample");
   const RValue& anim = Arg(argc, args, 1);
   RValue mode = argc > 3 ? Arg(argc, args, 3) : tql::MemberOf(anim, global_interpolation);
-  tql::AssignValue(result,
-                   tql::CallMember(anim, global_generate_sample, {Arg(argc, args, 0), Arg(argc, args, 2), mode}));
+  tql::AssignValue(
+      result, tql::CallMember(anim, global_generate_sample, {Arg(argc, args, 0), Arg(argc, args, 2), mode}));
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_anim_generate_sample);
@@ -138,8 +141,8 @@ TQL_REGISTER_CODE(tql_Script_anim_generate_sample);
 // The row count of the grid itself, not the member keyframeNum.
 TQL_SCRIPT(tql_Script_anim_get_keyframe_num) {
   ScriptFrame frame("tql_Script_anim_get_keyframe_num");
-  tql::AssignValue(result,
-                   tql::CallBuiltin(builtin_ds_grid_height, {tql::MemberOf(Arg(argc, args, 0), global_keyframeGrid)}));
+  tql::AssignValue(result, tql::CallBuiltin(builtin_ds_grid_height,
+                                            {tql::MemberOf(Arg(argc, args, 0), global_keyframeGrid)}));
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_anim_get_keyframe_num);

@@ -55,10 +55,12 @@ RValue PoseOrMessage(CInstance* self, const RValue& keyframe, const char* text) 
 // (rig, keyframe, node): the node's world dual quaternion in the pose of
 // the keyframe alone, products unnormalised.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1063510_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1063510_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
-  const RValue pose = PoseOrMessage(self, Arg(argc, args, 1),
-                                    "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe ");
+  const RValue pose =
+      PoseOrMessage(self, Arg(argc, args, 1),
+                    "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe ");
   if (!tql::IsArray(pose)) {
     RValue_AssignUndefined(&result);
     return result;
@@ -71,13 +73,15 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
   for (int32_t steps = 0; tql::Greater(node, 0) && list && steps <= list->Size(); ++steps) {
     const int32_t n = samples::Index(node);
     const RValue& record = clip::NodeOf(list, n);
-    const DQ factor = samples::Multiply(NodeDQ(record, rig::localDQ), samples::ReadDQ(tql::Element(pose, n), 0));
+    const DQ factor =
+        samples::Multiply(NodeDQ(record, rig::localDQ), samples::ReadDQ(tql::Element(pose, n), 0));
     PutScratch(global_AnimTempQ4, factor);
     d = samples::Multiply(factor, d);
     node = tql::Real(samples::NodeEntry(record, rig::kParent));
   }
   const RValue& root = clip::NodeOf(list, 0);
-  const DQ rootFactor = samples::Multiply(NodeDQ(root, rig::localDQ), samples::ReadDQ(tql::Element(pose, 0), 0));
+  const DQ rootFactor =
+      samples::Multiply(NodeDQ(root, rig::localDQ), samples::ReadDQ(tql::Element(pose, 0), 0));
   PutScratch(global_AnimTempQ4, rootFactor);
   d = samples::Multiply(rootFactor, d);
   d = samples::Multiply(NodeDQ(root, rig::kWorldDQ), d);
@@ -86,7 +90,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_matrix) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1185711_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1185711_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
                               {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
   const RValue target = tql::CallBuiltin(builtin_array_create, {RValue(16)});
@@ -95,7 +100,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_matrix) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_position) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1210712_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1210712_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
                               {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
   tql::AssignValue(result, rig::Call(tql_Script_pmf_dq_get_translation, self, {dq}));
@@ -106,7 +112,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_position) {
 // world dual quaternions. Bones store pure turns about their joint, at
 // their bind length, whatever translation the sample gave them.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1408615_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1408615_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue& sample = Arg(argc, args, 2);
   RValue_AssignUndefined(&result);
@@ -121,7 +128,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
   if (nodeNum <= 0) return result;
   // The root's bind world dual quaternion stands as its parent's.
   RValue rootWorld = tql::Element(W, 0);
-  if (samples::Prepare(rootWorld, 7)) samples::PutDQ(rootWorld, 0, NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ));
+  if (samples::Prepare(rootWorld, 7))
+    samples::PutDQ(rootWorld, 0, NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ));
   for (int32_t i = 0; i < nodeNum; ++i) {
     const RValue& node = clip::NodeOf(list, i);
     const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
@@ -159,7 +167,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
 // (rig, keyframe, node, dq, a4, a5): the keyframe as a sample, the node
 // placed at dq in it, the whole pose stored back.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_node_dq) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1572616_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1572616_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue& keyframe = Arg(argc, args, 1);
   RValue_AssignUndefined(&result);

@@ -197,7 +197,8 @@ double QuatDot(const DQ& a, const DQ& b) {
   const RValue& entry = scratch.array->items[i];
   if (!tql::IsArray(entry)) return nullptr;
   const RValueArray* r = entry.array;
-  if (r->length < 8 || (r->flags & ARRAY_FLAG_IMMUTABLE) || (ArrayCopyOnWrite && Array_CurrentOwner() != r->owner))
+  if (r->length < 8 || (r->flags & ARRAY_FLAG_IMMUTABLE) ||
+      (ArrayCopyOnWrite && Array_CurrentOwner() != r->owner))
     return nullptr;
   for (int32_t k = 0; k < 8; ++k)
     if (r->items[k].NeedsRelease()) return nullptr;
@@ -224,20 +225,23 @@ void NegateStored(const RValue& pose, int32_t i, DQ& q) {
 }  // namespace
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1681918_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1681918_pmf_anim_tql_GlobalScript_pmf_anim");
   tql::AssignReal(result, clip::KeyframeNearest(clip::TimesOf(self), tql::Real(Arg(argc, args, 0))));
   return result;
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_linear) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1712519_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1712519_pmf_anim_tql_GlobalScript_pmf_anim");
   const clip::Linear r = clip::KeyframeLinear(clip::TimesOf(self), tql::Real(Arg(argc, args, 0)));
   tql::AssignValue(result, tql::NewArray({RValue(r.a), RValue(r.b), RValue(r.amount)}));
   return result;
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_quadratic) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1802220_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1802220_pmf_anim_tql_GlobalScript_pmf_anim");
   const clip::Quadratic r = clip::KeyframeQuadratic(clip::TimesOf(self), tql::Real(Arg(argc, args, 0)));
   tql::AssignValue(result, tql::NewArray({RValue(r.a), RValue(r.b), RValue(r.c), RValue(r.amount)}));
   return result;
@@ -247,7 +251,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_quadratic) {
 // Sign alignment before a blend negates the stored keyframe in place, so
 // that a later blend of the same pair takes the same short way.
 TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_27015_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_27015_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rig = Arg(argc, args, 0);
   double time = tql::Real(Arg(argc, args, 1));
   RValue mode = Arg(argc, args, 2);

@@ -78,8 +78,9 @@ TQL_SCRIPT(tql_Script_anim_read_from_buffer) {
   tql::AssignReal(result, -1);
   const RValue tag = Read(buffer, kString);
   if (tag.Kind() != VALUE_STRING || rig::Text(tag) != kTag) {
-    rig::Message("ERROR in script anim_read_from_buffer: Trying to read from a section that does not contain "
-                 "animation.");
+    rig::Message(
+        "ERROR in script anim_read_from_buffer: Trying to read from a section that does not contain "
+        "animation.");
     return result;
   }
   const RValue name = Read(buffer, kString);

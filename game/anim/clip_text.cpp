@@ -31,7 +31,8 @@ std::string Number(double v) {
 // (keyframe): the text of the row's pose, or undefined after a message when
 // the row holds none.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_string) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1230613_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1230613_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& keyframe = Arg(argc, args, 0);
   const RValue pose = clip::Cell(clip::Grid(self), 1, clip::Row(tql::Real(keyframe)));
   if (!tql::IsArray(pose)) {
@@ -55,7 +56,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_string) {
 // values make the new pose; values left over after the last are dropped.
 // A row outside the grid stores nothing and gives false.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_string) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1312214_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1312214_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& keyframe = Arg(argc, args, 0);
   const RValue& textValue = Arg(argc, args, 1);
   tql::AssignValue(result, RValue(false));

@@ -44,5 +44,4 @@ int Mode(const RValue& v);
 // outside every grid.
 int32_t Row(double index);
 
-
 }  // namespace clip

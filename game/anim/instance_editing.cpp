@@ -23,7 +23,8 @@ struct Pose {
   RValue sample;
 };
 Pose Of(CInstance* self) {
-  return {tql::MemberOf(tql::SelfMember(self, global_model), global_rig), tql::SelfMember(self, global_sample)};
+  return {tql::MemberOf(tql::SelfMember(self, global_model), global_rig),
+          tql::SelfMember(self, global_sample)};
 }
 
 RValue Radians(const RValue& degrees) {
@@ -32,7 +33,8 @@ RValue Radians(const RValue& degrees) {
 
 // A turn of one node: (node, degrees) to script(rig, node, sample, radians
 // [, true]); the result left undefined.
-RValue& Turn(CInstance* self, RValue& result, int argc, RValue** args, TQL_CompiledFunction script, bool flag) {
+RValue& Turn(CInstance* self, RValue& result, int argc, RValue** args, TQL_CompiledFunction script,
+             bool flag) {
   RValue_AssignUndefined(&result);
   if (instance::RefuseEdit(self, result)) return result;
   const Pose p = Of(self);
@@ -46,26 +48,29 @@ RValue& Turn(CInstance* self, RValue& result, int argc, RValue** args, TQL_Compi
 
 // A move of one node: (node, x, y, z, a [, b]) to script(rig, node,
 // sample, x, y, z, a [, b]).
-RValue& Move(CInstance* self, RValue& result, int argc, RValue** args, TQL_CompiledFunction script, bool two) {
+RValue& Move(CInstance* self, RValue& result, int argc, RValue** args, TQL_CompiledFunction script,
+             bool two) {
   RValue_AssignUndefined(&result);
   if (instance::RefuseEdit(self, result)) return result;
   const Pose p = Of(self);
   const RValue& node = Arg(argc, args, 0);
   if (two)
-    tql::CallScript(script, {p.rig, node, p.sample, Arg(argc, args, 1), Arg(argc, args, 2), Arg(argc, args, 3),
-                             Arg(argc, args, 4), Arg(argc, args, 5)});
+    tql::CallScript(script, {p.rig, node, p.sample, Arg(argc, args, 1), Arg(argc, args, 2),
+                             Arg(argc, args, 3), Arg(argc, args, 4), Arg(argc, args, 5)});
   else
-    tql::CallScript(script, {p.rig, node, p.sample, Arg(argc, args, 1), Arg(argc, args, 2), Arg(argc, args, 3),
-                             Arg(argc, args, 4)});
+    tql::CallScript(script, {p.rig, node, p.sample, Arg(argc, args, 1), Arg(argc, args, 2),
+                             Arg(argc, args, 3), Arg(argc, args, 4)});
   return result;
 }
 
 // A query of one node: (node) to script(rig, node, sample [, undefined]),
 // its result passed on.
-RValue& Query(CInstance* self, RValue& result, int argc, RValue** args, TQL_CompiledFunction script, bool target) {
+RValue& Query(CInstance* self, RValue& result, int argc, RValue** args, TQL_CompiledFunction script,
+              bool target) {
   const Pose p = Of(self);
   if (target)
-    tql::AssignValue(result, tql::CallScript(script, {p.rig, Arg(argc, args, 0), p.sample, RValue_Undefined}));
+    tql::AssignValue(result,
+                     tql::CallScript(script, {p.rig, Arg(argc, args, 0), p.sample, RValue_Undefined}));
   else
     tql::AssignValue(result, tql::CallScript(script, {p.rig, Arg(argc, args, 0), p.sample}));
   return result;
@@ -73,11 +78,11 @@ RValue& Query(CInstance* self, RValue& result, int argc, RValue** args, TQL_Comp
 
 }  // namespace
 
-#define INSTANCE_EDIT(n, body)                     \
-  TQL_SCRIPT(PMF_INSTANCE_METHOD(n)) {             \
+#define INSTANCE_EDIT(n, body)                      \
+  TQL_SCRIPT(PMF_INSTANCE_METHOD(n)) {              \
     ScriptFrame frame(PMF_INSTANCE_METHOD_NAME(n)); \
-    body;                                          \
-  }                                                \
+    body;                                           \
+  }                                                 \
   PMF_INSTANCE_REGISTER(n)
 
 // (source, node, weight): the branch from node spliced in from the source
@@ -87,9 +92,9 @@ TQL_SCRIPT(PMF_INSTANCE_METHOD(573839)) {
   RValue_AssignUndefined(&result);
   if (instance::RefuseEdit(self, result)) return result;
   const Pose p = Of(self);
-  tql::CallScript(tql_Script_sample_splice_branch, {p.rig, Arg(argc, args, 1), p.sample,
-                                                     tql::MemberOf(Arg(argc, args, 0), global_sample),
-                                                     Arg(argc, args, 2)});
+  tql::CallScript(tql_Script_sample_splice_branch,
+                  {p.rig, Arg(argc, args, 1), p.sample, tql::MemberOf(Arg(argc, args, 0), global_sample),
+                   Arg(argc, args, 2)});
   return result;
 }
 PMF_INSTANCE_REGISTER(573839);
@@ -108,9 +113,9 @@ TQL_SCRIPT(PMF_INSTANCE_METHOD(706243)) {
   if (instance::RefuseEdit(self, result)) return result;
   const Pose p = Of(self);
   const RValue angle = Radians(Arg(argc, args, 1));
-  tql::CallScript(tql_Script_sample_node_rotate_axis, {p.rig, Arg(argc, args, 0), p.sample, angle,
-                                                        Arg(argc, args, 2), Arg(argc, args, 3), Arg(argc, args, 4),
-                                                        RValue(true)});
+  tql::CallScript(tql_Script_sample_node_rotate_axis,
+                  {p.rig, Arg(argc, args, 0), p.sample, angle, Arg(argc, args, 2), Arg(argc, args, 3),
+                   Arg(argc, args, 4), RValue(true)});
   return result;
 }
 PMF_INSTANCE_REGISTER(706243);
@@ -139,7 +144,8 @@ TQL_SCRIPT(PMF_INSTANCE_METHOD(1119056)) {
   ScriptFrame frame(PMF_INSTANCE_METHOD_NAME(1119056));
   RValue_AssignUndefined(&result);
   if (instance::RefuseEdit(self, result)) return result;
-  tql::AssignValue(result, tql::CallScript(tql_Script_sample_normalize, {tql::SelfMember(self, global_sample)}));
+  tql::AssignValue(result,
+                   tql::CallScript(tql_Script_sample_normalize, {tql::SelfMember(self, global_sample)}));
   return result;
 }
 PMF_INSTANCE_REGISTER(1119056);

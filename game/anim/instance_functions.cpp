@@ -104,11 +104,11 @@ RValue& Forward(CInstance* other, RValue& result, int argc, RValue** args, int i
 
 // name(instance at instanceArg, ...) calls instance.method with the
 // arguments at the listed positions.
-#define INSTANCE_WRAPPER(name, instanceArg, method, keep, ...)                                             \
-  TQL_SCRIPT(tql_Script_##name) {                                                                          \
-    ScriptFrame frame("tql_Script_" #name);                                                                \
-    return Forward(other, result, argc, args, instanceArg, global_##method, keep, {__VA_ARGS__});          \
-  }                                                                                                        \
+#define INSTANCE_WRAPPER(name, instanceArg, method, keep, ...)                                    \
+  TQL_SCRIPT(tql_Script_##name) {                                                                 \
+    ScriptFrame frame("tql_Script_" #name);                                                       \
+    return Forward(other, result, argc, args, instanceArg, global_##method, keep, {__VA_ARGS__}); \
+  }                                                                                               \
   TQL_REGISTER_CODE(tql_Script_##name)
 
 INSTANCE_WRAPPER(pmf_instance_play_animation, 0, play, false, 1, 2, 3, 4);
@@ -134,13 +134,13 @@ INSTANCE_WRAPPER(pmf_instance_get_node_position, 0, node_get_position, true, 1);
 INSTANCE_WRAPPER(pmf_instance_get_animation, 0, get_animation, true);
 
 // The member setters store what they are given, unchecked and unconverted.
-#define INSTANCE_SETTER(name, member)                                                         \
-  TQL_SCRIPT(tql_Script_##name) {                                                             \
-    ScriptFrame frame("tql_Script_" #name);                                                   \
+#define INSTANCE_SETTER(name, member)                                                                  \
+  TQL_SCRIPT(tql_Script_##name) {                                                                      \
+    ScriptFrame frame("tql_Script_" #name);                                                            \
     Variable_SetOnTarget(&Arg(argc, args, 0), global_##member.id, kNoArrayIndex, &Arg(argc, args, 1)); \
-    RValue_AssignUndefined(&result);                                                          \
-    return result;                                                                            \
-  }                                                                                           \
+    RValue_AssignUndefined(&result);                                                                   \
+    return result;                                                                                     \
+  }                                                                                                    \
   TQL_REGISTER_CODE(tql_Script_##name)
 
 #define INSTANCE_GETTER(name, member)                                                                 \

@@ -14,8 +14,9 @@
 
 #define PMF_INSTANCE_METHOD(n) \
   tql_Script_anon_pmf_instance_tql_GlobalScript_pmf_instance_##n##_pmf_instance_tql_GlobalScript_pmf_instance
-#define PMF_INSTANCE_METHOD_NAME(n) \
-  "tql_Script_anon_pmf_instance_tql_GlobalScript_pmf_instance_" #n "_pmf_instance_tql_GlobalScript_pmf_instance"
+#define PMF_INSTANCE_METHOD_NAME(n)                                \
+  "tql_Script_anon_pmf_instance_tql_GlobalScript_pmf_instance_" #n \
+  "_pmf_instance_tql_GlobalScript_pmf_instance"
 // The registration of a method's function under its expanded name.
 #define PMF_INSTANCE_REGISTER(n) PMF_INSTANCE_REGISTER_FUNCTION(PMF_INSTANCE_METHOD(n))
 #define PMF_INSTANCE_REGISTER_FUNCTION(function) TQL_REGISTER_CODE(function)

@@ -5,11 +5,10 @@
 
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_registry.h"
-
 #include "game/anim/clip_values.h"
+#include "game/common/script_constants.h"
 #include "game/common/script_struct.h"
 #include "game/rig/rig_node.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kTwo, "2");
 
@@ -154,7 +153,8 @@ TQL_REGISTER_SCRIPT(tql_Script_pmf_anim, script_pmf_anim);
 // (factor): row floor(t) of the old grid for t = 0, 1/factor, 2/factor...
 // The new grid grows as rows are written, then is cut to the rows written.
 TQL_SCRIPT(tql_Method_pmf_anim_trim) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_5110_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_5110_pmf_anim_tql_GlobalScript_pmf_anim");
   const double factor = tql::Real(Arg(argc, args, 0));
   const double count = GetReal(self, clip::kKeyframeNum);
   const RValue old = Get(self, clip::kKeyframeGrid);
@@ -179,7 +179,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_trim) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_destroy) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_10041_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_10041_pmf_anim_tql_GlobalScript_pmf_anim");
   tql::CallBuiltin(builtin_ds_grid_destroy, {Get(self, clip::kKeyframeGrid)});
   RValue_AssignUndefined(&result);
   return result;
@@ -187,7 +188,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_destroy) {
 
 // A deep copy named name + "2"; pose entries beyond nodeNum are not copied.
 TQL_SCRIPT(tql_Method_pmf_anim_duplicate) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_11062_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_11062_pmf_anim_tql_GlobalScript_pmf_anim");
   RValue name = Get(self, clip::kName);
   RValue joined;
   RValue_ConstructUndefined(&joined);
@@ -198,9 +200,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_duplicate) {
     RValue_AssignUndefined(&result);
     return result;
   }
-  const clip::Member copied[] = {clip::kNodeNum,  clip::kInterpolation, clip::kLoop,
-                                 clip::kSampleFrameMultiplier, clip::kPlayTime, clip::kPlaySpeed,
-                                 clip::kKeyframeNum};
+  const clip::Member copied[] = {
+      clip::kNodeNum,  clip::kInterpolation, clip::kLoop,       clip::kSampleFrameMultiplier,
+      clip::kPlayTime, clip::kPlaySpeed,     clip::kKeyframeNum};
   for (clip::Member m : copied) Set(c, m, Get(self, m));
   const double count = GetReal(self, clip::kKeyframeNum);
   const double nodes = GetReal(self, clip::kNodeNum);
@@ -225,7 +227,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_duplicate) {
 
 // Every pose brought to at least nodeNum entries, added nodes at identity.
 TQL_SCRIPT(tql_Method_pmf_anim_update) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_19333_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_19333_pmf_anim_tql_GlobalScript_pmf_anim");
   const double count = GetReal(self, clip::kKeyframeNum);
   const double nodes = GetReal(self, clip::kNodeNum);
   const RValue gridValue = Get(self, clip::kKeyframeGrid);
@@ -245,7 +248,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_update) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_update_playspeed) {
-  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_25334_pmf_anim_tql_GlobalScript_pmf_anim");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_25334_pmf_anim_tql_GlobalScript_pmf_anim");
   Set(self, clip::kPlaySpeed, 1000 / GetReal(self, clip::kPlayTime) / GameSpeed());
   RValue_AssignUndefined(&result);
   return result;

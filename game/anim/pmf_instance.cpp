@@ -167,7 +167,8 @@ int32_t IndexOf(const RValue& v) {
 
 // target.method(args), the struct as self; the runtime's error when the
 // target has no such member or it is no method. Nothing is allocated here.
-RValue CallOn(const RValue& target, const CompiledCodeRef& method, CInstance* other, int argc, RValue** args) {
+RValue CallOn(const RValue& target, const CompiledCodeRef& method, CInstance* other, int argc,
+              RValue** args) {
   RValue callee;
   RValue result;
   RValue_ConstructUndefined(&result);
@@ -356,8 +357,10 @@ TQL_SCRIPT(tql_Script_pmf_instance) {
   Set(self, global_backupSample, -1);
   Set(self, global_newAnimInd, -1);
   Set(self, global_newTimer, 0);
-  Set(self, global_sample, tql::CallScript(tql_Script_sample_create_bind, {tql::MemberOf(model, global_rig)}));
-  Set(self, global_prevSample, tql::CallScript(tql_Script_sample_create_bind, {tql::MemberOf(model, global_rig)}));
+  Set(self, global_sample,
+      tql::CallScript(tql_Script_sample_create_bind, {tql::MemberOf(model, global_rig)}));
+  Set(self, global_prevSample,
+      tql::CallScript(tql_Script_sample_create_bind, {tql::MemberOf(model, global_rig)}));
   RValue_AssignUndefined(&result);
   return result;
 }
@@ -414,8 +417,8 @@ TQL_SCRIPT(PMF_INSTANCE_METHOD(314834)) {
   const int32_t index = IndexOf(found);
   const RValue clip = tql::Element(tql::MemberOf(model, global_animations), index);
   const double row = std::trunc(tql::Real(Arg(argc, args, 1)));
-  const RValue time =
-      tql::CallBuiltin(builtin_ds_grid_get, {tql::MemberOf(clip, global_keyframeGrid), RValue(0), RValue(row)});
+  const RValue time = tql::CallBuiltin(builtin_ds_grid_get,
+                                       {tql::MemberOf(clip, global_keyframeGrid), RValue(0), RValue(row)});
   // A row the grid does not have holds no time to pose at.
   if (tql::IsAbsent(time)) {
     tql::AssignValue(result, RValue(false));
@@ -468,7 +471,8 @@ TQL_SCRIPT(PMF_INSTANCE_METHOD(1049453)) {
     tql::AssignReal(result, -1);
     return result;
   }
-  tql::AssignValue(result, tql::Element(tql::MemberOf(Get(self, global_model), global_animations), IndexOf(current)));
+  tql::AssignValue(result,
+                   tql::Element(tql::MemberOf(Get(self, global_model), global_animations), IndexOf(current)));
   return result;
 }
 PMF_INSTANCE_REGISTER(1049453);

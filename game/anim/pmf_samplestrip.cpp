@@ -66,7 +66,8 @@ double RoundEven(double x) {
 
 // entry i of array = value, stored back into self's member when the write
 // had to give the array a record of its own.
-void StoreEntry(CInstance* self, const CompiledCodeRef& member, RValue& array, int32_t i, const RValue& value) {
+void StoreEntry(CInstance* self, const CompiledCodeRef& member, RValue& array, int32_t i,
+                const RValue& value) {
   const RValueArray* before = array.array;
   tql::SetElement(array, i, value);
   if (array.array != before) tql::SetSelfMember(self, member, array);
@@ -92,7 +93,8 @@ void PlaceLockedNodes(const RValue& rigValue, const RValue& anim, RValue& s, dou
       kf = tql::CallMember(anim, mode == 1 ? global_keyframe_get_linear : global_keyframe_get_quadratic,
                            {RValue(t)});
     auto position = [&](int32_t k) {
-      return tql::CallMember(anim, global_keyframe_get_node_position, {rigValue, tql::Element(kf, k), RValue(n)});
+      return tql::CallMember(anim, global_keyframe_get_node_position,
+                             {rigValue, tql::Element(kf, k), RValue(n)});
     };
     double target[3];
     if (mode == 1) {
@@ -106,12 +108,13 @@ void PlaceLockedNodes(const RValue& rigValue, const RValue& anim, RValue& s, dou
       const RValue a = position(0), b = position(1), c = position(2);
       const double amount = tql::ElementReal(kf, 3);
       for (int k = 0; k < 3; ++k)
-        target[k] = tql::Real(tql::CallScript(tql_Script_pmf_quadratic_interpolate,
-                                              {tql::Element(a, k), tql::Element(b, k), tql::Element(c, k),
-                                               RValue(amount)}));
+        target[k] = tql::Real(
+            tql::CallScript(tql_Script_pmf_quadratic_interpolate,
+                            {tql::Element(a, k), tql::Element(b, k), tql::Element(c, k), RValue(amount)}));
     }
-    tql::CallScript(tql_Script_sample_node_move, {rigValue, RValue(n), s, RValue(target[0]), RValue(target[1]),
-                                                  RValue(target[2]), RValue(true), RValue(false)});
+    tql::CallScript(tql_Script_sample_node_move,
+                    {rigValue, RValue(n), s, RValue(target[0]), RValue(target[1]), RValue(target[2]),
+                     RValue(true), RValue(false)});
   }
 }
 
@@ -212,7 +215,8 @@ bool BlendStored(CInstance* self, double time, RValue& sample, bool smooth, RVal
   const RValue* anim = Own(self, global_anim);
   const RValue* steps = Own(self, global_steps);
   const RValue* strip = Own(self, global_strip);
-  if (!smooth || !anim || !steps || !strip || !tql::IsArray(*strip) || steps->Kind() != VALUE_REAL) return false;
+  if (!smooth || !anim || !steps || !strip || !tql::IsArray(*strip) || steps->Kind() != VALUE_REAL)
+    return false;
   if (tql::IsArray(sample) && sample.array == strip->array) return false;
   const double whole = std::floor(time);
   time = !tql::Equal(time, 0) && tql::Equal(time, whole) ? 1 : time - whole;
@@ -251,8 +255,9 @@ TQL_SCRIPT(tql_Script_pmf_samplestrip) {
     double multiplier = tql::Real(tql::MemberOf(anim, global_sampleFrameMultiplier));
     if (tql::Equal(multiplier, 0)) {
       // Frame f would show clip time f / 0.
-      DebugConsole->Output("pmf_samplestrip: the clip's sampleFrameMultiplier is 0, the strip takes 1 frame "
-                           "per keyframe\n");
+      DebugConsole->Output(
+          "pmf_samplestrip: the clip's sampleFrameMultiplier is 0, the strip takes 1 frame "
+          "per keyframe\n");
       multiplier = 1;
     }
     steps = keyframes * multiplier;
@@ -267,7 +272,9 @@ TQL_REGISTER_SCRIPT(tql_Script_pmf_samplestrip, script_pmf_samplestrip);
 
 // (time): update_sample into a new array of 8 x boneNum zeros, blended.
 TQL_SCRIPT(tql_Method_pmf_samplestrip_create_sample) {
-  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_69029_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_69029_pmf_samplestrip_tql_"
+      "GlobalScript_pmf_samplestrip");
   const double time = tql::Real(Arg(argc, args, 0));
   const RValue rigValue = tql::SelfMember(self, global_rig);
   const double cells = tql::Real(tql::MemberOf(rigValue, global_boneNum)) * 8;
@@ -279,7 +286,9 @@ TQL_SCRIPT(tql_Method_pmf_samplestrip_create_sample) {
 // (time, sample, smooth): the sample filled with the pose at the wrapped
 // time; an absent smooth blends.
 TQL_SCRIPT(tql_Method_pmf_samplestrip_update_sample) {
-  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_109030_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_109030_pmf_samplestrip_tql_"
+      "GlobalScript_pmf_samplestrip");
   const double time = tql::Real(Arg(argc, args, 0));
   RValue sample = Arg(argc, args, 1);
   const RValue& smoothArg = Arg(argc, args, 2);
@@ -289,7 +298,9 @@ TQL_SCRIPT(tql_Method_pmf_samplestrip_update_sample) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_samplestrip_get_sample) {
-  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_253931_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_253931_pmf_samplestrip_tql_"
+      "GlobalScript_pmf_samplestrip");
   tql::AssignValue(result, Frame(self, tql::Real(Arg(argc, args, 0))));
   return result;
 }
@@ -298,7 +309,9 @@ TQL_SCRIPT(tql_Method_pmf_samplestrip_get_sample) {
 // time, searched from floor(time x last); the forward walk stops in front
 // of a keyframe of exactly that time.
 TQL_SCRIPT(tql_Method_pmf_samplestrip_get_nearest_frame) {
-  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_486532_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
+  ScriptFrame frame(
+      "tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_486532_pmf_samplestrip_tql_"
+      "GlobalScript_pmf_samplestrip");
   const double time = tql::Real(Arg(argc, args, 0));
   const RValue anim = tql::SelfMember(self, global_anim);
   if (clip::Mode(tql::MemberOf(anim, global_interpolation)) != 0) {
@@ -342,11 +355,11 @@ RValue& Forward(RValue& result, int argc, RValue** args, const CompiledCodeRef& 
 
 }  // namespace
 
-#define STRIP_FORWARD(script, method, count)                        \
-  TQL_SCRIPT(tql_Script_##script) {                                 \
-    ScriptFrame frame("tql_Script_" #script);                       \
-    return Forward(result, argc, args, global_##method, count);     \
-  }                                                                 \
+#define STRIP_FORWARD(script, method, count)                    \
+  TQL_SCRIPT(tql_Script_##script) {                             \
+    ScriptFrame frame("tql_Script_" #script);                   \
+    return Forward(result, argc, args, global_##method, count); \
+  }                                                             \
   TQL_REGISTER_CODE(tql_Script_##script)
 
 STRIP_FORWARD(samplestrip_create_sample, create_sample, 1);

@@ -63,7 +63,8 @@ TQL_SCRIPT(tql_Script_samplestrip_write_to_buffer) {
     RValue s = tql::Element(strip, at);
     if (!tql::IsArray(s)) {
       // A strip of one frame shows the clip's start (no 0 / 0).
-      s = tql::CallScript(tql_Script_anim_generate_sample, {rigValue, anim, RValue(steps > 0 ? i / steps : 0)});
+      s = tql::CallScript(tql_Script_anim_generate_sample,
+                          {rigValue, anim, RValue(steps > 0 ? i / steps : 0)});
       const RValueArray* before = strip.array;
       tql::SetElement(strip, at, s);
       if (owner && strip.array != before) tql::SetSelfMember(owner, global_strip, strip);
@@ -90,7 +91,8 @@ TQL_SCRIPT(tql_Script_samplestrip_read_from_buffer) {
   tql::AssignReal(result, -1);
   const RValue tag = section::Read(buffer, section::kString);
   if (tag.Kind() != VALUE_STRING || rig::Text(tag) != kTag) {
-    rig::Message(std::string(kReader) + " Trying to read from a section that does not contain a samplestrip.");
+    rig::Message(std::string(kReader) +
+                 " Trying to read from a section that does not contain a samplestrip.");
     return result;
   }
   const RValue rigValue = tql::CallScript(tql_Script_rig_read_from_buffer, {buffer});

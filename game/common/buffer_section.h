@@ -38,7 +38,8 @@ inline bool ReadReal(const RValue& buffer, int type, double* out) {
 
 // The bytes from the buffer's position to its end.
 inline double BytesLeft(const RValue& buffer) {
-  return tql::CallBuiltinReal(builtin_buffer_get_size, {buffer}) - tql::CallBuiltinReal(builtin_buffer_tell, {buffer});
+  return tql::CallBuiltinReal(builtin_buffer_get_size, {buffer}) -
+         tql::CallBuiltinReal(builtin_buffer_tell, {buffer});
 }
 
 }  // namespace section

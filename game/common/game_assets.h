@@ -56,20 +56,20 @@ inline constexpr FixedObject kNamedObjects[] = {
 };
 
 // Objects the code knows only by their role; the names are the data's own.
-inline constexpr int32_t kObjLureSpot = 5;         // where the red-floor lure brings object 73
-inline constexpr int32_t kObjWalls = 21;           // what blocks movement, probes and the monsters' grid
-inline constexpr int32_t kObjPlayerStart = 22;     // where the director creates the player
-inline constexpr int32_t kObjReleaseSpot = 25;     // where the story triggers send monster 100215
-inline constexpr int32_t kObjPropsShown = 54;      // props drawn rotated, visible instances only
-inline constexpr int32_t kObjPropsUpright = 55;    // props drawn upright
-inline constexpr int32_t kObjKeeperOmen = 57;      // removed when the keeper is called off
-inline constexpr int32_t kObjMonsters = 65;        // drawn, hit and aimed at as monsters
-inline constexpr int32_t kObjPropsRotated = 67;    // props drawn rotated
+inline constexpr int32_t kObjLureSpot = 5;       // where the red-floor lure brings object 73
+inline constexpr int32_t kObjWalls = 21;         // what blocks movement, probes and the monsters' grid
+inline constexpr int32_t kObjPlayerStart = 22;   // where the director creates the player
+inline constexpr int32_t kObjReleaseSpot = 25;   // where the story triggers send monster 100215
+inline constexpr int32_t kObjPropsShown = 54;    // props drawn rotated, visible instances only
+inline constexpr int32_t kObjPropsUpright = 55;  // props drawn upright
+inline constexpr int32_t kObjKeeperOmen = 57;    // removed when the keeper is called off
+inline constexpr int32_t kObjMonsters = 65;      // drawn, hit and aimed at as monsters
+inline constexpr int32_t kObjPropsRotated = 67;  // props drawn rotated
 inline constexpr FixedObject kRoleObjects[] = {
-    {kObjLureSpot, "obj_lure_spot"},         {kObjWalls, "obj_solid"},
-    {kObjPlayerStart, "obj_player_start"},   {kObjReleaseSpot, "obj_release_spot"},
-    {kObjPropsShown, "obj_prop_shown"},      {kObjPropsUpright, "obj_prop_upright"},
-    {kObjKeeperOmen, "obj_keeper_omen"},     {kObjMonsters, "obj_monster"},
+    {kObjLureSpot, "obj_lure_spot"},        {kObjWalls, "obj_solid"},
+    {kObjPlayerStart, "obj_player_start"},  {kObjReleaseSpot, "obj_release_spot"},
+    {kObjPropsShown, "obj_prop_shown"},     {kObjPropsUpright, "obj_prop_upright"},
+    {kObjKeeperOmen, "obj_keeper_omen"},    {kObjMonsters, "obj_monster"},
     {kObjPropsRotated, "obj_prop_rotated"},
 };
 
@@ -80,10 +80,9 @@ inline constexpr int32_t kObjTriggerLock = 4, kObjLockerFencedDoor = 11, kObjDoo
                          kObjWindowShutter = 36, kObjItemCamera = 40, kObjTrAmbush = 42,
                          kObjTrContract1bis = 45, kObjTrContract1bisComma = 46, kObjFloorM = 47,
                          kObjCamera = 51, kObjPlayer = 56, kObjJump = 59, kObjFloorK = 61,
-                         kObjCameraTrigger = 68, kObjCameraSpot = 70, kObjItemGun = 72,
-                         kObjMonsterDoll2 = 73, kObjCrowbar = 76, kObjFloorRed = 78,
-                         kObjTrContract1bisComma2 = 80, kObjSkybox = 84, kObjButton = 86, kObjItem = 89,
-                         kObjTrContract2 = 90;
+                         kObjCameraTrigger = 68, kObjCameraSpot = 70, kObjItemGun = 72, kObjMonsterDoll2 = 73,
+                         kObjCrowbar = 76, kObjFloorRed = 78, kObjTrContract1bisComma2 = 80, kObjSkybox = 84,
+                         kObjButton = 86, kObjItem = 89, kObjTrContract2 = 90;
 
 // Families the code relies on: it finds, draws or blocks with the ancestor
 // and so reaches every descendant.
@@ -92,18 +91,28 @@ struct Family {
   const char* ancestor;
 };
 inline constexpr Family kFamilies[] = {
-    {"obj_monster_doll", "obj_monster"},  {"obj_monster_doll2", "obj_monster"},
-    {"obj_monster_1", "obj_monster"},     {"obj_keeper", "obj_monster"},
+    {"obj_monster_doll", "obj_monster"},
+    {"obj_monster_doll2", "obj_monster"},
+    {"obj_monster_1", "obj_monster"},
+    {"obj_keeper", "obj_monster"},
     {"obj_monster_toy_hanged", "obj_monster"},
-    {"obj_key_storage", "obj_item"},      {"obj_key_locker", "obj_item"},
-    {"obj_key_clinic", "obj_item"},       {"obj_crowbar", "obj_item"},
-    {"obj_item_gun", "obj_item"},         {"obj_item_camera", "obj_item"},
-    {"obj_panel", "obj_item"},            {"obj_button", "obj_item"},
-    {"obj_item_code", "obj_item"},        {"obj_item_computer", "obj_item"},
+    {"obj_key_storage", "obj_item"},
+    {"obj_key_locker", "obj_item"},
+    {"obj_key_clinic", "obj_item"},
+    {"obj_crowbar", "obj_item"},
+    {"obj_item_gun", "obj_item"},
+    {"obj_item_camera", "obj_item"},
+    {"obj_panel", "obj_item"},
+    {"obj_button", "obj_item"},
+    {"obj_item_code", "obj_item"},
+    {"obj_item_computer", "obj_item"},
     {"obj_item", "obj_prop_shown"},
-    {"obj_trigger_lock", "obj_trigger"},  {"obj_trigger_window", "obj_trigger"},
-    {"obj_trigger_toofar", "obj_trigger"}, {"obj_trigger_bigdoor", "obj_trigger"},
-    {"obj_collider", "obj_solid"},        {"obj_collider_destroy", "obj_solid"},
+    {"obj_trigger_lock", "obj_trigger"},
+    {"obj_trigger_window", "obj_trigger"},
+    {"obj_trigger_toofar", "obj_trigger"},
+    {"obj_trigger_bigdoor", "obj_trigger"},
+    {"obj_collider", "obj_solid"},
+    {"obj_collider_destroy", "obj_solid"},
     {"obj_door", "obj_solid"},
 };
 
@@ -116,9 +125,9 @@ struct DrawGroup {
   bool visibleOnly;
 };
 inline constexpr DrawGroup kDrawGroups[] = {
-    {kObjSkybox, false},     {kObjPlayer, true},      {kObjMonsters, false},
-    {kObjPropsRotated, false}, {kObjCrowbar, false},  {kObjPropsUpright, false},
-    {kObjPropsShown, true},  {kObjTriggerLock, false}, {kObjCameraSpot, true},
+    {kObjSkybox, false},       {kObjPlayer, true},       {kObjMonsters, false},
+    {kObjPropsRotated, false}, {kObjCrowbar, false},     {kObjPropsUpright, false},
+    {kObjPropsShown, true},    {kObjTriggerLock, false}, {kObjCameraSpot, true},
 };
 
 // ---- Header and start-up -----------------------------------------------------
@@ -129,21 +138,22 @@ inline constexpr int32_t kWindowWidth = 960, kWindowHeight = 720, kGameSpeed = 6
 
 // The game's own script files, whose global scripts run after the model
 // library's, Init first.
-inline constexpr const char* kGameScriptFiles[] = {"Init",     "lib_rodivad", "Translations", "Controls", "TextStuff",
-                                                   "Camera",   "Collisions",  "Agreements",   "Computer"};
+inline constexpr const char* kGameScriptFiles[] = {"Init",       "lib_rodivad", "Translations",
+                                                   "Controls",   "TextStuff",   "Camera",
+                                                   "Collisions", "Agreements",  "Computer"};
 
 // ---- Rooms, layers and placed instances ------------------------------------
 
 inline constexpr int32_t kRoomFirst = 0;  // prepares the game, then goes on
 inline constexpr const char* kRoomNames[] = {"rm_start", "rm_facility", "rm_manor"};
 inline constexpr const char* kLayerInstances = "Instances";
-inline constexpr const char* kLayerTriggers = "triggers";     // where shutters put their jump points
-inline constexpr const char* kLayerGreyscale = "ef_bw";       // the black-and-white agreement effect
+inline constexpr const char* kLayerTriggers = "triggers";  // where shutters put their jump points
+inline constexpr const char* kLayerGreyscale = "ef_bw";    // the black-and-white agreement effect
 
-inline constexpr int32_t kSpotDollWatch = 100108;     // the doll climbs down once this spot is left
-inline constexpr int32_t kMonsterReleased = 100215;   // sent after the player by the story triggers
-inline constexpr int32_t kColliderLobby = 100219;     // destroyed by the first agreement
-inline constexpr int32_t kMonsterAmbush = 100243;     // sprung by the ambush trigger
+inline constexpr int32_t kSpotDollWatch = 100108;    // the doll climbs down once this spot is left
+inline constexpr int32_t kMonsterReleased = 100215;  // sent after the player by the story triggers
+inline constexpr int32_t kColliderLobby = 100219;    // destroyed by the first agreement
+inline constexpr int32_t kMonsterAmbush = 100243;    // sprung by the ambush trigger
 
 // ---- Sprites, sounds, fonts, shaders ---------------------------------------
 
@@ -153,8 +163,9 @@ struct FixedSprite {
 };
 // Sprites whose textures the code takes or draws, with the frames it reads.
 inline constexpr FixedSprite kFixedSprites[] = {
-    {0, 1},  {2, 1},  {11, 1}, {13, 1}, {14, 1}, {15, 1}, {18, 1}, {19, 1},  {24, 1}, {25, 1}, {28, 2}, {33, 1},
-    {34, 1}, {35, 1}, {40, 1}, {46, 1}, {47, 1}, {49, 1}, {52, 20}, {53, 6}, {59, 1}, {62, 1}, {63, 1},
+    {0, 1},  {2, 1},  {11, 1},  {13, 1}, {14, 1}, {15, 1}, {18, 1}, {19, 1},
+    {24, 1}, {25, 1}, {28, 2},  {33, 1}, {34, 1}, {35, 1}, {40, 1}, {46, 1},
+    {47, 1}, {49, 1}, {52, 20}, {53, 6}, {59, 1}, {62, 1}, {63, 1},
 };
 // The sprites whose textures the models are drawn with. The models sample
 // them from 0 to 1 with repeat, so each frame must fill a texture page of
@@ -171,32 +182,65 @@ inline constexpr int32_t kShaderFilter = 3;     // the post-processing filter
 // The filter without bloom, scanlines and CRT, for while those are off: the
 // same pixels for less work a pixel.
 inline constexpr int32_t kShaderFilterLook = 8;
-inline constexpr int32_t kFixedShaders[] = {kShaderCharacter, kShaderStatic, kShaderFilter, kShaderFilterLook};
+inline constexpr int32_t kFixedShaders[] = {kShaderCharacter, kShaderStatic, kShaderFilter,
+                                            kShaderFilterLook};
 
 // ---- Included files ---------------------------------------------------------
 
 // Under "models/" beside the data file, read by the game's OBJ reader.
 inline constexpr const char* kObjModelFiles[] = {
-    "mod_key_generic.obj",       "mod_crowbar.obj",           "mod_gun.obj",
-    "skybox.obj",                "house.obj",                 "mod_shapes_eng.obj",
-    "mod_shapes.obj",            "mod_shapes_none.obj",       "mod_map_manor2.obj",
-    "mod_door_frame.obj",        "mod_door.obj",              "mod_camera_head.obj",
-    "mod_camera_head_b.obj",     "mod_camera_holder.obj",     "mod_button.obj",
-    "mod_moon.obj",              "mod_map_window.obj",        "mod_map_window_broken.obj",
-    "mod_window.obj",            "mod_window_broken.obj",     "mod_erogator.obj",
-    "mod_lock.obj",              "mod_lock_broken.obj",       "mod_window_shutter_closed.obj",
-    "mod_window_shutter_open.obj", "mod_door_shutter_closed.obj", "mod_print_40x.obj",
-    "mod_storage_shelf.obj",     "mod_storage_shelf_2.obj",   "mod_storage_shelf_3.obj",
-    "mod_computer.obj",          "mod_poster.obj",            "mod_fridge.obj",
-    "mod_panel.obj",             "mod_lamp.obj",              "mod_safe.obj",
-    "mod_kitchen.obj",           "mod_chair.obj",             "mod_locker.obj",
-    "mod_fenced_locker.obj",     "mod_fenced_locker_door.obj", "mod_metal_drawer.obj",
-    "mod_sofa.obj",              "mod_sofa_double.obj",       "mod_stool.obj",
-    "mod_stool_round.obj",       "mod_table_big.obj",         "mod_table_small.obj",
+    "mod_key_generic.obj",
+    "mod_crowbar.obj",
+    "mod_gun.obj",
+    "skybox.obj",
+    "house.obj",
+    "mod_shapes_eng.obj",
+    "mod_shapes.obj",
+    "mod_shapes_none.obj",
+    "mod_map_manor2.obj",
+    "mod_door_frame.obj",
+    "mod_door.obj",
+    "mod_camera_head.obj",
+    "mod_camera_head_b.obj",
+    "mod_camera_holder.obj",
+    "mod_button.obj",
+    "mod_moon.obj",
+    "mod_map_window.obj",
+    "mod_map_window_broken.obj",
+    "mod_window.obj",
+    "mod_window_broken.obj",
+    "mod_erogator.obj",
+    "mod_lock.obj",
+    "mod_lock_broken.obj",
+    "mod_window_shutter_closed.obj",
+    "mod_window_shutter_open.obj",
+    "mod_door_shutter_closed.obj",
+    "mod_print_40x.obj",
+    "mod_storage_shelf.obj",
+    "mod_storage_shelf_2.obj",
+    "mod_storage_shelf_3.obj",
+    "mod_computer.obj",
+    "mod_poster.obj",
+    "mod_fridge.obj",
+    "mod_panel.obj",
+    "mod_lamp.obj",
+    "mod_safe.obj",
+    "mod_kitchen.obj",
+    "mod_chair.obj",
+    "mod_locker.obj",
+    "mod_fenced_locker.obj",
+    "mod_fenced_locker_door.obj",
+    "mod_metal_drawer.obj",
+    "mod_sofa.obj",
+    "mod_sofa_double.obj",
+    "mod_stool.obj",
+    "mod_stool_round.obj",
+    "mod_table_big.obj",
+    "mod_table_small.obj",
 };
 // Under "models/", read by the model library's loader.
-inline constexpr const char* kPmfModelFiles[] = {
-    "vessa_textured.pmf", "char_monster_toy.pmf", "char_monster_doll.pmf", "char_keeper.pmf"};
+inline constexpr const char* kPmfModelFiles[] = {"vessa_textured.pmf", "char_monster_toy.pmf",
+                                                 "char_monster_doll.pmf", "char_keeper.pmf"};
 inline constexpr const char* kModelsFolder = "models/";
 // Beside the data file: the generic model objects' mesh and the two languages.
 inline constexpr const char* kGenericModelFile = "babybed2.obj";

@@ -79,8 +79,8 @@ class StringConstant {
 }  // namespace tql
 
 // A constant of the unit that this file belongs to, visible in this file only.
-#define TQL_STRING(id, text)                 \
-  namespace {                                \
-  const ::tql::StringConstant id{text};      \
-  }                                          \
+#define TQL_STRING(id, text)            \
+  namespace {                           \
+  const ::tql::StringConstant id{text}; \
+  }                                     \
   static_assert(true, "")

@@ -30,19 +30,19 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code_descriptor.h"
+#include "core/code/script_interface.h"
+#include "core/code/variables.h"
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
+#include "core/values/conversions.h"
 #include "core/values/operators.h"
-#include "core/code/script_interface.h"
 #include "core/values/value.h"
 #include "core/values/value_compare.h"
-#include "core/code/variables.h"
 
 // The signature of every compiled script, global script and event.
 // A body need not read all of them.
@@ -304,12 +304,12 @@ inline RValue& Static(const CompiledCodeRef& script, const CompiledCodeRef& var)
 // The global script of a script file that holds one function of the same
 // name: it binds the function to the global variable of that name, a method
 // value whose self is the global object. Needs tql_Script_<name> declared.
-#define TQL_SINGLE_BINDER(name)                                                      \
-  TQL_GLOBAL(name);                                                                  \
-  TQL_SCRIPT(tql_GlobalScript_##name) {                                              \
-    ScriptFrame frame("tql_GlobalScript_" #name);                                    \
+#define TQL_SINGLE_BINDER(name)                                                     \
+  TQL_GLOBAL(name);                                                                 \
+  TQL_SCRIPT(tql_GlobalScript_##name) {                                             \
+    ScriptFrame frame("tql_GlobalScript_" #name);                                   \
     tql::BindGlobalMethod(global_##name, tql_Script_##name, Object_GlobalObject()); \
-    RValue_AssignUndefined(&result);                                                 \
-    return result;                                                                   \
-  }                                                                                  \
+    RValue_AssignUndefined(&result);                                                \
+    return result;                                                                  \
+  }                                                                                 \
   TQL_REGISTER_CODE(tql_GlobalScript_##name)

@@ -38,7 +38,8 @@ inline RValue GetBuiltin(CInstance* self, const char* name, int32_t index = kNoA
   Variable_BuiltIn_Get(self, id, index, &out);
   return out;
 }
-inline void SetBuiltin(CInstance* self, const char* name, const RValue& value, int32_t index = kNoArrayIndex) {
+inline void SetBuiltin(CInstance* self, const char* name, const RValue& value,
+                       int32_t index = kNoArrayIndex) {
   const int32_t id = BuiltinId(name);
   if (id < 0) {
     ReportUnknownName("builtin variable", name, "not written");
@@ -70,7 +71,8 @@ inline bool GetBool(CInstance* self, const CompiledCodeRef& var) {
   return Truthy(Get(self, var));
 }
 // self.var = value (self.var[index] = value), through the runtime's write.
-inline void Set(CInstance* self, const CompiledCodeRef& var, const RValue& value, int32_t index = kNoArrayIndex) {
+inline void Set(CInstance* self, const CompiledCodeRef& var, const RValue& value,
+                int32_t index = kNoArrayIndex) {
   KKObjectBase* object = AsObject(self);
   if (!object || var.id < 0) {
     Error_Report("Unable to set variable %s on object %p\n", var.name, object);

@@ -18,7 +18,8 @@ namespace tql {
 // made on first use) every struct it makes gets as prototype.
 inline void StoreConstructor(RValue& slot, KKObjectBase* holder, TQL_CompiledFunction constructor,
                              const CompiledCodeRef& script) {
-  KKObjectBase* statics = Script_GetStaticObject(script.id);  // made before the method, which nothing holds yet
+  KKObjectBase* statics =
+      Script_GetStaticObject(script.id);  // made before the method, which nothing holds yet
   RValue value;
   Method_Create(&value, constructor, nullptr);
   GCRootGuard guard(holder);

@@ -37,7 +37,7 @@ void LabelStep(double target) {
 }
 
 void LabelDraw(const char* text) {
-  tql::CallBuiltin(builtin_draw_set_font, {RValue(0.0)});  // fnt_demo
+  tql::CallBuiltin(builtin_draw_set_font, {RValue(0.0)});           // fnt_demo
   tql::CallBuiltin(builtin_draw_set_colour, {RValue(16777215.0)});  // white
   tql::CallBuiltin(builtin_draw_text, {RValue(32.0), RValue(32.0), RValue(text)});
 }

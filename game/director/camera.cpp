@@ -145,7 +145,8 @@ TQL_SCRIPT(tql_Script_camera_update_type) {
     const RValue spot = Get(self, global_target_c);
     SetTo(self, GetRealOn(self, spot, global_xto), GetRealOn(self, spot, global_yto),
           GetRealOn(self, spot, global_zto));
-    SetFrom(self, GetRealOn(self, spot, global_x), GetRealOn(self, spot, global_y), GetRealOn(self, spot, global_z));
+    SetFrom(self, GetRealOn(self, spot, global_x), GetRealOn(self, spot, global_y),
+            GetRealOn(self, spot, global_z));
     PlayerCull(kCullNone);
     director::CallSelfMethod(self, global_MatAndProj_persp);
   } else if (is(3)) {

@@ -28,10 +28,10 @@ bool Held(double key) {
 // The point spd along dir, taken when no wall stands there.
 bool TryStep(CInstance* self, double dir) {
   const RValue speed = director::Get(self, global_spd);
-  const double cx = director::GetReal(self, global_x) +
-                    tql::CallBuiltinReal(builtin_lengthdir_x, {speed, RValue(dir)});
-  const double cy = director::GetReal(self, global_y) +
-                    tql::CallBuiltinReal(builtin_lengthdir_y, {speed, RValue(dir)});
+  const double cx =
+      director::GetReal(self, global_x) + tql::CallBuiltinReal(builtin_lengthdir_x, {speed, RValue(dir)});
+  const double cy =
+      director::GetReal(self, global_y) + tql::CallBuiltinReal(builtin_lengthdir_y, {speed, RValue(dir)});
   const RValue walls(static_cast<double>(game_assets::kObjWalls));
   if (tql::Truthy(tql::CallBuiltin(builtin_place_meeting, {RValue(cx), RValue(cy), walls}, self, self)))
     return false;

@@ -94,7 +94,7 @@ void Rect(double x1, double y1, double x2, double y2, bool outline) {
 }
 bool Inside(double px, double py, double x1, double y1, double x2, double y2) {
   return tql::Truthy(Builtin(builtin_point_in_rectangle,
-                          {RValue(px), RValue(py), RValue(x1), RValue(y1), RValue(x2), RValue(y2)}));
+                             {RValue(px), RValue(py), RValue(x1), RValue(y1), RValue(x2), RValue(y2)}));
 }
 RValue T(CInstance* self, const RValue& key) {
   return tql::CallScript(tql_Script_T, {key}, self, self);
@@ -117,7 +117,8 @@ void Keypad(CInstance* self, double cx, double cy, double px, double py) {
   for (int n = 0; n < 12; ++n) {
     if (n == kSend) Colour(kGreen);
     if (n == kClear) Colour(kWhite);
-    Builtin(builtin_draw_text, {RValue(cx + kKeys[n].dx + 24), RValue(cy + kKeys[n].dy + 28), RValue(kKeys[n].label)});
+    Builtin(builtin_draw_text,
+            {RValue(cx + kKeys[n].dx + 24), RValue(cy + kKeys[n].dy + 28), RValue(kKeys[n].label)});
   }
   auto hit = [&](int n) {
     const double x = cx + kKeys[n].dx, y = cy + kKeys[n].dy;
@@ -126,7 +127,8 @@ void Keypad(CInstance* self, double cx, double cy, double px, double py) {
   if (Fire(self) && tql::Truthy(Get(self, global_canCode))) {
     if (tql::Less(tql::Real(Builtin(builtin_string_length, {Get(self, global_code_str)})), kCodeLength)) {
       for (int n = 0; n < kSend; ++n)
-        if (hit(n)) director::Set(self, global_code_str, tql::Add(Get(self, global_code_str), RValue(kKeys[n].label)));
+        if (hit(n))
+          director::Set(self, global_code_str, tql::Add(Get(self, global_code_str), RValue(kKeys[n].label)));
     }
     if (!tql::Equals(Get(self, global_code_str), T(self, kCodeOpen))) {
       if (hit(kSend)) director::CallIfMethod(self, self, global_SendCode, {});
@@ -181,8 +183,8 @@ void Desktop(CInstance* self, double vw, double vh, double cx, double px, double
   }
 
   const RValue light(kLight);
-  Builtin(builtin_draw_rectangle_color,
-       {RValue(32), RValue(144), RValue(vw - 32), RValue(vh - 32), light, light, light, light, RValue(false)});
+  Builtin(builtin_draw_rectangle_color, {RValue(32), RValue(144), RValue(vw - 32), RValue(vh - 32), light,
+                                         light, light, light, RValue(false)});
   Colour(kDark);
   Rect(32, 144, vw - 32, vh - 32, true);
   const double shown = GetReal(self, global_os_window);
@@ -195,14 +197,15 @@ void Desktop(CInstance* self, double vw, double vh, double cx, double px, double
     director::CallGlobalFunction(self, global_DrawNewAgreementWindow, {});
     return;
   }
-  Builtin(builtin_draw_text_ext, {RValue(44), RValue(160), Get(self, global_text_agreement), RValue(kLineHeight),
-                                  RValue(vw - 64)});
+  Builtin(builtin_draw_text_ext,
+          {RValue(44), RValue(160), Get(self, global_text_agreement), RValue(kLineHeight), RValue(vw - 64)});
   // The last entry of the list is not drawn. The list is padded with the
   // number 0 after its lines: only its texts are lines, and only those
   // that fit inside the window (24 rows would run to y 936).
   director::Set(self, global_i, 0);
-  while (tql::Less(GetReal(self, global_i),
-                   tql::CallBuiltinReal(builtin_array_length, {Get(self, global_text_agreement_voices)}) - 1)) {
+  while (
+      tql::Less(GetReal(self, global_i),
+                tql::CallBuiltinReal(builtin_array_length, {Get(self, global_text_agreement_voices)}) - 1)) {
     const double at = GetReal(self, global_i);
     const double top = kListTop + kListStep * at;
     const RValue voices = Get(self, global_text_agreement_voices);
@@ -261,7 +264,8 @@ TQL_SCRIPT(tql_Script_SendCode_tql_Object_obj_camera_Create_0) {
   ScriptFrame frame("tql_Script_SendCode_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
   if (tql::Equals(Get(self, global_code_str), Get(self, global_code_str_correct))) {
-    Builtin(builtin_audio_play_sound, {director::Asset(REF_SOUND, kSoundRight), RValue(1), RValue(false), RValue(5)});
+    Builtin(builtin_audio_play_sound,
+            {director::Asset(REF_SOUND, kSoundRight), RValue(1), RValue(false), RValue(5)});
     director::Set(self, global_code_str, T(self, kCodeOpen));
     director::SetBool(self, global_code_solved, true);
     CInstance* shutter = self;
@@ -269,7 +273,8 @@ TQL_SCRIPT(tql_Script_SendCode_tql_Object_obj_camera_Create_0) {
     for (WithScope with(shutter, caller, RValue(game_assets::kObjWindowShutter)); with.Next();)
       director::CallIfMethod(shutter, caller, global_OpenShutter, {});
   } else {
-    Builtin(builtin_audio_play_sound, {director::Asset(REF_SOUND, kSoundWrong), RValue(1), RValue(false), RValue(5)});
+    Builtin(builtin_audio_play_sound,
+            {director::Asset(REF_SOUND, kSoundWrong), RValue(1), RValue(false), RValue(5)});
     director::Set(self, global_code_str, kEmpty);
   }
   return result;

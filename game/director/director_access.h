@@ -165,7 +165,8 @@ inline void CallIfMethod(CInstance* holder, CInstance* caller, const CompiledCod
 // A global function of another script file, name(args...) with self the
 // caller, as a direct call of the function runs: its global method value is
 // bound to the global object, so its compiled function is called itself.
-inline bool CallGlobalFunction(CInstance* self, const CompiledCodeRef& var, std::initializer_list<RValue> values) {
+inline bool CallGlobalFunction(CInstance* self, const CompiledCodeRef& var,
+                               std::initializer_list<RValue> values) {
   const RValue method = MethodOf(Object_GlobalObject(), var);
   CScriptRef* ref = Value_GetMethod(&method);
   if (!ref || !ref->compiledEntry) return CallIfMethodValue(method, var.name, self, self, values);

@@ -203,7 +203,9 @@ RValue T(CInstance* self, CInstance* other, const RValue& key) {
 
 // Step 1: the filter's starting look.
 void FilterDefaults(CInstance* self, CInstance* other) {
-  auto call = [&](TQL_CompiledFunction f, std::initializer_list<RValue> a) { tql::CallScript(f, a, self, other); };
+  auto call = [&](TQL_CompiledFunction f, std::initializer_list<RValue> a) {
+    tql::CallScript(f, a, self, other);
+  };
   const RValue on(true), off(false);
   call(tql_Script_rodivad_enable, {on});
   call(tql_Script_rodivad_bloom_set, {off, RValue(32), RValue(0.6), RValue(0.72)});
@@ -219,8 +221,8 @@ void FilterDefaults(CInstance* self, CInstance* other) {
 RValue ShaderColour(double colour) {
   const RValue c(colour);
   auto part = [&](const CompiledCodeRef& b) { return RValue(tql::CallBuiltinReal(b, {c}) / 255); };
-  return tql::NewArray({part(builtin_colour_get_red), part(builtin_colour_get_green), part(builtin_colour_get_blue),
-                        part(builtin_color_get_value)});
+  return tql::NewArray({part(builtin_colour_get_red), part(builtin_colour_get_green),
+                        part(builtin_colour_get_blue), part(builtin_color_get_value)});
 }
 
 // An array of n zeros whose entries but the last hold " ", counted with
@@ -253,12 +255,14 @@ void Audio(CInstance* self) {
   Set(self, global_cam_emit, tql::CallBuiltin(builtin_audio_emitter_create, {}));
   Set(self, global__new_bus, tql::CallBuiltin(builtin_audio_bus_create, {}));
   tql::CallBuiltin(builtin_audio_emitter_bus, {Get(self, global_cam_emit), Get(self, global__new_bus)});
-  const RValue reverb = tql::CallBuiltin(builtin_audio_effect_create, {RValue(director_assets::kEffectReverb)});
+  const RValue reverb =
+      tql::CallBuiltin(builtin_audio_effect_create, {RValue(director_assets::kEffectReverb)});
   tql::SetMemberOf(reverb, global_size, RValue(0.5));
   tql::SetMemberOf(reverb, global_damp, RValue(0.5));
   tql::SetMemberOf(reverb, global_mix, RValue(1));
   FirstEffect(Get(self, global__new_bus), reverb);
-  const RValue lowPass = tql::CallBuiltin(builtin_audio_effect_create, {RValue(director_assets::kEffectLowPass)});
+  const RValue lowPass =
+      tql::CallBuiltin(builtin_audio_effect_create, {RValue(director_assets::kEffectLowPass)});
   tql::SetMemberOf(lowPass, global_cutoff, RValue(700));
   tql::SetMemberOf(lowPass, global_q, RValue(1));
   FirstEffect(director::BuiltinGlobal(self, "audio_bus_main"), lowPass);
@@ -401,7 +405,8 @@ TQL_SCRIPT(tql_Object_obj_camera_Create_0) {
 
   RValue voices = tql::NewZeros(4);
   int32_t k = 0;
-  for (int32_t sound : director_assets::kVoiceSounds) tql::SetElement(voices, k++, director::Asset(REF_SOUND, sound));
+  for (int32_t sound : director_assets::kVoiceSounds)
+    tql::SetElement(voices, k++, director::Asset(REF_SOUND, sound));
   Set(self, global_snd_voice, voices);
 
   Set(self, global_fog_begin, tql::Global(global_fog_begin));

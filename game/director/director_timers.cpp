@@ -147,8 +147,8 @@ TQL_SCRIPT(tql_Object_obj_camera_Alarm_1) {
   ScriptFrame frame("tql_Object_obj_camera_Alarm_1");
   RValue_AssignUndefined(&result);
   MusicGain(self, 0.5, 30);
-  tql::CallBuiltin(builtin_audio_play_sound_on,
-                   {Get(self, global_cam_emit), Sound(kSoundCue), RValue(false), RValue(0), RValue(kCueGain)});
+  tql::CallBuiltin(builtin_audio_play_sound_on, {Get(self, global_cam_emit), Sound(kSoundCue), RValue(false),
+                                                 RValue(0), RValue(kCueGain)});
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_camera_Alarm_1);
@@ -172,8 +172,9 @@ TQL_SCRIPT(tql_Object_obj_camera_Alarm_2) {
     tql::SetOn(announcer, global_textnum, RValue(line + 1));
     SetBool(self, global_showText, false);
     Set(self, global_t_timer, 0);
-    Set(self, global_t_, tql::Element(director::GetOn(self, announcer, global_textline),
-                                      static_cast<int32_t>(director::GetRealOn(self, announcer, global_textnum))));
+    Set(self, global_t_,
+        tql::Element(director::GetOn(self, announcer, global_textline),
+                     static_cast<int32_t>(director::GetRealOn(self, announcer, global_textnum))));
     self->SetAlarm(2, kLineGap);
   } else {
     director::CallIfMethod(self, self, global_StopText, {});
@@ -204,8 +205,9 @@ TQL_SCRIPT(tql_Object_obj_camera_Alarm_4) {
   const RValue ost = Get(self, global_ost);
   if (tql::Less(fade, 0.5) && tql::Truthy(tql::CallBuiltin(builtin_audio_is_paused, {ost}))) {
     tql::CallBuiltin(builtin_audio_resume_sound, {ost});
-    director::CallIfMethod(self, self, global_AnnounceContract,
-                           {RValue(static_cast<double>(self->id)), tql::Element(Get(self, global_textline), 0)});
+    director::CallIfMethod(
+        self, self, global_AnnounceContract,
+        {RValue(static_cast<double>(self->id)), tql::Element(Get(self, global_textline), 0)});
   }
   Set(self, global_fade_alpha, GetReal(self, global_fade_alpha) - 0.01);
   self->SetAlarm(4, 1);
@@ -264,7 +266,8 @@ TQL_SCRIPT(tql_Object_obj_camera_Alarm_10) {
   RValue_AssignUndefined(&result);
   Set(self, global_cut_begin, 0);
   const RValue ost = Get(self, global_ost);
-  if (tql::Truthy(tql::CallBuiltin(builtin_audio_is_paused, {ost}))) tql::CallBuiltin(builtin_audio_resume_sound, {ost});
+  if (tql::Truthy(tql::CallBuiltin(builtin_audio_is_paused, {ost})))
+    tql::CallBuiltin(builtin_audio_resume_sound, {ost});
   const double fade = GetReal(self, global_fade_alpha);
   if (tql::Greater(fade, 0)) {
     Set(self, global_fade_alpha, fade - 0.025);
@@ -313,8 +316,8 @@ TQL_SCRIPT(tql_Object_obj_camera_Other_4) {
   if (tql::Truthy(tql::CallBuiltin(builtin_instance_exists, {RValue(kObjPlayerStart)}))) {
     const RValue start(kObjPlayerStart);
     const RValue p = tql::CallBuiltin(builtin_instance_create_depth,
-                                      {director::GetOn(self, start, global_x), director::GetOn(self, start, global_y),
-                                       RValue(0), RValue(kObjPlayer)},
+                                      {director::GetOn(self, start, global_x),
+                                       director::GetOn(self, start, global_y), RValue(0), RValue(kObjPlayer)},
                                       self, other);
     Set(self, global_target_p, p);
   }
@@ -330,8 +333,9 @@ TQL_SCRIPT(tql_Object_obj_camera_Other_4) {
       tql::CallBuiltin(builtin_audio_play_sound, {Sound(kSoundAmbience), RValue(1), RValue(true)});
     if (!tql::Truthy(tql::CallBuiltin(builtin_audio_is_playing, {Sound(director_assets::kSoundMusic)})))
       Set(self, global_ost,
-          tql::CallBuiltin(builtin_audio_play_sound_on, {Get(self, global_cam_emit), Sound(director_assets::kSoundMusic),
-                                                         RValue(true), RValue(1)}));
+          tql::CallBuiltin(
+              builtin_audio_play_sound_on,
+              {Get(self, global_cam_emit), Sound(director_assets::kSoundMusic), RValue(true), RValue(1)}));
     if (!tql::Equal(GetReal(self, global_cut_begin), 0)) {
       tql::CallBuiltin(builtin_audio_pause_sound, {Get(self, global_ost)});
     } else {

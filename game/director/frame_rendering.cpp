@@ -113,13 +113,17 @@ bool Exists(int32_t object) {
 // before the ambient one.
 void SendFogAndLight(CInstance* self, int32_t index, bool lightColourFirst) {
   const RValue shader = Shader(index);
-  auto uniform = [&](const RValue& name) { return tql::CallBuiltin(builtin_shader_get_uniform, {shader, name}); };
+  auto uniform = [&](const RValue& name) {
+    return tql::CallBuiltin(builtin_shader_get_uniform, {shader, name});
+  };
   tql::CallBuiltin(builtin_shader_set_uniform_f, {uniform(kFogStart), Get(self, global_fog_begin)});
   tql::CallBuiltin(builtin_shader_set_uniform_f, {uniform(kFogEnd), Get(self, global_fog_end)});
   tql::CallBuiltin(builtin_shader_set_uniform_f_array, {uniform(kFogColor), Get(self, global_fog_col)});
-  tql::CallBuiltin(builtin_shader_set_uniform_f, {uniform(kLightDirection), RValue(-1), RValue(1), RValue(-1)});
+  tql::CallBuiltin(builtin_shader_set_uniform_f,
+                   {uniform(kLightDirection), RValue(-1), RValue(1), RValue(-1)});
   auto ambient = [&] {
-    tql::CallBuiltin(builtin_shader_set_uniform_f_array, {uniform(kLightAmbient), Get(self, global_light_amb)});
+    tql::CallBuiltin(builtin_shader_set_uniform_f_array,
+                     {uniform(kLightAmbient), Get(self, global_light_amb)});
   };
   auto colour = [&] {
     tql::CallBuiltin(builtin_shader_set_uniform_f_array, {uniform(kLightColor), Get(self, global_light_col)});
@@ -138,8 +142,8 @@ void WorldMatrix(std::initializer_list<RValue> place) {
                    {RValue(director_assets::kMatrixWorld), tql::CallBuiltin(builtin_matrix_build, place)});
 }
 void Identity() {
-  tql::CallBuiltin(builtin_matrix_set,
-                   {RValue(director_assets::kMatrixWorld), tql::CallBuiltin(builtin_matrix_build_identity, {})});
+  tql::CallBuiltin(builtin_matrix_set, {RValue(director_assets::kMatrixWorld),
+                                        tql::CallBuiltin(builtin_matrix_build_identity, {})});
 }
 void Submit(const RValue& model, const RValue& texture) {
   tql::CallBuiltin(builtin_vertex_submit, {model, RValue(director_assets::kTriangleList), texture});
@@ -147,8 +151,9 @@ void Submit(const RValue& model, const RValue& texture) {
 
 // A static model at the instance's place, turned on all three axes and scaled.
 void DrawRotated(CInstance* p) {
-  WorldMatrix({Get(p, global_x), Get(p, global_y), Get(p, global_z), Get(p, global_rot_x), Get(p, global_rot_y),
-               Get(p, global_image_angle), Get(p, global_scale_x), Get(p, global_scale_y), Get(p, global_scale_z)});
+  WorldMatrix({Get(p, global_x), Get(p, global_y), Get(p, global_z), Get(p, global_rot_x),
+               Get(p, global_rot_y), Get(p, global_image_angle), Get(p, global_scale_x),
+               Get(p, global_scale_y), Get(p, global_scale_z)});
   Submit(Get(p, global_model), Get(p, global_tex));
   Identity();
 }
@@ -217,8 +222,9 @@ TQL_SCRIPT(tql_Object_obj_camera_Draw_0) {
   const RValue ex = Get(self, global_xfrom), ey = Get(self, global_yfrom), ez = Get(self, global_zfrom);
   tql::CallBuiltin(builtin_audio_emitter_position, {Get(self, global_cam_emit), ex, ey, ez});
   tql::CallBuiltin(builtin_audio_listener_position, {ex, ey, ez});
-  tql::CallBuiltin(builtin_audio_listener_orientation, {Get(self, global_xto), Get(self, global_yto),
-                                                        Get(self, global_zto), RValue(0), RValue(0), RValue(1)});
+  tql::CallBuiltin(
+      builtin_audio_listener_orientation,
+      {Get(self, global_xto), Get(self, global_yto), Get(self, global_zto), RValue(0), RValue(0), RValue(1)});
 
   // The sky at the eye, written into no depth, so that everything covers it.
   tql::CallBuiltin(builtin_gpu_set_zwriteenable, {RValue(false)});
@@ -272,11 +278,12 @@ TQL_SCRIPT(tql_Object_obj_camera_Draw_0) {
     ForEach(self, kObjCameraSpot, [&](CInstance* spot) {
       if (!Visible(spot)) return;
       const RValue sx = Get(spot, global_cx), sy = Get(spot, global_cy), sz = Get(spot, global_cz);
-      WorldMatrix({sx, sy, sz, Get(spot, global_crotx), Get(spot, global_croty), Get(spot, global_crotz), RValue(1),
-                   RValue(1), RValue(1)});
+      WorldMatrix({sx, sy, sz, Get(spot, global_crotx), Get(spot, global_croty), Get(spot, global_crotz),
+                   RValue(1), RValue(1), RValue(1)});
       Submit(Get(spot, global_model), texture);
       Identity();
-      WorldMatrix({sx, sy, sz, RValue(0), RValue(0), Get(spot, global_image_angle), RValue(1), RValue(1), RValue(1)});
+      WorldMatrix(
+          {sx, sy, sz, RValue(0), RValue(0), Get(spot, global_image_angle), RValue(1), RValue(1), RValue(1)});
       Submit(tql::Global(global_mod_camera_holder), texture);
       Identity();
     });
@@ -291,7 +298,8 @@ TQL_SCRIPT(tql_Object_obj_camera_Draw_75) {
   ScriptFrame frame("tql_Object_obj_camera_Draw_75");
   RValue_AssignUndefined(&result);
   const RValue enabled = tql::CallScript(tql_Script_rodivad_is_enabled, {}, self, other);
-  if (!tql::IsAbsent(enabled) && tql::Truthy(enabled)) tql::CallScript(tql_Script_rodivad_set, {}, self, other);
+  if (!tql::IsAbsent(enabled) && tql::Truthy(enabled))
+    tql::CallScript(tql_Script_rodivad_set, {}, self, other);
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_camera_Draw_75);

@@ -115,7 +115,8 @@ TQL_SCRIPT(tql_Script_DrawGUI_tql_Object_obj_camera_Create_0) {
       Call(builtin_game_end, {});
   } else if (!tql::Equals(Get(self, global_target_c), RValue(director_assets::kNoone))) {
     RValue label = tql::Add(
-        kCameraLabel, tql::CallBuiltin(builtin_string, {director::GetOn(self, Get(self, global_target_c), global_camno)}));
+        kCameraLabel,
+        tql::CallBuiltin(builtin_string, {director::GetOn(self, Get(self, global_target_c), global_camno)}));
     if (tql::Truthy(Get(self, global_isComputer))) {
       label = T(self, other, kComputerLabel);
       if (tql::Truthy(Get(self, global_isCode))) label = T(self, other, kKeypadLabel);
@@ -129,16 +130,17 @@ TQL_SCRIPT(tql_Script_DrawGUI_tql_Object_obj_camera_Create_0) {
     const RValue line = Get(self, global_t_), alpha = Get(self, global_t_alpha);
     const RValue black(kBlack);
     for (const auto& d : kOutline)
-      Call(builtin_draw_text_ext_color, {RValue(b.x + d[0]), RValue(b.y + d[1]), line, RValue(b.sep), RValue(b.width),
-                                         black, black, black, black, alpha});
+      Call(builtin_draw_text_ext_color, {RValue(b.x + d[0]), RValue(b.y + d[1]), line, RValue(b.sep),
+                                         RValue(b.width), black, black, black, black, alpha});
     Call(builtin_draw_set_colour, {RValue(kWhite)});
     const RValue colour = Get(self, global_t_col);
-    Call(builtin_draw_text_ext_color,
-         {RValue(b.x), RValue(b.y), line, RValue(b.sep), RValue(b.width), colour, colour, colour, colour, alpha});
+    Call(builtin_draw_text_ext_color, {RValue(b.x), RValue(b.y), line, RValue(b.sep), RValue(b.width), colour,
+                                       colour, colour, colour, alpha});
     Call(builtin_draw_set_colour, {RValue(kGreen)});
     const RValue second = Get(self, global_i_), secondColour = Get(self, global_i_col);
-    Call(builtin_draw_text_ext_color, {RValue(b.x), RValue(b.y), second, RValue(b.sep), RValue(b.width), secondColour,
-                                       secondColour, secondColour, secondColour, Get(self, global_i_alpha)});
+    Call(builtin_draw_text_ext_color,
+         {RValue(b.x), RValue(b.y), second, RValue(b.sep), RValue(b.width), secondColour, secondColour,
+          secondColour, secondColour, Get(self, global_i_alpha)});
   }
 
   if (tql::Truthy(Get(self, global_showHush))) {
@@ -146,7 +148,8 @@ TQL_SCRIPT(tql_Script_DrawGUI_tql_Object_obj_camera_Create_0) {
     const RValue hush = Get(self, global_t_hush);
     Call(builtin_draw_set_colour, {RValue(kBlack)});
     for (const auto& d : kOutline)
-      Call(builtin_draw_text_ext, {RValue(b.x + d[0]), RValue(b.y + d[1]), hush, RValue(b.sep), RValue(b.width)});
+      Call(builtin_draw_text_ext,
+           {RValue(b.x + d[0]), RValue(b.y + d[1]), hush, RValue(b.sep), RValue(b.width)});
     Call(builtin_draw_set_colour, {Get(self, global_col_hush)});
     Call(builtin_draw_text_ext, {RValue(b.x), RValue(b.y), hush, RValue(b.sep), RValue(b.width)});
   }

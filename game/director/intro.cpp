@@ -108,19 +108,20 @@ TQL_SCRIPT(tql_Script_DrawBegin_tql_Object_obj_camera_Create_0) {
   B(builtin_draw_set_valign, {RValue(1)});
 
   const RValue line = LineOf(self, GetReal(self, global_str_num));
-  B(builtin_draw_text_ext, {RValue(vw / 2), RValue(vh - 80),
-                            B(builtin_string_copy, {line, RValue(1), Get(self, global_text_pos)}), RValue(24),
-                            RValue(vw - 64)});
+  B(builtin_draw_text_ext,
+    {RValue(vw / 2), RValue(vh - 80), B(builtin_string_copy, {line, RValue(1), Get(self, global_text_pos)}),
+     RValue(24), RValue(vw - 64)});
   director::Set(self, global_text_pos, GetReal(self, global_text_pos) + GetReal(self, global_text_spd));
   const double num = GetReal(self, global_str_num);
-  director::SetBool(self, global_face_showkeeper, tql::Equal(num, kKeeperLineA) || tql::Equal(num, kKeeperLineB));
+  director::SetBool(self, global_face_showkeeper,
+                    tql::Equal(num, kKeeperLineA) || tql::Equal(num, kKeeperLineB));
 
   const double pos = GetReal(self, global_text_pos);
   if (tql::Less(pos, Length(line))) {
     if (tql::Equal(tql::Real(B(builtin_round, {RValue(pos)})), pos))
-      B(builtin_audio_play_sound,
-        {B(builtin_choose, {director::Asset(REF_SOUND, kSoundTypeA), director::Asset(REF_SOUND, kSoundTypeB)}), RValue(1),
-         RValue(false)});
+      B(builtin_audio_play_sound, {B(builtin_choose, {director::Asset(REF_SOUND, kSoundTypeA),
+                                                      director::Asset(REF_SOUND, kSoundTypeB)}),
+                                   RValue(1), RValue(false)});
     if (tql::Equal(std::fmod(pos, 2), 0))
       director::Set(self, global_face_index, B(builtin_irandom_range, {RValue(0), RValue(5)}));
   } else {
@@ -140,8 +141,9 @@ TQL_SCRIPT(tql_Script_DrawBegin_tql_Object_obj_camera_Create_0) {
       !tql::Less(GetReal(self, global_text_pos), Length(LineOf(self, kLastLine))))
     director::Set(self, global_face_index, kLastFace);
   B(builtin_draw_set_colour, {RValue(0xFFFFFF)});
-  B(builtin_draw_sprite_ext, {director::Asset(REF_SPRITE, sprite), Get(self, global_face_index), RValue(vw / 2),
-                              RValue(vh / 2), RValue(scale), RValue(scale), RValue(0), RValue(0xFFFFFF), RValue(1)});
+  B(builtin_draw_sprite_ext,
+    {director::Asset(REF_SPRITE, sprite), Get(self, global_face_index), RValue(vw / 2), RValue(vh / 2),
+     RValue(scale), RValue(scale), RValue(0), RValue(0xFFFFFF), RValue(1)});
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_DrawBegin_tql_Object_obj_camera_Create_0);
@@ -173,7 +175,8 @@ TQL_SCRIPT(tql_Script_SwitchCameraIntro_tql_Object_obj_camera_Create_0) {
   CInstance* spot = self;
   CInstance* caller = other;
   for (WithScope with(spot, caller, RValue(game_assets::kObjCameraSpot)); with.Next();)
-    if (tql::Equals(tql::Get(spot, global_camno), n)) director::CallIfMethod(spot, caller, global_SetCamera, {});
+    if (tql::Equals(tql::Get(spot, global_camno), n))
+      director::CallIfMethod(spot, caller, global_SetCamera, {});
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_SwitchCameraIntro_tql_Object_obj_camera_Create_0);

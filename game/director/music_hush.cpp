@@ -27,10 +27,14 @@ TQL_GLOBAL(cam_emit);
 
 TQL_STRING(kEmpty, "");
 
-TQL_SCRIPT(tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0);
-TQL_SCRIPT(tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0);
-TQL_SCRIPT(tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0);
-TQL_SCRIPT(tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0);
+TQL_SCRIPT(
+    tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0);
+TQL_SCRIPT(
+    tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0);
+TQL_SCRIPT(
+    tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0);
+TQL_SCRIPT(
+    tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0);
 
 namespace {
 
@@ -42,7 +46,8 @@ constexpr double kHushSeconds = 6, kHushColour = 255, kHushGain = 15;
 constexpr double kFadeOutMs = 4000, kFadeInMs = 2000, kSwitchSeconds = 10;
 
 // var = a new method of function on self, scheduled `seconds` from now.
-void Later(CInstance* self, const CompiledCodeRef& var, TQL_CompiledFunction function, const RValue& seconds) {
+void Later(CInstance* self, const CompiledCodeRef& var, TQL_CompiledFunction function,
+           const RValue& seconds) {
   director::BindMethod(self, var, function);
   tql::CallBuiltin(builtin_call_later, {seconds, RValue(0), Get(self, var)});
 }
@@ -57,23 +62,29 @@ void FadeOut(CInstance* self) {
 }  // namespace
 
 // ShowHush: the message on screen.
-TQL_SCRIPT(tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0) {
-  ScriptFrame frame("tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0");
+TQL_SCRIPT(
+    tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0) {
+  ScriptFrame frame(
+      "tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
   SetBool(self, global_showHush, true);
   return result;
 }
-TQL_REGISTER_CODE(tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0);
+TQL_REGISTER_CODE(
+    tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0);
 
 // hushOff: the message gone.
-TQL_SCRIPT(tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0) {
-  ScriptFrame frame("tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0");
+TQL_SCRIPT(
+    tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0) {
+  ScriptFrame frame(
+      "tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
   director::Set(self, global_t_hush, kEmpty);
   SetBool(self, global_showHush, false);
   return result;
 }
-TQL_REGISTER_CODE(tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0);
+TQL_REGISTER_CODE(
+    tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0);
 
 // SetHush(text = "", sound = 15, duration = 6, colour = 255).
 TQL_SCRIPT(tql_Script_SetHush_tql_Object_obj_camera_Create_0) {
@@ -87,10 +98,12 @@ TQL_SCRIPT(tql_Script_SetHush_tql_Object_obj_camera_Create_0) {
   director::Set(self, global_col_hush, colour);
   tql::CallBuiltin(builtin_audio_play_sound, {sound, RValue(1), RValue(false), RValue(kHushGain)});
   // Both steps are made before either is scheduled.
-  director::BindMethod(self, global_ShowHush,
-                       tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0);
-  director::BindMethod(self, global_hushOff,
-                       tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0);
+  director::BindMethod(
+      self, global_ShowHush,
+      tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_804679_SetHush_tql_Object_obj_camera_Create_0);
+  director::BindMethod(
+      self, global_hushOff,
+      tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_SetHush_tql_Object_obj_camera_Create_0);
   tql::CallBuiltin(builtin_call_later, {RValue(1), RValue(0), Get(self, global_ShowHush)});
   tql::CallBuiltin(builtin_call_later, {duration, RValue(0), Get(self, global_hushOff)});
   return result;
@@ -98,19 +111,23 @@ TQL_SCRIPT(tql_Script_SetHush_tql_Object_obj_camera_Create_0) {
 TQL_REGISTER_CODE(tql_Script_SetHush_tql_Object_obj_camera_Create_0);
 
 // changeost: the old music stopped, the new one from silence.
-TQL_SCRIPT(tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0) {
+TQL_SCRIPT(
+    tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0) {
   ScriptFrame frame(
-      "tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0");
+      "tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_"
+      "Create_0");
   RValue_AssignUndefined(&result);
   tql::CallBuiltin(builtin_audio_stop_sound, {Get(self, global_ost)});
-  director::Set(self, global_ost,
-                tql::CallBuiltin(builtin_audio_play_sound_on,
-                                 {Get(self, global_cam_emit), Get(self, global_newost), RValue(true), RValue(1), RValue(0)}));
+  director::Set(
+      self, global_ost,
+      tql::CallBuiltin(builtin_audio_play_sound_on, {Get(self, global_cam_emit), Get(self, global_newost),
+                                                     RValue(true), RValue(1), RValue(0)}));
   tql::CallBuiltin(builtin_audio_sound_gain, {Get(self, global_ost), RValue(1), RValue(kFadeInMs)});
   SetBool(self, global_changingost, false);
   return result;
 }
-TQL_REGISTER_CODE(tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0);
+TQL_REGISTER_CODE(
+    tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0);
 
 // ChangeOst(sound): the music that the switch, ten seconds on, starts.
 TQL_SCRIPT(tql_Script_ChangeOst_tql_Object_obj_camera_Create_0) {
@@ -118,22 +135,26 @@ TQL_SCRIPT(tql_Script_ChangeOst_tql_Object_obj_camera_Create_0) {
   RValue_AssignUndefined(&result);
   director::Set(self, global_newost, tql::Arg(argc, args, 0));
   FadeOut(self);
-  Later(self, global_changeost,
-        tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0,
-        RValue(kSwitchSeconds));
+  Later(
+      self, global_changeost,
+      tql_Script_anon_ChangeOst_tql_Object_obj_camera_Create_0_840881_ChangeOst_tql_Object_obj_camera_Create_0,
+      RValue(kSwitchSeconds));
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_ChangeOst_tql_Object_obj_camera_Create_0);
 
 // stopost: the faded music stopped.
-TQL_SCRIPT(tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0) {
-  ScriptFrame frame("tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0");
+TQL_SCRIPT(
+    tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0) {
+  ScriptFrame frame(
+      "tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
   tql::CallBuiltin(builtin_audio_stop_sound, {Get(self, global_ost)});
   SetBool(self, global_changingost, false);
   return result;
 }
-TQL_REGISTER_CODE(tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0);
+TQL_REGISTER_CODE(
+    tql_Script_anon_StopOst_tql_Object_obj_camera_Create_0_872582_StopOst_tql_Object_obj_camera_Create_0);
 
 // StopOst(): the music out over four seconds, stopped at ten.
 TQL_SCRIPT(tql_Script_StopOst_tql_Object_obj_camera_Create_0) {

@@ -52,10 +52,10 @@ struct AgreementKey {
   double fallback;
 };
 const AgreementKey kAgreementKeys[] = {
-    {&global_agr_healthmax, 1},  {&global_agr_lobby, 0},       {&global_agr_monsters, 0},
-    {&global_agr_bw, 0},         {&global_agr_bullets, 1},     {&global_agr_weak_white, 0},
-    {&global_agr_lure_red, 0},   {&global_agr_nogun_red, 0},   {&global_agr_norun_green, 0},
-    {&global_door_panel, 0},     {&global_deaths, 0},
+    {&global_agr_healthmax, 1}, {&global_agr_lobby, 0},     {&global_agr_monsters, 0},
+    {&global_agr_bw, 0},        {&global_agr_bullets, 1},   {&global_agr_weak_white, 0},
+    {&global_agr_lure_red, 0},  {&global_agr_nogun_red, 0}, {&global_agr_norun_green, 0},
+    {&global_door_panel, 0},    {&global_deaths, 0},
 };
 
 constexpr int32_t kSoundPanelHush = 15;
@@ -69,8 +69,9 @@ void WriteSlots(CInstance* self, const CompiledCodeRef& array, const RValue& pre
                    tql::CallBuiltinReal(builtin_array_length, {director::GetOn(self, player, array)}))) {
     const RValue slot = director::Get(self, global_i);
     const RValue key = tql::Add(prefix, tql::CallBuiltin(builtin_string, {slot}));
-    tql::CallBuiltin(builtin_ini_write_real,
-                     {kItems, key, tql::Element(director::GetOn(self, player, array), static_cast<int32_t>(tql::Real(slot)))});
+    tql::CallBuiltin(builtin_ini_write_real, {kItems, key,
+                                              tql::Element(director::GetOn(self, player, array),
+                                                           static_cast<int32_t>(tql::Real(slot)))});
     Set(self, global_i, GetReal(self, global_i) + 1);
   }
 }
@@ -99,8 +100,8 @@ TQL_SCRIPT(tql_Script_LoadGame_tql_Object_obj_camera_Create_0) {
   RValue_AssignUndefined(&result);
   tql::CallBuiltin(builtin_ini_open, {kSaveFile});
   for (const AgreementKey& k : kAgreementKeys)
-    tql::SetGlobal(*k.global,
-                   tql::CallBuiltin(builtin_ini_read_real, {kAgreement, RValue(k.global->name), RValue(k.fallback)}));
+    tql::SetGlobal(*k.global, tql::CallBuiltin(builtin_ini_read_real,
+                                               {kAgreement, RValue(k.global->name), RValue(k.fallback)}));
   tql::CallBuiltin(builtin_ini_close, {});
   return result;
 }

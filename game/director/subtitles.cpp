@@ -75,9 +75,10 @@ TQL_SCRIPT(tql_Script_anon_tql_Object_obj_camera_Create_0_609478_tql_Object_obj_
   RValue_AssignUndefined(&result);
   StopVoices(self);
   const double pick = tql::CallBuiltinReal(builtin_irandom_range, {RValue(0), RValue(3)});
-  tql::CallBuiltin(builtin_audio_play_sound_on,
-                   {Get(self, global_cam_emit), tql::Element(Get(self, global_snd_voice), static_cast<int32_t>(pick)),
-                    RValue(false), RValue(0), RValue(kVoiceGain)});
+  tql::CallBuiltin(
+      builtin_audio_play_sound_on,
+      {Get(self, global_cam_emit), tql::Element(Get(self, global_snd_voice), static_cast<int32_t>(pick)),
+       RValue(false), RValue(0), RValue(kVoiceGain)});
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_anon_tql_Object_obj_camera_Create_0_609478_tql_Object_obj_camera_Create_0);

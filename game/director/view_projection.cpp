@@ -52,10 +52,10 @@ void ApplyWheel(CInstance* self, const CompiledCodeRef& var, const Zoom& z) {
 }
 
 RValue LookAt(CInstance* self, double up) {
-  return tql::CallBuiltin(builtin_matrix_build_lookat,
-                          {Get(self, global_xfrom), Get(self, global_yfrom), Get(self, global_zfrom),
-                           Get(self, global_xto), Get(self, global_yto), Get(self, global_zto), RValue(0), RValue(0),
-                           RValue(up)});
+  return tql::CallBuiltin(
+      builtin_matrix_build_lookat,
+      {Get(self, global_xfrom), Get(self, global_yfrom), Get(self, global_zfrom), Get(self, global_xto),
+       Get(self, global_yto), Get(self, global_zto), RValue(0), RValue(0), RValue(up)});
 }
 
 }  // namespace
@@ -67,16 +67,17 @@ TQL_SCRIPT(tql_Script_MatAndProj_persp_tql_Object_obj_camera_Create_0) {
   const RValue player(static_cast<double>(game_assets::kObjPlayer));
   if (tql::Truthy(tql::CallBuiltin(builtin_instance_exists, {player})) &&
       !tql::Truthy(director::GetOn(self, player, global_isGamepad))) {
-    tql::CallBuiltin(builtin_window_mouse_set, {RValue(tql::CallBuiltinReal(builtin_window_get_width, {}) / 2),
-                                                RValue(tql::CallBuiltinReal(builtin_window_get_height, {}) / 2)});
+    tql::CallBuiltin(builtin_window_mouse_set,
+                     {RValue(tql::CallBuiltinReal(builtin_window_get_width, {}) / 2),
+                      RValue(tql::CallBuiltinReal(builtin_window_get_height, {}) / 2)});
   }
   Set(self, global_view_mat, LookAt(self, 1));
   // Both negated: the picture comes out mirrored top to bottom, as the
   // game's models and culling expect.
   Set(self, global_view_proj,
       tql::CallBuiltin(builtin_matrix_build_projection_perspective_fov,
-                       {RValue(tql::Negate(Get(self, global_fov))), RValue(tql::Negate(Get(self, global_aspect))),
-                        RValue(kNear), RValue(kFar)}));
+                       {RValue(tql::Negate(Get(self, global_fov))),
+                        RValue(tql::Negate(Get(self, global_aspect))), RValue(kNear), RValue(kFar)}));
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_MatAndProj_persp_tql_Object_obj_camera_Create_0);
@@ -88,9 +89,9 @@ TQL_SCRIPT(tql_Script_MatAndProj_ortho_tql_Object_obj_camera_Create_0) {
   Set(self, global_view_mat, LookAt(self, -1));
   const double scale = director::GetReal(self, global_camera_size_ortho);
   Set(self, global_view_proj,
-      tql::CallBuiltin(builtin_matrix_build_projection_ortho, {RValue(kOrthoWidth * scale),
-                                                               RValue(kOrthoHeight * scale), RValue(kOrthoDepth),
-                                                               RValue(-kOrthoDepth)}));
+      tql::CallBuiltin(builtin_matrix_build_projection_ortho,
+                       {RValue(kOrthoWidth * scale), RValue(kOrthoHeight * scale), RValue(kOrthoDepth),
+                        RValue(-kOrthoDepth)}));
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_MatAndProj_ortho_tql_Object_obj_camera_Create_0);

@@ -22,7 +22,9 @@ Rgb At(const FrameImage& f, int x, int y) {
   return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
 }
 
-double Luma(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+double Luma(const Rgb& c) {
+  return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
 
 double Linear(double channel) {
   const double c = channel / 255.0;

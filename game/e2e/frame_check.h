@@ -28,8 +28,8 @@ double FrameCheck_SkyOnlyShare(const std::vector<float>& depth, int width, Frame
 // A line of text against its background: the text is the brightest share
 // of the pixels that differ most from the box's median colour.
 struct TextContrast {
-  double ratio = 1;   // luminance contrast, (L1 + 0.05) / (L2 + 0.05), 1..21
-  double delta = 0;   // CIELAB colour difference (1976)
+  double ratio = 1;                   // luminance contrast, (L1 + 0.05) / (L2 + 0.05), 1..21
+  double delta = 0;                   // CIELAB colour difference (1976)
   uint32_t text = 0, background = 0;  // 0xRRGGBB
 };
 TextContrast FrameCheck_TextContrast(const FrameImage& frame, FrameBox box);
@@ -48,12 +48,12 @@ double FrameCheck_CellEdges(const FrameImage& frame, FrameBox box, int columns, 
 // against the frame as presented: where it lies, how much of it the frame
 // shows as drawn, and how much of it stands out from what lies around it.
 struct FigureSeen {
-  int expected = 0;  // pixels the figure covers alone
-  int shown = 0;     // of those, the frame shows the same colour (within 24)
-  FrameBox box;      // the covered pixels' bounds, empty when none
+  int expected = 0;   // pixels the figure covers alone
+  int shown = 0;      // of those, the frame shows the same colour (within 24)
+  FrameBox box;       // the covered pixels' bounds, empty when none
   double inside = 0;  // mean luma of the frame over the covered pixels
   double around = 0;  // mean luma of the frame in a band of `margin` about the box, the figure left out
-  int standing = 0;  // covered pixels whose luma differs from `around` by 24 or more
+  int standing = 0;   // covered pixels whose luma differs from `around` by 24 or more
 };
 // `alone` holds RGBA rows from the top, the frame's size.
 FigureSeen FrameCheck_Figure(const FrameImage& frame, const std::vector<uint8_t>& alone, int margin);

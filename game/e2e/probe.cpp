@@ -2,8 +2,8 @@
 // a persistent observer in room 0 that reads the story's state by name each
 // step, prints a line whenever a watched value changes and the whole state
 // every 60 steps, and keeps the frame the window presents the first time
-// each milestone is reached, with figures of what it shows. It changes nothing, except in the camera smoke run
-// (KK_PROBE_CAMERAS set), where it applies every camera spot in turn.
+// each milestone is reached, with figures of what it shows. It changes nothing, except in the camera smoke
+// run (KK_PROBE_CAMERAS set), where it applies every camera spot in turn.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,21 +13,21 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "game/e2e/frame_check.h"
-#include "gfx/display/display.h"
 #include "core/memory/memory_manager.h"
 #include "draw/graphics/surface.h"
-#include "gfx/images/png_writer.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/common/script_instance.h"
 #include "game/common/script_struct.h"
+#include "game/e2e/frame_check.h"
 #include "game/startup/startup_scripts.h"
+#include "gfx/display/display.h"
+#include "gfx/images/png_writer.h"
+#include "gfx/images/texture.h"
+#include "platform/clock.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
-#include "platform/clock.h"
 
 TQL_BUILTIN(instance_number);
 TQL_BUILTIN(instance_find);
@@ -256,18 +256,23 @@ CInstance* g_self = nullptr;
 
 void Build(Probe& p) {
   p.watches = {
-      {"room", [] { return Text(tql::CallBuiltin(builtin_room_get_name, {tql::GetBuiltin(g_self, "room")})); }, {}},
+      {"room",
+       [] { return Text(tql::CallBuiltin(builtin_room_get_name, {tql::GetBuiltin(g_self, "room")})); },
+       {}},
       {"directors", [] { return Text(tql::CallBuiltin(builtin_instance_number, {RValue(kObjCamera)})); }, {}},
       {"cut_begin", Of(kObjCamera, global_cut_begin), {}},
       {"tour_shot", Of(kObjCamera, global_switchcameraintro), {}},
       {"str_num", Of(kObjCamera, global_str_num), {}},
-      {"camera", [] {
+      {"camera",
+       [] {
          CInstance* director = First(kObjCamera);
          if (!director) return std::string("-");
          const RValue spot = tql::Get(director, global_target_c);
-         CInstance* s = spot.Kind() == VALUE_OBJECT ? nullptr : Instance_Find(static_cast<int32_t>(tql::Real(spot)));
+         CInstance* s =
+             spot.Kind() == VALUE_OBJECT ? nullptr : Instance_Find(static_cast<int32_t>(tql::Real(spot)));
          return s ? Text(tql::Get(s, global_camno)) : std::string("-");
-       }, {}},
+       },
+       {}},
       {"isComputer", Of(kObjCamera, global_isComputer), {}},
       {"os_window", Of(kObjCamera, global_os_window), {}},
       {"showEnd", Of(kObjCamera, global_showEnd), {}},
@@ -309,7 +314,12 @@ void Build(Probe& p) {
       {"door_7", DoorAt(200, 264), {}},
       {"padlocked_door", DoorAt(400, 264), {}},
       {"door_14", DoorAt(400, 440), {}},
-      {"camera_item", [] { return std::to_string(static_cast<int>(tql::CallBuiltinReal(builtin_instance_number, {RValue(kObjItemCamera)}))); }, {}},
+      {"camera_item",
+       [] {
+         return std::to_string(
+             static_cast<int>(tql::CallBuiltinReal(builtin_instance_number, {RValue(kObjItemCamera)})));
+       },
+       {}},
       {"toy_x", BuiltinOf(kObjToy, "x"), {}, false, 0, true},
       {"toy_y", BuiltinOf(kObjToy, "y"), {}, false, 0, true},
       {"toy_stance", Of(kObjToy, global_stance), {}},
@@ -344,7 +354,8 @@ void Build(Probe& p) {
       {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
       {"tour", is("cut_begin", "2")},
       // The tour's first camera, its fade long done, before the second cuts in.
-      {"tour_0", [](const Probe& q) {
+      {"tour_0",
+       [](const Probe& q) {
          return q.Value("cut_begin") == "2" && q.Value("tour_shot") == "0" && q.Held("cut_begin") == 420;
        }},
       // Each of the tour's four cameras two seconds after it cut in (the
@@ -359,7 +370,8 @@ void Build(Probe& p) {
       {"computer", [](const Probe& q) { return q.Value("isComputer") == "1" && q.Held("isComputer") == 2; }},
       {"contract_1", is("agr_lobby", "1")},
       // The list of agreements in force, drawn once on its tab.
-      {"agreements", [](const Probe& q) {
+      {"agreements",
+       [](const Probe& q) {
          return q.Value("isComputer") == "1" && q.Value("os_window") == "1" && q.Held("os_window") == 2;
        }},
       {"door_13", is("door_13", "1")},
@@ -367,7 +379,9 @@ void Build(Probe& p) {
       // The key's line half a second on the screen, over the canteen's
       // light floor.
       {"storage_key_line",
-       [](const Probe& q) { return q.Value("key_storage") == "1" && q.Value("showText") == "1" && q.Held("showText") == 30; }},
+       [](const Probe& q) {
+         return q.Value("key_storage") == "1" && q.Value("showText") == "1" && q.Held("showText") == 30;
+       }},
       {"storage_door", is("storage_door", "1")},
       {"locker_key", is("key_locker", "1")},
       {"clinic_key", is("key_clinic", "1")},
@@ -440,7 +454,8 @@ void CameraStep(Probe& p, CInstance* self) {
 
 // Row of the window where a world point lands through the director's view
 // and projection (rows from the top); false behind the eye.
-bool WindowRow(const RValue& view, const RValue& projection, const double point[3], double height, double* row) {
+bool WindowRow(const RValue& view, const RValue& projection, const double point[3], double height,
+               double* row) {
   double v[4] = {point[0], point[1], point[2], 1}, eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) eye[c] += v[r] * tql::ElementReal(view, r * 4 + c);
@@ -464,9 +479,11 @@ void FloorRows(int* from, int* to) {
   if (!director) return;
   const RValue view = tql::Get(director, global_view_mat), projection = tql::Get(director, global_view_proj);
   if (!tql::IsArray(view) || !tql::IsArray(projection)) return;
-  const double ex = tql::Real(tql::Get(director, global_xfrom)), ey = tql::Real(tql::Get(director, global_yfrom));
+  const double ex = tql::Real(tql::Get(director, global_xfrom)),
+               ey = tql::Real(tql::Get(director, global_yfrom));
   const double ez = tql::Real(tql::Get(director, global_zfrom));
-  double dx = tql::Real(tql::Get(director, global_xto)) - ex, dy = tql::Real(tql::Get(director, global_yto)) - ey;
+  double dx = tql::Real(tql::Get(director, global_xto)) - ex,
+         dy = tql::Real(tql::Get(director, global_yto)) - ey;
   const double length = std::sqrt(dx * dx + dy * dy);
   if (length < 1e-6) {  // straight down: all floor
     *to = rows;
@@ -476,7 +493,8 @@ void FloorRows(int* from, int* to) {
   const double horizon[3] = {ex + dx * 1e5, ey + dy * 1e5, ez}, floor[3] = {ex + dx * 50, ey + dy * 50, 0};
   double horizonRow = 0, floorRow = 0;
   if (!WindowRow(view, projection, floor, height, &floorRow)) return;
-  if (!WindowRow(view, projection, horizon, height, &horizonRow)) horizonRow = floorRow > height / 2 ? 0 : height;
+  if (!WindowRow(view, projection, horizon, height, &horizonRow))
+    horizonRow = floorRow > height / 2 ? 0 : height;
   const int h = static_cast<int>(std::clamp(horizonRow, 0.0, height));
   if (floorRow >= horizonRow) {
     *from = h, *to = rows;
@@ -531,7 +549,8 @@ std::vector<FigureOf> FiguresOf(const std::string& milestone) {
 // the director's view, projection and shaders (their fog and light as the
 // director left them): the pixels it covers are those the frame should show
 // of it, in the same colours where nothing stands in front of it.
-std::vector<uint8_t> DrawAlone(Probe& p, CInstance* who, FigureKind kind, CInstance* director, int width, int height) {
+std::vector<uint8_t> DrawAlone(Probe& p, CInstance* who, FigureKind kind, CInstance* director, int width,
+                               int height) {
   const RValue view = tql::Get(director, global_view_mat), projection = tql::Get(director, global_view_proj);
   if (!tql::Truthy(tql::CallBuiltin(builtin_surface_exists, {p.alone})))
     tql::AssignValue(p.alone, tql::CallBuiltin(builtin_surface_create, {RValue(width), RValue(height)}));
@@ -545,25 +564,27 @@ std::vector<uint8_t> DrawAlone(Probe& p, CInstance* who, FigureKind kind, CInsta
   tql::CallBuiltin(builtin_gpu_set_ztestenable, {RValue(true)});
   tql::CallBuiltin(builtin_gpu_set_zwriteenable, {RValue(true)});
   RValue shader;
-  RValue_ConstructRefTyped(&shader, REF_SHADER, kind == FigureKind::kUpright ? kShaderStatic : kShaderCharacter);
+  RValue_ConstructRefTyped(&shader, REF_SHADER,
+                           kind == FigureKind::kUpright ? kShaderStatic : kShaderCharacter);
   tql::CallBuiltin(builtin_shader_set, {shader});
   const RValue x(who->x), y(who->y), z = tql::Get(who, global_z);
   if (kind == FigureKind::kUpright) {
     tql::CallBuiltin(builtin_gpu_set_cullmode, {tql::Get(director, global_camera_cullmode)});
     tql::CallBuiltin(builtin_matrix_set,
-                     {RValue(2), tql::CallBuiltin(builtin_matrix_build, {x, y, z, RValue(0), RValue(0),
-                                                                         RValue(who->image_angle), RValue(1),
-                                                                         RValue(1), RValue(1)})});
-    tql::CallBuiltin(builtin_vertex_submit, {tql::Get(who, global_model), RValue(4), tql::Get(who, global_tex)});
+                     {RValue(2), tql::CallBuiltin(builtin_matrix_build,
+                                                  {x, y, z, RValue(0), RValue(0), RValue(who->image_angle),
+                                                   RValue(1), RValue(1), RValue(1)})});
+    tql::CallBuiltin(builtin_vertex_submit,
+                     {tql::Get(who, global_model), RValue(4), tql::Get(who, global_tex)});
   } else {
     const bool player = kind == FigureKind::kPlayer;
     tql::CallBuiltin(builtin_gpu_set_cullmode, {player ? tql::Get(who, global_p_cull) : RValue(2)});
     // The characters are drawn at a tenth of their size.
-    tql::CallBuiltin(builtin_matrix_set,
-                     {RValue(2), tql::CallBuiltin(builtin_matrix_build,
-                                                  {x, y, z, RValue(0), RValue(0),
-                                                   RValue(who->image_angle + (player ? 90 : 0)), RValue(0.1),
-                                                   RValue(0.1), RValue(0.1)})});
+    tql::CallBuiltin(
+        builtin_matrix_set,
+        {RValue(2), tql::CallBuiltin(builtin_matrix_build, {x, y, z, RValue(0), RValue(0),
+                                                            RValue(who->image_angle + (player ? 90 : 0)),
+                                                            RValue(0.1), RValue(0.1), RValue(0.1)})});
     tql::CallMember(tql::Get(who, global_mainInst), global_draw, {});
   }
   tql::CallBuiltin(builtin_matrix_set, {RValue(2), tql::CallBuiltin(builtin_matrix_build_identity, {})});
@@ -604,7 +625,9 @@ void MeasureFrame(Probe& p) {
   const int app = GR_Surface_ApplicationId();
   if (!director || !GR_Surface_Exists(app)) return;
   if (tql::Truthy(tql::Get(director, global_isComputer)) || p.Value("cut_begin") == "1") return;
-  if (!tql::IsArray(tql::Get(director, global_view_mat)) || !tql::IsArray(tql::Get(director, global_view_proj))) return;
+  if (!tql::IsArray(tql::Get(director, global_view_mat)) ||
+      !tql::IsArray(tql::Get(director, global_view_proj)))
+    return;
   const int width = GR_Surface_GetWidth(app), height = GR_Surface_GetHeight(app);
   RValue appSurface(static_cast<double>(app));
   const std::vector<uint8_t> frame = SurfacePixels(appSurface, width, height);
@@ -647,10 +670,10 @@ void SavePresented(Probe& p) {
     for (const Probe::Figure& figure : p.figures) {
       if (figure.milestone != name) continue;
       const FigureSeen seen = FrameCheck_Figure(f, figure.alone, kFigureMargin);
-      DebugConsole->Output("probe: %d figure %s %s camera %s pixels %d %d box %d %d %d %d luma %.1f %.1f standing %d\n",
-                           p.steps, name.c_str(), figure.what.c_str(), p.Value("camera").c_str(), seen.expected,
-                           figure.shown, seen.box.x0, seen.box.y0, seen.box.x1, seen.box.y1, seen.inside,
-                           seen.around, seen.standing);
+      DebugConsole->Output(
+          "probe: %d figure %s %s camera %s pixels %d %d box %d %d %d %d luma %.1f %.1f standing %d\n",
+          p.steps, name.c_str(), figure.what.c_str(), p.Value("camera").c_str(), seen.expected, figure.shown,
+          seen.box.x0, seen.box.y0, seen.box.x1, seen.box.y1, seen.inside, seen.around, seen.standing);
     }
   }
   p.presented.clear();

@@ -1,9 +1,9 @@
 // _load_bmp: a BMP file to a new one-frame sprite, through a surface.
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "game/import/bmp_reader.h"
 #include "game/import/import_scripts.h"
-#include "core/buffers/value_buffer.h"
 #include "io/buffers/buffer_table.h"
 
 TQL_BUILTIN(file_exists);
@@ -35,9 +35,11 @@ TQL_SCRIPT(tql_Script__load_bmp) {
   const RValue& path = Arg(argc, args, 0);
   const RValue pathText = tql::CallBuiltin(builtin_string, {path});
   const std::string name = pathText.Kind() == VALUE_STRING ? pathText.Text() : "";
-  if (!tql::Truthy(tql::CallBuiltin(builtin_file_exists, {path}))) return Failed(result, "File does not exist\n" + name);
+  if (!tql::Truthy(tql::CallBuiltin(builtin_file_exists, {path})))
+    return Failed(result, "File does not exist\n" + name);
   const RValue file = tql::CallBuiltin(builtin_buffer_load, {path});
-  IBuffer* b = file.Kind() == VALUE_REAL && file.real >= 0 ? Buffer_Get(static_cast<int32_t>(file.real)) : nullptr;
+  IBuffer* b =
+      file.Kind() == VALUE_REAL && file.real >= 0 ? Buffer_Get(static_cast<int32_t>(file.real)) : nullptr;
   if (!b) return Failed(result, "Error opening file\n" + name);
   bmp::Image image;
   const bmp::Fault fault = bmp::Decode(b->data, static_cast<size_t>(b->size), &image);
@@ -54,9 +56,9 @@ TQL_SCRIPT(tql_Script__load_bmp) {
   p->usedSize = bytes;
   p->position = bytes;
   tql::CallBuiltin(builtin_buffer_set_surface, {RValue(pixels), surface, RValue(0)});
-  const RValue sprite = tql::CallBuiltin(builtin_sprite_create_from_surface,
-                                         {surface, RValue(0), RValue(0), w, h, RValue(false), RValue(false),
-                                          RValue(0), RValue(0)});
+  const RValue sprite = tql::CallBuiltin(
+      builtin_sprite_create_from_surface,
+      {surface, RValue(0), RValue(0), w, h, RValue(false), RValue(false), RValue(0), RValue(0)});
   tql::CallBuiltin(builtin_surface_free, {surface});
   tql::CallBuiltin(builtin_buffer_delete, {file});
   tql::CallBuiltin(builtin_buffer_delete, {RValue(pixels)});

@@ -23,7 +23,8 @@ std::vector<std::string> Fields(const std::string& s) {
 
 bool Field(const std::vector<std::string>& fields, size_t i, double* out, std::string* error) {
   if (i >= fields.size()) {
-    *error = "index out of bounds request " + std::to_string(i) + " maximum size is " + std::to_string(fields.size());
+    *error = "index out of bounds request " + std::to_string(i) + " maximum size is " +
+             std::to_string(fields.size());
     return false;
   }
   if (String_ToNumber(fields[i].c_str(), out)) return true;
@@ -33,7 +34,8 @@ bool Field(const std::vector<std::string>& fields, size_t i, double* out, std::s
 
 std::array<double, 4>& Colour(Library* out, const std::string& material) {
   auto found = out->colourOf.find(material);
-  if (found == out->colourOf.end()) found = out->colourOf.emplace(material, std::array<double, 4>{0, 0, 0, 1}).first;
+  if (found == out->colourOf.end())
+    found = out->colourOf.emplace(material, std::array<double, 4>{0, 0, 0, 1}).first;
   return found->second;
 }
 

@@ -17,8 +17,8 @@ struct Texture {
 };
 
 struct Library {
-  std::vector<Texture> textures;                         // in file order, every texture line
-  std::map<std::string, std::string> textureOf;          // material -> texture name, later lines win
+  std::vector<Texture> textures;                          // in file order, every texture line
+  std::map<std::string, std::string> textureOf;           // material -> texture name, later lines win
   std::map<std::string, std::array<double, 4>> colourOf;  // material -> red, green, blue, alpha
   std::string error;                                      // why the read stopped, when it did
 };

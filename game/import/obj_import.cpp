@@ -2,13 +2,13 @@
 // texts into an mBuff with one part per material and its texture pack.
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
+#include "game/common/script_constants.h"
 #include "game/import/import_scripts.h"
 #include "game/import/obj_reader.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "core/buffers/value_buffer.h"
 #include "io/buffers/buffer_table.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kEmpty, "");
 
@@ -116,7 +116,8 @@ TQL_SINGLE_BINDER(mbuff_load_obj_from_buffer);
 TQL_SCRIPT(tql_Script_mbuff_load_obj) {
   ScriptFrame frame("tql_Script_mbuff_load_obj");
   const RValue buffer = tql::CallBuiltin(builtin_buffer_load, {Arg(argc, args, 0)});
-  const RValue r = tql::CallScript(tql_Script_mbuff_load_obj_from_buffer, {buffer, RValue_Undefined, RValue(false)});
+  const RValue r =
+      tql::CallScript(tql_Script_mbuff_load_obj_from_buffer, {buffer, RValue_Undefined, RValue(false)});
   tql::CallBuiltin(builtin_buffer_delete, {buffer});
   if (tql::IsArray(r)) tql::AssignValue(result, tql::Element(r, 0));
   return result;

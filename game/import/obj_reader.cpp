@@ -21,8 +21,8 @@ bool Number(std::string_view field, double* out, std::string* error) {
     const char c = field[0];
     if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
       const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), *out);
-      const bool prefixed = ptr != field.data() + field.size() &&
-                            (*ptr == 'x' || *ptr == 'X' || *ptr == 'b' || *ptr == 'B');
+      const bool prefixed =
+          ptr != field.data() + field.size() && (*ptr == 'x' || *ptr == 'X' || *ptr == 'b' || *ptr == 'B');
       if (ec == std::errc() && !prefixed) return true;
     }
   }
@@ -65,12 +65,14 @@ bool ReadCorner(std::string_view field, Corner* out, std::string* error) {
         !Number(rest.substr(second + 1), &n, error))
       return false;
   } else if (slashes == 1) {
-    if (!Number(field.substr(0, first), &v, error) || !Number(field.substr(first + 1), &t, error)) return false;
+    if (!Number(field.substr(0, first), &v, error) || !Number(field.substr(first + 1), &t, error))
+      return false;
   } else if (slashes == 0) {
     if (!Number(field, &v, error)) return false;
   } else if (doubled == 1) {
     // "a//b" reads as "a/b" with b the normal.
-    if (!Number(field.substr(0, first), &v, error) || !Number(field.substr(first + 2), &n, error)) return false;
+    if (!Number(field.substr(0, first), &v, error) || !Number(field.substr(first + 2), &n, error))
+      return false;
   }
   *out = {Index(v), Index(n), Index(t)};
   return true;

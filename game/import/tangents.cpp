@@ -179,7 +179,8 @@ TQL_SCRIPT(tql_Script_mbuff_create_smooth_tangents) {
       // A part listed twice can have grown since its bitangents were taken.
       const int32_t cell = i / mesh::kTriangleBytes;
       if (cell >= static_cast<int32_t>(list.size()))
-        Error_Report("index out of bounds request %d maximum size is %d", cell, static_cast<int32_t>(list.size()));
+        Error_Report("index out of bounds request %d maximum size is %d", cell,
+                     static_cast<int32_t>(list.size()));
       Pack(b, i, t, Handedness(list[static_cast<size_t>(cell)], t, n));
     }
   }

@@ -29,7 +29,6 @@ TQL_BUILTIN(surface_free);
 TQL_BUILTIN(draw_clear_alpha);
 TQL_GLOBAL(TexMapExternalSprite);
 
-
 using tql::Arg;
 
 namespace {
@@ -51,14 +50,15 @@ bool IsSprite(const RValue& v) {
 
 // A 4 x 4 sprite of one colour; channels are cut toward zero, not clamped.
 RValue ColourSprite(const std::array<double, 4>& c) {
-  const double colour = std::trunc(c[0] * 255) + 256 * std::trunc(c[1] * 255) + 65536 * std::trunc(c[2] * 255);
+  const double colour =
+      std::trunc(c[0] * 255) + 256 * std::trunc(c[1] * 255) + 65536 * std::trunc(c[2] * 255);
   const RValue surface = tql::CallBuiltin(builtin_surface_create, {RValue(4), RValue(4)});
   tql::CallBuiltin(builtin_surface_set_target, {surface});
   tql::CallBuiltin(builtin_draw_clear_alpha, {RValue(colour), RValue(c[3])});
   tql::CallBuiltin(builtin_surface_reset_target, {});
-  RValue sprite = tql::CallBuiltin(builtin_sprite_create_from_surface,
-                                   {surface, RValue(0), RValue(0), RValue(4), RValue(4), RValue(0), RValue(0),
-                                    RValue(0), RValue(0)});
+  RValue sprite = tql::CallBuiltin(
+      builtin_sprite_create_from_surface,
+      {surface, RValue(0), RValue(0), RValue(4), RValue(4), RValue(0), RValue(0), RValue(0), RValue(0)});
   tql::CallBuiltin(builtin_surface_free, {surface});
   return sprite;
 }
@@ -72,7 +72,8 @@ TQL_SCRIPT(tql_Script_texpack_load_sprite) {
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   RValue sprite(-1.0);
   if (ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".png") {
-    sprite = tql::CallBuiltin(builtin_sprite_add, {path, RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
+    sprite =
+        tql::CallBuiltin(builtin_sprite_add, {path, RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
   } else if (ext == ".bmp") {
     sprite = tql::CallScript(tql_Script__load_bmp, {path});
   }

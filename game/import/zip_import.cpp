@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/common/script_constants.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"
 #include "io/files/save_area.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kZip, "Zip");
 
@@ -45,14 +45,15 @@ void Debug(const std::string& text) {
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
-  std::string name = Text(tql::CallBuiltin(builtin_file_find_first, {RValue((folder + "/*.*").c_str()),
-                                                                      RValue(kListFolders)}));
+  std::string name = Text(
+      tql::CallBuiltin(builtin_file_find_first, {RValue((folder + "/*.*").c_str()), RValue(kListFolders)}));
   while (!name.empty()) {
     names.push_back(name);
     name = Text(tql::CallBuiltin(builtin_file_find_next, {}));
   }
   tql::CallBuiltin(builtin_file_find_close, {});
-  Debug("Script mbuff_load_zip_ext: Folder " + folder + " contains " + std::to_string(names.size()) + " files.");
+  Debug("Script mbuff_load_zip_ext: Folder " + folder + " contains " + std::to_string(names.size()) +
+        " files.");
   return names;
 }
 

@@ -1,8 +1,8 @@
 // The matrix scripts (layout and conventions in math_scripts.h).
 #include "ds/language/math_builtins.h"
-#include "gfx/pipeline/matrix.h"
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
+#include "gfx/pipeline/matrix.h"
 
 TQL_BUILTIN(sqrt);
 TQL_BUILTIN(sin);

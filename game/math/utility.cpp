@@ -59,8 +59,10 @@ TQL_SCRIPT(tql_GlobalScript_Utility) {
   tql::BindGlobalMethod(global_pmf_smoothstep, tql_Script_pmf_smoothstep, global);
   tql::BindGlobalMethod(global_pmf_quadratic_interpolate, tql_Script_pmf_quadratic_interpolate, global);
   tql::BindGlobalMethod(global_pmf_get_array_index, tql_Script_pmf_get_array_index, global);
-  tql::BindGlobalMethod(global_pmf_model_load_v7_from_buffer, tql_Script_pmf_model_load_v7_from_buffer, global);
-  tql::BindGlobalMethod(global_pmf_model_load_v10_from_buffer, tql_Script_pmf_model_load_v10_from_buffer, global);
+  tql::BindGlobalMethod(global_pmf_model_load_v7_from_buffer, tql_Script_pmf_model_load_v7_from_buffer,
+                        global);
+  tql::BindGlobalMethod(global_pmf_model_load_v10_from_buffer, tql_Script_pmf_model_load_v10_from_buffer,
+                        global);
   RValue_AssignUndefined(&result);
   return result;
 }

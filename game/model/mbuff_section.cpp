@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
+#include "game/common/script_constants.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
 #include "io/buffers/buffer_table.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kTag, "mBuff");
 

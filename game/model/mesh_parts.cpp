@@ -16,7 +16,8 @@ IBuffer* BufferOf(const RValue& value, int32_t* index) {
   // A value that is no buffer index is refused by the first buffer builtin
   // a mesh script calls, under that builtin's name.
   const uint32_t kind = value.Kind();
-  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_REF && kind != VALUE_INT64) {
+  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_REF &&
+      kind != VALUE_INT64) {
     if (index) *index = -1;
     tql::CallBuiltin(builtin_buffer_get_size, {value});
     return nullptr;

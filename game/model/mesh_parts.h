@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values/hash.h"
 #include "core/buffers/value_buffer.h"
+#include "core/values/hash.h"
 #include "game/common/script_face.h"
 
 namespace mesh {

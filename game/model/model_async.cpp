@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/code/builtin_variables.h"
+#include "game/common/script_constants.h"
 #include "game/common/script_struct.h"
 #include "game/model/model_scripts.h"
 #include "game/model/old_model_scripts.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kQuote, "\"");
 TQL_STRING(kId, "id");

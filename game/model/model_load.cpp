@@ -15,17 +15,17 @@
 
 #include "core/buffers/value_buffer.h"
 #include "game/anim/clip_values.h"
+#include "game/common/script_constants.h"
 #include "game/common/script_struct.h"
 #include "game/import/import_scripts.h"
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
+#include "game/model/file_fields.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "game/model/file_fields.h"
 #include "game/model/pmf_file.h"
 #include "game/model/pmf_model.h"
 #include "io/buffers/buffer_table.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kEmpty, "");
 
@@ -156,7 +156,8 @@ bool ReadTextures(modelfile::Fields& f, const RValue& path, double offset, Textu
     const double width = f.Number(BUFFER_U16), height = f.Number(BUFFER_U16);
     if (f.failed()) return false;
     const double run = width * height * 4;
-    const RValue assetName = tql::CallBuiltin(builtin_filename_change_ext, {stem, RValue(("_" + name).c_str())});
+    const RValue assetName =
+        tql::CallBuiltin(builtin_filename_change_ext, {stem, RValue(("_" + name).c_str())});
     const RValue asset = tql::CallBuiltin(builtin_asset_get_index, {assetName});
     if (tql::Truthy(tql::CallBuiltin(builtin_sprite_exists, {asset}))) {
       names[name] = asset;  // the game's own sprite, whatever the file stores
@@ -202,7 +203,8 @@ RValue NewBufferCopy(const RValue& buffer, IBuffer* b, int32_t at, int32_t size)
   return RValue(static_cast<double>(Buffer_CreateFromMemory(bytes, size, true, kBufferFixed, 1)));
 }
 
-bool ReadParts(const RValue& m, modelfile::Fields& f, double offset, const TextureNames& names, RValue* count) {
+bool ReadParts(const RValue& m, modelfile::Fields& f, double offset, const TextureNames& names,
+               RValue* count) {
   f.Seek(0, offset);
   *count = f.Read(BUFFER_U8);
   if (f.failed()) return false;
@@ -243,7 +245,8 @@ bool ReadParts(const RValue& m, modelfile::Fields& f, double offset, const Textu
 
 // The nodes' elements 1, 5, 8, 10 and 11 as stored; update_node derives the
 // rest, parents first. count is N; parents gets each node's element 5.
-bool ReadRig(const RValue& m, modelfile::Fields& f, double offset, RValue* count, std::vector<int64_t>& parents) {
+bool ReadRig(const RValue& m, modelfile::Fields& f, double offset, RValue* count,
+             std::vector<int64_t>& parents) {
   f.Seek(0, offset);
   *count = f.Read(BUFFER_U32);
   if (f.failed()) return false;
@@ -310,7 +313,10 @@ NodeFrames FramesOf(const RValue& m, std::vector<int64_t> parents) {
 class KeyframeValues {
  public:
   explicit KeyframeValues(size_t nodes)
-      : values_(nodes), have_(nodes, false), relative_(8 * nodes), byIndex_(NewArray(static_cast<double>(nodes))) {}
+      : values_(nodes),
+        have_(nodes, false),
+        relative_(8 * nodes),
+        byIndex_(NewArray(static_cast<double>(nodes))) {}
 
   // Reads node n's value (from raw where the bytes were taken whole) and
   // makes it relative; false when the reading stopped.
@@ -528,8 +534,8 @@ TQL_SCRIPT(tql_Script_pmf_model_load_from_buffer) {
   if (header.Kind() == VALUE_STRING && std::strcmp(header.Text(), pmf::kHeaderV11) == 0) {
     RValue parts(0), textures(0);
     if (!ReadFile(m, f, path, &parts, &textures)) return result;
-    Say("Successfully loaded PMF model " + StringOf(path) + ", containing " + StringOf(parts) + " models and " +
-        StringOf(textures) + " textures");
+    Say("Successfully loaded PMF model " + StringOf(path) + ", containing " + StringOf(parts) +
+        " models and " + StringOf(textures) + " textures");
     tql::AssignValue(result, m);
     return result;
   }

@@ -92,7 +92,8 @@ bool IsSprite(const RValue& sprite) {
 // into a grow buffer of alignment 1.
 class FileBuffer {
  public:
-  FileBuffer() : index_(tql::CallBuiltin(builtin_buffer_create, {RValue(100), RValue(kBufferGrow), RValue(1)})) {
+  FileBuffer()
+      : index_(tql::CallBuiltin(builtin_buffer_create, {RValue(100), RValue(kBufferGrow), RValue(1)})) {
     b_ = Buffer_Get(static_cast<int32_t>(tql::Real(index_)));
   }
   ~FileBuffer() { tql::CallBuiltin(builtin_buffer_delete, {index_}); }
@@ -128,11 +129,13 @@ std::vector<RValue> DistinctSprites(const RValue& pack) {
 }
 
 // An "Error" line for a model the format cannot hold; empty when it fits.
-std::string Unfit(int32_t parts, size_t textures, int32_t clips, const std::vector<RValue>& sprites, bool pixels) {
+std::string Unfit(int32_t parts, size_t textures, int32_t clips, const std::vector<RValue>& sprites,
+                  bool pixels) {
   if (parts > kMaxCount || textures > kMaxCount || clips > kMaxCount)
     return "Error in script pmf_model_save: a model file holds at most 255 parts, textures and animations; "
-           "the model has " + std::to_string(parts) + ", " + std::to_string(textures) + " and " +
-           std::to_string(clips) + ". Nothing was written";
+           "the model has " +
+           std::to_string(parts) + ", " + std::to_string(textures) + " and " + std::to_string(clips) +
+           ". Nothing was written";
   for (const RValue& s : sprites) {
     if (!pixels || !IsSprite(s)) continue;
     if (tql::CallBuiltinReal(builtin_sprite_get_width, {s}) > kMaxSide ||
@@ -152,7 +155,8 @@ void WritePixels(FileBuffer& f, const RValue& sprite, const RValue& surface, con
   tql::CallBuiltin(builtin_surface_resize, {surface, w, h});
   tql::CallBuiltin(builtin_surface_set_target, {surface});
   tql::CallBuiltin(builtin_draw_clear_alpha, {RValue(kWhite), zero});
-  tql::CallBuiltin(builtin_draw_sprite_ext, {sprite, zero, zero, h, one, RValue(-1), zero, RValue(kWhite), one});
+  tql::CallBuiltin(builtin_draw_sprite_ext,
+                   {sprite, zero, zero, h, one, RValue(-1), zero, RValue(kWhite), one});
   tql::CallBuiltin(builtin_surface_reset_target, {});
   const double bytes = tql::Real(w) * tql::Real(h) * 4;
   tql::CallBuiltin(builtin_buffer_resize, {tb, RValue(bytes)});
@@ -172,9 +176,11 @@ void WriteTextures(FileBuffer& f, const std::vector<RValue>& sprites, bool pixel
   tql::CallBuiltin(builtin_gpu_set_cullmode, {RValue(0)});
   f.Write(BUFFER_U8, static_cast<double>(sprites.size()));
   tql::CallBuiltin(builtin_gpu_set_blendmode_ext, {RValue(2), RValue(1)});
-  const RValue surface = pixels ? tql::CallBuiltin(builtin_surface_create, {RValue(1), RValue(1)}) : RValue(-1);
-  const RValue tb = pixels ? tql::CallBuiltin(builtin_buffer_create, {RValue(1), RValue(kBufferFast), RValue(1)})
-                           : RValue(-1);
+  const RValue surface =
+      pixels ? tql::CallBuiltin(builtin_surface_create, {RValue(1), RValue(1)}) : RValue(-1);
+  const RValue tb = pixels
+                        ? tql::CallBuiltin(builtin_buffer_create, {RValue(1), RValue(kBufferFast), RValue(1)})
+                        : RValue(-1);
   for (const RValue& sprite : sprites) {
     f.Text(StringOf(sprite));
     if (pixels && IsSprite(sprite)) {
@@ -234,7 +240,8 @@ double WriteRig(FileBuffer& f, const RValue& rig) {
     f.Write(BUFFER_U8, tql::Element(node, 8));
     f.Write(BUFFER_U8, tql::Element(node, 11));
     const RValue& vector = tql::Element(node, 10);
-    for (int32_t k = 0; k < 3; ++k) f.Write(BUFFER_F32, tql::IsArray(vector) ? tql::Element(vector, k) : RValue(0));
+    for (int32_t k = 0; k < 3; ++k)
+      f.Write(BUFFER_F32, tql::IsArray(vector) ? tql::Element(vector, k) : RValue(0));
   }
   return count;
 }

@@ -2,11 +2,11 @@
 // list with its texture, the pose's bones uploaded to the current shader
 // first. On that path the game's hide flags keep single parts from being
 // drawn; without a pose or a shader every part goes through vbuff_draw.
+#include "game/common/script_constants.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"
 #include "game/model/pmf_model.h"
 #include "game/sample/sample_scripts.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kJakhide, "jakhide");
 
@@ -64,7 +64,8 @@ void UploadSubRig(const RValue& shader, const RValue& sample, const RValue& bone
   tql::CallScript(tql_Script_sample_set_uniform, {shader, scratch});
 }
 
-void SubmitPosed(CInstance* self, const RValue& vbuff, int32_t num, const RValue& shader, const RValue& sample) {
+void SubmitPosed(CInstance* self, const RValue& vbuff, int32_t num, const RValue& shader,
+                 const RValue& sample) {
   const RValue subRigs = model::Get(self, model::kSubRigs);
   const RValue subRigIndex = model::Get(self, model::kSubRigIndex);
   const RValue pack = model::Get(self, model::kTexPack);

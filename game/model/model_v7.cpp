@@ -2,8 +2,8 @@
 // dual quaternions with their locked flags and vectors in a block of their
 // own, version 8 adds sub-rigs and vertices that may be in the standard
 // layout, and every clip gets a sample strip.
-#include "core/objects/method_value.h"
 #include "core/buffers/value_buffer.h"
+#include "core/objects/method_value.h"
 #include "game/anim/clip_values.h"
 #include "game/math/math_scripts.h"
 #include "game/model/mesh_parts.h"

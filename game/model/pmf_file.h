@@ -45,7 +45,7 @@ struct PartRecord {
 
 struct ClipRecord {
   std::string name;
-  int32_t settings = 0;   // offset of the loop byte: loop, play time, interpolation, multiplier
+  int32_t settings = 0;  // offset of the loop byte: loop, play time, interpolation, multiplier
   uint32_t keyframes = 0;
   int32_t firstKeyframe = 0;  // offset of the first {time, N x 8 f32} record
 };
@@ -58,7 +58,7 @@ struct FileLayout {
   uint32_t nodeCount = 0;
   int32_t firstNode = 0;  // offset of node 0's record
   std::vector<ClipRecord> clips;
-  int32_t end = 0;  // just after the last animation record
+  int32_t end = 0;              // just after the last animation record
   const char* fault = nullptr;  // why a file with the right header is refused
 };
 

@@ -99,9 +99,11 @@ bool ScanParts(Cursor& c, FileLayout* out) {
 // Node n's parent must come before it (node 0 is its own parent): the
 // keyframes are rebuilt parent first.
 bool ScanRig(Cursor& c, const uint8_t* bytes, FileLayout* out) {
-  if (!c.Seek(out->sections[2]) || !c.U32(&out->nodeCount)) return Refuse(out, "the rig section lies past the end");
+  if (!c.Seek(out->sections[2]) || !c.U32(&out->nodeCount))
+    return Refuse(out, "the rig section lies past the end");
   out->firstNode = static_cast<int32_t>(c.At());
-  if (!c.Has(static_cast<int64_t>(out->nodeCount) * kNodeBytes)) return Refuse(out, "the rig's nodes run past the end");
+  if (!c.Has(static_cast<int64_t>(out->nodeCount) * kNodeBytes))
+    return Refuse(out, "the rig's nodes run past the end");
   for (uint32_t n = 0; n < out->nodeCount; ++n) {
     const uint32_t parent = ReadU32(bytes, out->firstNode + static_cast<int64_t>(n) * kNodeBytes + kDQBytes);
     if (n == 0 ? parent != 0 : parent >= n) return Refuse(out, "a node's parent does not come before it");
@@ -112,7 +114,8 @@ bool ScanRig(Cursor& c, const uint8_t* bytes, FileLayout* out) {
 
 bool ScanClips(Cursor& c, FileLayout* out) {
   uint32_t count = 0;
-  if (!c.Seek(out->sections[3]) || !c.U8(&count)) return Refuse(out, "the animation section lies past the end");
+  if (!c.Seek(out->sections[3]) || !c.U8(&count))
+    return Refuse(out, "the animation section lies past the end");
   for (uint32_t a = 0; a < count; ++a) {
     ClipRecord clip;
     if (!c.Text(&clip.name)) return Refuse(out, "an animation record is cut short");

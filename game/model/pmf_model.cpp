@@ -43,9 +43,9 @@ namespace {
 CompiledCodeRef script_pmf_model{"tql_Script_pmf_model"};
 
 const CompiledCodeRef* const kMembers[model::kMemberCount] = {
-    &global_mBuff,   &global_vBuff,       &global_vis,           &global_texPack,
-    &global_rig,     &global_subRigs,     &global_subRigIndex,   &global_partitioned,
-    &global_compatibility, &global_animMap, &global_animations, &global_sampleStrips,
+    &global_mBuff,         &global_vBuff,   &global_vis,         &global_texPack,
+    &global_rig,           &global_subRigs, &global_subRigIndex, &global_partitioned,
+    &global_compatibility, &global_animMap, &global_animations,  &global_sampleStrips,
 };
 
 // The methods in the order the constructor stores them.
@@ -165,7 +165,8 @@ TQL_SCRIPT(tql_Method_pmf_model_destroy) {
   tql::CallMember(model::Get(self, model::kRig), global_destroy, {});
   tql::CallBuiltin(builtin_ds_map_destroy, {model::Get(self, model::kAnimMap)});
   const RValue animations = model::Get(self, model::kAnimations);
-  for (int32_t i = 0; i < LengthOf(animations); ++i) tql::CallMember(tql::Element(animations, i), global_destroy, {});
+  for (int32_t i = 0; i < LengthOf(animations); ++i)
+    tql::CallMember(tql::Element(animations, i), global_destroy, {});
   if (tql::Truthy(deleteTextures)) {
     const RValue pack = model::Get(self, model::kTexPack);
     for (int32_t i = 0; i < LengthOf(pack); ++i) {
@@ -187,20 +188,21 @@ TQL_SCRIPT(tql_Method_pmf_model_get_animation) {
     tql::AssignReal(result, -1);
     return result;
   }
-  tql::AssignValue(result, tql::Element(model::Get(self, model::kAnimations), static_cast<int32_t>(tql::Real(index))));
+  tql::AssignValue(
+      result, tql::Element(model::Get(self, model::kAnimations), static_cast<int32_t>(tql::Real(index))));
   return result;
 }
 
 // ---- The wrapper scripts --------------------------------------------------
 
 // Wrappers whose result is undefined whatever the method returns.
-#define MODEL_WRAPPER(script, method, count)              \
-  TQL_SCRIPT(tql_Script_##script) {                       \
-    ScriptFrame frame("tql_Script_" #script);             \
-    Forward(argc, args, global_##method, count);          \
-    RValue_AssignUndefined(&result);                      \
-    return result;                                        \
-  }                                                       \
+#define MODEL_WRAPPER(script, method, count)     \
+  TQL_SCRIPT(tql_Script_##script) {              \
+    ScriptFrame frame("tql_Script_" #script);    \
+    Forward(argc, args, global_##method, count); \
+    RValue_AssignUndefined(&result);             \
+    return result;                               \
+  }                                              \
   TQL_REGISTER_CODE(tql_Script_##script)
 
 MODEL_WRAPPER(pmf_model_destroy, destroy, 1);

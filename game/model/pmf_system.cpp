@@ -1,9 +1,9 @@
 // The model library's shared state, made once before the first room. The
 // scratch arrays are shared by every user and mean nothing between two
 // calls; every library script runs to its end on the main thread.
+#include "game/common/script_constants.h"
 #include "game/model/model_scripts.h"
 #include "game/model/old_model_scripts.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kEmpty, "");
 

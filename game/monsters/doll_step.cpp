@@ -37,7 +37,8 @@ void Chase(CInstance* self) {
 void Footsteps(CInstance* self) {
   const double t = Timer(self);
   if (!Between(t, 0.2, 0.3) && !Between(t, 0.7, 0.8)) return;
-  const int32_t pick = static_cast<int32_t>(tql::Real(tql::CallBuiltin(builtin_irandom_range, {RValue(0), RValue(3)})));
+  const int32_t pick =
+      static_cast<int32_t>(tql::Real(tql::CallBuiltin(builtin_irandom_range, {RValue(0), RValue(3)})));
   const RValue steps = tql::Get(self, global_snd_step);
   for (int32_t i = 0; i < 4; ++i)
     if (IsPlaying(tql::Element(steps, i))) return;
@@ -60,8 +61,9 @@ void Die(CInstance* self, Kind kind) {
 void Hurt(CInstance* self, Kind kind) {
   if (kind != Kind::kToy) {
     const RValue pitch = tql::CallBuiltin(builtin_random_range, {RValue(0.9), RValue(1.1)});
-    tql::CallBuiltin(builtin_audio_play_sound_on, {tql::Get(self, global_s_emit), tql::Get(self, global_snd_hit),
-                                                   RValue(false), RValue(1), RValue(1), RValue(0), pitch},
+    tql::CallBuiltin(builtin_audio_play_sound_on,
+                     {tql::Get(self, global_s_emit), tql::Get(self, global_snd_hit), RValue(false), RValue(1),
+                      RValue(1), RValue(0), pitch},
                      self);
   }
   Play(self, tql::Get(self, global_anim_hit), 0.03, kind == Kind::kDoll ? 0.1 : 0.5, true);
@@ -76,8 +78,9 @@ void DeathSound(CInstance* self, Kind kind) {
     GrowlSwap(self);
     return;
   }
-  tql::CallBuiltin(builtin_audio_play_sound_on,
-                   {tql::Get(self, global_s_emit), tql::Get(self, global_snd_death), RValue(false), RValue(1)}, self);
+  tql::CallBuiltin(
+      builtin_audio_play_sound_on,
+      {tql::Get(self, global_s_emit), tql::Get(self, global_snd_death), RValue(false), RValue(1)}, self);
 }
 
 }  // namespace
@@ -185,8 +188,8 @@ void DollStep(CInstance* self, Kind kind) {
 
 void FinishFrame(CInstance* self) {
   tql::CallMember(Model(self), global_step, {RValue(1)});
-  tql::CallBuiltin(builtin_audio_emitter_position,
-                   {tql::Get(self, global_s_emit), RValue(self->x), RValue(self->y), tql::Get(self, global_z)});
+  tql::CallBuiltin(builtin_audio_emitter_position, {tql::Get(self, global_s_emit), RValue(self->x),
+                                                    RValue(self->y), tql::Get(self, global_z)});
 }
 
 }  // namespace monsters

@@ -116,7 +116,8 @@ void Scare(CInstance* self) {
 
 void Approach(CInstance* self) {
   if (!IsPlaying(RValue(kSndApproach)))
-    tql::CallBuiltin(builtin_audio_play_sound, {RValue(kSndApproach), RValue(1), RValue(true), RValue(kLoudGain)});
+    tql::CallBuiltin(builtin_audio_play_sound,
+                     {RValue(kSndApproach), RValue(1), RValue(true), RValue(kLoudGain)});
   DebugLine(kComing);
   self->SetPosition(self->x, static_cast<float>(self->y - kApproachStep));
   if (!tql::Less(self->y, kArrivalY)) return;
@@ -132,14 +133,15 @@ void LastScare(CInstance* self) {
   if (!IsPlaying(RValue(kSndLastSong)) && !Flag(self, global_sang)) {
     PutFlag(self, global_sang, true);
     self->SetAlarm(0, kSongSteps);
-    tql::CallBuiltin(builtin_audio_play_sound, {RValue(kSndLastSong), RValue(1), RValue(false), RValue(kLoudGain),
-                                                RValue(0), RValue(kSongPitch)});
+    tql::CallBuiltin(builtin_audio_play_sound, {RValue(kSndLastSong), RValue(1), RValue(false),
+                                                RValue(kLoudGain), RValue(0), RValue(kSongPitch)});
   }
   self->SetPosition(static_cast<float>(self->x - kDriftStep), self->y);
 }
 
 void KeeperStep(CInstance* self) {
-  const bool approaching = tql::Greater(Value(self, global_timer), kWatchSteps) && !Flag(self, global_setScare);
+  const bool approaching =
+      tql::Greater(Value(self, global_timer), kWatchSteps) && !Flag(self, global_setScare);
   tql::Set(self, global_onspot, approaching ? 1 : 0);
   if (Exists(kObjPlayer) && !Flag(self, global_setScare)) {
     CInstance* player = self;
@@ -172,7 +174,8 @@ void TurnOff(CInstance* self) {
   if (Flag(self, global_setScare)) return;
   UseUpScare(self);
   self->SetPosition(kAway, kAway);
-  if (Exists(kObjKeeperOmen)) tql::CallBuiltin(builtin_instance_destroy, {RValue(kObjKeeperOmen)}, self, self);
+  if (Exists(kObjKeeperOmen))
+    tql::CallBuiltin(builtin_instance_destroy, {RValue(kObjKeeperOmen)}, self, self);
   Fade(RValue(kSndApproach), 0, 4000);
   Fade(Director(global_ost), 1, 8000);
 }
@@ -194,14 +197,16 @@ void HandToMoon(CInstance* self) {
     tql::Set(player, global_i_weapon_equip, RValue(kCamera));
     if (!moon) continue;
     tql::Set(player, global_look_dir,
-             tql::CallBuiltin(builtin_point_direction, {RValue(player->x), RValue(player->y),
-                                                        RValue(AsInstance(moon)->x), RValue(AsInstance(moon)->y)}));
+             tql::CallBuiltin(builtin_point_direction,
+                              {RValue(player->x), RValue(player->y), RValue(AsInstance(moon)->x),
+                               RValue(AsInstance(moon)->y)}));
     tql::Set(player, global_look_pitch, RValue(kMoonPitch));
   }
   CInstance* spot = self;
   CInstance* caller = self;
   for (WithScope with(spot, caller, RValue(kObjCameraSpot)); with.Next();)
-    if (tql::Equal(Value(spot, global_camno), kMoonCamera)) tql::CallMethodOf(spot, global_SetCamera, {}, caller);
+    if (tql::Equal(Value(spot, global_camno), kMoonCamera))
+      tql::CallMethodOf(spot, global_SetCamera, {}, caller);
 }
 
 void CreateKeeper(CInstance* self, CInstance* other) {
@@ -232,7 +237,8 @@ void HoldPose(CInstance* self, CInstance* other, const CompiledCodeRef& modelGlo
   tql::Set(self, global_mainInst,
            tql::CallScript(tql_Script_pmf_instance_create, {tql::Get(self, global_model)}, self, other));
   tql::CallScript(tql_Script_pmf_instance_play_animation,
-                  {Model(self), tql::Get(self, global_anim), RValue(0), RValue(1), RValue(false)}, self, other);
+                  {Model(self), tql::Get(self, global_anim), RValue(0), RValue(1), RValue(false)}, self,
+                  other);
   tql::CallScript(tql_Script_pmf_instance_step, {Model(self), RValue(1)}, self, other);
 }
 

@@ -30,7 +30,8 @@ namespace {
 
 void DeletePath(CInstance* self) {
   const RValue path = tql::Get(self, global_path);
-  if (tql::Truthy(tql::CallBuiltin(builtin_path_exists, {path}))) tql::CallBuiltin(builtin_path_delete, {path});
+  if (tql::Truthy(tql::CallBuiltin(builtin_path_exists, {path})))
+    tql::CallBuiltin(builtin_path_delete, {path});
 }
 
 // A new path from here to where the player stands now, over the player's
@@ -41,14 +42,16 @@ void NewRoute(CInstance* self) {
   tql::Set(self, global_path, tql::CallBuiltin(builtin_path_add, {}));
   const RValue grid = PlayerValue(global_grid);
   const double px = PlayerBuiltin("x"), py = PlayerBuiltin("y");
-  tql::CallBuiltin(builtin_mp_grid_path, {grid, tql::Get(self, global_path), RValue(self->x), RValue(self->y),
-                                          RValue(px), RValue(py), RValue(true)},
+  tql::CallBuiltin(builtin_mp_grid_path,
+                   {grid, tql::Get(self, global_path), RValue(self->x), RValue(self->y), RValue(px),
+                    RValue(py), RValue(true)},
                    self, self);
 }
 
 void StartPath(CInstance* self) {
   tql::CallBuiltin(builtin_path_start,
-                   {tql::Get(self, global_path), tql::Get(self, global_spd), RValue(0), RValue(true)}, self, self);
+                   {tql::Get(self, global_path), tql::Get(self, global_spd), RValue(0), RValue(true)}, self,
+                   self);
 }
 
 RValue Text(double v) {
@@ -228,12 +231,12 @@ void Strike(CInstance* self, Kind kind) {
 
 using monsters::Kind;
 
-#define MONSTER_ALARM(object, number, call)                   \
-  TQL_SCRIPT(tql_Object_##object##_Alarm_##number) {          \
+#define MONSTER_ALARM(object, number, call)                     \
+  TQL_SCRIPT(tql_Object_##object##_Alarm_##number) {            \
     ScriptFrame frame("tql_Object_" #object "_Alarm_" #number); \
-    call;                                                      \
-    return result;                                             \
-  }                                                            \
+    call;                                                       \
+    return result;                                              \
+  }                                                             \
   TQL_REGISTER_CODE(tql_Object_##object##_Alarm_##number)
 
 MONSTER_ALARM(obj_monster_doll, 0, monsters::Strike(self, Kind::kDoll));

@@ -184,15 +184,17 @@ void LandStrike(CInstance* self) {
   for (double i = 1, n = 12; i < n; ++i) {
     const double x1 = self->x - along(builtin_lengthdir_x, 1), y1 = self->y - along(builtin_lengthdir_y, 1);
     const double x2 = self->x + along(builtin_lengthdir_x, i), y2 = self->y + along(builtin_lengthdir_y, i);
-    col = tql::CallBuiltin(builtin_collision_line, {RValue(x1), RValue(y1), RValue(x2), RValue(y2),
-                                                    RValue(kObjPlayer), RValue(true), RValue(true)},
-                           self, self);
+    col = tql::CallBuiltin(
+        builtin_collision_line,
+        {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(kObjPlayer), RValue(true), RValue(true)},
+        self, self);
     if (!IsNoone(col)) break;
   }
   if (IsNoone(col)) return;
   CInstance* target = self;
   CInstance* monster = self;
-  for (WithScope with(target, monster, col); with.Next();) tql::CallMethodOf(target, global_GetHit, {}, monster);
+  for (WithScope with(target, monster, col); with.Next();)
+    tql::CallMethodOf(target, global_GetHit, {}, monster);
 }
 
 }  // namespace
@@ -219,45 +221,45 @@ using monsters::Kind;
 
 // The method names expand before the registration pastes them.
 #define MONSTER_REGISTER(function) TQL_REGISTER_CODE(function)
-#define MONSTER_OBJECT_EVENTS(object, kind, toy)                          \
-  TQL_SCRIPT(tql_Object_##object##_PreCreate_0) {                         \
-    ScriptFrame frame("tql_Object_" #object "_PreCreate_0");              \
-    monsters::DefineVariables(self, other, toy);                          \
-    return result;                                                        \
-  }                                                                       \
-  TQL_REGISTER_CODE(tql_Object_##object##_PreCreate_0);                   \
-  TQL_SCRIPT(tql_Object_##object##_Create_0) {                            \
-    ScriptFrame frame("tql_Object_" #object "_Create_0");                 \
-    monsters::CreateMonster(self, other, kind);                           \
-    return result;                                                        \
-  }                                                                       \
-  TQL_REGISTER_CODE(tql_Object_##object##_Create_0);                      \
-  TQL_SCRIPT(tql_Object_##object##_Other_5) {                             \
-    ScriptFrame frame("tql_Object_" #object "_Other_5");                  \
-    monsters::FreeEmitter(self);                                          \
-    return result;                                                        \
-  }                                                                       \
-  TQL_REGISTER_CODE(tql_Object_##object##_Other_5);                       \
-  TQL_SCRIPT(MONSTER_METHOD(GetHit, object)) {                            \
-    ScriptFrame frame("tql_Script_GetHit_tql_Object_" #object "_Create_0"); \
-    RValue_AssignUndefined(&result);                                      \
-    monsters::TakeHit(self, toy);                                         \
-    return result;                                                        \
-  }                                                                       \
-  MONSTER_REGISTER(MONSTER_METHOD(GetHit, object));                      \
-  TQL_SCRIPT(MONSTER_METHOD(Attack, object)) {                            \
-    ScriptFrame frame("tql_Script_Attack_tql_Object_" #object "_Create_0"); \
-    RValue_AssignUndefined(&result);                                      \
-    monsters::BeginAttack(self, toy);                                     \
-    return result;                                                        \
-  }                                                                       \
-  MONSTER_REGISTER(MONSTER_METHOD(Attack, object));                      \
-  TQL_SCRIPT(MONSTER_METHOD(search_and_hit, object)) {                    \
+#define MONSTER_OBJECT_EVENTS(object, kind, toy)                                    \
+  TQL_SCRIPT(tql_Object_##object##_PreCreate_0) {                                   \
+    ScriptFrame frame("tql_Object_" #object "_PreCreate_0");                        \
+    monsters::DefineVariables(self, other, toy);                                    \
+    return result;                                                                  \
+  }                                                                                 \
+  TQL_REGISTER_CODE(tql_Object_##object##_PreCreate_0);                             \
+  TQL_SCRIPT(tql_Object_##object##_Create_0) {                                      \
+    ScriptFrame frame("tql_Object_" #object "_Create_0");                           \
+    monsters::CreateMonster(self, other, kind);                                     \
+    return result;                                                                  \
+  }                                                                                 \
+  TQL_REGISTER_CODE(tql_Object_##object##_Create_0);                                \
+  TQL_SCRIPT(tql_Object_##object##_Other_5) {                                       \
+    ScriptFrame frame("tql_Object_" #object "_Other_5");                            \
+    monsters::FreeEmitter(self);                                                    \
+    return result;                                                                  \
+  }                                                                                 \
+  TQL_REGISTER_CODE(tql_Object_##object##_Other_5);                                 \
+  TQL_SCRIPT(MONSTER_METHOD(GetHit, object)) {                                      \
+    ScriptFrame frame("tql_Script_GetHit_tql_Object_" #object "_Create_0");         \
+    RValue_AssignUndefined(&result);                                                \
+    monsters::TakeHit(self, toy);                                                   \
+    return result;                                                                  \
+  }                                                                                 \
+  MONSTER_REGISTER(MONSTER_METHOD(GetHit, object));                                 \
+  TQL_SCRIPT(MONSTER_METHOD(Attack, object)) {                                      \
+    ScriptFrame frame("tql_Script_Attack_tql_Object_" #object "_Create_0");         \
+    RValue_AssignUndefined(&result);                                                \
+    monsters::BeginAttack(self, toy);                                               \
+    return result;                                                                  \
+  }                                                                                 \
+  MONSTER_REGISTER(MONSTER_METHOD(Attack, object));                                 \
+  TQL_SCRIPT(MONSTER_METHOD(search_and_hit, object)) {                              \
     ScriptFrame frame("tql_Script_search_and_hit_tql_Object_" #object "_Create_0"); \
-    RValue_AssignUndefined(&result);                                      \
-    monsters::LandStrike(self);                                           \
-    return result;                                                        \
-  }                                                                       \
+    RValue_AssignUndefined(&result);                                                \
+    monsters::LandStrike(self);                                                     \
+    return result;                                                                  \
+  }                                                                                 \
   MONSTER_REGISTER(MONSTER_METHOD(search_and_hit, object))
 
 MONSTER_OBJECT_EVENTS(obj_monster_doll, Kind::kDoll, false);

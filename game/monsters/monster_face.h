@@ -63,7 +63,6 @@ enum class Kind { kDoll, kDoll2, kToy };
 constexpr double kSndClimbDown = 24, kSndPlayerHit = 39, kSndToyHit = 60, kSndStrike = 71;
 constexpr int32_t kCameraSpotFirstDoll = 100108;
 
-
 inline double Health(CInstance* self) {
   return tql::GetReal(self, global_enemy_health);
 }
@@ -79,8 +78,8 @@ inline void SetPathSpeed(CInstance* self, double speed) {
 // image_angle moves 0.15 of the way to look_dir.
 inline void TurnToLook(CInstance* self) {
   const double angle = self->image_angle;
-  const double difference = tql::Real(tql::CallBuiltin(
-      builtin_angle_difference, {tql::Get(self, global_look_dir), RValue(angle)}));
+  const double difference =
+      tql::Real(tql::CallBuiltin(builtin_angle_difference, {tql::Get(self, global_look_dir), RValue(angle)}));
   self->SetImageAngle(static_cast<float>(angle + 0.15 * difference));
 }
 inline void DebugLine(const RValue& text) {
@@ -102,9 +101,10 @@ inline double PlayerBuiltin(const char* name) {
 }
 // look_dir = point_direction(x, y, obj_player.x, obj_player.y).
 inline void FacePlayer(CInstance* self) {
-  tql::Set(self, global_look_dir,
-           tql::CallBuiltin(builtin_point_direction, {RValue(self->x), RValue(self->y), RValue(PlayerBuiltin("x")),
-                                                      RValue(PlayerBuiltin("y"))}));
+  tql::Set(
+      self, global_look_dir,
+      tql::CallBuiltin(builtin_point_direction, {RValue(self->x), RValue(self->y), RValue(PlayerBuiltin("x")),
+                                                 RValue(PlayerBuiltin("y"))}));
 }
 
 // The events shared by two or three objects, told apart by kind.

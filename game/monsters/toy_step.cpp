@@ -27,8 +27,8 @@ constexpr double kAmbushWaiting = 1, kAmbushSprung = 2;
 
 // audio_play_sound_on(s_emit, sound, loop, 1).
 void Sound(CInstance* self, const RValue& sound, bool loop) {
-  tql::CallBuiltin(builtin_audio_play_sound_on, {tql::Get(self, global_s_emit), sound, RValue(loop), RValue(1)},
-                   self);
+  tql::CallBuiltin(builtin_audio_play_sound_on,
+                   {tql::Get(self, global_s_emit), sound, RValue(loop), RValue(1)}, self);
 }
 
 // The chase goes on while attacking and while a hit waits: within reach
@@ -107,7 +107,8 @@ void GrowlSwap(CInstance* self) {
 // and this toy was placed to give it.
 void ContractMove(CInstance* self) {
   if (!Exists(kObjTrContract1bis)) return;
-  if (!tql::Less(tql::Real(PlayerValue(global_p_health)), tql::Real(tql::Global(global_agr_healthmax)))) return;
+  if (!tql::Less(tql::Real(PlayerValue(global_p_health)), tql::Real(tql::Global(global_agr_healthmax))))
+    return;
   if (!Flag(self, global_giveContract)) return;
   MoveOntoPlayer(kObjTrContract1bis);
 }

@@ -65,10 +65,14 @@ void PremultiplyBone(PoseEdit& e, int32_t base, const DQ& q) {
       q[3] * s[1] - q[0] * s[2] + q[1] * s[3] + q[2] * s[0],
       q[3] * s[2] + q[0] * s[1] - q[1] * s[0] + q[2] * s[3],
       q[3] * s[3] - q[0] * s[0] - q[1] * s[1] - q[2] * s[2],
-      q[3] * s[4] + q[0] * s[7] + q[1] * s[6] - q[2] * s[5] + q[4] * s[3] + q[5] * s[2] - q[6] * s[1] + q[7] * s[0],
-      q[3] * s[5] - q[0] * s[6] + q[1] * s[7] + q[2] * s[4] - q[4] * s[2] + q[5] * s[3] + q[6] * s[0] + q[7] * s[1],
-      q[3] * s[6] + q[0] * s[5] - q[1] * s[4] + q[2] * s[7] + q[4] * s[1] - q[5] * s[0] + q[6] * s[3] + q[7] * s[2],
-      q[3] * s[7] - q[0] * s[4] - q[1] * s[5] - q[2] * s[6] - q[4] * s[0] - q[5] * s[1] - q[6] * s[2] + q[7] * s[3],
+      q[3] * s[4] + q[0] * s[7] + q[1] * s[6] - q[2] * s[5] + q[4] * s[3] + q[5] * s[2] - q[6] * s[1] +
+          q[7] * s[0],
+      q[3] * s[5] - q[0] * s[6] + q[1] * s[7] + q[2] * s[4] - q[4] * s[2] + q[5] * s[3] + q[6] * s[0] +
+          q[7] * s[1],
+      q[3] * s[6] + q[0] * s[5] - q[1] * s[4] + q[2] * s[7] + q[4] * s[1] - q[5] * s[0] + q[6] * s[3] +
+          q[7] * s[2],
+      q[3] * s[7] - q[0] * s[4] - q[1] * s[5] - q[2] * s[6] - q[4] * s[0] - q[5] * s[1] - q[6] * s[2] +
+          q[7] * s[3],
   };
   e.SetBone(base, out);
 }
@@ -95,7 +99,8 @@ void TransformBranch(PoseEdit& e, const RValue& node, const RValue& dq, bool car
         RValue before = NodeWorld(e, RValue(n), tql::Global(global_AnimTempQ1));
         PremultiplyBone(e, base, q);
         RValue after = NodeWorld(e, RValue(n), tql::Global(global_AnimTempQ2));
-        const Vec3 shift = TranslationOf(samples::ReadDQ(after, 0)) - TranslationOf(samples::ReadDQ(before, 0));
+        const Vec3 shift =
+            TranslationOf(samples::ReadDQ(after, 0)) - TranslationOf(samples::ReadDQ(before, 0));
         for (int32_t i = 0; i < CountOf(children); ++i)
           TranslateBranch(e, tql::Element(children, i), shift, true);
       }

@@ -18,8 +18,9 @@
 TQL_GLOBAL(AnimTempQ1);
 TQL_STRING(kExactNotBones,
            "Error in script sample_node_ik: Cannot perform inverse kinematics on nodes that aren't bones");
-TQL_STRING(kFastNotBones,
-           "Error in script sample_node_ik_fast: Cannot perform inverse kinematics on nodes that aren't bones");
+TQL_STRING(
+    kFastNotBones,
+    "Error in script sample_node_ik_fast: Cannot perform inverse kinematics on nodes that aren't bones");
 
 using tql::Arg;
 
@@ -87,7 +88,8 @@ bool NewBoneWorld(const Solver& s, Vec3 X, Vec3 z, const DQ& old, Vec3 position,
 
 // A bone's sample entry for a new world transform of its node.
 DQ BoneEntryFor(const Solver& s, const DQ& world, const RValue& record) {
-  const DQ bind = samples::ReadDQ(samples::NodeEntry(record, s.fast ? rig::kWorldDQ : rig::worldDQInverse), 0);
+  const DQ bind =
+      samples::ReadDQ(samples::NodeEntry(record, s.fast ? rig::kWorldDQ : rig::worldDQInverse), 0);
   return samples::Multiply(world, s.fast ? samples::Conjugate(bind) : bind);
 }
 
@@ -154,7 +156,8 @@ class TwoBoneSolve {
     parent_ = ParentOf(s_, *N_);
     P_ = &NodeAt(e_, parent_);
     R_ = &NodeAt(e_, ParentOf(s_, *P_));
-    return tql::Truthy(samples::NodeEntry(*N_, rig::kIsBone)) && tql::Truthy(samples::NodeEntry(*P_, rig::kIsBone));
+    return tql::Truthy(samples::NodeEntry(*N_, rig::kIsBone)) &&
+           tql::Truthy(samples::NodeEntry(*P_, rig::kIsBone));
   }
 
   void ReadChain() {
@@ -349,8 +352,9 @@ namespace {
 // (rig, node, sample, x, y, z, resetAxis, transformChildren)
 RValue& SolveScript(RValue& result, int argc, RValue** args, bool fast) {
   nodes::PoseEdit e(Arg(argc, args, 0), Arg(argc, args, 2));
-  tql::AssignValue(result, nodes::SolveTwoBone(e, Arg(argc, args, 1), Arg(argc, args, 3), Arg(argc, args, 4),
-                                               Arg(argc, args, 5), Arg(argc, args, 6), Arg(argc, args, 7), fast));
+  tql::AssignValue(result,
+                   nodes::SolveTwoBone(e, Arg(argc, args, 1), Arg(argc, args, 3), Arg(argc, args, 4),
+                                       Arg(argc, args, 5), Arg(argc, args, 6), Arg(argc, args, 7), fast));
   return result;
 }
 

@@ -1,7 +1,7 @@
 // The runtime's square root and the node query behind the pose scripts.
-#include <cmath>
-
 #include "game/node_transforms/node_geometry.h"
+
+#include <cmath>
 
 TQL_BUILTIN(show_debug_message);
 TQL_BUILTIN(sqrt);

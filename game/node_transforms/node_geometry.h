@@ -115,7 +115,8 @@ inline int32_t CountOf(const RValue& a) {
 // One call's rig and sample. The rig's lists are looked up once; the sample
 // is written through this value, which a copy-on-write copy replaces.
 struct PoseEdit {
-  PoseEdit(const RValue& rigArg, const RValue& sampleArg) : rigValue(rigArg), rig(rigArg), sample(sampleArg) {}
+  PoseEdit(const RValue& rigArg, const RValue& sampleArg)
+      : rigValue(rigArg), rig(rigArg), sample(sampleArg) {}
   PoseEdit(const PoseEdit&) = delete;
   PoseEdit& operator=(const PoseEdit&) = delete;
 

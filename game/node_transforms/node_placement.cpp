@@ -30,8 +30,8 @@ Vec3 XAxisOf(const DQ& q) {
 // array and the change built in another (the first bone, index 0, is left
 // alone). made gives the target when it is needed.
 template <typename Target>
-void TurnOnto(PoseEdit& e, const RValue& node, const RValue& transformChildren, const CompiledCodeRef& current,
-              const CompiledCodeRef& changed, Target made) {
+void TurnOnto(PoseEdit& e, const RValue& node, const RValue& transformChildren,
+              const CompiledCodeRef& current, const CompiledCodeRef& changed, Target made) {
   if (nodes::Order(e.rig.BoneValue(tql::Real(node)), 0) != 1) return;
   const DQ inverse = samples::Conjugate(samples::ReadDQ(nodes::NodeWorld(e, node, tql::Global(current)), 0));
   const DQ target = made();
@@ -88,8 +88,8 @@ TQL_SCRIPT(tql_Script_sample_node_set_matrix) {
                 tql::ElementReal(matrix, first + 2)};
   };
   if (!tql::Truthy(samples::NodeEntry(entry, rig::kIsBone))) {
-    poses::Move(e, node, tql::Element(matrix, 12), tql::Element(matrix, 13), tql::Element(matrix, 14), resetAxis,
-                RValue(true));
+    poses::Move(e, node, tql::Element(matrix, 12), tql::Element(matrix, 13), tql::Element(matrix, 14),
+                resetAxis, RValue(true));
     return result;
   }
   TurnOnto(e, node, Arg(argc, args, 5), global_AnimTempQ1, global_AnimTempQ2, [&] {

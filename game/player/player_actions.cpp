@@ -66,8 +66,8 @@ class ProbeLine {
   CInstance* Find(double object) const {
     return InstanceOf(tql::CallBuiltin(
         builtin_collision_line,
-        {RValue(x1_), RValue(y1_), RValue(x2_), RValue(y2_), RValue(object), RValue(true), RValue(true)}, self_,
-        self_));
+        {RValue(x1_), RValue(y1_), RValue(x2_), RValue(y2_), RValue(object), RValue(true), RValue(true)},
+        self_, self_));
   }
 
  private:

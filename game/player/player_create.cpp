@@ -159,11 +159,13 @@ TQL_SCRIPT(tql_Object_obj_player_Create_0) {
   tql::CallBuiltin(builtin_gamepad_set_axis_deadzone, {tql::Global(global_gp), RValue(kPadDeadZone)});
   tql::CallBuiltin(builtin_layer_set_visible, {kLayerBw, RValue(tql::Truthy(tql::Global(global_agr_bw)))});
   // 4. No penalties until the first step finds a zone.
-  for (const CompiledCodeRef* malus : {&global_malus_norun, &global_malus_lure, &global_malus_weak, &global_malus_nogun})
+  for (const CompiledCodeRef* malus :
+       {&global_malus_norun, &global_malus_lure, &global_malus_weak, &global_malus_nogun})
     Put(self, *malus, RValue(false));
   // 5. The character, its three hand-held parts hidden.
   Put(self, global_model, tql::Global(global_mod_character));
-  Put(self, global_mainInst, tql::CallScript(tql_Script_pmf_instance_create, {tql::Get(self, global_model)}, self, other));
+  Put(self, global_mainInst,
+      tql::CallScript(tql_Script_pmf_instance_create, {tql::Get(self, global_model)}, self, other));
   RValue hidden = tql::MemberOf(Model(self), global_hidejak);
   for (int32_t part = 1; part <= 3; ++part) tql::SetElement(hidden, part, RValue(true));
   // 6. Stance and animation names.
@@ -247,8 +249,8 @@ TQL_SCRIPT(tql_Object_obj_player_Other_4) {
   Put(self, global_grid,
       tql::CallBuiltin(builtin_mp_grid_create, {RValue(0), RValue(0), RValue(columns), RValue(rows),
                                                 RValue(kGridCell), RValue(kGridCell)}));
-  tql::CallBuiltin(builtin_mp_grid_add_instances, {tql::Get(self, global_grid), RValue(kObjWalls), RValue(false)},
-                   self, other);
+  tql::CallBuiltin(builtin_mp_grid_add_instances,
+                   {tql::Get(self, global_grid), RValue(kObjWalls), RValue(false)}, self, other);
   tql::CallBuiltin(builtin_instance_activate_object, {RValue(kObjDoor)}, self, other);
   self->SetAlarm(2, 1);
   return result;
@@ -287,7 +289,8 @@ TQL_SCRIPT(tql_Object_obj_player_Alarm_2) {
   if (bring < 0) return result;
   CInstance* trigger = self;
   CInstance* player = self;
-  for (WithScope with(trigger, player, RValue(bring)); with.Next();) trigger->SetPosition(player->x, player->y);
+  for (WithScope with(trigger, player, RValue(bring)); with.Next();)
+    trigger->SetPosition(player->x, player->y);
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_player_Alarm_2);

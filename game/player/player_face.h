@@ -102,7 +102,8 @@ inline bool EquippedIs(CInstance* self, int32_t slot) {
 // audio_play_sound_on(s_emit, sound, false, priority[, gain]).
 inline RValue PlayOn(CInstance* self, double sound, double priority) {
   return tql::CallBuiltin(builtin_audio_play_sound_on,
-                          {tql::Get(self, global_s_emit), RValue(sound), RValue(false), RValue(priority)}, self);
+                          {tql::Get(self, global_s_emit), RValue(sound), RValue(false), RValue(priority)},
+                          self);
 }
 inline RValue PlayOn(CInstance* self, double sound, double priority, double gain) {
   return tql::CallBuiltin(
@@ -148,8 +149,8 @@ inline double DistanceTo(CInstance* self, CInstance* target) {
   return tql::Real(tql::CallBuiltin(builtin_distance_to_object, {RValue(target->id)}, self, self));
 }
 inline double DirectionTo(CInstance* self, CInstance* target) {
-  return tql::Real(tql::CallBuiltin(builtin_point_direction,
-                                    {RValue(self->x), RValue(self->y), RValue(target->x), RValue(target->y)}));
+  return tql::Real(tql::CallBuiltin(
+      builtin_point_direction, {RValue(self->x), RValue(self->y), RValue(target->x), RValue(target->y)}));
 }
 
 // instance.name(args...) when the instance holds that method; one that
@@ -159,7 +160,8 @@ inline void CallIfMethod(CInstance* instance, const CompiledCodeRef& name, std::
   if (!instance) return;
   const RValue method = tql::Get(instance, name);
   if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("obj_player: error: instance %d holds no method %s, the call gives nothing\n", instance->id, name.name);
+    DebugConsole->Output("obj_player: error: instance %d holds no method %s, the call gives nothing\n",
+                         instance->id, name.name);
     return;
   }
   tql::CallMethodOf(instance, name, std::move(args), caller);
@@ -168,7 +170,8 @@ inline void CallIfMethod(CInstance* instance, const CompiledCodeRef& name, std::
 // The end of every action: each jump point lets go of the character.
 inline void StopJumps(CInstance* self) {
   CInstance* other = self;
-  for (WithScope with(self, other, RValue(kObjJump)); with.Next();) CallIfMethod(self, global_StopJump, {}, other);
+  for (WithScope with(self, other, RValue(kObjJump)); with.Next();)
+    CallIfMethod(self, global_StopJump, {}, other);
 }
 
 }  // namespace player

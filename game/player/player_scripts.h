@@ -25,9 +25,9 @@ namespace player {
 
 // What one step carries from phase to phase.
 struct StepValues {
-  RValue walkAnimation;        // played when the character moves
-  double fireSpeed = 0.02;     // of the attack animation
-  double moveX = 0, moveY = 0; // pixels of this step's move
+  RValue walkAnimation;         // played when the character moves
+  double fireSpeed = 0.02;      // of the attack animation
+  double moveX = 0, moveY = 0;  // pixels of this step's move
 };
 
 // The phases of the step that deal with weapons and stances, in the order

@@ -97,16 +97,19 @@ void PutFlag(CInstance* self, const CompiledCodeRef& var, bool value) {
   tql::Set(self, var, RValue(value));
 }
 bool AnyDirection(CInstance* self) {
-  return Flag(self, global_k_up) || Flag(self, global_k_lt) || Flag(self, global_k_dn) || Flag(self, global_k_rt);
+  return Flag(self, global_k_up) || Flag(self, global_k_lt) || Flag(self, global_k_dn) ||
+         Flag(self, global_k_rt);
 }
 
 // The penalties of the floor the character stands on, each 1 only in its
 // zone while its clause is in force.
 void ZonePenalties(CInstance* self) {
-  for (const CompiledCodeRef* m : {&global_malus_norun, &global_malus_weak, &global_malus_nogun, &global_malus_lure})
+  for (const CompiledCodeRef* m :
+       {&global_malus_norun, &global_malus_weak, &global_malus_nogun, &global_malus_lure})
     PutFlag(self, *m, false);
   auto place = [&](double object) {
-    return tql::CallBuiltin(builtin_instance_place, {RValue(self->x), RValue(self->y), RValue(object)}, self, self);
+    return tql::CallBuiltin(builtin_instance_place, {RValue(self->x), RValue(self->y), RValue(object)}, self,
+                            self);
   };
   const RValue red = place(kObjFloorRed), green = place(kObjFloorGreen), white = place(kObjFloorWhite);
   auto inZone = [](const RValue& zone) { return Exists(tql::Real(zone)) ? 1.0 : 0.0; };
@@ -267,7 +270,8 @@ void SpeedAndMove(CInstance* self, StepValues& step) {
     step.moveY = -s * spd;
   }
   if (Flag(self, global_k_dn)) {
-    step.walkAnimation = StanceIs(self, kAiming) ? tql::Get(self, global_anim_walk) : tql::Get(self, global_anim_walk_bkwd);
+    step.walkAnimation =
+        StanceIs(self, kAiming) ? tql::Get(self, global_anim_walk) : tql::Get(self, global_anim_walk_bkwd);
     step.moveX = -c * spd;
     step.moveY = s * spd;
   }
@@ -277,7 +281,8 @@ void SpeedAndMove(CInstance* self, StepValues& step) {
 void Move(CInstance* self, const StepValues& step) {
   const float facing = self->image_angle;
   self->SetImageAngle(0);
-  tql::CallBuiltin(builtin_move_and_collide, {RValue(step.moveX), RValue(step.moveY), RValue(kObjWalls)}, self, self);
+  tql::CallBuiltin(builtin_move_and_collide, {RValue(step.moveX), RValue(step.moveY), RValue(kObjWalls)},
+                   self, self);
   self->SetImageAngle(facing);
 }
 
@@ -288,14 +293,15 @@ void Lure(CInstance* self) {
   KKObjectBase* spot = Instance_FirstLiveOfObject(kObjLureSpot);
   if (!spot) return;  // a room without the spot has no lure
   CInstance* at = AsInstance(spot);
-  const RValue doll = tql::CallBuiltin(builtin_instance_create_layer,
-                                       {RValue(at->x), RValue(at->y), kInstances, RValue(kObjMonsterDoll2)}, self, self);
+  const RValue doll =
+      tql::CallBuiltin(builtin_instance_create_layer,
+                       {RValue(at->x), RValue(at->y), kInstances, RValue(kObjMonsterDoll2)}, self, self);
   if (CInstance* d = InstanceOf(doll)) d->SetImageAngle(at->image_angle);
 }
 
 void WalkAndFootsteps(CInstance* self, const StepValues& step) {
-  const double turn = tql::Real(tql::CallBuiltin(builtin_angle_difference,
-                                                 {tql::Get(self, global_look_dir), RValue(self->image_angle)}));
+  const double turn = tql::Real(tql::CallBuiltin(
+      builtin_angle_difference, {tql::Get(self, global_look_dir), RValue(self->image_angle)}));
   self->SetImageAngle(static_cast<float>(self->image_angle + turn * 0.15));
   RValue animation = step.walkAnimation;
   double speed = 0.015;
@@ -311,9 +317,9 @@ void WalkAndFootsteps(CInstance* self, const StepValues& step) {
   const RValue sounds = tql::Get(self, global_snd_step);
   for (int32_t k = 0; k < 4; ++k)
     if (IsPlaying(tql::Element(sounds, k))) return;
-  tql::CallBuiltin(builtin_audio_play_sound_on, {tql::Get(self, global_s_emit),
-                                                 tql::Element(sounds, static_cast<int32_t>(tql::Real(n))),
-                                                 RValue(false), RValue(0)},
+  tql::CallBuiltin(builtin_audio_play_sound_on,
+                   {tql::Get(self, global_s_emit), tql::Element(sounds, static_cast<int32_t>(tql::Real(n))),
+                    RValue(false), RValue(0)},
                    self);
 }
 
@@ -326,8 +332,8 @@ TQL_SCRIPT(tql_Object_obj_player_Step_0) {
     return result;
   }
   if (tql::Truthy(tql::CallScript(tql_Script_gamepad_check_any, {}, self, other)))
-    tql::CallBuiltin(builtin_display_mouse_set,
-                     {RValue(tql::Real(tql::Global(global_VW)) / 2), RValue(tql::Real(tql::Global(global_VH)) / 2)});
+    tql::CallBuiltin(builtin_display_mouse_set, {RValue(tql::Real(tql::Global(global_VW)) / 2),
+                                                 RValue(tql::Real(tql::Global(global_VH)) / 2)});
   ZonePenalties(self);
   if (StanceIs(self, kSit)) {
     Seated(self);
@@ -350,8 +356,8 @@ TQL_SCRIPT(tql_Object_obj_player_Step_0) {
   }
   tql::CallMember(Model(self), global_step, {RValue(1)});
   BendAim(self);
-  tql::CallBuiltin(builtin_audio_emitter_position,
-                   {tql::Get(self, global_s_emit), RValue(self->x), RValue(self->y), tql::Get(self, global_z)});
+  tql::CallBuiltin(builtin_audio_emitter_position, {tql::Get(self, global_s_emit), RValue(self->x),
+                                                    RValue(self->y), tql::Get(self, global_z)});
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_player_Step_0);

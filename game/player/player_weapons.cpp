@@ -88,7 +88,8 @@ void BendToward(CInstance* self, double heightAbove, double toX, double toY, dou
   if (std::isnan(ratio)) ratio = 0;
   const double pitch = std::asin(Clamp(ratio, -1, 1)) * 180 / M_PI;
   for (int32_t node : {kRightUpperArm, kLeftUpperArm})
-    tql::CallScript(tql_Script_pmf_instance_node_rotate_x, {Model(self), RValue(node), RValue(-pitch)}, self, self);
+    tql::CallScript(tql_Script_pmf_instance_node_rotate_x, {Model(self), RValue(node), RValue(-pitch)}, self,
+                    self);
 }
 
 }  // namespace
@@ -232,7 +233,8 @@ void ActionAndStanceAnimations(CInstance* self, StepValues& step) {
 void BendAim(CInstance* self) {
   if (!Flag(self, global_k_aim) || !StanceIs(self, kAiming) || !EquippedIs(self, kGun)) return;
   if (CInstance* monster = MonsterInReach(self, kGunRange)) {
-    BendToward(self, tql::GetReal(monster, global_z), monster->x, monster->y, tql::GetReal(monster, global_zheight));
+    BendToward(self, tql::GetReal(monster, global_z), monster->x, monster->y,
+               tql::GetReal(monster, global_zheight));
     return;
   }
   if (!Exists(kObjTriggerLock)) return;

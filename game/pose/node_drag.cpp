@@ -42,7 +42,8 @@ Vec3 ParentPosition(PoseEdit& e, const RValue& parent) {
 namespace poses {
 
 void ShiftFreeNode(PoseEdit& e, const RValue& node, Vec3 target) {
-  const Vec3 t = nodes::TranslationOf(samples::ReadDQ(nodes::NodeWorld(e, node, tql::Global(global_AnimTempQ1)), 0));
+  const Vec3 t =
+      nodes::TranslationOf(samples::ReadDQ(nodes::NodeWorld(e, node, tql::Global(global_AnimTempQ1)), 0));
   nodes::TranslateBranch(e, node, target - t, true);
 }
 
@@ -75,7 +76,8 @@ RValue Drag(PoseEdit& e, const RValue& node, const RValue& x, const RValue& y, c
   PutColumn(matrix, 8, nodes::Cross(a, b));
   const Vec3 P = p + a * tql::Real(samples::NodeEntry(entry, rig::boneLength));
   PutColumn(matrix, 12, P);
-  const RValue made = tql::CallScript(tql_Script_pmf_dq_create_from_matrix, {matrix, tql::Global(global_AnimTempQ3)});
+  const RValue made =
+      tql::CallScript(tql_Script_pmf_dq_create_from_matrix, {matrix, tql::Global(global_AnimTempQ3)});
   DQ r = samples::ReadDQ(made, 0);
   if (tql::Less(r[0] * q[0] + r[1] * q[1] + r[2] * q[2] + r[3] * q[3], 0))
     for (double& v : r) v = -v;

@@ -26,7 +26,8 @@ Vec3 ScaledAxis(LocalAxis axis, double s, const DQ& q) {
       return {s * (2 * (q[2] * q[0] + q[3] * q[1])), s * (2 * (q[2] * q[1] - q[3] * q[0])),
               s * (q[3] * q[3] - q[0] * q[0] - q[1] * q[1] + q[2] * q[2])};
     case LocalAxis::kY:
-      return {s * (2 * (q[0] * q[1] - q[2] * q[3])), s * (q[3] * q[3] - q[0] * q[0] + q[1] * q[1] - q[2] * q[2]),
+      return {s * (2 * (q[0] * q[1] - q[2] * q[3])),
+              s * (q[3] * q[3] - q[0] * q[0] + q[1] * q[1] - q[2] * q[2]),
               s * (2 * (q[1] * q[2] + q[0] * q[3]))};
     case LocalAxis::kX:
       break;
@@ -52,7 +53,8 @@ RValue& TurnAboutOwnAxis(RValue& result, int argc, RValue** args, LocalAxis axis
     q = samples::Multiply(q, samples::ReadDQ(samples::NodeEntry(entry, rig::localDQInverse), 0));
   const Vec3 t = nodes::TranslationOf(q);
   if (!samples::Prepare(dq, 7)) return result;
-  samples::PutDQ(dq, 0, {v.x, v.y, v.z, c, t.y * v.z - t.z * v.y, t.z * v.x - t.x * v.z, t.x * v.y - t.y * v.x, 0});
+  samples::PutDQ(dq, 0,
+                 {v.x, v.y, v.z, c, t.y * v.z - t.z * v.y, t.z * v.x - t.x * v.z, t.x * v.y - t.y * v.x, 0});
   nodes::TransformBranch(e, node, dq, tql::Truthy(Arg(argc, args, 4)));
   tql::AssignValue(result, e.sample);
   return result;

@@ -98,8 +98,9 @@ TQL_SCRIPT(tql_Script_sample_node_rotate_axis) {
                   tql::Real(Arg(argc, args, 6)) * half.s};
   const Vec3 p = nodes::TranslationOf(samples::ReadDQ(scratch, 0));
   if (!samples::Prepare(scratch, 7)) return result;
-  samples::PutDQ(scratch, 0,
-                 {a.x, a.y, a.z, half.c, p.y * a.z - p.z * a.y, p.z * a.x - p.x * a.z, p.x * a.y - p.y * a.x, 0});
+  samples::PutDQ(
+      scratch, 0,
+      {a.x, a.y, a.z, half.c, p.y * a.z - p.z * a.y, p.z * a.x - p.x * a.z, p.x * a.y - p.y * a.x, 0});
   nodes::TransformBranch(e, node, scratch, tql::Truthy(Arg(argc, args, 7)));
   tql::AssignValue(result, e.sample);
   return result;

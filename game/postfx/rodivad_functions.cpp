@@ -7,7 +7,6 @@
 #include "game/postfx/postfx_scripts.h"
 #include "game/postfx/rodivad_members.h"
 
-
 #define RODIVAD_VARIABLE(name) TQL_GLOBAL(name);
 RODIVAD_FUNCTIONS(RODIVAD_VARIABLE)
 #undef RODIVAD_VARIABLE
@@ -20,7 +19,8 @@ RValue Target(const CompiledCodeRef* effect) {
   return effect ? tql::MemberOf(settings, *effect) : settings;
 }
 
-RValue& Store(RValue& result, const CompiledCodeRef* effect, const CompiledCodeRef& member, const RValue& value) {
+RValue& Store(RValue& result, const CompiledCodeRef* effect, const CompiledCodeRef& member,
+              const RValue& value) {
   tql::SetMemberOf(Target(effect), member, value);
   RValue_AssignUndefined(&result);
   return result;
@@ -36,7 +36,8 @@ RValue& Load(RValue& result, const CompiledCodeRef* effect, const CompiledCodeRe
 RValue& CallEach(RValue& result, CInstance* self, CInstance* other, int argc, RValue** args,
                  std::initializer_list<TQL_CompiledFunction> setters) {
   int i = 0;
-  for (TQL_CompiledFunction setter : setters) tql::CallScript(setter, {tql::Arg(argc, args, i++)}, self, other);
+  for (TQL_CompiledFunction setter : setters)
+    tql::CallScript(setter, {tql::Arg(argc, args, i++)}, self, other);
   RValue_AssignUndefined(&result);
   return result;
 }
@@ -59,11 +60,11 @@ const RodivadFunction* Rodivad_Functions(int* count) {
   return kFunctions;
 }
 
-#define RODIVAD_SETTER(name, effect, member)                              \
-  TQL_SCRIPT(tql_Script_##name) {                                         \
-    ScriptFrame frame("tql_Script_" #name);                               \
+#define RODIVAD_SETTER(name, effect, member)                                \
+  TQL_SCRIPT(tql_Script_##name) {                                           \
+    ScriptFrame frame("tql_Script_" #name);                                 \
     return Store(result, effect, global_##member, tql::Arg(argc, args, 0)); \
-  }                                                                       \
+  }                                                                         \
   TQL_REGISTER_CODE(tql_Script_##name)
 #define RODIVAD_GETTER(name, effect, member)      \
   TQL_SCRIPT(tql_Script_##name) {                 \
@@ -71,17 +72,17 @@ const RodivadFunction* Rodivad_Functions(int* count) {
     return Load(result, effect, global_##member); \
   }                                               \
   TQL_REGISTER_CODE(tql_Script_##name)
-#define RODIVAD_COMBINED(name, ...)                                 \
-  TQL_SCRIPT(tql_Script_##name) {                                   \
-    ScriptFrame frame("tql_Script_" #name);                         \
+#define RODIVAD_COMBINED(name, ...)                                  \
+  TQL_SCRIPT(tql_Script_##name) {                                    \
+    ScriptFrame frame("tql_Script_" #name);                          \
     return CallEach(result, self, other, argc, args, {__VA_ARGS__}); \
-  }                                                                 \
+  }                                                                  \
   TQL_REGISTER_CODE(tql_Script_##name)
-#define RODIVAD_METHOD(name, method)        \
-  TQL_SCRIPT(tql_Script_##name) {           \
-    ScriptFrame frame("tql_Script_" #name); \
+#define RODIVAD_METHOD(name, method)           \
+  TQL_SCRIPT(tql_Script_##name) {              \
+    ScriptFrame frame("tql_Script_" #name);    \
     return RunMethod(result, global_##method); \
-  }                                         \
+  }                                            \
   TQL_REGISTER_CODE(tql_Script_##name)
 
 RODIVAD_SETTER(rodivad_enable, nullptr, enabled);
@@ -120,8 +121,8 @@ RODIVAD_SETTER(rodivad_vignette_intensity, &global_vignette, intensity);
 RODIVAD_GETTER(rodivad_vignette_is_enabled, &global_vignette, enabled);
 RODIVAD_GETTER(rodivad_vignette_get_strength, &global_vignette, strength);
 RODIVAD_GETTER(rodivad_vignette_get_intensity, &global_vignette, intensity);
-RODIVAD_COMBINED(rodivad_vignette_set, tql_Script_rodivad_vignette_enable, tql_Script_rodivad_vignette_strength,
-                 tql_Script_rodivad_vignette_intensity);
+RODIVAD_COMBINED(rodivad_vignette_set, tql_Script_rodivad_vignette_enable,
+                 tql_Script_rodivad_vignette_strength, tql_Script_rodivad_vignette_intensity);
 
 RODIVAD_SETTER(rodivad_vhs_enable, &global_vhs, enabled);
 RODIVAD_SETTER(rodivad_vhs_strength, &global_vhs, strength);
@@ -133,7 +134,8 @@ RODIVAD_SETTER(rodivad_scanlines_enable, &global_scanlines, enabled);
 RODIVAD_SETTER(rodivad_scanlines_strength, &global_scanlines, strength);
 RODIVAD_GETTER(rodivad_scanlines_is_enabled, &global_scanlines, enabled);
 RODIVAD_GETTER(rodivad_scanlines_get_strength, &global_scanlines, strength);
-RODIVAD_COMBINED(rodivad_scanlines_set, tql_Script_rodivad_scanlines_enable, tql_Script_rodivad_scanlines_strength);
+RODIVAD_COMBINED(rodivad_scanlines_set, tql_Script_rodivad_scanlines_enable,
+                 tql_Script_rodivad_scanlines_strength);
 
 RODIVAD_SETTER(rodivad_crt_enable, &global_crt, enabled);
 RODIVAD_SETTER(rodivad_crt_curve, &global_crt, curve);

@@ -71,9 +71,11 @@ CompiledCodeRef script_struct[8] = {
     {"tql_Script____struct___7____struct___0_tql_GlobalScript_lib_rodivad"},
 };
 constexpr const char* kRenderName =
-    "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_154426____struct___0_tql_GlobalScript_lib_rodivad";
+    "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_154426____struct___0_tql_GlobalScript_lib_"
+    "rodivad";
 constexpr const char* kResetName =
-    "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_269127____struct___0_tql_GlobalScript_lib_rodivad";
+    "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_269127____struct___0_tql_GlobalScript_lib_"
+    "rodivad";
 
 const CompiledCodeRegistrar registrars[] = {
     {script_global.name, tql_GlobalScript_lib_rodivad, &script_global},
@@ -94,10 +96,10 @@ const struct {
   const tql::StringConstant& name;
   const CompiledCodeRef& member;
 } kUniforms[] = {
-    {kUniEnable, global_uniEnable},   {kUniTime, global_uniTime},   {kUniSeed, global_uniSeed},
-    {kUniTexel, global_uniTexel},     {kUniVignette, global_uniVig}, {kUniNoise, global_uniNstr},
-    {kUniChromatic, global_uniChab},  {kUniBloom, global_uniBloom}, {kUniScan, global_uniScanStr},
-    {kUniVhs, global_uniVhs},         {kUniCurve, global_uniCurve},
+    {kUniEnable, global_uniEnable},  {kUniTime, global_uniTime},    {kUniSeed, global_uniSeed},
+    {kUniTexel, global_uniTexel},    {kUniVignette, global_uniVig}, {kUniNoise, global_uniNstr},
+    {kUniChromatic, global_uniChab}, {kUniBloom, global_uniBloom},  {kUniScan, global_uniScanStr},
+    {kUniVhs, global_uniVhs},        {kUniCurve, global_uniCurve},
 };
 constexpr int kUniformCount = sizeof(kUniforms) / sizeof(kUniforms[0]);
 
@@ -107,9 +109,12 @@ const struct {
   int type;  // ___struct___<type>
   TQL_CompiledFunction constructor;
 } kEffects[] = {
-    {global_vignette, 1, Rodivad_Vignette}, {global_noise, 2, Rodivad_Noise},
-    {global_chromatic_abberation, 3, Rodivad_Chromatic}, {global_bloom, 4, Rodivad_Bloom},
-    {global_vhs, 5, Rodivad_Vhs}, {global_scanlines, 6, Rodivad_Scanlines},
+    {global_vignette, 1, Rodivad_Vignette},
+    {global_noise, 2, Rodivad_Noise},
+    {global_chromatic_abberation, 3, Rodivad_Chromatic},
+    {global_bloom, 4, Rodivad_Bloom},
+    {global_vhs, 5, Rodivad_Vhs},
+    {global_scanlines, 6, Rodivad_Scanlines},
     {global_crt, 7, Rodivad_Crt},
 };
 
@@ -120,7 +125,8 @@ const struct {
 // serve either.
 RValue FilterShader(bool look = false) {
   RValue shader;
-  RValue_ConstructRefTyped(&shader, REF_SHADER, look ? game_assets::kShaderFilterLook : game_assets::kShaderFilter);
+  RValue_ConstructRefTyped(&shader, REF_SHADER,
+                           look ? game_assets::kShaderFilterLook : game_assets::kShaderFilter);
   return shader;
 }
 
@@ -147,8 +153,9 @@ RValue ApplicationSurface(CInstance* self) {
 }
 
 // The constructor value in a static variable of script, then new of it.
-RValue StoreAndNew(const CompiledCodeRef& script, const CompiledCodeRef& var, TQL_CompiledFunction constructor,
-                   const CompiledCodeRef& constructorScript, std::initializer_list<RValue> args) {
+RValue StoreAndNew(const CompiledCodeRef& script, const CompiledCodeRef& var,
+                   TQL_CompiledFunction constructor, const CompiledCodeRef& constructorScript,
+                   std::initializer_list<RValue> args) {
   KKObjectBase* statics = Script_GetStaticObject(script.id);
   RValue& slot = tql::Static(script, var);
   tql::StoreConstructor(slot, statics, constructor, constructorScript);
@@ -183,12 +190,14 @@ TQL_SCRIPT(tql_GlobalScript_lib_rodivad) {
   tql::StoreConstructor(slot, statics, Rodivad_Settings, script_struct[0]);
   RValue handles[kUniformCount];
   for (int i = 0; i < kUniformCount; ++i)
-    tql::AssignValue(handles[i], tql::CallBuiltin(builtin_shader_get_uniform, {FilterShader(), kUniforms[i].name}));
+    tql::AssignValue(handles[i],
+                     tql::CallBuiltin(builtin_shader_get_uniform, {FilterShader(), kUniforms[i].name}));
   const RValue constructor = tql::Static(script_global, var_struct[0]);
-  tql::SetGlobal(var_settings, tql::NewOf(constructor,
-                                          {handles[0], handles[1], handles[2], handles[3], handles[4], handles[5],
-                                           handles[6], handles[7], handles[8], handles[9], handles[10]},
-                                          var_struct[0].name));
+  tql::SetGlobal(var_settings,
+                 tql::NewOf(constructor,
+                            {handles[0], handles[1], handles[2], handles[3], handles[4], handles[5],
+                             handles[6], handles[7], handles[8], handles[9], handles[10]},
+                            var_struct[0].name));
   int count = 0;
   const RodivadFunction* functions = Rodivad_Functions(&count);
   for (int i = 0; i < count; ++i)
@@ -201,7 +210,8 @@ TQL_SCRIPT(Rodivad_Settings) {
   Member(self, global_enabled, RValue(true));
   Member(self, global_time, RValue(0.0));
   for (const auto& e : kEffects)
-    Member(self, e.member, StoreAndNew(script_struct[0], var_struct[e.type], e.constructor, script_struct[e.type], {}));
+    Member(self, e.member,
+           StoreAndNew(script_struct[0], var_struct[e.type], e.constructor, script_struct[e.type], {}));
   for (int i = 0; i < kUniformCount; ++i) Member(self, kUniforms[i].member, tql::Arg(argc, args, i));
   KKObjectBase* me = AsObject(self);
   RValue render;
@@ -262,7 +272,8 @@ TQL_SCRIPT(Rodivad_Render) {
   const RValue bloom = EffectValue(self, global_bloom, global_enabled);
   const RValue scanlines = EffectValue(self, global_scanlines, global_enabled);
   const RValue crt = EffectValue(self, global_crt, global_enabled);
-  tql::CallBuiltin(builtin_shader_set, {FilterShader(SurelyOff(bloom) && SurelyOff(scanlines) && SurelyOff(crt))});
+  tql::CallBuiltin(builtin_shader_set,
+                   {FilterShader(SurelyOff(bloom) && SurelyOff(scanlines) && SurelyOff(crt))});
   const RValue flags = tql::NewArray({bloom, EffectValue(self, global_chromatic_abberation, global_enabled),
                                       EffectValue(self, global_noise, global_enabled),
                                       EffectValue(self, global_vignette, global_enabled), scanlines,
@@ -273,17 +284,20 @@ TQL_SCRIPT(Rodivad_Render) {
   tql::CallBuiltin(builtin_shader_set_uniform_f, {Handle(self, global_uniTime), time});
   Member(self, global_time, tql::Add(time, RValue(1.0)));
   tql::CallBuiltin(builtin_shader_set_uniform_f,
-                   {Handle(self, global_uniSeed), tql::Add(tql::CallBuiltin(builtin_random, {RValue(100.0)}), RValue(1.0))});
-  tql::CallBuiltin(builtin_shader_set_uniform_f, {Handle(self, global_uniVig),
-                                                  EffectValue(self, global_vignette, global_intensity),
-                                                  EffectValue(self, global_vignette, global_strength)});
+                   {Handle(self, global_uniSeed),
+                    tql::Add(tql::CallBuiltin(builtin_random, {RValue(100.0)}), RValue(1.0))});
+  tql::CallBuiltin(builtin_shader_set_uniform_f,
+                   {Handle(self, global_uniVig), EffectValue(self, global_vignette, global_intensity),
+                    EffectValue(self, global_vignette, global_strength)});
   tql::CallBuiltin(builtin_shader_set_uniform_f,
                    {Handle(self, global_uniNstr), EffectValue(self, global_noise, global_strength)});
-  tql::CallBuiltin(builtin_shader_set_uniform_f, {Handle(self, global_uniChab),
-                                                  EffectValue(self, global_chromatic_abberation, global_strength)});
-  tql::CallBuiltin(builtin_shader_set_uniform_f,
-                   {Handle(self, global_uniBloom), EffectValue(self, global_bloom, global_radius),
-                    EffectValue(self, global_bloom, global_intensity), EffectValue(self, global_bloom, global_threshold)});
+  tql::CallBuiltin(
+      builtin_shader_set_uniform_f,
+      {Handle(self, global_uniChab), EffectValue(self, global_chromatic_abberation, global_strength)});
+  tql::CallBuiltin(
+      builtin_shader_set_uniform_f,
+      {Handle(self, global_uniBloom), EffectValue(self, global_bloom, global_radius),
+       EffectValue(self, global_bloom, global_intensity), EffectValue(self, global_bloom, global_threshold)});
   tql::CallBuiltin(builtin_shader_set_uniform_f,
                    {Handle(self, global_uniScanStr), EffectValue(self, global_scanlines, global_strength)});
   tql::CallBuiltin(builtin_shader_set_uniform_f,

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/common/script_constants.h"
 #include "game/common/script_struct.h"
 #include "game/rig/rig_node.h"
-#include "game/common/script_constants.h"
 
 TQL_STRING(kRigTag, "Rig");
 

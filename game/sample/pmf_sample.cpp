@@ -78,8 +78,8 @@ uint32_t g_rigListRef = 0;
 
 namespace {
 
-const CompiledCodeRef* const kRigMembers[kRigMemberCount] = {&global_nodeList, &global_bindMap, &global_boneNum,
-                                                             &global_nodeNum};
+const CompiledCodeRef* const kRigMembers[kRigMemberCount] = {&global_nodeList, &global_bindMap,
+                                                             &global_boneNum, &global_nodeNum};
 
 }  // namespace
 

@@ -76,7 +76,8 @@ TQL_SCRIPT(tql_Script_sample_splice_branch) {
     if (!tql::Less(o, 0)) {
       // The anchored splice reads the source's entry whole before the
       // target's; the plain blend reads the two element by element.
-      const bool held = anchored ? Holds(source, source, o) && Holds(target, target, o) : Holds(target, source, o);
+      const bool held =
+          anchored ? Holds(source, source, o) && Holds(target, target, o) : Holds(target, source, o);
       if (!held || !samples::Prepare(target, o + 7)) return result;
       const DQ s = samples::ReadDQ(source, o);
       const DQ t = samples::ReadDQ(target, o);

@@ -23,8 +23,8 @@
 #include "core/code/variables.h"
 #include "core/values/conversions.h"
 #include "core/values/utf8.h"
-#include "ds/collections/ds_list.h"
 #include "draw/graphics/vertex_buffer.h"
+#include "ds/collections/ds_list.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_constants.h"
 #include "game/startup/startup_scripts.h"
@@ -236,7 +236,8 @@ class ObjReader {
     vertex.uv[0] = static_cast<float>(v[6]->real);
     vertex.uv[1] = static_cast<float>(v[7]->real);
     return VertexBuffer_WriteWholeVertex(static_cast<int32_t>(buffer_.real), kDirectorVertex,
-                                         static_cast<int>(std::size(kDirectorVertex)), &vertex, sizeof vertex);
+                                         static_cast<int>(std::size(kDirectorVertex)), &vertex,
+                                         sizeof vertex);
   }
 
   void Write(const CompiledCodeRef& builtin, const RValue* x, const RValue* y, const RValue* z) {

@@ -28,7 +28,8 @@ TQL_SCRIPT(tql_Script_Contract_Ebis_sign);
 TQL_SCRIPT(tql_Script_ContractSign);
 TQL_SCRIPT(tql_Script_ContractDeny);
 // What contract E leaves behind: one second after the signature.
-TQL_SCRIPT(tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_Agreements);
+TQL_SCRIPT(
+    tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_Agreements);
 
 // Computer.
 TQL_SCRIPT(tql_GlobalScript_Computer);

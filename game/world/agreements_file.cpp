@@ -259,9 +259,9 @@ void ReleaseLocks(CInstance* self) {
 }
 
 void PlayOnDirector(CInstance* self, double sound) {
-  tql::CallBuiltin(builtin_audio_play_sound_on,
-                   {tql::Get(self, global_cam_emit), RValue(sound), RValue(false), RValue(1), RValue(kSoundGain)},
-                   self);
+  tql::CallBuiltin(
+      builtin_audio_play_sound_on,
+      {tql::Get(self, global_cam_emit), RValue(sound), RValue(false), RValue(1), RValue(kSoundGain)}, self);
 }
 
 }  // namespace
@@ -271,10 +271,11 @@ void PlayOnDirector(CInstance* self, double sound) {
 TQL_SCRIPT(tql_Script_Contract_start) {
   ScriptFrame frame("tql_Script_Contract_start");
   tql::SetGlobal(global_agr_healthmax, 1);
-  for (const CompiledCodeRef* f : {&global_agr_sight, &global_agr_hear, &global_agr_speak, &global_agr_eat,
-                                   &global_agr_memories})
+  for (const CompiledCodeRef* f :
+       {&global_agr_sight, &global_agr_hear, &global_agr_speak, &global_agr_eat, &global_agr_memories})
     SetFlag(*f, true);
-  for (const CompiledCodeRef* f : {&global_agr_lobby, &global_agr_monsters, &global_agr_bw}) SetFlag(*f, false);
+  for (const CompiledCodeRef* f : {&global_agr_lobby, &global_agr_monsters, &global_agr_bw})
+    SetFlag(*f, false);
   tql::SetGlobal(global_agr_bullets, 1);
   for (const CompiledCodeRef* f : {&global_agr_weak_white, &global_agr_lure_red, &global_agr_nogun_red,
                                    &global_agr_norun_green, &global_agr_moon})
@@ -403,7 +404,8 @@ TQL_SCRIPT(tql_Script_Contract_1_sign) {
   SetFlag(global_agr_monsters, true);
   SetFlag(global_agr_bw, false);
   SetPlayer(global_p_health, tql::Global(global_agr_healthmax));
-  if (Exists(kColliderLobby)) tql::CallBuiltin(builtin_instance_destroy, {RValue(kColliderLobby)}, self, other);
+  if (Exists(kColliderLobby))
+    tql::CallBuiltin(builtin_instance_destroy, {RValue(kColliderLobby)}, self, other);
   return Done(result);
 }
 TQL_REGISTER_CODE(tql_Script_Contract_1_sign);
@@ -442,7 +444,8 @@ TQL_SCRIPT(tql_Script_Contract_2_sign) {
   tql::SetGlobal(global_agr_bullets, 6);
   SetPlayer(global_bullets, tql::Global(global_agr_bullets));
   const double health = tql::Real(tql::GetOn(RValue(kObjPlayer), global_p_health));
-  if (tql::Less(health, tql::Real(tql::Global(global_agr_healthmax)))) SetPlayer(global_p_health, RValue(health + 1));
+  if (tql::Less(health, tql::Real(tql::Global(global_agr_healthmax))))
+    SetPlayer(global_p_health, RValue(health + 1));
   if (Exists(kMonsterReleased)) {
     const RValue monster(kMonsterReleased);
     tql::SetOnStrict(monster, global_enemy_health, RValue(5));
@@ -463,8 +466,11 @@ TQL_SCRIPT(tql_Script_Contract_2bis_sign) {
 }
 TQL_REGISTER_CODE(tql_Script_Contract_2bis_sign);
 
-TQL_SCRIPT(tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_Agreements) {
-  ScriptFrame frame("tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_Agreements");
+TQL_SCRIPT(
+    tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_Agreements) {
+  ScriptFrame frame(
+      "tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_"
+      "Agreements");
   tql::CallBuiltin(builtin_file_delete, {kSaveFile});
   tql::CallBuiltin(builtin_game_end, {});
   return Done(result);
@@ -503,8 +509,8 @@ TQL_REGISTER_CODE(tql_Script_Contract_Ebis_sign);
 TQL_SCRIPT(tql_Script_Contract_1_signold) {
   ScriptFrame frame("tql_Script_Contract_1_signold");
   tql::SetGlobal(global_agr_healthmax, 3);
-  for (const CompiledCodeRef* f : {&global_agr_sight, &global_agr_hear, &global_agr_speak, &global_agr_eat,
-                                   &global_agr_memories})
+  for (const CompiledCodeRef* f :
+       {&global_agr_sight, &global_agr_hear, &global_agr_speak, &global_agr_eat, &global_agr_memories})
     SetFlag(*f, false);
   SetFlag(global_agr_lobby, true);
   SetFlag(global_agr_monsters, true);

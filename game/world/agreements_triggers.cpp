@@ -57,18 +57,20 @@ struct Member {
   double delay;
 };
 
-const Member kContract1{tql_Script_Contract_1_text,
-                        [] { return tql::Equal(tql::Real(tql::Global(global_deaths)), 0) && FlagOff(global_agr_lobby); },
-                        &kId1, false, 60};
-const Member kContract1bis{tql_Script_Contract_1bis_text, [] { return FlagOff(global_agr_weak_white); }, &kId1bis,
-                           true, 180};
+const Member kContract1{
+    tql_Script_Contract_1_text,
+    [] { return tql::Equal(tql::Real(tql::Global(global_deaths)), 0) && FlagOff(global_agr_lobby); }, &kId1,
+    false, 60};
+const Member kContract1bis{tql_Script_Contract_1bis_text, [] { return FlagOff(global_agr_weak_white); },
+                           &kId1bis, true, 180};
 const Member kContract1bisComma{tql_Script_Contract_1bisComma_text, [] { return FlagOff(global_agr_bw); },
                                 &kId1biscomma, true, 180};
-const Member kContract1bisComma2{tql_Script_Contract_1bisComma2_text, [] { return FlagOff(global_agr_lure_red); },
-                                 &kId1biscomma2, true, 180};
-const Member kContract2{tql_Script_Contract_2_text, [] { return FlagOff(global_agr_norun_green); }, &kId2, true, 180};
-const Member kContract2bis{tql_Script_Contract_2bis_text, [] { return FlagOff(global_agr_nogun_red); }, &kId2bis,
-                           false, 180};
+const Member kContract1bisComma2{tql_Script_Contract_1bisComma2_text,
+                                 [] { return FlagOff(global_agr_lure_red); }, &kId1biscomma2, true, 180};
+const Member kContract2{tql_Script_Contract_2_text, [] { return FlagOff(global_agr_norun_green); }, &kId2,
+                        true, 180};
+const Member kContract2bis{tql_Script_Contract_2bis_text, [] { return FlagOff(global_agr_nogun_red); },
+                           &kId2bis, false, 180};
 // The last contract waits for the keypad's code and the camera item.
 const Member kContractE{tql_Script_Contract_E_text,
                         [] {
@@ -103,40 +105,41 @@ void Cue(CInstance* self) {
 }
 
 void Announce(CInstance* self) {
-  world::CallDirector(self, global_AnnounceContract,
-                      {RValue(static_cast<double>(self->id)), tql::Element(tql::Get(self, global_textline), 0)});
+  world::CallDirector(
+      self, global_AnnounceContract,
+      {RValue(static_cast<double>(self->id)), tql::Element(tql::Get(self, global_textline), 0)});
 }
 
 }  // namespace
 
-#define CONTRACT_TRIGGER(object, member)                                 \
-  TQL_SCRIPT(tql_Object_##object##_Create_0) {                           \
-    ScriptFrame frame("tql_Object_" #object "_Create_0");               \
-    Create(self, other, member);                                         \
-    RValue_AssignUndefined(&result);                                     \
-    return result;                                                       \
-  }                                                                      \
-  TQL_REGISTER_CODE(tql_Object_##object##_Create_0);                     \
-  TQL_SCRIPT(tql_Object_##object##_Collision_obj_player) {               \
-    ScriptFrame frame("tql_Object_" #object "_Collision_obj_player");   \
-    Touched(self, member);                                               \
-    RValue_AssignUndefined(&result);                                     \
-    return result;                                                       \
-  }                                                                      \
-  TQL_REGISTER_CODE(tql_Object_##object##_Collision_obj_player);         \
-  TQL_SCRIPT(tql_Object_##object##_Alarm_0) {                            \
-    ScriptFrame frame("tql_Object_" #object "_Alarm_0");                \
-    Cue(self);                                                           \
-    RValue_AssignUndefined(&result);                                     \
-    return result;                                                       \
-  }                                                                      \
-  TQL_REGISTER_CODE(tql_Object_##object##_Alarm_0);                      \
-  TQL_SCRIPT(tql_Object_##object##_Alarm_1) {                            \
-    ScriptFrame frame("tql_Object_" #object "_Alarm_1");                \
-    Announce(self);                                                      \
-    RValue_AssignUndefined(&result);                                     \
-    return result;                                                       \
-  }                                                                      \
+#define CONTRACT_TRIGGER(object, member)                              \
+  TQL_SCRIPT(tql_Object_##object##_Create_0) {                        \
+    ScriptFrame frame("tql_Object_" #object "_Create_0");             \
+    Create(self, other, member);                                      \
+    RValue_AssignUndefined(&result);                                  \
+    return result;                                                    \
+  }                                                                   \
+  TQL_REGISTER_CODE(tql_Object_##object##_Create_0);                  \
+  TQL_SCRIPT(tql_Object_##object##_Collision_obj_player) {            \
+    ScriptFrame frame("tql_Object_" #object "_Collision_obj_player"); \
+    Touched(self, member);                                            \
+    RValue_AssignUndefined(&result);                                  \
+    return result;                                                    \
+  }                                                                   \
+  TQL_REGISTER_CODE(tql_Object_##object##_Collision_obj_player);      \
+  TQL_SCRIPT(tql_Object_##object##_Alarm_0) {                         \
+    ScriptFrame frame("tql_Object_" #object "_Alarm_0");              \
+    Cue(self);                                                        \
+    RValue_AssignUndefined(&result);                                  \
+    return result;                                                    \
+  }                                                                   \
+  TQL_REGISTER_CODE(tql_Object_##object##_Alarm_0);                   \
+  TQL_SCRIPT(tql_Object_##object##_Alarm_1) {                         \
+    ScriptFrame frame("tql_Object_" #object "_Alarm_1");              \
+    Announce(self);                                                   \
+    RValue_AssignUndefined(&result);                                  \
+    return result;                                                    \
+  }                                                                   \
   TQL_REGISTER_CODE(tql_Object_##object##_Alarm_1)
 
 CONTRACT_TRIGGER(obj_tr_contract_1, kContract1);

@@ -37,7 +37,8 @@ TQL_STRING(kClause, "agreement_clause");
 
 namespace {
 
-constexpr double kGreen = 32768, kRed = 255, kCyan = 16776960, kSilver = 12632256, kWhite = 16777215, kBlack = 0;
+constexpr double kGreen = 32768, kRed = 255, kCyan = 16776960, kSilver = 12632256, kWhite = 16777215,
+                 kBlack = 0;
 constexpr int32_t kFontText = 3, kFontNote = 5;
 constexpr double kLeft = 0, kTop = 0, kCentre = 1, kMiddle = 1;
 
@@ -60,15 +61,17 @@ void Align(double h, double v) {
 }
 void Fill(const Box& b, double colour) {
   Colour(colour);
-  tql::CallBuiltin(builtin_draw_rectangle, {RValue(b.x1), RValue(b.y1), RValue(b.x2), RValue(b.y2), RValue(false)});
+  tql::CallBuiltin(builtin_draw_rectangle,
+                   {RValue(b.x1), RValue(b.y1), RValue(b.x2), RValue(b.y2), RValue(false)});
 }
 void Text(CInstance* self, double x, double y, const RValue& text) {
   tql::CallBuiltin(builtin_draw_text, {RValue(x), RValue(y), text}, self);
 }
 // Edges count as inside.
 bool On(double px, double py, const Box& b) {
-  return tql::Truthy(tql::CallBuiltin(builtin_point_in_rectangle,
-                                      {RValue(px), RValue(py), RValue(b.x1), RValue(b.y1), RValue(b.x2), RValue(b.y2)}));
+  return tql::Truthy(
+      tql::CallBuiltin(builtin_point_in_rectangle,
+                       {RValue(px), RValue(py), RValue(b.x1), RValue(b.y1), RValue(b.x2), RValue(b.y2)}));
 }
 
 // The buttons of an offer on display, with their labels and the note; the
@@ -126,14 +129,16 @@ TQL_SCRIPT(tql_Script_DrawNewAgreementWindow) {
     if (optional) heading = tql::Get(self, global_text_newagreement_opt);
     Buttons(self, optional, cx, vh);
   }
-  tql::CallBuiltin(builtin_draw_text_ext, {RValue(44), RValue(160), heading, RValue(22), RValue(vw - 64)}, self);
+  tql::CallBuiltin(builtin_draw_text_ext, {RValue(44), RValue(160), heading, RValue(22), RValue(vw - 64)},
+                   self);
   // Read again: a click has just cleared the offer.
   for (int32_t line = 0;; ++line) {
     const RValue voices = tql::Get(self, global_text_newagreement_voices);
     if (!tql::Less(line, tql::CallBuiltinReal(builtin_array_length, {voices}) - 1)) break;
-    tql::CallBuiltin(builtin_draw_text_ext,
-                     {RValue(44), RValue(232 + 32.0 * line), tql::Element(voices, line), RValue(22), RValue(vw - 64)},
-                     self);
+    tql::CallBuiltin(
+        builtin_draw_text_ext,
+        {RValue(44), RValue(232 + 32.0 * line), tql::Element(voices, line), RValue(22), RValue(vw - 64)},
+        self);
   }
   return result;
 }
@@ -141,7 +146,8 @@ TQL_REGISTER_CODE(tql_Script_DrawNewAgreementWindow);
 
 TQL_SCRIPT(tql_GlobalScript_Computer) {
   ScriptFrame frame("tql_GlobalScript_Computer");
-  tql::BindGlobalMethod(global_DrawNewAgreementWindow, tql_Script_DrawNewAgreementWindow, Object_GlobalObject());
+  tql::BindGlobalMethod(global_DrawNewAgreementWindow, tql_Script_DrawNewAgreementWindow,
+                        Object_GlobalObject());
   RValue_AssignUndefined(&result);
   return result;
 }

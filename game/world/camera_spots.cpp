@@ -107,7 +107,8 @@ TQL_SCRIPT(tql_Object_obj_camera_spot_Create_0) {
   ScriptFrame frame("tql_Object_obj_camera_spot_Create_0");
   tql::Set(self, global_camera_getdown, RValue(false));
   tql::BindMethod(self, global_SetCamera, tql_Script_SetCamera_tql_Object_obj_camera_spot_Create_0);
-  if (tql::GetBool(self, global_startactive) && Exists(kObjPlayer)) tql::CallMethodOf(self, global_SetCamera, {}, self);
+  if (tql::GetBool(self, global_startactive) && Exists(kObjPlayer))
+    tql::CallMethodOf(self, global_SetCamera, {}, self);
   tql::BindMethod(self, global_CameraGetDown, tql_Script_CameraGetDown_tql_Object_obj_camera_spot_Create_0);
   return result;
 }
@@ -162,7 +163,8 @@ TQL_SCRIPT(tql_Script_CameraGetDown_tql_Object_obj_camera_spot_Create_0) {
       tql::Set(self, global_z, z + 1);
     } else {
       tql::Set(self, global_z, kHighest);
-      if (Exists(kObjItemCamera)) tql::CallBuiltin(builtin_instance_destroy, {RValue(kObjItemCamera)}, self, self);
+      if (Exists(kObjItemCamera))
+        tql::CallBuiltin(builtin_instance_destroy, {RValue(kObjItemCamera)}, self, self);
     }
   }
   return result;
@@ -205,8 +207,8 @@ TQL_REGISTER_CODE(tql_Object_obj_camera_trigger_PreCreate_0);
 TQL_SCRIPT(tql_Object_obj_camera_trigger_Step_0) {
   ScriptFrame frame("tql_Object_obj_camera_trigger_Step_0");
   if (!Exists(kObjPlayer)) return result;
-  const RValue inside =
-      tql::CallBuiltin(builtin_instance_place, {RValue(self->x), RValue(self->y), RValue(kObjPlayer)}, self, self);
+  const RValue inside = tql::CallBuiltin(builtin_instance_place,
+                                         {RValue(self->x), RValue(self->y), RValue(kObjPlayer)}, self, self);
   if (!InstanceOf(inside) || !tql::Equals(Director(global_cut_begin), RValue(0))) return result;
   const RValue camno = tql::Get(self, global_camno);
   CInstance* spot = self;

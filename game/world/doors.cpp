@@ -68,7 +68,8 @@ bool AngleIs(double angle, double a) {
 void HoldPlayer(CInstance* self, const char* builtin, double value) {
   CInstance* player = self;
   CInstance* door = self;
-  for (WithScope with(player, door, RValue(kObjPlayer)); with.Next();) tql::SetBuiltin(player, builtin, RValue(value));
+  for (WithScope with(player, door, RValue(kObjPlayer)); with.Next();)
+    tql::SetBuiltin(player, builtin, RValue(value));
 }
 
 // The six settings a door and its frame share: shut, unlocked, no
@@ -207,7 +208,8 @@ TQL_SCRIPT(tql_Object_obj_door_Step_0) {
   if (Flag(self, global_isMoving))
     tql::CallMethodOf(self, Flag(self, global_isOpen) ? global_CloseDoor : global_OpenDoor, {}, self);
   const double id = Num(self, global_door_id);
-  if (tql::Equal(id, kLobbyDoor)) Put(self, global_isLocked, RValue(!tql::Truthy(tql::Global(global_agr_lobby))));
+  if (tql::Equal(id, kLobbyDoor))
+    Put(self, global_isLocked, RValue(!tql::Truthy(tql::Global(global_agr_lobby))));
   if (tql::Equal(id, kStudioDoor))
     Put(self, global_isLocked, RValue(!tql::Truthy(tql::Global(global_door_panel))));
   return result;

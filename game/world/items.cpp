@@ -50,7 +50,8 @@ void DefineLyingKey(CInstance* self) {
 // player.counts[id] += 1 when the instance holds an id; the id then goes,
 // and the message shows. A bad id raises the array's error before anything
 // changes.
-void Grant(CInstance* self, const RValue& player, const CompiledCodeRef& idVar, const CompiledCodeRef& countsVar) {
+void Grant(CInstance* self, const RValue& player, const CompiledCodeRef& idVar,
+           const CompiledCodeRef& countsVar) {
   const double id = tql::GetReal(self, idVar);
   if (tql::Equal(id, 0)) return;
   if (!CountUp(player, countsVar, static_cast<int32_t>(id))) return;

@@ -289,7 +289,7 @@ class GlDevice final : public Device {
   // Vertices drawn into texture targets since GL was last told to start on
   // them (software rasterisers only; see Draw).
   uint32_t unsubmitted_vertices_ = 0;
-  uint32_t submit_vertices_ = 6144;  // when to look at the rasterisers next
+  uint32_t submit_vertices_ = 6144;   // when to look at the rasterisers next
   GLsync hand_over_fence_ = nullptr;  // signalled once the last hand-over is rasterised
 
   // Swap chain.

@@ -1,7 +1,7 @@
 // Render targets, viewports, clears and draws of the OpenGL back end.
-#include "platform/gpu/gl_device.h"
-
 #include <algorithm>
+
+#include "platform/gpu/gl_device.h"
 
 namespace gpu {
 namespace {
@@ -284,7 +284,8 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
   while (vertex_count > 0) {
     // Whole primitives up to the next look at the rasterisers, at least one
     // (the count is below submit_vertices_ here).
-    uint32_t n = std::min(vertex_count, std::max((submit_vertices_ - unsubmitted_vertices_) / unit, 1u) * unit);
+    uint32_t n =
+        std::min(vertex_count, std::max((submit_vertices_ - unsubmitted_vertices_) / unit, 1u) * unit);
     gl_.DrawArrays(mode, static_cast<GLint>(first_vertex), static_cast<GLsizei>(n));
     first_vertex += n;
     vertex_count -= n;

@@ -190,7 +190,8 @@ Result GlDevice::CopyWithWindow(TextureHandle colour, TextureHandle depth, bool 
            t->desc.width == back->desc.width && t->desc.height == back->desc.height;
   };
   if (!back || !back->window || !fits(c, Format::kRGBA8)) return Result::kInvalidArg;
-  if (depth.valid() && (!fits(d, Format::kD24S8) || !back_buffer_depth_view_.valid())) return Result::kInvalidArg;
+  if (depth.valid() && (!fits(d, Format::kD24S8) || !back_buffer_depth_view_.valid()))
+    return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   GiveLeftSwap();
   const GlTexture* window_depth = d ? textures_.Get(back_buffer_depth_) : nullptr;

@@ -109,7 +109,8 @@ class NoopDevice final : public Device {
     return textures_.Get(dest) && textures_.Get(source) ? Result::kOk : Result::kInvalidArg;
   }
   Result CopyWithWindow(TextureHandle colour, TextureHandle depth, bool) override {
-    return textures_.Get(colour) && (!depth.valid() || textures_.Get(depth)) ? Result::kOk : Result::kInvalidArg;
+    return textures_.Get(colour) && (!depth.valid() || textures_.Get(depth)) ? Result::kOk
+                                                                             : Result::kInvalidArg;
   }
   Result CreateShaderResourceView(TextureHandle t, ShaderResourceViewHandle* out) override {
     return MakeView(t, &srvs_, out);

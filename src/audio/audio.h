@@ -82,7 +82,7 @@ struct AudioVoiceInfo {
   int32_t sound = -1;
   std::string name = "none";
   int32_t processed = 0, queued = 0;
-  int32_t gain = 0;  // x 65535
+  int32_t gain = 0;     // x 65535
   double position = 0;  // seconds
   float fraction = 0;   // of the sound's length
   int32_t state = VOICE_INITIAL;

@@ -1,7 +1,8 @@
 // The "Sound.." group: the voice builtins. Sounds are given by index or by
 // sound reference; voices by the ids that audio_play_sound returns.
-#include "audio/audio.h"
 #include "audio/audio_builtins.h"
+
+#include "audio/audio.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"

@@ -50,7 +50,8 @@ void Effect::Set(const EffectParams& in) {
       for (int32_t ch = 0; ch < 2; ++ch) {
         int32_t spread = ch * kStereoSpread;
         for (int32_t i = 0; i < kCombs; ++i) comb_[ch][i] = Line{std::vector<float>(kCombLength[i] + spread)};
-        for (int32_t i = 0; i < kPasses; ++i) pass_[ch][i] = Line{std::vector<float>(kPassLength[i] + spread)};
+        for (int32_t i = 0; i < kPasses; ++i)
+          pass_[ch][i] = Line{std::vector<float>(kPassLength[i] + spread)};
       }
     }
     // Size 1 stays below unity feedback so the tail always decays.

@@ -13,7 +13,7 @@ enum EffectType : int32_t {
 // An effect's members as scripts last set them (clamped on use).
 struct EffectParams {
   int32_t type = -1;
-  float cutoff = 1000, q = 0.7071f;        // low-pass
+  float cutoff = 1000, q = 0.7071f;         // low-pass
   float size = 0.5f, damp = 0.5f, mix = 0;  // reverb
   bool operator==(const EffectParams& o) const {
     return type == o.type && cutoff == o.cutoff && q == o.q && size == o.size && damp == o.damp &&

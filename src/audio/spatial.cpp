@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "audio/audio.h"
-#include "core/objects/array.h"
-#include "core/values/conversions.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
+#include "core/values/conversions.h"
 
 namespace {
 
@@ -175,7 +175,8 @@ void Audio_EmitterSetPitch(int32_t emitter, double pitch) {
 }
 
 void Audio_EmitterSetFalloff(int32_t emitter, double reference, double maximum, double factor) {
-  if (Emitter* e = FindOrSay(emitter)) e->place.falloff = Falloff{Finite(reference), Finite(maximum), Finite(factor)};
+  if (Emitter* e = FindOrSay(emitter))
+    e->place.falloff = Falloff{Finite(reference), Finite(maximum), Finite(factor)};
 }
 
 void Audio_EmitterSetBus(int32_t emitter, KKObjectBase* bus) {

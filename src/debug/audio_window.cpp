@@ -67,7 +67,8 @@ void AudioWindow_ChannelPoints(TQAudioWindow* window, const AudioMixCapture& mix
   const size_t count = ElementCount(mix) / static_cast<size_t>(mix.channels);
   out->reserve(count);
   window->plottedChannel = channel;
-  for (size_t i = 0; i < count; ++i) out->push_back(AudioWindow_SampleGetter(static_cast<int>(i), window, mix));
+  for (size_t i = 0; i < count; ++i)
+    out->push_back(AudioWindow_SampleGetter(static_cast<int>(i), window, mix));
 }
 
 void TQAudioWindow::DrawMix(int i, const AudioMixCapture& mix) {

@@ -17,9 +17,9 @@
 #include "debug/dbg_ref.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/textures/texture_table.h"
 #include "ds/formats/json.h"
 #include "gfx/images/texture_page.h"
-#include "draw/textures/texture_table.h"
 #include "world/events/event_dispatch.h"
 
 namespace {

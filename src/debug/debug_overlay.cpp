@@ -16,9 +16,9 @@
 #include "debug/plot.h"
 #include "debug/timing_bars.h"
 #include "draw/textures/texture_groups.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "input/io_state.h"
 #include "world/variables/global_variables.h"
 
@@ -60,7 +60,9 @@ OverlayState& O() {
 // Keeps the dialogs' context apart from the overlay's.
 class ContextScope {
  public:
-  explicit ContextScope(ImGuiContext* context) : saved_(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(context); }
+  explicit ContextScope(ImGuiContext* context) : saved_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(context);
+  }
   ~ContextScope() { ImGui::SetCurrentContext(saved_); }
   ContextScope(const ContextScope&) = delete;
   ContextScope& operator=(const ContextScope&) = delete;
@@ -71,9 +73,9 @@ class ContextScope {
 
 // The keys the UI takes, by virtual-key code.
 bool UIKeyTaken(unsigned vk) {
-  static const unsigned kSingles[] = {8, 9, 13, 19, 27, 32, 44, 45, 46, 91, 92, 106, 107, 109, 110, 111,
-                                      160, 161, 162, 163, 164, 165, 186, 187, 188, 189, 190, 191, 192,
-                                      219, 220, 221, 222};
+  static const unsigned kSingles[] = {8,   9,   13,  19,  27,  32,  44,  45,  46,  91,  92,
+                                      106, 107, 109, 110, 111, 160, 161, 162, 163, 164, 165,
+                                      186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222};
   if ((vk >= 33 && vk <= 40) || (vk >= 48 && vk <= 57) || (vk >= 65 && vk <= 90) || (vk >= 96 && vk <= 105) ||
       (vk >= 112 && vk <= 123))
     return true;
@@ -86,12 +88,13 @@ void MapNamedKeys(ImGuiIO& io) {
   const struct {
     ImGuiKey key;
     int vk;
-  } kNamed[] = {{ImGuiKey_Tab, 9},       {ImGuiKey_LeftArrow, 37}, {ImGuiKey_RightArrow, 39}, {ImGuiKey_UpArrow, 38},
-                {ImGuiKey_DownArrow, 40}, {ImGuiKey_PageUp, 33},    {ImGuiKey_PageDown, 34},   {ImGuiKey_Home, 36},
-                {ImGuiKey_End, 35},       {ImGuiKey_Insert, 45},    {ImGuiKey_Delete, 46},     {ImGuiKey_Backspace, 8},
-                {ImGuiKey_Space, 32},     {ImGuiKey_Enter, 13},     {ImGuiKey_Escape, 27},     {ImGuiKey_A, 65},
-                {ImGuiKey_C, 67},         {ImGuiKey_V, 86},         {ImGuiKey_X, 88},          {ImGuiKey_Y, 89},
-                {ImGuiKey_Z, 90}};
+  } kNamed[] = {{ImGuiKey_Tab, 9},       {ImGuiKey_LeftArrow, 37}, {ImGuiKey_RightArrow, 39},
+                {ImGuiKey_UpArrow, 38},  {ImGuiKey_DownArrow, 40}, {ImGuiKey_PageUp, 33},
+                {ImGuiKey_PageDown, 34}, {ImGuiKey_Home, 36},      {ImGuiKey_End, 35},
+                {ImGuiKey_Insert, 45},   {ImGuiKey_Delete, 46},    {ImGuiKey_Backspace, 8},
+                {ImGuiKey_Space, 32},    {ImGuiKey_Enter, 13},     {ImGuiKey_Escape, 27},
+                {ImGuiKey_A, 65},        {ImGuiKey_C, 67},         {ImGuiKey_V, 86},
+                {ImGuiKey_X, 88},        {ImGuiKey_Y, 89},         {ImGuiKey_Z, 90}};
   for (const auto& k : kNamed) io.KeyMap[k.key] = k.vk;
 }
 
@@ -152,8 +155,8 @@ void MakeFontAtlasTexture(ImGuiIO& io) {
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  o.renderer.fontTexture = GR_D3D_CreateTextureFromPixels(pixels, static_cast<size_t>(w) * h * 4, w, h, nullptr,
-                                                          kSurfaceRGBA8);
+  o.renderer.fontTexture =
+      GR_D3D_CreateTextureFromPixels(pixels, static_cast<size_t>(w) * h * 4, w, h, nullptr, kSurfaceRGBA8);
   io.Fonts->SetTexID(o.renderer.fontTexture);
 }
 
@@ -194,7 +197,8 @@ void AlphaMenu() {
 void MenuBar() {
   if (!ImGui::BeginMainMenuBar()) return;
   if (ImGui::BeginMenu("Debug")) {
-    for (TQDebugWindowBase* w = O().windows; w != nullptr; w = w->next) ImGui::MenuItem(w->name, nullptr, &w->open);
+    for (TQDebugWindowBase* w = O().windows; w != nullptr; w = w->next)
+      ImGui::MenuItem(w->name, nullptr, &w->open);
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Views")) {
@@ -208,11 +212,13 @@ void MenuBar() {
     ImGui::EndMenu();
   }
   ImGui::SameLine(ImGui::GetWindowWidth() - 400);
-  ImGui::Text("Tessera v%d.%d.%d.%d", kRunnerVersion[0], kRunnerVersion[1], kRunnerVersion[2], kRunnerVersion[3]);
+  ImGui::Text("Tessera v%d.%d.%d.%d", kRunnerVersion[0], kRunnerVersion[1], kRunnerVersion[2],
+              kRunnerVersion[3]);
   const OverlayState& o = O();
   if (o.versionKnown) {
     ImGui::SameLine();
-    ImGui::Text(" - v%d.%d.%d.%d %s", o.version[0], o.version[1], o.version[2], o.version[3], o.gameName.c_str());
+    ImGui::Text(" - v%d.%d.%d.%d %s", o.version[0], o.version[1], o.version[2], o.version[3],
+                o.gameName.c_str());
   }
   ImGui::EndMainMenuBar();
 }

@@ -23,7 +23,8 @@ void TQDebugWindowBase::IsOpen() {
 }
 
 void TQDebugWindowBase::PrepareWindow() {
-  ImGui::SetNextWindowCollapsed((DebugOverlayShownFlags & windowBits & ~kOverlayShown) != 0, ImGuiCond_Always);
+  ImGui::SetNextWindowCollapsed((DebugOverlayShownFlags & windowBits & ~kOverlayShown) != 0,
+                                ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(DebugOverlayAlpha);
 }
 

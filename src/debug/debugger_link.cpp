@@ -8,15 +8,14 @@
 #include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
-#include "core/errors/process_end.h"
 #include "core/errors/error_context.h"
-#include "world/rooms/view_mapping.h"
+#include "core/errors/process_end.h"
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
-#include "core/vm/frames/vm_breakpoints.h"
-#include "core/vm/frames/vm_debug_info.h"
-#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/vm/exec/vm_exec.h"
+#include "core/vm/frames/vm_breakpoints.h"
+#include "core/vm/frames/vm_debug_hooks.h"
+#include "core/vm/frames/vm_debug_info.h"
 #include "debug/debugger_packets.h"
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
@@ -24,14 +23,15 @@
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
 #include "input/io_state.h"
-#include "platform/window.h"
-#include "world/instance.h"
-#include "world/room_hooks.h"
-#include "world/variables/global_variables.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
+#include "platform/window.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
+#include "world/rooms/view_mapping.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -94,7 +94,6 @@ int32_t InstanceUnderMouse() {
 
 DebugInfoView g_infoFile;
 
-
 // The clients a server still holds when it goes (a client that never logged
 // in): debugger clients belong to no socket-table entry, so the server's
 // owner frees them.
@@ -119,7 +118,8 @@ void SendPing() {
   SocketTableEntry* entry = Socket_EntryInUse(g_state.pingSocket);
   if (!entry || !entry->socket) return;
   static constexpr char kPing[] = "TQS:Ping";
-  const int32_t sent = entry->socket->SendDatagram(g_state.ideAddress.c_str(), g_state.idePort, kPing, 8, true);
+  const int32_t sent =
+      entry->socket->SendDatagram(g_state.ideAddress.c_str(), g_state.idePort, kPing, 8, true);
   DebugConsole->Output("---sent= %d\n", sent);
 }
 
@@ -205,7 +205,6 @@ void Debug_StepAt(VMExecContext* ctx) {
   if (g_state.server) Debug_HaltLoop();
 }
 
-
 // From the debug loop every so many instructions: a long or endless script
 // serves the link twice a second, and a pause received then holds it there.
 void Debug_PollFromByteCode(VMExecContext*) {
@@ -222,7 +221,6 @@ bool Debug_WaitRequested() {
   g_state.holdAtStart = false;
   return false;
 }
-
 
 DebugLinkState& Debug_State() {
   return g_state;
@@ -389,7 +387,9 @@ bool Debug_StepReached(const VMCode* code, int32_t line, int32_t depth) {
   DebugStepRequest& s = g_state.step;
   if (s.kind < 0 || (code == s.code && line == s.line)) return false;
   // Into stops anywhere; over at the same depth or above; out only above.
-  const bool reached = s.kind == 1 ? depth <= s.depth : s.kind == 2 ? code != s.code && depth <= s.depth : true;
+  const bool reached = s.kind == 1   ? depth <= s.depth
+                       : s.kind == 2 ? code != s.code && depth <= s.depth
+                                     : true;
   if (reached) ClearStep();
   return reached;
 }
@@ -462,7 +462,6 @@ bool Debug_NotesWanted() {
   const RunnerGlobals& g = Runner_Globals();
   return g.majorVersion > 1 && (g.generalInfo & 1u) == 0;
 }
-
 
 void Debug_SetInfoFile(const DebugInfoView& view) {
   g_infoFile = view;

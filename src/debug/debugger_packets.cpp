@@ -16,24 +16,24 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/value_slot_pool.h"
 #include "core/objects/array.h"
-#include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/exec/vm_buffer.h"
 #include "core/vm/exec/vm_exec.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "debug/debugger_link.h"
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
 #include "draw/graphics/surface.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
-#include "world/instance.h"
-#include "world/instance_ids.h"
-#include "world/object.h"
-#include "world/variables/global_variables.h"
+#include "gfx/images/texture.h"
 #include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/tqs_protocol.h"
 #include "platform/sockets.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -189,7 +189,8 @@ void WriteBuffers(DebugWriter& w, DebugReader& r) {
     int64_t offset = int64_t{block} * kDebugBufferBlock;
     // Past the end: the last whole block (the whole buffer when it is
     // smaller than one).
-    if (offset >= size) offset = size >= kDebugBufferBlock ? (size / kDebugBufferBlock - 1) * kDebugBufferBlock : 0;
+    if (offset >= size)
+      offset = size >= kDebugBufferBlock ? (size / kDebugBufferBlock - 1) * kDebugBufferBlock : 0;
     const int64_t count = std::clamp<int64_t>(size - offset, 0, kDebugBufferBlock);
     w.U32(static_cast<uint32_t>(size));
     w.U32(static_cast<uint32_t>(buffer->type));
@@ -230,7 +231,8 @@ bool WritePixels(DebugWriter& w, uint32_t id, bool isTexture) {
   }
   const TextureEntry* entry = textureIndex >= 0 ? GR_Texture_Lookup(textureIndex) : nullptr;
   D3DTexture* texture = entry ? entry->texture : nullptr;
-  if (!texture || texture->format != kSurfaceRGBA8 || texture->width <= 0 || texture->height <= 0) return false;
+  if (!texture || texture->format != kSurfaceRGBA8 || texture->width <= 0 || texture->height <= 0)
+    return false;
   const int width = texture->width, height = texture->height;
   uint8_t* pixels = GR_Texture_ReadPixels(texture, 0, 0, width, height);
   if (!pixels) return false;
@@ -300,7 +302,8 @@ void PutWord(std::vector<uint8_t>& code, int64_t offset, uint32_t word) {
 
 uint32_t GetWord(const std::vector<uint8_t>& code, int64_t offset) {
   uint32_t word = 0;
-  if (offset >= 0 && offset + 4 <= static_cast<int64_t>(code.size())) std::memcpy(&word, code.data() + offset, 4);
+  if (offset >= 0 && offset + 4 <= static_cast<int64_t>(code.size()))
+    std::memcpy(&word, code.data() + offset, 4);
   return word;
 }
 
@@ -389,7 +392,8 @@ void Debug_SendKKDebug(kkSocket* socket, IBuffer* reply) {
 
 // A watch entry after its id: the expression text, the byte code and its
 // fix-ups (variable ids, function ids, the string table, the marked words).
-void Debug_ParseWatchProgram(DebugReader& r, std::vector<uint8_t>* out, std::vector<std::string>* outStrings) {
+void Debug_ParseWatchProgram(DebugReader& r, std::vector<uint8_t>* out,
+                             std::vector<std::string>* outStrings) {
   std::vector<uint8_t>& code = *out;
   std::vector<std::string>& strings = *outStrings;
   std::string expression;
@@ -508,7 +512,8 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
   }
 }
 
-void Debug_SendReply(uint32_t command, kkSocket* socket, IBuffer* reply, const uint8_t* data, int64_t length) {
+void Debug_SendReply(uint32_t command, kkSocket* socket, IBuffer* reply, const uint8_t* data,
+                     int64_t length) {
   DebugWriter w(reply);
   WriteHeader(w, command, true);
   DebugReader r(data, static_cast<size_t>(length));

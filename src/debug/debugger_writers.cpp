@@ -20,6 +20,8 @@
 #include "core/values/conversions.h"
 #include "core/vm/exec/vm_exec.h"
 #include "debug/debugger_link.h"
+#include "draw/graphics/surface.h"
+#include "draw/textures/texture_table.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"
@@ -27,19 +29,17 @@
 #include "ds/collections/ds_queue.h"
 #include "ds/collections/ds_registry.h"
 #include "ds/collections/ds_stack.h"
-#include "draw/graphics/surface.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
-#include "draw/textures/texture_table.h"
 #include "world/instance.h"
-#include "world/sprite_info.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/room_hooks.h"
-#include "world/variables/global_variables.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
+#include "world/sprite_info.h"
 #include "world/timelines/timeline.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -183,8 +183,8 @@ void Debug_WriteValue(DebugWriter& w, const RValue* value) {
 void Debug_WriteInstance(DebugWriter& w, CInstance* i) {
   w.U32(static_cast<uint32_t>(i->id));
   w.U32(static_cast<uint32_t>(i->object_index));
-  for (float f : {i->x, i->y, i->direction, i->friction, i->gravity, i->gravity_direction, i->hspeed, i->vspeed,
-                  i->speed, i->xprevious, i->yprevious})
+  for (float f : {i->x, i->y, i->direction, i->friction, i->gravity, i->gravity_direction, i->hspeed,
+                  i->vspeed, i->speed, i->xprevious, i->yprevious})
     w.F32(f);
   w.U32(static_cast<uint32_t>(i->sprite_index));
   w.F32(i->image_alpha);
@@ -329,9 +329,11 @@ void Debug_WriteGlobals(DebugWriter& w, bool enabled) {
   // A global lives in the object's slot array when its id fits there, else
   // in its member map.
   if (global->slots) {
-    for (uint32_t id = kUserVariableBase; id < global->slotCount; ++id) one(static_cast<int32_t>(id), &global->slots[id]);
+    for (uint32_t id = kUserVariableBase; id < global->slotCount; ++id)
+      one(static_cast<int32_t>(id), &global->slots[id]);
   }
-  if (global->variables) MemberMap_ForEach(global->variables, [&](int32_t id, RValue* slot) { one(id, slot); });
+  if (global->variables)
+    MemberMap_ForEach(global->variables, [&](int32_t id, RValue* slot) { one(id, slot); });
   w.Patch(at, count);
 }
 

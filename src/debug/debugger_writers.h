@@ -31,7 +31,14 @@ void Debug_WritePausedState(DebugWriter& w, int32_t flags);
 void Debug_WriteRunningState(DebugWriter& w, int32_t flags);
 
 // Data-structure kinds of the debugger.
-enum DebugDsKind : int32_t { kDebugList = 0, kDebugMap, kDebugStack, kDebugQueue, kDebugPriority, kDebugGrid };
+enum DebugDsKind : int32_t {
+  kDebugList = 0,
+  kDebugMap,
+  kDebugStack,
+  kDebugQueue,
+  kDebugPriority,
+  kDebugGrid
+};
 constexpr int32_t kDebugDsItems = 50;
 constexpr int32_t kDebugGridCells = 400;
 void Debug_WriteDS(DebugWriter& w, int32_t kind, int32_t index, int32_t start);

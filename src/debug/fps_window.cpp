@@ -136,11 +136,13 @@ void TQFPSWindow::Draw() {
   const int n = Timing_Recorder().count;
   if (histories.empty() || historyBarCount != n) RebuildHistories(n);
   AddFrame(n);
-  ImGui::SetNextWindowSize(ImVec2(0.8f * static_cast<float>(g_Display.window_width), -1), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(0.8f * static_cast<float>(g_Display.window_width), -1),
+                           ImGuiCond_FirstUseEver);
   const TimingRecorder& r = Timing_Recorder();
   char title[256];
   std::snprintf(title, sizeof(title), "FPS - tswaps=%d, vbatches=%d, %dfps###%s",
-                static_cast<int>(r.counters[kCounterTextureSwaps]), static_cast<int>(r.counters[kCounterVertexBatches]),
+                static_cast<int>(r.counters[kCounterTextureSwaps]),
+                static_cast<int>(r.counters[kCounterVertexBatches]),
                 static_cast<int>(Runner_Globals().fpsReal), name);
   const bool opened = ImGui::Begin(title, &open, 0);
   DrawStrip(title, n);

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
 #include "gfx/images/font_pages.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/matrix.h"
 #include "gfx/pipeline/render_state.h"
-#include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {
@@ -35,8 +35,12 @@ SavedState g_saved;
 D3DTexture* g_font = nullptr;
 int g_lineHeight = 15;
 
-int BackBufferWidth() { return g_Display.window_width; }
-int BackBufferHeight() { return g_Display.window_height; }
+int BackBufferWidth() {
+  return g_Display.window_width;
+}
+int BackBufferHeight() {
+  return g_Display.window_height;
+}
 
 void SaveStates() {
   const RenderStateManager& s = g_RenderStateManager;
@@ -87,7 +91,9 @@ const uint8_t* Glyph(unsigned c) {
   return kLegacyFontRects[c - kFirstGlyph];
 }
 
-int SpaceAdvance() { return Glyph(' ')[2]; }
+int SpaceAdvance() {
+  return Glyph(' ')[2];
+}
 
 // What a character does to the pen: a tab jumps, a code without a glyph
 // moves as a space, a glyph is drawn.
@@ -166,11 +172,13 @@ void DebugOverlay_RenderDrawData(const ImDrawData* data) {
       GR_Batch_Flush();
       GR_D3D_SetScissor(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                         static_cast<int>(y1 - y0));
-      auto* out = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(
-          kPrimTriangleList, static_cast<D3DTexture*>(cmd.TextureId), kVertexTextured, static_cast<int>(cmd.ElemCount)));
+      auto* out = reinterpret_cast<VertexTextured*>(
+          GR_Batch_AllocVerts(kPrimTriangleList, static_cast<D3DTexture*>(cmd.TextureId), kVertexTextured,
+                              static_cast<int>(cmd.ElemCount)));
       if (out == nullptr) continue;
       for (unsigned k = 0; k < cmd.ElemCount; ++k) {
-        const ImDrawVert& src = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)])];
+        const ImDrawVert& src = list->VtxBuffer[static_cast<int>(
+            cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)])];
         out[k] = VertexTextured{src.uv.x, src.uv.y, src.col, src.pos.x * scale.x, src.pos.y * scale.y, 0.0f};
       }
     }
@@ -211,7 +219,8 @@ int DebugOverlay_DrawText(float x, float y, float scaleX, float scaleY, uint32_t
   if (text == nullptr || maxChars <= 0) return 0;
   const int n = static_cast<int>(strnlen(text, static_cast<size_t>(maxChars)));
   if (n == 0) return 0;
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, g_font, kVertexTextured, 6 * n));
+  auto* v = reinterpret_cast<VertexTextured*>(
+      GR_Batch_AllocVerts(kPrimTriangleList, g_font, kVertexTextured, 6 * n));
   const float y0 = static_cast<float>(static_cast<int>(y));
   float pen = static_cast<float>(static_cast<int>(x));
   int written = 0;
@@ -244,8 +253,8 @@ int DebugOverlay_CutUtf8(const char* text, int n, int limit) {
   return cut;
 }
 
-int DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineColour, uint32_t textColour, const char* format,
-                               ...) {
+int DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineColour, uint32_t textColour,
+                               const char* format, ...) {
   if (format == nullptr) return 0;
   char buffer[kFormatCapacity + 4];
   va_list args;
@@ -253,7 +262,8 @@ int DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineColour, uint32_
   const int wanted = std::vsnprintf(buffer, sizeof(buffer), format, args);
   va_end(args);
   if (wanted < 0) return 0;
-  const int stored = wanted < static_cast<int>(sizeof(buffer)) - 1 ? wanted : static_cast<int>(sizeof(buffer)) - 1;
+  const int stored =
+      wanted < static_cast<int>(sizeof(buffer)) - 1 ? wanted : static_cast<int>(sizeof(buffer)) - 1;
   buffer[DebugOverlay_CutUtf8(buffer, stored, static_cast<int>(kFormatCapacity) - 1)] = '\0';
   constexpr int kAll = 0x7fffffff;
   DebugOverlay_DrawText(x - 1, y - 1, 1, 1, outlineColour, buffer, kAll);
@@ -271,7 +281,8 @@ int DebugOverlay_TextWidth(const char* text, int maxChars) {
 }
 
 void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour) {
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexTextured, 4));
+  auto* v =
+      reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexTextured, 4));
   if (v == nullptr) return;
   v[0] = VertexTextured{0, 0, colour, x, y + h, 0};
   v[1] = VertexTextured{0, 0, colour, x, y, 0};

@@ -33,8 +33,8 @@ int DebugOverlay_DrawText(float x, float y, float scaleX, float scaleY, uint32_t
                           int maxChars);
 // printf-style text drawn with a one-pixel outline; its width plus 2, or 0
 // for a null format. Text past 2047 bytes is cut at a whole UTF-8 character.
-int DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineColour, uint32_t textColour, const char* format,
-                               ...) __attribute__((format(printf, 5, 6)));
+int DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineColour, uint32_t textColour,
+                               const char* format, ...) __attribute__((format(printf, 5, 6)));
 int DebugOverlay_TextWidth(const char* text, int maxChars);
 void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour);
 // Cuts text of length n to at most limit bytes without splitting a UTF-8

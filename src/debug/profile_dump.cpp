@@ -42,7 +42,8 @@ std::vector<MergedEntry> Merge(const std::vector<ProfileNode>& nodes) {
   std::vector<MergedEntry> merged;
   for (size_t i = 1; i < nodes.size(); ++i) {
     const ProfileNode& n = nodes[i];
-    auto same = std::find_if(merged.begin(), merged.end(), [&](const MergedEntry& e) { return e.key == n.key; });
+    auto same =
+        std::find_if(merged.begin(), merged.end(), [&](const MergedEntry& e) { return e.key == n.key; });
     if (same != merged.end()) {
       same->calls += n.calls;
       same->totalTime += n.totalTime;
@@ -63,7 +64,8 @@ std::string NameOf(const Profiler& p, uint32_t key) {
     std::snprintf(label, sizeof(label), "[%s]", kProfileRunnerLabel[id]);
     return label;
   }
-  if (kind == kProfileCode && id < static_cast<int32_t>(p.codeNames.size()) && p.codeNames[static_cast<size_t>(id)])
+  if (kind == kProfileCode && id < static_cast<int32_t>(p.codeNames.size()) &&
+      p.codeNames[static_cast<size_t>(id)])
     return p.codeNames[static_cast<size_t>(id)];
   if (kind == kProfileBuiltin && static_cast<uint32_t>(id) < p.builtinCount && id < g_BuiltinCount &&
       g_BuiltinFunctions[id].name)
@@ -97,7 +99,8 @@ std::string Table(Profiler* p) {
   const double n = p->frameCount;
   for (const MergedEntry& e : Merge(p->nodes)) {
     const auto perFrame = static_cast<float>(static_cast<double>(e.totalTime) / n * 0.001);
-    const auto perCall = static_cast<float>(static_cast<double>(e.totalTime) / static_cast<double>(e.calls) * 0.001);
+    const auto perCall =
+        static_cast<float>(static_cast<double>(e.totalTime) / static_cast<double>(e.calls) * 0.001);
     const auto callsPerFrame = static_cast<float>(static_cast<double>(e.calls) / n);
     Line(&out, "%-50s %-12.3f %-12.3f %.3f", NameOf(*p, e.key).c_str(), static_cast<double>(perFrame),
          static_cast<double>(perCall), static_cast<double>(callsPerFrame));

@@ -8,15 +8,36 @@
 #include "core/code/code.h"
 #include "core/errors/debug_counters.h"
 #include "core/values/value.h"
-#include "world/variables/global_variables.h"
 #include "io/files/save_area.h"
+#include "world/variables/global_variables.h"
 
-const char* const kProfileRunnerLabel[kProfileRunnerLabels] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame"};
+const char* const kProfileRunnerLabel[kProfileRunnerLabels] = {"HandleCollision",
+                                                               "Collision_Instance",
+                                                               "Compute_BoundingBox",
+                                                               "PreciseCollision",
+                                                               "HandleStep",
+                                                               "HandleInstanceMovement",
+                                                               "PhysicsWorldUpdate",
+                                                               "UpdateActiveLists",
+                                                               "HandleAlarm",
+                                                               "HandleMouse",
+                                                               "HandleOther",
+                                                               "ParticleSystem_UpdateAll",
+                                                               "DrawRoom",
+                                                               "DrawTheRoom",
+                                                               "GraphicsFlush",
+                                                               "SpriteDraw",
+                                                               "SpriteDrawSimple",
+                                                               "SoundTick",
+                                                               "ProcessMessages",
+                                                               "Mainloop_Process",
+                                                               "RoomSpeedSync",
+                                                               "DoAStep",
+                                                               "RoundTrip",
+                                                               "ProfileCode",
+                                                               "TickDebugger",
+                                                               "Start_Frame",
+                                                               "End_Frame"};
 
 namespace {
 
@@ -177,9 +198,8 @@ void Profiler::AppendSamples(int64_t frameTime) {
     samples[static_cast<size_t>(sampleCount++)] = kind * 100000 + id;
     samples[static_cast<size_t>(sampleCount++)] = node.frameTime;
     node.frameTime = 0;
-    samples[static_cast<size_t>(sampleCount++)] =
-        static_cast<int32_t>((static_cast<uint32_t>(node.firstChild) & 0xFFFFu) |
-                             (static_cast<uint32_t>(node.nextSibling) << 16));
+    samples[static_cast<size_t>(sampleCount++)] = static_cast<int32_t>(
+        (static_cast<uint32_t>(node.firstChild) & 0xFFFFu) | (static_cast<uint32_t>(node.nextSibling) << 16));
   }
 }
 

@@ -87,4 +87,3 @@ uint64_t& Profiler_PreviousOverhead();
 // A section of the section stack opened and closed.
 void Profiler_PushSection(int32_t kind, int32_t id);
 void Profiler_PopSection();
-

@@ -18,7 +18,8 @@ void TextureGroup_DrawDebugInfo() {
   int widest = 0;
   for (int32_t i = 0; i < TextureGroup_Count(); ++i) {
     const TextureGroup* g = TextureGroup_Get(i);
-    if (g != nullptr && g->name != nullptr) widest = std::max(widest, DebugOverlay_TextWidth(g->name, kAll) + 20);
+    if (g != nullptr && g->name != nullptr)
+      widest = std::max(widest, DebugOverlay_TextWidth(g->name, kAll) + 20);
   }
   const auto column = static_cast<float>(std::max(200, widest) + 10);
   const auto h = static_cast<float>(DebugOverlay_LineHeight());

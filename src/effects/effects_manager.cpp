@@ -5,24 +5,24 @@
 #include <climits>
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
-#include "core/gc/collector.h"
-#include "core/errors/console.h"
-#include "core/values/counted_string.h"
-#include "core/errors/error.h"
-#include "core/gc/gc_roots.h"
 #include "core/code/internal_builtins.h"
-#include "core/gc/keep_alive.h"
-#include "core/objects/method_value.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/gc/collector.h"
+#include "core/gc/gc_roots.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 #include "core/time/timing.h"
-#include "draw/sprites/sprite_table.h"
+#include "core/values/counted_string.h"
 #include "draw/graphics/surface.h"
-#include "gfx/pipeline/shader.h"
+#include "draw/sprites/sprite_table.h"
 #include "gfx/images/texture.h"
+#include "gfx/pipeline/shader.h"
 
 namespace {
 

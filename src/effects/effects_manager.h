@@ -27,7 +27,8 @@ class FilterHost : public KKObjectBase {
  public:
   // Its members are the natives of a filter; "layer_begin" and "layer_end"
   // (which draw the layer through the shader) are the maker's.
-  FilterHost(ShaderAsset* shader, EffectInfo* info, TQL_CompiledFunction layerBegin, TQL_CompiledFunction layerEnd);
+  FilterHost(ShaderAsset* shader, EffectInfo* info, TQL_CompiledFunction layerBegin,
+             TQL_CompiledFunction layerEnd);
   void Free() override;
   void FreeDeferred(GCDeferredList* list) override;
   // "layer_begin" and "layer_end" themselves (drawn by the room renderer's side).

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/display/imgui_renderer.h"
-#include "gfx/pipeline/state_cache.h"
-#include "gfx/images/texture.h"
 #include "gfx/display/window.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/state_cache.h"
+#include "input/file_browser.h"
 #include "platform/events.h"
 #include "platform/imgui_input.h"
 #include "platform/window.h"
-#include "input/file_browser.h"
 
 namespace {
 
@@ -360,4 +360,3 @@ DialogFrameHook& DialogWindow_FrameHook() {
   static DialogFrameHook hook = nullptr;
   return hook;
 }
-

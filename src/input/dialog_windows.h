@@ -33,7 +33,6 @@ bool DialogWindow_Event(const platform::Event& event);
 // debug overlay, at the end of a frame; answers it when the player closed it.
 void DialogWindow_DrawFrame();
 
-
 // Called at the start of every frame of a dialog with its number from 0
 // (tests feed window events through it).
 using DialogFrameHook = void (*)(int frame);

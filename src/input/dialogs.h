@@ -90,4 +90,3 @@ std::string FileDialog_DefaultExtension(const char* filter);
 // An answer cut to the shared area: at most kDialogTextSize - 1 bytes, never
 // inside a UTF-8 character.
 std::string Dialog_FitAnswer(const std::string& text);
-

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "core/errors/console.h"
+#include "core/events/async_queue.h"
 #include "core/memory/memory_manager.h"
 #include "ds/collections/ds_map.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
-#include "core/events/async_queue.h"
 
 namespace {
 

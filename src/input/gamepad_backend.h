@@ -10,7 +10,7 @@ class Gamepad;
 // What the back end reads of the game and the command line; the start-up
 // fills it (the header's feature word, "-nodirectinput").
 struct GamepadOptions {
-  uint64_t featureFlags = 0;  // bit 2: the game takes controllers
+  uint64_t featureFlags = 0;   // bit 2: the game takes controllers
   bool noDirectInput = false;  // the raw devices and the legacy joysticks off
 };
 GamepadOptions& Gamepad_Options();

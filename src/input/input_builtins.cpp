@@ -1,14 +1,14 @@
 // The keyboard, mouse and virtual-key builtins.
+#include "input/input_builtins.h"
+
 #include <iterator>
 
-#include "core/code/host_hooks.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/errors/error.h"
 #include "core/code/host_hooks.h"
+#include "core/errors/error.h"
 #include "core/vm/exec/vm_exec.h"
 #include "gfx/display/window.h"
-#include "input/input_builtins.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "platform/system_input.h"
@@ -243,14 +243,10 @@ const BuiltinDef kAfterVirtual[] = {
 };
 
 const BuiltinDef kVirtualKeys[] = {
-    {"Kestrel_AddVirtualKey", F_VirtualKeyAdd, 5},
-    {"Kestrel_DeleteVirtualKey", F_VirtualKeyDelete, 1},
-    {"Kestrel_ShowVirtualKey", F_VirtualKeyShow, 1},
-    {"Kestrel_HideVirtualKey", F_VirtualKeyHide, 1},
-    {"virtual_key_add", F_VirtualKeyAdd, 5},
-    {"virtual_key_delete", F_VirtualKeyDelete, 1},
-    {"virtual_key_show", F_VirtualKeyShow, 1},
-    {"virtual_key_hide", F_VirtualKeyHide, 1},
+    {"Kestrel_AddVirtualKey", F_VirtualKeyAdd, 5},   {"Kestrel_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"Kestrel_ShowVirtualKey", F_VirtualKeyShow, 1}, {"Kestrel_HideVirtualKey", F_VirtualKeyHide, 1},
+    {"virtual_key_add", F_VirtualKeyAdd, 5},         {"virtual_key_delete", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1},       {"virtual_key_hide", F_VirtualKeyHide, 1},
 };
 
 const BuiltinDef kKestrelMouse[] = {

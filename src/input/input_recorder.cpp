@@ -6,15 +6,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
+#include "core/events/async_queue.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
 #include "ds/collections/ds_map.h"
 #include "ds/language/random.h"
 #include "input/io_state.h"
-#include "core/events/async_queue.h"
 #include "io/buffers/buffer_files.h"
 #include "io/buffers/buffer_table.h"
 #include "io/buffers/load_save.h"

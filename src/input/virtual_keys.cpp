@@ -34,7 +34,6 @@ void Touch(const VirtualKey& k, bool held, bool changed) {
   if (flags && (held || changed)) flags[slot] = 1;
 }
 
-
 }  // namespace
 
 void VirtualKey_CreateTable() {
@@ -131,7 +130,8 @@ std::vector<OverlayVertex> VirtualKey_OverlayVertices(const VirtualKeyView& view
   out.resize(static_cast<size_t>(shown) * 6);
   OverlayVertex* v = out.data();
   const float ax = view.surfaceX, ay = view.surfaceY;
-  float spanX = static_cast<float>(view.backWidth) - 2 * ax, spanY = static_cast<float>(view.backHeight) - 2 * ay;
+  float spanX = static_cast<float>(view.backWidth) - 2 * ax,
+        spanY = static_cast<float>(view.backHeight) - 2 * ay;
   for (int32_t i = 0; i < s.virtualKeyCount; ++i) {
     const VirtualKey& k = s.virtualKeys[i];
     if (!(k.flags & VIRTUAL_KEY_SHOWN)) continue;

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
-#include "core/buffers/value_buffer.h"
+#include "core/values/counted_string.h"
 #include "ds/collections/ds_map.h"
 #include "io/buffers/buffer_table.h"
 #include "io/buffers/load_save.h"
@@ -64,7 +64,8 @@ std::string TextOf(const RValue* v) {
 
 void F_HttpGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
-  if (const char* url = StartUrl(argc, args)) result.real = Http_Get(url, HttpComplete_Text, nullptr, nullptr);
+  if (const char* url = StartUrl(argc, args))
+    result.real = Http_Get(url, HttpComplete_Text, nullptr, nullptr);
 }
 
 void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -75,7 +76,8 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   LoadSave_GetSavePath(path, kPathSize, Arg_GetString(args, 1));
   File_CreateParentDirectories(path);
   // The file is written whole at the end: no more than the disk can take.
-  result.real = Http_Get(url, HttpComplete_File, nullptr, String_Dup(path), path[0] ? LoadSave_FreeSpace(path) : -1);
+  result.real =
+      Http_Get(url, HttpComplete_File, nullptr, String_Dup(path), path[0] ? LoadSave_FreeSpace(path) : -1);
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -98,12 +100,12 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   if (!url) return;
   const char* method = Arg_GetString(args, 1);
   if (textBody) {
-    result.real = Http_Request(url, method, headers.c_str(), Arg_GetString(args, 3), HttpComplete_Text, nullptr,
-                               nullptr, -1, cookie);
+    result.real = Http_Request(url, method, headers.c_str(), Arg_GetString(args, 3), HttpComplete_Text,
+                               nullptr, nullptr, -1, cookie);
   } else if (buffer && buffer->usedSize > 0) {
     const int32_t length = contentLength < buffer->usedSize ? contentLength : buffer->usedSize;
-    result.real = Http_Request(url, method, headers.c_str(), buffer->data, HttpComplete_Text, nullptr, nullptr,
-                               length < 0 ? 0 : length, cookie);
+    result.real = Http_Request(url, method, headers.c_str(), buffer->data, HttpComplete_Text, nullptr,
+                               nullptr, length < 0 ? 0 : length, cookie);
   } else if (buffer) {
     ++buffer->asyncRefCount;  // the response goes into it
     result.real = Http_Request(url, method, headers.c_str(), nullptr, HttpComplete_Buffer, nullptr,
@@ -132,7 +134,9 @@ std::string Http_BuildHeaderText(int32_t mapIndex, int32_t* contentLength, bool*
   map->ForEach([&](const DsMapEntry* e) {
     if (isKey(e, "Content-Length")) {
       const long long read = std::strtoll(TextOf(&e->value).c_str(), nullptr, 10);
-      const int32_t value = static_cast<int32_t>(read < INT32_MIN ? INT32_MIN : read > INT32_MAX ? INT32_MAX : read);
+      const int32_t value = static_cast<int32_t>(read < INT32_MIN   ? INT32_MIN
+                                                 : read > INT32_MAX ? INT32_MAX
+                                                                    : read);
       if (*contentLength < 0 || value < *contentLength) *contentLength = value;
     } else if (isKey(e, "Cookie")) {
       *cookie = true;

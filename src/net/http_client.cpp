@@ -84,7 +84,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 curl_slist* HeaderList(const HttpRequest* r) {
   curl_slist* list = nullptr;
-  if (r->kind == HttpKind::PostText) list = curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded");
+  if (r->kind == HttpKind::PostText)
+    list = curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded");
   size_t from = 0;
   while (r->kind == HttpKind::General && from < r->headers.size()) {
     size_t end = r->headers.find("\r\n", from);
@@ -148,7 +149,8 @@ void Work(HttpRequest* r) {
   if (result == CURLE_OK || status != 0) r->httpStatus = static_cast<int32_t>(status);
   if (result != CURLE_OK) {
     r->failed = true;
-    if (r->errorText.empty()) r->errorText = std::string("HttpSendRequest: ") + curl_easy_strerror(result) + "\n";
+    if (r->errorText.empty())
+      r->errorText = std::string("HttpSendRequest: ") + curl_easy_strerror(result) + "\n";
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
@@ -156,7 +158,8 @@ void Work(HttpRequest* r) {
 }
 
 void Http_StartThread(HttpRequest* r) {
-  r->state = r->kind == HttpKind::General && r->method != "GET" && r->method != "POST" ? kStateStarted : kStateSending;
+  r->state = r->kind == HttpKind::General && r->method != "GET" && r->method != "POST" ? kStateStarted
+                                                                                       : kStateSending;
   r->started.store(true);
   ++g_running;
   Running().push_back(r);
@@ -190,7 +193,8 @@ void Poll(HTTP_REQ_CONTEXT* request) {
     if (r->worker.joinable()) r->worker.join();
     Forget(r);
     --g_running;
-    if (!r->errorText.empty() && Http_ErrorPrinting()) DebugConsole->Output("HttpError:%s\n", r->errorText.c_str());
+    if (!r->errorText.empty() && Http_ErrorPrinting())
+      DebugConsole->Output("HttpError:%s\n", r->errorText.c_str());
     MakeHeadersMap(r);
     r->onPoll = nullptr;
     r->state = kStateFinished;
@@ -201,8 +205,8 @@ void Poll(HTTP_REQ_CONTEXT* request) {
   r->sizeDownloaded = static_cast<double>(r->receivedCount.load());
 }
 
-int32_t Launch(HttpRequest* r, const char* url, HttpCompletion completion, HttpCleanup cleanup, void* userData,
-               int32_t waitingState, int64_t bodyLimit = -1) {
+int32_t Launch(HttpRequest* r, const char* url, HttpCompletion completion, HttpCleanup cleanup,
+               void* userData, int32_t waitingState, int64_t bodyLimit = -1) {
   GlobalInit();
   const int64_t own = Http_Limits().bodyBytes;
   r->bodyLimit = bodyLimit >= 0 && bodyLimit < own ? bodyLimit : own;

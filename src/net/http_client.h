@@ -36,8 +36,8 @@ HttpLimits& Http_Limits();
 // the server sent.
 struct HttpResponseHeaders {
   std::vector<std::pair<std::string, std::string>> fields;  // in order, the first of a name kept
-  int64_t contentLength = -1;                                // announced; -1 when none
-  bool complete = false;                                     // the empty line came
+  int64_t contentLength = -1;                               // announced; -1 when none
+  bool complete = false;                                    // the empty line came
 };
 // One raw line, its line end included or not. A status line starts a new
 // response (a redirect's fields are dropped); a line without ": " is not

@@ -9,9 +9,9 @@
 #include "core/errors/console.h"
 #include "net/kk_socket.h"
 #include "net/network_poll.h"
-#include "platform/clock.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
+#include "platform/clock.h"
 
 using namespace platform;
 
@@ -60,7 +60,8 @@ kkServer::~kkServer() {
   delete working;
 }
 
-int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum, const kkServerDebugger* link) {
+int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum,
+                        const kkServerDebugger* link) {
   const bool debugger = link != nullptr;
   debuggerLink = link;
   maximumClients = maximum;
@@ -92,7 +93,8 @@ int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum,
   // Port 0 lets the system choose; the chosen one is the server's port.
   SocketAddress local;
   listening->port = listenPort;
-  if (listenPort == 0 && Socket_LocalName(listening->handle, &local)) listening->port = SocketAddress_Port(local);
+  if (listenPort == 0 && Socket_LocalName(listening->handle, &local))
+    listening->port = SocketAddress_Port(local);
   delete clients;
   delete working;
   clients = new ClientTable();
@@ -223,7 +225,8 @@ void kkServer::ProcessDatagrams(NetReadBudget* budget) {
         receiveBuffer.resize(receiveBuffer.size() + 32768);
       const char* text = "";
       int32_t from = 0;
-      const int32_t got = s->ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
+      const int32_t got =
+          s->ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
       --budget->messages;
       if (got <= 0) break;
       budget->bytes -= got;
@@ -334,7 +337,8 @@ void kkServer::HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t 
   client->state = kClientConnected;
 }
 
-void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t length, const int32_t* messageType) {
+void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t length,
+                                const int32_t* messageType) {
   const bool datagram = Socket_IsDatagramType(type);
   if (!datagram && client->state == kClientUpgrading) return HandleWebSocketUpgrade(client, data, length);
   if (!datagram && client->state == kClientGreeted) return HandleClientBlock(client, data, length);
@@ -345,7 +349,8 @@ void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t l
     if (debuggerLink) debuggerLink->packet(client, client->debuggerBuffer, data, length);
     return;
   }
-  if (datagram && length > 11 && Wire_Read32(data) == kPacketMagic && Wire_Read32(data + 4) == kPacketHeaderSize) {
+  if (datagram && length > 11 && Wire_Read32(data) == kPacketMagic &&
+      Wire_Read32(data + 4) == kPacketHeaderSize) {
     data += kPacketHeaderSize;
     length -= kPacketHeaderSize;
   }

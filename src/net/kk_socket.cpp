@@ -11,8 +11,8 @@
 #include "net/network_poll.h"
 #include "net/socket_closing.h"
 #include "net/socket_table.h"
-#include "net/web_socket_frames.h"
 #include "net/web_socket_client.h"
+#include "net/web_socket_frames.h"
 
 using namespace platform;
 
@@ -93,7 +93,8 @@ int32_t kkSocket::CreateHandle() {
     DebugConsole->Output("Error attempting to set IPV6_V6ONLY\n");
     return -1;
   }
-  if (Socket_SetNonBlocking(handle, true) != 0) DebugConsole->Output("Error: Can't put socket into ASYNC mode\n");
+  if (Socket_SetNonBlocking(handle, true) != 0)
+    DebugConsole->Output("Error: Can't put socket into ASYNC mode\n");
   return SetTimeouts(receiveTimeout, sendTimeout);
 }
 
@@ -178,7 +179,8 @@ int32_t kkSocket::WaitForConnect(const char* host) {
   }
   if (ready > 0) {
     if (readable) {
-      DebugConsole->Output("Socket(%d): Connection to %s failed (%u)\n", id, host, static_cast<unsigned>(pending));
+      DebugConsole->Output("Socket(%d): Connection to %s failed (%u)\n", id, host,
+                           static_cast<unsigned>(pending));
     } else {
       DebugConsole->Output("Socket(%d): Connection to %s failed (unknown error)\n", id, host);
     }
@@ -242,11 +244,12 @@ bool WouldBlock() {
 
 int32_t kkSocket::Write(const void* data, int32_t length) {
   if (handle == kInvalidSocket || length < 0) return -1;
-  if (!Socket_IsStreamType(type)) return static_cast<int32_t>(Socket_Send(handle, data, static_cast<size_t>(length)));
+  if (!Socket_IsStreamType(type))
+    return static_cast<int32_t>(Socket_Send(handle, data, static_cast<size_t>(length)));
   if (sendFailed || !FlushUnsent()) return -1;
   if (UnsentBytes() + static_cast<size_t>(length) > Network_MaxUnsent()) {
-    DebugConsole->Output("Socket(%d): %lld bytes are still waiting to be sent; the %d more are refused%s.\n", id,
-                         static_cast<long long>(UnsentBytes()), length,
+    DebugConsole->Output("Socket(%d): %lld bytes are still waiting to be sent; the %d more are refused%s.\n",
+                         id, static_cast<long long>(UnsentBytes()), length,
                          ownerServer ? " and the client goes" : "");
     if (ownerServer) sendFailed = true;
     return -1;
@@ -340,7 +343,8 @@ void kkSocket::CloseGracefully() {
 }
 
 void kkSocket::Goodbye(int32_t code) {
-  const bool open = ownerServer && type == eSocketType_ws && (state == kClientGreeted || state == kClientConnected);
+  const bool open =
+      ownerServer && type == eSocketType_ws && (state == kClientGreeted || state == kClientConnected);
   if (open && !closeSent && handle != kInvalidSocket) {
     const uint8_t status[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
     std::vector<uint8_t> frame;

@@ -22,14 +22,14 @@ enum : int32_t {
   eSocketType_ws = 6,
   eSocketType_wss = 7,
 };
-bool Socket_IsStreamType(int32_t type);    // 0, 3, 6, 7
-bool Socket_IsDatagramType(int32_t type);  // 1, 4, 5
+bool Socket_IsStreamType(int32_t type);     // 0, 3, 6, 7
+bool Socket_IsDatagramType(int32_t type);   // 1, 4, 5
 bool Socket_IsWebSocketType(int32_t type);  // 6, 7
 
 // States of a server's client.
 enum : int32_t {
   kClientNew = 0,
-  kClientGreeted = 1,    // greeting sent, waiting for the client block
+  kClientGreeted = 1,  // greeting sent, waiting for the client block
   kClientConnected = 2,
   kClientClosed = 3,
   kClientUpgrading = 4,  // waiting for the WebSocket upgrade request
@@ -119,8 +119,8 @@ class kkSocket {
   bool NotText(const uint8_t** cursor, const uint8_t** end);
   // With a budget, every frame (control frames too) counts one message,
   // and once it is spent the rest is kept for the next turn.
-  bool UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length,
-                             bool* text, NetReadBudget* budget = nullptr);
+  bool UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message,
+                             int64_t* length, bool* text, NetReadBudget* budget = nullptr);
   // Takes one message from [*cursor, *end); see packet_framing.cpp.
   bool UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length);
   // One turn of reading, within the budget: first what the last turn left
@@ -218,7 +218,8 @@ class kkSocket {
   // the block's start; false, for the splitters' "no message yet".
   static bool KeepIn(std::vector<uint8_t>* block, int64_t* kept, const uint8_t* from, int64_t n);
   // Puts kept bytes in front of [*cursor, *end), moving both into the block.
-  static void JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_t** cursor, const uint8_t** end);
+  static void JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_t** cursor,
+                       const uint8_t** end);
   void ConnectionMade();
   bool ReadWebSocketClient();
   // Cut what came into messages and hand them on while the budget lasts;

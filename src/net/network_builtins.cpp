@@ -92,7 +92,8 @@ int32_t CreateSocket(int32_t type, bool bound, int32_t port) {
 
 int32_t Network_CreateServer(int32_t type, int32_t port, int32_t maximum, bool raw) {
   if (maximum > kMaximumClients) {
-    Error_Report("Maximum number of clients for server must be less than %d on this platform", kMaximumClients);
+    Error_Report("Maximum number of clients for server must be less than %d on this platform",
+                 kMaximumClients);
     return -1;
   }
   if (maximum < 1) {
@@ -165,7 +166,9 @@ void CreateServerBuiltin(RValue& result, int argc, RValue* args, bool raw) {
   RValue_AssignReal(&result, -1);
   Socket_StartWinsock();
   SocketLock lock;
-  if (argc >= 3) result.real = Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), raw);
+  if (argc >= 3)
+    result.real =
+        Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), raw);
 }
 
 NETWORK_BUILTIN(F_NetworkCreateServer) {
@@ -293,7 +296,8 @@ void Network_SendUDP(RValue& result, int argc, RValue* args, bool packet) {
   Outgoing out;
   if (!s || !TakeBytes(Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), &out)) return;
   if (packet && s->reliableUdp) {
-    result.real = Rely_Send(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2), out.data, out.size);
+    result.real =
+        Rely_Send(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2), out.data, out.size);
     return;
   }
   result.real = s->SendDatagram(Arg_GetString(args, 1), Arg_GetInt32(args, 2), out.data, out.size, packet);
@@ -353,11 +357,13 @@ NETWORK_BUILTIN(F_NetworkSetConfig) {
       if (argc >= 2) g_network_async_connect = Arg_GetBool(args, 1) ? 1 : 0;
       return;
     case 2:
-      if (kkSocket* s = ConfigSocket(argc, args, "unable to enable reliable UDP on a server it must be a socket"))
+      if (kkSocket* s =
+              ConfigSocket(argc, args, "unable to enable reliable UDP on a server it must be a socket"))
         s->reliableUdp = 1;
       return;
     case 3:
-      if (kkSocket* s = ConfigSocket(argc, args, "unable to disable reliable UDP on a server it must be a socket"))
+      if (kkSocket* s =
+              ConfigSocket(argc, args, "unable to disable reliable UDP on a server it must be a socket"))
         s->reliableUdp = 0;
       return;
     case 4:
@@ -365,14 +371,16 @@ NETWORK_BUILTIN(F_NetworkSetConfig) {
         result.real = s->SetImmediateClose();
       return;
     case 5:
-      if (kkSocket* s = ConfigSocket(argc, args, "unable to set WS Protocol on a server it must be a socket")) {
+      if (kkSocket* s =
+              ConfigSocket(argc, args, "unable to set WS Protocol on a server it must be a socket")) {
         s->webSocketProtocol = argc >= 3 ? Arg_GetString(args, 2) : "";
         s->hasWebSocketProtocol = true;
       }
       return;
     case 6:
     case 7:
-      if (kkSocket* s = argc >= 2 ? SocketOrListening(Arg_GetInt32(args, 1)) : nullptr) s->SetMulticast(option == 6);
+      if (kkSocket* s = argc >= 2 ? SocketOrListening(Arg_GetInt32(args, 1)) : nullptr)
+        s->SetMulticast(option == 6);
       return;
     default:
       RValue_AssignReal(&result, -1);

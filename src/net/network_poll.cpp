@@ -10,11 +10,11 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
+#include "core/events/async_queue.h"
 #include "core/memory/mutex.h"
+#include "core/time/timing.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
-#include "core/events/async_queue.h"
-#include "core/time/timing.h"
 #include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -94,8 +94,8 @@ void Network_ReleaseIdle(std::vector<uint8_t>* block, int64_t used) {
   block->swap(kept);
 }
 
-void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
-                               bool connected) {
+void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort,
+                               const char* ip, bool connected) {
   const int32_t map = BuildMap([&](int32_t m) {
     DsMap_AddReal(m, "type", connected ? kConnected : kDisconnected);
     DsMap_AddReal(m, "id", serverId);
@@ -236,7 +236,8 @@ void Network_Update() {
       s->UpdateConnection();
       if (e->acceptedClient) continue;
       s->FlushUnsent();
-      if (!s->HasReceiveBuffer() || s->asyncConnecting || s->webSocketConnecting || s->handshakePending) continue;
+      if (!s->HasReceiveBuffer() || s->asyncConnecting || s->webSocketConnecting || s->handshakePending)
+        continue;
       if (Socket_IsStreamType(s->type)) {
         NetReadBudget turn = budget;
         s->ReadStream(nullptr, &turn);

@@ -62,8 +62,8 @@ void Network_Update();
 void Network_PollServers();
 
 // Type 1 (connected) or 2 (disconnected) for a server's client.
-void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
-                               bool connected);
+void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort,
+                               const char* ip, bool connected);
 // Type 3: a message in its own buffer (deleted after the event).
 void Network_QueueDataEvent(int32_t socketId, int32_t buffer, int64_t size, const int32_t* messageType);
 // Type 4: the end of an asynchronous connect.

@@ -79,7 +79,8 @@ int32_t kkSocket::SendPacket(const void* data, int32_t size) {
   return Write(sendBuffer.data(), static_cast<int32_t>(total));
 }
 
-int32_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* data, int32_t size, bool withHeader) {
+int32_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* data, int32_t size,
+                               bool withHeader) {
   if (size < 0) return -1;
   const int32_t header = withHeader ? static_cast<int32_t>(kPacketHeaderSize) : 0;
   if (size > INT32_MAX - header) return -1;
@@ -92,13 +93,15 @@ int32_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* dat
 }
 
 bool kkSocket::KeepIn(std::vector<uint8_t>* block, int64_t* kept, const uint8_t* from, int64_t n) {
-  if (!InsideOf(*block, from) && block->size() < static_cast<size_t>(n)) block->resize(static_cast<size_t>(n));
+  if (!InsideOf(*block, from) && block->size() < static_cast<size_t>(n))
+    block->resize(static_cast<size_t>(n));
   if (n > 0 && from != block->data()) std::memmove(block->data(), from, static_cast<size_t>(n));
   *kept = n;
   return false;
 }
 
-void kkSocket::JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_t** cursor, const uint8_t** end) {
+void kkSocket::JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_t** cursor,
+                        const uint8_t** end) {
   if (*kept <= 0) return;
   const int64_t n = *end - *cursor;
   const size_t whole = static_cast<size_t>(*kept + n);
@@ -109,7 +112,8 @@ void kkSocket::JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_
   *kept = 0;
 }
 
-bool kkSocket::UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length) {
+bool kkSocket::UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message,
+                         int64_t* length) {
   JoinKept(&partialPacket, &partialKept, cursor, end);
   const int64_t n = *end - *cursor;
   const uint8_t* c = *cursor;
@@ -140,9 +144,10 @@ bool kkSocket::UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint
     case Start::Malformed:
     case Start::Foreign:
       if (stream) {
-        DebugConsole->Output("WARNING: Discarding malformed data on socket %d - are you mixing raw/non-raw network "
-                             "APIs?\n",
-                             id);
+        DebugConsole->Output(
+            "WARNING: Discarding malformed data on socket %d - are you mixing raw/non-raw network "
+            "APIs?\n",
+            id);
         *cursor = *end;
         // A peer that announces what no message may be is not speaking our
         // protocol: a server lets it go.
@@ -165,8 +170,8 @@ void kkSocket::HandOn(kkServer* server, const uint8_t* data, int64_t length, con
   }
 }
 
-bool kkSocket::CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop, const int32_t* messageType,
-                          NetReadBudget* budget) {
+bool kkSocket::CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop,
+                          const int32_t* messageType, NetReadBudget* budget) {
   const uint8_t* message = nullptr;
   int64_t length = 0;
   packetBacklog = false;
@@ -207,7 +212,8 @@ void kkSocket::CutFrames(kkServer* server, const uint8_t* cursor, const uint8_t*
 }
 
 ReadTurn kkSocket::ReadStream(kkServer* server, NetReadBudget* budget) {
-  if (Socket_IsWebSocketType(type) && !ownerServer) return ReadWebSocketClient() ? ReadTurn::More : ReadTurn::Idle;
+  if (Socket_IsWebSocketType(type) && !ownerServer)
+    return ReadWebSocketClient() ? ReadTurn::More : ReadTurn::Idle;
   if (receiveBuffer.empty()) return ReadTurn::Idle;
   if (receiveBuffer.size() < static_cast<size_t>(kNetReadChunk)) receiveBuffer.resize(kNetReadChunk);
   // Asked at each read: the upgrade may end within this turn.
@@ -300,10 +306,12 @@ void kkSocket::ReadDatagrams(NetReadBudget* budget) {
     entry.handle = handle;
     entry.wantRead = true;
     if (platform::Socket_Poll(&entry, 1, 0) <= 0 || !entry.readable) break;
-    while (static_cast<size_t>(BytesAvailable()) > receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + 32768);
+    while (static_cast<size_t>(BytesAvailable()) > receiveBuffer.size())
+      receiveBuffer.resize(receiveBuffer.size() + 32768);
     const char* text = "";
     int32_t from = 0;
-    const int32_t got = ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
+    const int32_t got =
+        ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
     --budget->messages;
     if (got <= 0) break;
     budget->bytes -= got;

@@ -24,8 +24,8 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
-#include "core/values/crc32.h"
 #include "core/time/timing.h"
+#include "core/values/crc32.h"
 #include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -36,7 +36,7 @@ namespace {
 
 constexpr size_t kMaxOwed = 254;
 constexpr uint32_t kWindow = 32768;
-constexpr int64_t kFlushAfter = 1000000;    // microseconds
+constexpr int64_t kFlushAfter = 1000000;  // microseconds
 constexpr int64_t kResendAfter = 3000000;
 constexpr int64_t kForgetAfter = 60000000;  // a silent peer with nothing owed
 // Repeats acknowledged again at the next flush, at most this many a peer.
@@ -279,7 +279,8 @@ int32_t Rely_SendRaw(int32_t socketId, const char* host, int32_t port, int32_t b
   return s->SendDatagram(host, port, b->data, size, false);
 }
 
-void Rely_KeepForResend(int32_t socketId, const char* host, int32_t port, int32_t buffer, uint32_t sequenceId) {
+void Rely_KeepForResend(int32_t socketId, const char* host, int32_t port, int32_t buffer,
+                        uint32_t sequenceId) {
   Keep(socketId, host, port, buffer, sequenceId, false);
 }
 
@@ -320,7 +321,8 @@ const uint8_t* Rely_Unpack(int32_t socketId, const uint8_t* datagram, int32_t le
   };
   if (length < 8) return malformed("too short");
   if (Wire_Read32(datagram) != Rely_Checksum(datagram, length)) {
-    DebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", sender, senderPort);
+    DebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", sender,
+                         senderPort);
     return nullptr;
   }
   const uint8_t type = datagram[4];
@@ -357,7 +359,8 @@ void Rely_Update() {
 }
 
 void Rely_ForgetSocket(int32_t socketId) {
-  for (auto it = g_peers.begin(); it != g_peers.end();) it = it->socketId == socketId ? ErasePeer(it) : std::next(it);
+  for (auto it = g_peers.begin(); it != g_peers.end();)
+    it = it->socketId == socketId ? ErasePeer(it) : std::next(it);
   for (auto it = g_kept.begin(); it != g_kept.end();) {
     auto next = std::next(it);
     if (it->socketId == socketId) Remove(it);

@@ -29,7 +29,8 @@ const uint8_t* Rely_Unpack(int32_t socketId, const uint8_t* datagram, int32_t le
 // False when the id came from that peer already.
 bool Rely_RecordReceived(int32_t socketId, const char* sender, int32_t senderPort, uint32_t sequenceId);
 // Keeps a sent datagram (its buffer is taken over) for resending.
-void Rely_KeepForResend(int32_t socketId, const char* host, int32_t port, int32_t buffer, uint32_t sequenceId);
+void Rely_KeepForResend(int32_t socketId, const char* host, int32_t port, int32_t buffer,
+                        uint32_t sequenceId);
 // The buffer's bytes (size -1: its used size) as one datagram without a
 // header from the socket (or a server's listening socket); -1 when the
 // buffer or the socket does not exist.

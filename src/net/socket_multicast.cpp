@@ -86,8 +86,8 @@ void kkSocket::SyncMulticastGroups(const std::set<uint32_t>& interfaces) {
   }
   for (uint32_t index : leaving) {
     if (Socket_LeaveGroupV6(handle, group, index) != 0)
-      DebugConsole->Output("[Socket %d] Failed to leave multicast group FF02::1%%%u (error code %u)\n", id, index,
-                           Socket_LastErrorCode());
+      DebugConsole->Output("[Socket %d] Failed to leave multicast group FF02::1%%%u (error code %u)\n", id,
+                           index, Socket_LastErrorCode());
     multicastInterfaces.erase(index);
   }
   for (uint32_t index : interfaces) {
@@ -95,8 +95,8 @@ void kkSocket::SyncMulticastGroups(const std::set<uint32_t>& interfaces) {
     if (Socket_JoinGroupV6(handle, group, index) == 0) {
       multicastInterfaces.insert(index);
     } else {
-      DebugConsole->Output("[Socket %d] Failed to join multicast group FF02::1%%%u (error code %u)\n", id, index,
-                           Socket_LastErrorCode());
+      DebugConsole->Output("[Socket %d] Failed to join multicast group FF02::1%%%u (error code %u)\n", id,
+                           index, Socket_LastErrorCode());
     }
   }
 }

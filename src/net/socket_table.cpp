@@ -150,7 +150,8 @@ void Socket_StartWinsock() {
   if (g_winsockStarted) return;
   g_winsockStarted = true;
   if (const int error = platform::Socket_WatchInterfaces(); error != 0)
-    DebugConsole->Output("Unable to register for network interface change events (%u)\n", static_cast<unsigned>(error));
+    DebugConsole->Output("Unable to register for network interface change events (%u)\n",
+                         static_cast<unsigned>(error));
 }
 
 bool Socket_WinsockStarted() {
@@ -161,4 +162,3 @@ void Network_SayOnce(const char* text) {
   static std::set<std::string> said;
   if (said.insert(text).second) DebugConsole->Output("%s", text);
 }
-

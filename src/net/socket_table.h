@@ -69,4 +69,3 @@ bool Socket_WinsockStarted();
 // Says once on the debug console that a feature is not here yet (each
 // distinct text once).
 void Network_SayOnce(const char* text);
-

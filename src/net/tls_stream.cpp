@@ -38,7 +38,8 @@ struct TlsVerify {
     auto* names =
         static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
     bool host = false;
-    for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i) host |= sk_GENERAL_NAME_value(names, i)->type == GEN_DNS;
+    for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i)
+      host |= sk_GENERAL_NAME_value(names, i)->type == GEN_DNS;
     GENERAL_NAMES_free(names);
     t->noHostAltName_ = !host;
     return ok;
@@ -69,7 +70,8 @@ TlsStream* TlsStream::Create(const std::string& host, std::string* error) {
     if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) return fail("bad address");
   } else {
     // A name only in the certificate's subject is not one it was issued for.
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    X509_VERIFY_PARAM_set_hostflags(
+        param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     if (X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) != 1) return fail("bad host name");
     // The server name goes with the greeting, so a shared server knows which
     // certificate to show.

@@ -42,8 +42,8 @@ class TlsStream {
   friend struct TlsVerify;
   ssl_ctx_st* context_ = nullptr;
   ssl_st* ssl_ = nullptr;
-  bio_st* in_ = nullptr;   // owned by ssl_
-  bio_st* out_ = nullptr;  // owned by ssl_
+  bio_st* in_ = nullptr;        // owned by ssl_
+  bio_st* out_ = nullptr;       // owned by ssl_
   bool noHostAltName_ = false;  // the server's certificate names no host in a subjectAltName
 };
 

@@ -39,7 +39,8 @@ int32_t kkSocket::ConnectWebSocket(const char* url, int32_t connectPort) {
     return -1;
   }
   if (type == eSocketType_wss && !parsed.secure) {
-    DebugConsole->Output("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n", url);
+    DebugConsole->Output("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n",
+                         url);
     parsed.secure = 1;
     if (parsed.port == 80) parsed.port = 443;
   }
@@ -135,7 +136,8 @@ int32_t kkSocket::ProcessTQSHandshake() {
         DebugConsole->Output("ProcessTQSHandshake shouldn't happen %d\n", id);
         return kHandshakeDone;
       }
-      DebugConsole->Output("Starting TQS handshake for socket(%d) at t=%lld\n", id, static_cast<long long>(now));
+      DebugConsole->Output("Starting TQS handshake for socket(%d) at t=%lld\n", id,
+                           static_cast<long long>(now));
       handshakeStep = 1;
       return kHandshakeWaiting;
     case 1: {
@@ -176,14 +178,15 @@ int32_t kkSocket::ProcessTQSHandshake() {
         return kHandshakeFailed;
       }
       if (got == 2) {
-        const uint32_t sig1 = Wire_Read32(block), sig2 = Wire_Read32(block + 4), size = Wire_Read32(block + 8);
+        const uint32_t sig1 = Wire_Read32(block), sig2 = Wire_Read32(block + 4),
+                       size = Wire_Read32(block + 8);
         if (sig1 == kServerSignature1 && sig2 == kServerSignature2 && size == kServerBlockSize) {
           DebugConsole->Output("ProcessTQSHandshakeData2 returning true %d\n", id);
           DebugConsole->Output("Socket(%d): Handshake completed.\n", id);
           return kHandshakeDone;
         }
-        DebugConsole->Output("ProcessTQSHandshakeData2 failed SIG1 %d SIG2 %d Size %d\n", static_cast<int>(sig1),
-                             static_cast<int>(sig2), static_cast<int>(size));
+        DebugConsole->Output("ProcessTQSHandshakeData2 failed SIG1 %d SIG2 %d Size %d\n",
+                             static_cast<int>(sig1), static_cast<int>(sig2), static_cast<int>(size));
       }
       DebugConsole->Output("Socket(%d): Handshake step 2 failed (format mismatch).\n", id);
       return kHandshakeFailed;

@@ -7,8 +7,6 @@
 // sent however slowly the socket drains.
 #include "net/web_socket_client.h"
 
-#include "net/network_poll.h"
-
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -165,7 +163,8 @@ void StreamWebSocketClient::StepTls() {
   std::string why;
   const int r = tls_->Handshake(&why);
   if (r < 0) {
-    DebugConsole->Output("Socket(%d): TLS handshake with %s failed (%s)\n", id_, url_.host.c_str(), why.c_str());
+    DebugConsole->Output("Socket(%d): TLS handshake with %s failed (%s)\n", id_, url_.host.c_str(),
+                         why.c_str());
     Flush();  // the alert, so the server knows why
     return Die(true);
   }
@@ -206,7 +205,8 @@ void StreamWebSocketClient::ReadSocket() {
   drainTls();
   for (int reads = 0; reads < 64 && !ended_ && !full(); ++reads) {
     const long got = Socket_Receive(handle_, chunk, sizeof chunk);
-    if (got < 0 && (Socket_LastError() == SocketError::WouldBlock || Socket_LastError() == SocketError::Interrupted))
+    if (got < 0 &&
+        (Socket_LastError() == SocketError::WouldBlock || Socket_LastError() == SocketError::Interrupted))
       break;
     if (got <= 0) {
       ended_ = true;
@@ -286,7 +286,8 @@ uint8_t StreamWebSocketClient::WaitConnect(int32_t milliseconds) {
     int wait = -1;
     if (milliseconds >= 0) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
       if (left <= 0) return 0;
       wait = static_cast<int>(left);
     }

@@ -23,13 +23,15 @@ int32_t WebSocket_CloseFault(const uint8_t* payload, int64_t length) {
   if (length == 0) return 0;
   if (length == 1) return kWsCloseProtocolError;
   const int32_t code = payload[0] << 8 | payload[1];
-  const bool known = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+  const bool known =
+      (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
   if (!known) return kWsCloseProtocolError;
   return UTF8_IsWellFormed(payload + 2, static_cast<size_t>(length - 2)) ? 0 : kWsCloseInvalidText;
 }
 
 void WebSocket_LogHeaderFault(int32_t socketId, const char* fault, const uint8_t* p) {
-  DebugConsole->Output("Socket(%d): WebSocket frame %s (header is 0x%x 0x%x), closing.\n", socketId, fault, p[0], p[1]);
+  DebugConsole->Output("Socket(%d): WebSocket frame %s (header is 0x%x 0x%x), closing.\n", socketId, fault,
+                       p[0], p[1]);
 }
 
 void WebSocket_LogNotText(int32_t socketId) {
@@ -103,7 +105,8 @@ int64_t WebSocket_WriteHeader(uint8_t* out, uint8_t byte0, int64_t length, const
     at = 4;
   } else {
     out[1] = maskBit | 127;
-    for (int i = 0; i < 8; ++i) out[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+      out[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i));
     at = 10;
   }
   if (maskKey) {
@@ -128,7 +131,8 @@ bool WebSocket_WriteFrame(uint8_t* buffer, int64_t* size, const uint8_t* data, i
 void WebSocket_AppendFrame(std::vector<uint8_t>* out, uint8_t opcode, const uint8_t* data, int64_t length,
                            const uint8_t* maskKey) {
   uint8_t header[14];
-  const int64_t headerSize = WebSocket_WriteHeader(header, static_cast<uint8_t>(0x80 | opcode), length, maskKey);
+  const int64_t headerSize =
+      WebSocket_WriteHeader(header, static_cast<uint8_t>(0x80 | opcode), length, maskKey);
   const size_t start = out->size();
   out->insert(out->end(), header, header + headerSize);
   if (length <= 0) return;

@@ -21,7 +21,8 @@ bool Http_SameIgnoringCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -63,7 +64,8 @@ HttpHead HttpHead_Parse(const char* data, size_t length) {
       first = false;
     } else if (lineEnd == p) {
       break;  // the blank line that ends the head
-    } else if (const auto* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(lineEnd - p)))) {
+    } else if (const auto* colon =
+                   static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(lineEnd - p)))) {
       // A name is a token: space before the colon makes it no name we know.
       std::string name(p, colon);
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

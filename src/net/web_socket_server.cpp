@@ -63,9 +63,10 @@ const char* CheckUpgradeRequest(const uint8_t* data, int64_t length, std::string
 
 // A refused request hears why before the connection closes.
 void AnswerRefusal(kkSocket* client, bool otherVersion) {
-  const char* answer = otherVersion ? "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\n"
-                                      "Connection: close\r\nContent-Length: 0\r\n\r\n"
-                                    : "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  const char* answer = otherVersion
+                           ? "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\n"
+                             "Connection: close\r\nContent-Length: 0\r\n\r\n"
+                           : "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
   client->Write(answer, static_cast<int32_t>(std::strlen(answer)));
 }
 
@@ -76,7 +77,8 @@ void kkServer::HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int
   // within a bound, and then read whole.
   std::string& request = client->upgradeRequest;
   request.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-  const bool whole = request.find("\r\n\r\n") != std::string::npos || request.find("\n\n") != std::string::npos;
+  const bool whole =
+      request.find("\r\n\r\n") != std::string::npos || request.find("\n\n") != std::string::npos;
   const bool http = request.size() < 3 || request.compare(0, 3, "GET") == 0;
   if (!whole && http && request.size() < kMaxUpgradeRequest) return;
   const std::string kept = std::move(request);
@@ -101,9 +103,10 @@ void kkServer::HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int
     client->closeAfterRead = ClientClose::Silent;
     return;
   }
-  const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                             "Sec-WebSocket-Accept: " +
-                             WebSocket_AcceptValue(key.data(), key.size()) + "\r\n\r\n";
+  const std::string answer =
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: " +
+      WebSocket_AcceptValue(key.data(), key.size()) + "\r\n\r\n";
   client->Write(answer.data(), static_cast<int32_t>(answer.size()));
   DebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
   if (raw) {
@@ -185,7 +188,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         if (base + f.payloadLength > kMaxMessageSize) return close("message", base + f.payloadLength);
         if (reassembly.size() < static_cast<size_t>(base + f.payloadLength))
           reassembly.resize(static_cast<size_t>(base + f.payloadLength));
-        if (f.payloadLength > 0) std::memcpy(reassembly.data() + base, payload, static_cast<size_t>(f.payloadLength));
+        if (f.payloadLength > 0)
+          std::memcpy(reassembly.data() + base, payload, static_cast<size_t>(f.payloadLength));
         assembled = base + f.payloadLength;
         messageOpen = !f.fin;
         *cursor += whole;
@@ -204,7 +208,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
       case kWsClose:
         if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
         if (f.payloadLength >= 2) {
-          DebugConsole->Output("Socket(%d): Connection closed, error code %d.\n", id, payload[0] << 8 | payload[1]);
+          DebugConsole->Output("Socket(%d): Connection closed, error code %d.\n", id,
+                               payload[0] << 8 | payload[1]);
         } else {
           DebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
         }
@@ -212,9 +217,10 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         // connection goes; a code no peer may send, or a reason that is not
         // UTF-8, fails it.
         if (const int32_t fault = WebSocket_CloseFault(payload, f.payloadLength))
-          return FailWebSocket(fault,
-                               fault == kWsCloseInvalidText ? "close reason is not UTF-8" : "close code is not one to send",
-                               cursor, end);
+          return FailWebSocket(
+              fault,
+              fault == kWsCloseInvalidText ? "close reason is not UTF-8" : "close code is not one to send",
+              cursor, end);
         return CloseWebSocket(f.payloadLength >= 2 ? payload[0] << 8 | payload[1] : -1, cursor, end);
       case kWsPing: {
         if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
@@ -228,8 +234,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         *cursor += whole;
         break;
       default:
-        DebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id, f.opcode,
-                             f.byte0, static_cast<int>(left));
+        DebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id,
+                             f.opcode, f.byte0, static_cast<int>(left));
         return CloseWebSocket(kWsCloseProtocolError, cursor, end);
     }
   }

@@ -259,8 +259,8 @@ void WsClientSession::TakeFrames(NetReadBudget* budget) {
           messageText_ = f.opcode == kWsText;
         }
         if (message_.size() + static_cast<size_t>(f.payloadLength) > static_cast<size_t>(kMaxMessageSize)) {
-          DebugConsole->Output("Socket(%d): WebSocket message of %lld bytes is over the limit, closing.\n", id_,
-                               static_cast<long long>(message_.size() + f.payloadLength));
+          DebugConsole->Output("Socket(%d): WebSocket message of %lld bytes is over the limit, closing.\n",
+                               id_, static_cast<long long>(message_.size() + f.payloadLength));
           FailFrames(kWsCloseTooBig);
           break;
         }
@@ -280,7 +280,8 @@ void WsClientSession::TakeFrames(NetReadBudget* budget) {
         // closing handshake asks; a code no peer may send, or a reason that
         // is not UTF-8, fails the connection.
         if (const int32_t fault = WebSocket_CloseFault(payload, f.payloadLength)) {
-          FailFrames(fault, fault == kWsCloseInvalidText ? "close reason is not UTF-8" : "close code is not one to send");
+          FailFrames(fault, fault == kWsCloseInvalidText ? "close reason is not UTF-8"
+                                                         : "close code is not one to send");
           break;
         }
         Queue(kWsClose, payload, f.payloadLength >= 2 ? 2 : 0);
@@ -294,8 +295,8 @@ void WsClientSession::TakeFrames(NetReadBudget* budget) {
       case kWsPong:
         break;
       default:
-        DebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id_, f.opcode,
-                             f.byte0, static_cast<int>(left));
+        DebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id_,
+                             f.opcode, f.byte0, static_cast<int>(left));
         FailFrames(kWsCloseProtocolError);
         break;
     }

@@ -249,8 +249,9 @@ bool Particle_Reserve(CParticleEmitter* emitter, int64_t n) {
                         std::numeric_limits<int32_t>::max());
   auto** slots = new (std::nothrow) CParticle*[static_cast<size_t>(capacity)]();
   if (!slots) {
-    DebugConsole->Output("Particles: no memory for %lld more particles in an emitter holding %d; none added\n",
-                         static_cast<long long>(n), emitter->particleCount);
+    DebugConsole->Output(
+        "Particles: no memory for %lld more particles in an emitter holding %d; none added\n",
+        static_cast<long long>(n), emitter->particleCount);
     return false;
   }
   if (emitter->particleCapacity > 0)

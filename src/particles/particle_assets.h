@@ -24,7 +24,7 @@ struct CParticleSystemAsset {
   int32_t originX = 0, originY = 0;
   int32_t drawOrder = 0;  // 0 old to new, else new to old
   uint8_t globalSpace = 0;
-  int32_t index = 0;  // its place in the table
+  int32_t index = 0;              // its place in the table
   std::vector<int32_t> emitters;  // places in the emitter template table
 
   // Makes the system (a new one) run the asset (none leaves it without

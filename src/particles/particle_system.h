@@ -71,4 +71,3 @@ void ParticleSystem_StepAll(int64_t frameMicroseconds);
 
 // Live systems; the last live index (-1 for none) and the table length.
 int32_t ParticleSystem_GetCounts(int32_t* lastIndex, int32_t* length);
-

@@ -48,8 +48,9 @@ b2Fixture* MakeFixture(b2Body* body, const CPhysicsFixture* d, const b2Shape* sh
 bool BindingIsSound(const CPhysicsFixture* d, const PhysicsBinding& i, const b2Vec2& at, const b2Shape* shape,
                     const b2Body* body, b2BodyType type) {
   const char* name = i.name;
-  if (!Physics_Within({d->kit.density, d->kit.friction, d->kit.restitution, d->linearDamping, d->angularDamping},
-                      kPhysicsMaxAmount) ||
+  if (!Physics_Within(
+          {d->kit.density, d->kit.friction, d->kit.restitution, d->linearDamping, d->angularDamping},
+          kPhysicsMaxAmount) ||
       d->linearDamping < 0 || d->angularDamping < 0)
     return Physics_RefuseF("The fixture's material for %s is out of range (damping from 0 to 1e9)", name);
   if (!Physics_Within({at.x, at.y}, kPhysicsMaxMetres) || !Physics_Within({i.angle}, kPhysicsMaxAmount))
@@ -128,8 +129,8 @@ void CPhysicsWorld::RefreshFilters() {
   }
 }
 
-int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, const PhysicsBinding& binding, float offsetX, float offsetY,
-                                  bool offsetMovesBody, CPhysicsObject** made) {
+int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, const PhysicsBinding& binding, float offsetX,
+                                  float offsetY, bool offsetMovesBody, CPhysicsObject** made) {
   const PhysicsShapeReady ready = d->Prepare(binding.name);
   if (ready == PhysicsShapeReady::kFailed) return -1;
   if (ready == PhysicsShapeReady::kNoShape) {

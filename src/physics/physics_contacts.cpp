@@ -10,7 +10,8 @@
 #include "physics/physics_world.h"
 
 void CRunnerContactListener::BeginContact(b2Contact* contact) {
-  if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) world_->Contacts().Push(contact);
+  if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+    world_->Contacts().Push(contact);
 }
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {
@@ -27,7 +28,8 @@ uintptr_t PhysicsFilter_UserData(uint32_t category, uint32_t mask) {
 
 PhysicsFilter PhysicsFilter_Of(const b2Fixture* fixture) {
   const uintptr_t word = const_cast<b2Fixture*>(fixture)->GetUserData().pointer;
-  return {static_cast<uint32_t>(word >> 32), static_cast<uint32_t>(word), fixture->GetFilterData().groupIndex};
+  return {static_cast<uint32_t>(word >> 32), static_cast<uint32_t>(word),
+          fixture->GetFilterData().groupIndex};
 }
 
 bool PhysicsFilter_ShouldCollide(const PhysicsFilter& a, const PhysicsFilter& b) {
@@ -45,8 +47,8 @@ bool SamePair(const PhysicsContactRecord& r, const b2Fixture* a, const b2Fixture
 
 void Store(PhysicsContactRecord* r, int32_t slot, b2Contact* contact, const b2WorldManifold& world) {
   r->manifolds[slot] = *contact->GetManifold();
-  r->points[slot] = {world.normal.x, world.normal.y, world.points[0].x, world.points[0].y,
-                     world.points[1].x, world.points[1].y};
+  r->points[slot] = {world.normal.x,    world.normal.y,    world.points[0].x,
+                     world.points[0].y, world.points[1].x, world.points[1].y};
 }
 
 }  // namespace
@@ -126,7 +128,8 @@ bool CPhysicsWorld::Involves(const CPhysicsObject* object) const {
 int32_t CPhysicsWorld::GetCollisionPointCount(const CPhysicsObject* object) const {
   if (!Involves(object)) return 0;
   int32_t count = 0;
-  for (int32_t i = 0; i < currentContact_->manifoldCount; ++i) count += currentContact_->manifolds[i].pointCount;
+  for (int32_t i = 0; i < currentContact_->manifoldCount; ++i)
+    count += currentContact_->manifolds[i].pointCount;
   return count;
 }
 

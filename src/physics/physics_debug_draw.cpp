@@ -84,8 +84,12 @@ void DrawJoint(const b2Joint& joint, const b2Body& body, float f) {
       GR_Draw_Line(a.x - 2, a.y + 2, a.x + 2, a.y - 2);
       break;
     }
-    case kJointPrismatic: Line(joint.GetAnchorA(), body.GetPosition(), f); break;
-    case kJointDistance: Line(joint.GetAnchorA(), joint.GetAnchorB(), f); break;
+    case kJointPrismatic:
+      Line(joint.GetAnchorA(), body.GetPosition(), f);
+      break;
+    case kJointDistance:
+      Line(joint.GetAnchorA(), joint.GetAnchorB(), f);
+      break;
     case kJointPulley: {
       const auto& pulley = static_cast<const b2PulleyJoint&>(joint);
       if (const_cast<b2Joint&>(joint).GetBodyA() == &body)
@@ -95,7 +99,8 @@ void DrawJoint(const b2Joint& joint, const b2Body& body, float f) {
       Line(pulley.GetGroundAnchorA(), pulley.GetGroundAnchorB(), f);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -181,6 +186,7 @@ void PhysicsDebug_DrawObject(const CPhysicsObject& object, float scale) {
   if (!object.body || scale == 0) return;
   const float f = 1 / scale;
   const b2Body& body = *object.body;
-  for (const b2Fixture* fx = body.GetFixtureList(); fx; fx = fx->GetNext()) DrawFixture(*fx, body.GetTransform(), f);
+  for (const b2Fixture* fx = body.GetFixtureList(); fx; fx = fx->GetNext())
+    DrawFixture(*fx, body.GetTransform(), f);
   for (const b2JointEdge* e = body.GetJointList(); e; e = e->next) DrawJoint(*e->joint, body, f);
 }

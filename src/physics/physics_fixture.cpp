@@ -168,7 +168,7 @@ PhysicsShapeReady CPhysicsFixture::Prepare(const char* name) {
     case PhysicsShapeKind::kBox: {
       const auto* box = static_cast<const b2PolygonShape*>(shape_.get());
       return Physics_PolygonIsSolid(box->m_vertices, box->m_count) ? PhysicsShapeReady::kReady
-                                                                  : PhysicsShapeReady::kNoShape;
+                                                                   : PhysicsShapeReady::kNoShape;
     }
     case PhysicsShapeKind::kPolygon:
       if (pointCount < 3) {
@@ -187,7 +187,8 @@ PhysicsShapeReady CPhysicsFixture::Prepare(const char* name) {
         chain->CreateLoop(welded.data(), n);
       } else if (!chainClosed && n >= 2) {
         // Ghost ends continue the first and last edges straight on.
-        chain->CreateChain(welded.data(), n, 2.0f * welded[0] - welded[1], 2.0f * welded[n - 1] - welded[n - 2]);
+        chain->CreateChain(welded.data(), n, 2.0f * welded[0] - welded[1],
+                           2.0f * welded[n - 1] - welded[n - 2]);
       } else {
         return PhysicsShapeReady::kNoShape;
       }

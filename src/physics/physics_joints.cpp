@@ -153,13 +153,20 @@ float CPhysicsJoint::GetValue(int32_t kind, const CPhysicsWorld* playing) const 
   auto u = [this] { return static_cast<const b2PulleyJoint*>(joint); };
   auto f = [this] { return static_cast<const b2FrictionJoint*>(joint); };
   switch (kind) {
-    case 0: return Pixels(scale, joint->GetAnchorA().x);
-    case 1: return Pixels(scale, joint->GetAnchorA().y);
-    case 2: return Pixels(scale, joint->GetAnchorB().x);
-    case 3: return Pixels(scale, joint->GetAnchorB().y);
-    case 4: return joint->GetReactionForce(Step(*this)).x;
-    case 5: return joint->GetReactionForce(Step(*this)).y;
-    case 6: return joint->GetReactionTorque(Step(*this));
+    case 0:
+      return Pixels(scale, joint->GetAnchorA().x);
+    case 1:
+      return Pixels(scale, joint->GetAnchorA().y);
+    case 2:
+      return Pixels(scale, joint->GetAnchorB().x);
+    case 3:
+      return Pixels(scale, joint->GetAnchorB().y);
+    case 4:
+      return joint->GetReactionForce(Step(*this)).x;
+    case 5:
+      return joint->GetReactionForce(Step(*this)).y;
+    case 6:
+      return joint->GetReactionTorque(Step(*this));
     case 7:
       if (type == kJointRevolute) return r()->GetMotorSpeed();
       if (type == kJointPrismatic) return p()->GetMotorSpeed();
@@ -185,22 +192,34 @@ float CPhysicsJoint::GetValue(int32_t kind, const CPhysicsWorld* playing) const 
       if (type == kJointPrismatic) return p()->GetJointSpeed();
       if (type == kJointWheel) return w()->GetJointLinearSpeed();
       return 0;
-    case 13: return type == kJointPrismatic ? p()->GetMotorForce(Step(*this)) : 0;
-    case 14: return type == kJointPrismatic ? p()->GetMaxMotorForce() : 0;
+    case 13:
+      return type == kJointPrismatic ? p()->GetMotorForce(Step(*this)) : 0;
+    case 14:
+      return type == kJointPrismatic ? p()->GetMaxMotorForce() : 0;
     case 15:
       if (type == kJointDistance) return Pixels(scale, d()->GetLength());
       if (type == kJointPulley) return Pixels(scale, u()->GetLengthA());
       return 0;
-    case 16: return type == kJointPulley ? Pixels(scale, u()->GetLengthB()) : 0;
-    case 17: return HasSpring(type) ? dampingRatio : 0;
-    case 18: return HasSpring(type) ? frequency : 0;
-    case 19: return type == kJointRevolute ? Degrees(r()->GetLowerLimit()) : 0;
-    case 20: return type == kJointRevolute ? Degrees(r()->GetUpperLimit()) : 0;
-    case 21: return type == kJointRevolute && r()->IsLimitEnabled() ? 1 : 0;
-    case 22: return type == kJointRope ? Pixels(scale, d()->GetMaxLength()) : 0;
-    case 23: return type == kJointFriction ? f()->GetMaxTorque() : 0;
-    case 24: return type == kJointFriction ? f()->GetMaxForce() : 0;
-    default: return 0;
+    case 16:
+      return type == kJointPulley ? Pixels(scale, u()->GetLengthB()) : 0;
+    case 17:
+      return HasSpring(type) ? dampingRatio : 0;
+    case 18:
+      return HasSpring(type) ? frequency : 0;
+    case 19:
+      return type == kJointRevolute ? Degrees(r()->GetLowerLimit()) : 0;
+    case 20:
+      return type == kJointRevolute ? Degrees(r()->GetUpperLimit()) : 0;
+    case 21:
+      return type == kJointRevolute && r()->IsLimitEnabled() ? 1 : 0;
+    case 22:
+      return type == kJointRope ? Pixels(scale, d()->GetMaxLength()) : 0;
+    case 23:
+      return type == kJointFriction ? f()->GetMaxTorque() : 0;
+    case 24:
+      return type == kJointFriction ? f()->GetMaxForce() : 0;
+    default:
+      return 0;
   }
 }
 
@@ -261,6 +280,7 @@ void CPhysicsJoint::SetValue(int32_t kind, float value) {
     case 24:
       if (type == kJointFriction && FrictionLimitAccepted(value)) f()->SetMaxForce(value);
       return;
-    default: return;
+    default:
+      return;
   }
 }

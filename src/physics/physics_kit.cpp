@@ -20,7 +20,8 @@ float Cross(const b2Vec2& o, const b2Vec2& a, const b2Vec2& b) {
 
 // Twice the area of the convex hull (monotone chain).
 float HullArea(std::vector<b2Vec2> p) {
-  std::sort(p.begin(), p.end(), [](const b2Vec2& a, const b2Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::sort(p.begin(), p.end(),
+            [](const b2Vec2& a, const b2Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   std::vector<b2Vec2> hull(2 * p.size());
   size_t k = 0;
   for (size_t i = 0; i < p.size(); ++i) {
@@ -107,8 +108,8 @@ bool Physics_RefuseF(const char* format, ...) {
   return false;
 }
 
-std::vector<PhysicsShapeMass> Physics_BodyParts(const b2Body* body, const b2Fixture* skip, const b2Fixture* changed,
-                                                float density) {
+std::vector<PhysicsShapeMass> Physics_BodyParts(const b2Body* body, const b2Fixture* skip,
+                                                const b2Fixture* changed, float density) {
   std::vector<PhysicsShapeMass> parts;
   for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
     if (f != skip) parts.push_back({f->GetShape(), f == changed ? density : f->GetDensity()});
@@ -181,7 +182,8 @@ bool Physics_MassIsSound(const std::vector<PhysicsShapeMass>& parts, bool fixedR
   b2Vec2 centre(0, 0);
   for (const PhysicsShapeMass& part : parts) {
     if (part.density == 0) continue;
-    if (!Physics_ShapeIsSound(*part.shape) || !(part.density > 0) || !std::isfinite(part.density)) return false;
+    if (!Physics_ShapeIsSound(*part.shape) || !(part.density > 0) || !std::isfinite(part.density))
+      return false;
     b2MassData md;
     part.shape->ComputeMass(&md, part.density);
     mass += md.mass;

@@ -33,8 +33,9 @@ int32_t Physics_WeldChain(const b2Vec2* points, int32_t count, bool closed, b2Ve
 // overflow (squared distances, inertia, impulses) and the NaN that follows
 // reaches its assertions inside a step.
 constexpr float kPhysicsMaxMetres = 1e6f;  // positions, lengths, radii, offsets, anchors
-constexpr float kPhysicsMaxAmount = 1e9f;  // forces, torques, velocities, gravity, densities, damping, motors, springs
-constexpr float kPhysicsMaxScale = 1e3f;   // pixels to metres
+constexpr float kPhysicsMaxAmount =
+    1e9f;  // forces, torques, velocities, gravity, densities, damping, motors, springs
+constexpr float kPhysicsMaxScale = 1e3f;           // pixels to metres
 constexpr int32_t kPhysicsMaxUpdateSpeed = 10000;  // kit steps a second
 constexpr int32_t kPhysicsMaxIterations = 1000;
 // The range of a moving body's mass and of its inertia about the centre of

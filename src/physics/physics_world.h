@@ -41,7 +41,7 @@ constexpr int32_t kPhysicsCategoryCount = 32;
 struct CPhysicsObject {
   CPhysicsWorld* world = nullptr;  // the world that made the body
   b2Body* body = nullptr;
-  void* owner = nullptr;           // the caller's (the room keeps the instance here)
+  void* owner = nullptr;  // the caller's (the room keeps the instance here)
   float offsetX = 0, offsetY = 0;
   float prevX = 0, prevY = 0;
   int32_t category = -1;  // collision category slot, -1 none

@@ -5,17 +5,17 @@
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "core/errors/error.h"
-#include "core/values/conversions.h"
 #include "core/objects/object_base.h"
+#include "core/values/conversions.h"
+#include "rollback/rollback_game.h"
 #include "world/instance.h"
 #include "world/variables/global_variables.h"
-#include "rollback/rollback_game.h"
 
 namespace {
 
-#define ROLLBACK_BUILTIN(name) \
-  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, [[maybe_unused]] int argc, \
-            [[maybe_unused]] RValue* args)
+#define ROLLBACK_BUILTIN(name)                                                             \
+  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, \
+            [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 RollbackState& S() {
   return Rollback_State();
@@ -63,7 +63,8 @@ ROLLBACK_BUILTIN(F_RollbackUseLateJoin) {
 ROLLBACK_BUILTIN(F_RollbackChat) {
   if (MultiplayerBeforeAssigned())
     Error_Report(
-        "Could not call rollback_chat before fully connected to the game. Try waiting for the rollback_game_info "
+        "Could not call rollback_chat before fully connected to the game. Try waiting for the "
+        "rollback_game_info "
         "event.");
   if (argc > 0) (void)Arg_GetString(args, 0);
   if (argc > 1) (void)Arg_GetInt32(args, 1);
@@ -78,7 +79,8 @@ ROLLBACK_BUILTIN(F_RollbackUsePlayerPrefs) {
 }
 
 ROLLBACK_BUILTIN(F_RollbackSetPlayerPrefs) {
-  if (!S().usePlayerPrefs) Error_Report("rollback_use_player_prefs must be called before rollback_set_player_prefs.");
+  if (!S().usePlayerPrefs)
+    Error_Report("rollback_use_player_prefs must be called before rollback_set_player_prefs.");
   if (S().gameRunning) Error_Report("rollback_set_player_prefs has to be called before rollback_start_game.");
   RValue undefined;
   RValue_ConstructUndefined(&undefined);
@@ -92,7 +94,8 @@ ROLLBACK_BUILTIN(F_RollbackSetPlayerPrefs) {
 }
 
 ROLLBACK_BUILTIN(F_RollbackGetPlayerPrefs) {
-  if (!S().usePlayerPrefs) Error_Report("rollback_use_player_prefs must be called before rollback_get_player_prefs.");
+  if (!S().usePlayerPrefs)
+    Error_Report("rollback_use_player_prefs must be called before rollback_get_player_prefs.");
   const int32_t player = argc > 0 ? Arg_GetInt32(args, 0) : S().localPlayerId;
   if (MultiplayerBeforeAssigned() && player == S().localPlayerId && S().localPrefs.valid) {
     Rollback_DeserializePrefs(S().localPrefs, &result);
@@ -106,13 +109,15 @@ ROLLBACK_BUILTIN(F_RollbackDefinePlayer) {
   const int32_t object = argc > 0 ? Arg_GetInt32(args, 0) : -1;
   if (S().sessionCreated && object != S().playerObject)
     Error_Report("rollback_define_player must be called before rollback_create_game and rollback_join_game.");
-  if (argc > 1 && (args[1].kind & RVALUE_KIND_MASK) == VALUE_STRING) S().playerLayerName = Arg_GetString(args, 1);
+  if (argc > 1 && (args[1].kind & RVALUE_KIND_MASK) == VALUE_STRING)
+    S().playerLayerName = Arg_GetString(args, 1);
   S().playerObject = object;
 }
 
 ROLLBACK_BUILTIN(F_RollbackDefineInput) {
   BeforeCreation("rollback_define_input");
-  if (argc > 0 && (args[0].kind & RVALUE_KIND_MASK) == VALUE_OBJECT && args[0].obj) Rollback_DefineInput(args[0].obj);
+  if (argc > 0 && (args[0].kind & RVALUE_KIND_MASK) == VALUE_OBJECT && args[0].obj)
+    Rollback_DefineInput(args[0].obj);
 }
 
 ROLLBACK_BUILTIN(F_RollbackDefineMockInput) {
@@ -157,7 +162,8 @@ ROLLBACK_BUILTIN(F_RollbackGetInput) {
 }
 
 ROLLBACK_BUILTIN(F_RollbackGetInfo) {
-  if (!S().gameRunning) Error_Report("Do not read player info before the game has started. Call to rollback_get_info().");
+  if (!S().gameRunning)
+    Error_Report("Do not read player info before the game has started. Call to rollback_get_info().");
   Rollback_GetPlayerInfo(&result, PlayerOf(self, argc, args, "rollback_get_info"));
 }
 

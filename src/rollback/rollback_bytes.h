@@ -45,26 +45,55 @@ inline T Get(IBuffer* b, int32_t type) {
   RValue value;
   if (b->ReadValue(type, &value) != BUFFER_OK) return T{};
   if constexpr (sizeof(T) == 8 && !std::is_floating_point_v<T>) {
-    return static_cast<T>(value.Kind() == VALUE_INT64 ? value.i64 : static_cast<int64_t>(RValue_AsReal(&value)));
+    return static_cast<T>(value.Kind() == VALUE_INT64 ? value.i64
+                                                      : static_cast<int64_t>(RValue_AsReal(&value)));
   } else {
     return static_cast<T>(RValue_AsReal(&value));
   }
 }
 
-inline void PutU8(IBuffer* b, uint8_t v) { Put<uint8_t>(b, BUFFER_U8, v); }
-inline void PutS16(IBuffer* b, int16_t v) { Put<int16_t>(b, BUFFER_S16, v); }
-inline void PutS32(IBuffer* b, int32_t v) { Put<int32_t>(b, BUFFER_S32, v); }
-inline void PutU32(IBuffer* b, uint32_t v) { Put<uint32_t>(b, BUFFER_U32, v); }
-inline void PutF32(IBuffer* b, float v) { Put<float>(b, BUFFER_F32, v); }
-inline void PutF64(IBuffer* b, double v) { Put<double>(b, BUFFER_F64, v); }
-inline void PutU64(IBuffer* b, int64_t v) { Put<uint64_t>(b, BUFFER_U64, static_cast<uint64_t>(v)); }
-inline uint8_t GetU8(IBuffer* b) { return Get<uint8_t>(b, BUFFER_U8); }
-inline int16_t GetS16(IBuffer* b) { return Get<int16_t>(b, BUFFER_S16); }
-inline int32_t GetS32(IBuffer* b) { return Get<int32_t>(b, BUFFER_S32); }
-inline uint32_t GetU32(IBuffer* b) { return Get<uint32_t>(b, BUFFER_U32); }
-inline float GetF32(IBuffer* b) { return Get<float>(b, BUFFER_F32); }
-inline double GetF64(IBuffer* b) { return Get<double>(b, BUFFER_F64); }
-inline int64_t GetU64(IBuffer* b) { return static_cast<int64_t>(Get<uint64_t>(b, BUFFER_U64)); }
+inline void PutU8(IBuffer* b, uint8_t v) {
+  Put<uint8_t>(b, BUFFER_U8, v);
+}
+inline void PutS16(IBuffer* b, int16_t v) {
+  Put<int16_t>(b, BUFFER_S16, v);
+}
+inline void PutS32(IBuffer* b, int32_t v) {
+  Put<int32_t>(b, BUFFER_S32, v);
+}
+inline void PutU32(IBuffer* b, uint32_t v) {
+  Put<uint32_t>(b, BUFFER_U32, v);
+}
+inline void PutF32(IBuffer* b, float v) {
+  Put<float>(b, BUFFER_F32, v);
+}
+inline void PutF64(IBuffer* b, double v) {
+  Put<double>(b, BUFFER_F64, v);
+}
+inline void PutU64(IBuffer* b, int64_t v) {
+  Put<uint64_t>(b, BUFFER_U64, static_cast<uint64_t>(v));
+}
+inline uint8_t GetU8(IBuffer* b) {
+  return Get<uint8_t>(b, BUFFER_U8);
+}
+inline int16_t GetS16(IBuffer* b) {
+  return Get<int16_t>(b, BUFFER_S16);
+}
+inline int32_t GetS32(IBuffer* b) {
+  return Get<int32_t>(b, BUFFER_S32);
+}
+inline uint32_t GetU32(IBuffer* b) {
+  return Get<uint32_t>(b, BUFFER_U32);
+}
+inline float GetF32(IBuffer* b) {
+  return Get<float>(b, BUFFER_F32);
+}
+inline double GetF64(IBuffer* b) {
+  return Get<double>(b, BUFFER_F64);
+}
+inline int64_t GetU64(IBuffer* b) {
+  return static_cast<int64_t>(Get<uint64_t>(b, BUFFER_U64));
+}
 
 // The same numbers through one check for a whole run of them: a record's
 // fixed part goes straight to (or from) memory when all of it fits, and

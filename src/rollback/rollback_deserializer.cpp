@@ -14,12 +14,12 @@
 #include "core/objects/struct_pool.h"
 #include "core/values/counted_string.h"
 #include "ds/language/method_builtins.h"
-#include "world/instance.h"
-#include "world/instance_ids.h"
-#include "world/object.h"
 #include "rollback/rollback_bytes.h"
 #include "rollback/rollback_state.h"
 #include "sequence/anim_curve.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ int32_t RollbackDeserializer::NameId(const char* name, size_t length) {
   if (d >= names_.size()) StartList();
   std::vector<NameEntry>& list = names_[d];
   size_t& at = nameAt_[d];
-  if (at < list.size() && list[at].name.size() == length && std::memcmp(list[at].name.data(), name, length) == 0)
+  if (at < list.size() && list[at].name.size() == length &&
+      std::memcmp(list[at].name.data(), name, length) == 0)
     return list[at++].id;
   // Ids never change once given, so a remembered one stays right.
   const int32_t id = Code_Variable_FindAllocSlot(name);
@@ -106,7 +107,8 @@ void RollbackDeserializer::SetText(RValue* value, const char* text, size_t lengt
   constexpr size_t kTexts = 16;
   for (const RValue& t : texts_) {
     const CountedString* s = t.str;
-    if (static_cast<size_t>(s->ByteLength()) == length && s->text && std::memcmp(s->text, text, length) == 0) {
+    if (static_cast<size_t>(s->ByteLength()) == length && s->text &&
+        std::memcmp(s->text, text, length) == 0) {
       RValue_SetStringObject(value, t.str);
       return;
     }
@@ -137,8 +139,7 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
       value->real = GetF64(buffer);
       value->kind = word;
       return true;
-    case VALUE_STRING:
-    {
+    case VALUE_STRING: {
       const TextRead text(buffer);
       SetText(value, text.c_str(), text.length());
     }
@@ -191,7 +192,8 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
         const auto size = static_cast<int32_t>(instanceIds.size());
         if (index < 0 || index >= size) {
           Error_Report(
-              "Instance mapping is enabled but we tried to deserialise an out of range index. %d is not in [0, %d].",
+              "Instance mapping is enabled but we tried to deserialise an out of range index. %d is not in "
+              "[0, %d].",
               index, size);
           return true;
         }
@@ -207,8 +209,8 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
   }
 }
 
-bool RollbackDeserializer::ReadReferenceKind(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* slot,
-                                             int32_t objectKind) {
+bool RollbackDeserializer::ReadReferenceKind(IBuffer* buffer, CInstance* top, KKObjectBase* owner,
+                                             RValue* slot, int32_t objectKind) {
   const uint32_t marker = GetU8(buffer);
   const bool isArray = objectKind == OBJECT_KIND_ARRAY;
   switch (marker) {
@@ -217,8 +219,10 @@ bool RollbackDeserializer::ReadReferenceKind(IBuffer* buffer, CInstance* top, KK
       if (objectKind == OBJECT_KIND_METHOD) {
         const int32_t functionIndex = GetS32(buffer);
         RValue args[2];
-        if (owner) RValue_SetObject(&args[0], owner);
-        else RValue_ConstructUndefined(&args[0]);
+        if (owner)
+          RValue_SetObject(&args[0], owner);
+        else
+          RValue_ConstructUndefined(&args[0]);
         RValue_ConstructFromReal(&args[1], functionIndex);
         RValue made;
         F_Method_method(made, top, top, 2, args);
@@ -240,7 +244,8 @@ bool RollbackDeserializer::ReadReferenceKind(IBuffer* buffer, CInstance* top, KK
         return false;
       }
       if (!CreateObject(slot, objectKind, owner)) return true;
-      objects.Insert(id, isArray ? RollbackReadObject{slot->array, nullptr} : RollbackReadObject{nullptr, slot->obj});
+      objects.Insert(
+          id, isArray ? RollbackReadObject{slot->array, nullptr} : RollbackReadObject{nullptr, slot->obj});
       return false;
     }
     case REFERENCE_SEEN: {
@@ -375,7 +380,8 @@ bool RollbackDeserializer::ReadVariable(IBuffer* buffer, CInstance* top, KKObjec
     // KKObjectBase_AddValue, keeping the member it finds.
     member = object->IsExtensible() ? object->GetVarSlot(NameId(name.c_str(), name.length())) : nullptr;
     KKObjectBase* held = RValue_GetObject(&temporary);
-    KKObjectBase* heldArray = temporary.Kind() == VALUE_ARRAY && temporary.array ? temporary.array->thing : nullptr;
+    KKObjectBase* heldArray =
+        temporary.Kind() == VALUE_ARRAY && temporary.array ? temporary.array->thing : nullptr;
     if (member) {
       // The value moves into the member (the barriers below record what it
       // holds): no count taken here and dropped again with the temporary.
@@ -463,12 +469,14 @@ void ReadInstanceHead(In& in, CInstance* i, bool bindObject) {
   i->image_blend = u32();
   i->mask_index = s32();
   i->depth = f32();
-  for (float* f : {&i->x, &i->y, &i->xstart, &i->ystart, &i->xprevious, &i->yprevious, &i->direction, &i->speed,
-                   &i->friction, &i->gravity_direction, &i->gravity, &i->hspeed, &i->vspeed, &i->bbox_left,
-                   &i->bbox_right, &i->bbox_top, &i->bbox_bottom})
+  for (float* f : {&i->x, &i->y, &i->xstart, &i->ystart, &i->xprevious, &i->yprevious, &i->direction,
+                   &i->speed, &i->friction, &i->gravity_direction, &i->gravity, &i->hspeed, &i->vspeed,
+                   &i->bbox_left, &i->bbox_right, &i->bbox_top, &i->bbox_bottom})
     *f = f32();
-  if (s32() != 0) i->instanceFlags |= INSTANCE_PERSISTENT;
-  else i->instanceFlags &= ~INSTANCE_PERSISTENT;
+  if (s32() != 0)
+    i->instanceFlags |= INSTANCE_PERSISTENT;
+  else
+    i->instanceFlags &= ~INSTANCE_PERSISTENT;
   for (int32_t& alarm : i->alarm) alarm = s32();
   if (s32() != 0) {
     PathTimelineRecord* p = i->PathTimeline();

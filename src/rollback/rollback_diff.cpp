@@ -12,12 +12,12 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/objects/array.h"
-#include "core/values/conversions.h"
 #include "core/objects/method_value.h"
-#include "world/instance.h"
-#include "world/object.h"
+#include "core/values/conversions.h"
 #include "rollback/rollback_state.h"
 #include "sequence/anim_curve.h"
+#include "world/instance.h"
+#include "world/object.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ std::vector<std::pair<int32_t, RValue*>> SlotsInUse(MemberMap* map) {
 
 }  // namespace
 
-void RollbackStateDiff::CompareStrings(int32_t index, const char* object, const std::string& path, const char* a,
-                                       const char* b) {
+void RollbackStateDiff::CompareStrings(int32_t index, const char* object, const std::string& path,
+                                       const char* a, const char* b) {
   // A string without text compares as the empty text.
   a = a ? a : "";
   b = b ? b : "";
@@ -65,8 +65,8 @@ void RollbackStateDiff::CompareInts(int32_t index, const char* object, const std
   if (a != b) DebugConsole->Output("Instance %d (%s) diff in %s: %d %d\n", index, object, path.c_str(), a, b);
 }
 
-void RollbackStateDiff::CompareUnsigned(int32_t index, const char* object, const std::string& path, uint32_t a,
-                                        uint32_t b) {
+void RollbackStateDiff::CompareUnsigned(int32_t index, const char* object, const std::string& path,
+                                        uint32_t a, uint32_t b) {
   if (a != b) DebugConsole->Output("Instance %d (%s) diff in %s: %u %u\n", index, object, path.c_str(), a, b);
 }
 
@@ -84,11 +84,11 @@ void RollbackStateDiff::CompareWords(int32_t index, const char* object, const st
                          static_cast<unsigned long>(static_cast<uint32_t>(b)));
 }
 
-void RollbackStateDiff::CompareValues(int32_t index, const char* object, const std::string& path, const RValue* a,
-                                      const RValue* b) {
+void RollbackStateDiff::CompareValues(int32_t index, const char* object, const std::string& path,
+                                      const RValue* a, const RValue* b) {
   if (a->kind != b->kind) {
-    DebugConsole->Output("Instance %d (%s) diff in kind of rvalues of %s: %d %d\n", index, object, path.c_str(),
-                         static_cast<int32_t>(a->kind), static_cast<int32_t>(b->kind));
+    DebugConsole->Output("Instance %d (%s) diff in kind of rvalues of %s: %d %d\n", index, object,
+                         path.c_str(), static_cast<int32_t>(a->kind), static_cast<int32_t>(b->kind));
     // The payloads are compared by the orig's kind where that reads plain
     // bits; a text, array or object of the orig's would be looked for in
     // whatever the other value holds.
@@ -100,8 +100,8 @@ void RollbackStateDiff::CompareValues(int32_t index, const char* object, const s
   if (seenA && seenB) return;
   if (seenA || seenB) {
     DebugConsole->Output(
-        "Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n", index,
-        object, seenA ? 1u : 0u, seenB ? 1u : 0u);
+        "Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n",
+        index, object, seenA ? 1u : 0u, seenB ? 1u : 0u);
     return;
   }
   switch (a->Kind()) {
@@ -137,12 +137,12 @@ void RollbackStateDiff::CompareValues(int32_t index, const char* object, const s
   }
 }
 
-void RollbackStateDiff::CompareArrays(int32_t index, const char* object, const std::string& path, RValueArray* a,
-                                      RValueArray* b) {
+void RollbackStateDiff::CompareArrays(int32_t index, const char* object, const std::string& path,
+                                      RValueArray* a, RValueArray* b) {
   if (!a && !b) return;
   if (!a || !b) {
-    DebugConsole->Output("Instance %d (%s) diff in %s arrays: %d %d\n", index, object, path.c_str(), a ? 1 : 0,
-                         b ? 1 : 0);
+    DebugConsole->Output("Instance %d (%s) diff in %s arrays: %d %d\n", index, object, path.c_str(),
+                         a ? 1 : 0, b ? 1 : 0);
     return;
   }
   if (a->length != b->length) {
@@ -174,8 +174,8 @@ void RollbackStateDiff::CompareVariableMaps(int32_t index, const char* object, c
         k < slotsA.size() ? 1u : 0u, k < slotsB.size() ? 1u : 0u);
 }
 
-void RollbackStateDiff::CompareObjects(int32_t index, const char* object, const std::string& path, const RValue* a,
-                                       const RValue* b) {
+void RollbackStateDiff::CompareObjects(int32_t index, const char* object, const std::string& path,
+                                       const RValue* a, const RValue* b) {
   KKObjectBase* oa = a->obj;
   KKObjectBase* ob = b->obj;
   if (!oa && !ob) return;
@@ -217,10 +217,11 @@ void RollbackStateDiff::CompareObjects(int32_t index, const char* object, const 
   }
 }
 
-void RollbackStateDiff::CompareCurves(int32_t index, const char* object, const std::string& path, CAnimCurve* a,
-                                      CAnimCurve* b) {
+void RollbackStateDiff::CompareCurves(int32_t index, const char* object, const std::string& path,
+                                      CAnimCurve* a, CAnimCurve* b) {
   CompareStrings(index, object, path, a->Name(), b->Name());
-  const auto countA = static_cast<int32_t>(a->channels.size()), countB = static_cast<int32_t>(b->channels.size());
+  const auto countA = static_cast<int32_t>(a->channels.size()),
+             countB = static_cast<int32_t>(b->channels.size());
   CompareInts(index, object, path, countA, countB);
   CompareInts(index, object, path, a->fromDataFile, b->fromDataFile);
   if (countA != countB) return;
@@ -238,8 +239,8 @@ void RollbackStateDiff::CompareCurveChannels(int32_t index, const char* object, 
   CompareInts(index, object, path, countA, countB);
   if (countA != countB) return;
   for (int32_t k = 0; k < countA; ++k)
-    CompareCurvePoints(index, object, path + ".points[" + std::to_string(k) + "]", a->points[static_cast<size_t>(k)],
-                       b->points[static_cast<size_t>(k)]);
+    CompareCurvePoints(index, object, path + ".points[" + std::to_string(k) + "]",
+                       a->points[static_cast<size_t>(k)], b->points[static_cast<size_t>(k)]);
 }
 
 void RollbackStateDiff::CompareCurvePoints(int32_t index, const char* object, const std::string& path,
@@ -256,24 +257,32 @@ void RollbackStateDiff::CompareInstances(int32_t i, CInstance* a, CInstance* b) 
   CompareInts(i, o, "i_objectindex", a->object_index, b->object_index);
   CompareInts(i, o, "i_spriteindex", a->sprite_index, b->sprite_index);
   const std::pair<const char*, float CInstance::*> early[] = {
-      {"i_sequencePos", &CInstance::seqHeadPosition}, {"i_lastSequencePos", &CInstance::seqHeadPrevious},
+      {"i_sequencePos", &CInstance::seqHeadPosition},  {"i_lastSequencePos", &CInstance::seqHeadPrevious},
       {"i_sequenceDir", &CInstance::seqHeadDirection}, {"i_imageindex", &CInstance::image_index},
-      {"i_imagespeed", &CInstance::image_speed},      {"i_imagescalex", &CInstance::image_xscale},
-      {"i_imagescaley", &CInstance::image_yscale},    {"i_imageangle", &CInstance::image_angle},
+      {"i_imagespeed", &CInstance::image_speed},       {"i_imagescalex", &CInstance::image_xscale},
+      {"i_imagescaley", &CInstance::image_yscale},     {"i_imageangle", &CInstance::image_angle},
       {"i_imagealpha", &CInstance::image_alpha}};
   for (const auto& [label, field] : early) CompareFloats(i, o, label, a->*field, b->*field);
   CompareUnsigned(i, o, "i_imageblend", a->image_blend, b->image_blend);
   CompareInts(i, o, "i_maskindex", a->mask_index, b->mask_index);
-  const std::pair<const char*, float CInstance::*> late[] = {
-      {"i_depth", &CInstance::depth},          {"i_x", &CInstance::x},
-      {"i_y", &CInstance::y},                  {"i_xstart", &CInstance::xstart},
-      {"i_ystart", &CInstance::ystart},        {"i_xprevious", &CInstance::xprevious},
-      {"i_yprevious", &CInstance::yprevious},  {"i_direction", &CInstance::direction},
-      {"i_speed", &CInstance::speed},          {"i_friction", &CInstance::friction},
-      {"i_gravitydir", &CInstance::gravity_direction}, {"i_gravity", &CInstance::gravity},
-      {"i_hspeed", &CInstance::hspeed},        {"i_vspeed", &CInstance::vspeed},
-      {"i_bbox.left", &CInstance::bbox_left},  {"i_bbox.right", &CInstance::bbox_right},
-      {"i_bbox.top", &CInstance::bbox_top},    {"i_bbox.bottom", &CInstance::bbox_bottom}};
+  const std::pair<const char*, float CInstance::*> late[] = {{"i_depth", &CInstance::depth},
+                                                             {"i_x", &CInstance::x},
+                                                             {"i_y", &CInstance::y},
+                                                             {"i_xstart", &CInstance::xstart},
+                                                             {"i_ystart", &CInstance::ystart},
+                                                             {"i_xprevious", &CInstance::xprevious},
+                                                             {"i_yprevious", &CInstance::yprevious},
+                                                             {"i_direction", &CInstance::direction},
+                                                             {"i_speed", &CInstance::speed},
+                                                             {"i_friction", &CInstance::friction},
+                                                             {"i_gravitydir", &CInstance::gravity_direction},
+                                                             {"i_gravity", &CInstance::gravity},
+                                                             {"i_hspeed", &CInstance::hspeed},
+                                                             {"i_vspeed", &CInstance::vspeed},
+                                                             {"i_bbox.left", &CInstance::bbox_left},
+                                                             {"i_bbox.right", &CInstance::bbox_right},
+                                                             {"i_bbox.top", &CInstance::bbox_top},
+                                                             {"i_bbox.bottom", &CInstance::bbox_bottom}};
   for (const auto& [label, field] : late) CompareFloats(i, o, label, a->*field, b->*field);
   CompareInts(i, o, "persistent", (a->instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0,
               (b->instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
@@ -283,7 +292,8 @@ void RollbackStateDiff::CompareInstances(int32_t i, CInstance* a, CInstance* b) 
   if (pa && pb) {
     CompareInts(i, o, "pPath->i_pathindex", pa->path_index, pb->path_index);
     CompareFloats(i, o, "pPath->i_pathposition", pa->path_position, pb->path_position);
-    CompareFloats(i, o, "pPath->i_pathpositionprevious", pa->path_positionprevious, pb->path_positionprevious);
+    CompareFloats(i, o, "pPath->i_pathpositionprevious", pa->path_positionprevious,
+                  pb->path_positionprevious);
     CompareFloats(i, o, "pPath->i_pathspeed", pa->path_speed, pb->path_speed);
     CompareFloats(i, o, "pPath->i_pathscale", pa->path_scale, pb->path_scale);
     CompareFloats(i, o, "pPath->i_pathorientation", pa->path_orientation, pb->path_orientation);
@@ -308,7 +318,8 @@ void RollbackStateDiff::CompareInstances(int32_t i, CInstance* a, CInstance* b) 
   }
 }
 
-void RollbackStateDiff::Run(const uint8_t* orig, int32_t origSize, const uint8_t* rollback, int32_t rollbackSize) {
+void RollbackStateDiff::Run(const uint8_t* orig, int32_t origSize, const uint8_t* rollback,
+                            int32_t rollbackSize) {
   DebugConsole->Output("============= Diff =============\n");
   const int32_t common = origSize < rollbackSize ? origSize : rollbackSize;
   int32_t at = 0;
@@ -329,14 +340,15 @@ void RollbackStateDiff::Run(const uint8_t* orig, int32_t origSize, const uint8_t
   Buffer_GetS32(&a);
   Buffer_GetS32(&b);
   if (frameA != frameB)
-    DebugConsole->Output("Diff in current frame: base: %llu rollback: %llu\n", static_cast<unsigned long long>(frameA),
-                         static_cast<unsigned long long>(frameB));
+    DebugConsole->Output("Diff in current frame: base: %llu rollback: %llu\n",
+                         static_cast<unsigned long long>(frameA), static_cast<unsigned long long>(frameB));
   if (origSize != rollbackSize)
     DebugConsole->Output("Diff in state len: base: %d rollback: %d\n", origSize, rollbackSize);
 
   std::vector<CInstance*> instancesA, instancesB;
   // A damaged state: the report goes on with the instances read before it.
-  if (!RollbackState_TryReadDetached(&a, &instancesA)) DebugConsole->Output("Couldn't deserialize orig instances\n");
+  if (!RollbackState_TryReadDetached(&a, &instancesA))
+    DebugConsole->Output("Couldn't deserialize orig instances\n");
   if (!RollbackState_TryReadDetached(&b, &instancesB))
     DebugConsole->Output("Couldn't deserialize rollback instances\n");
   if (instancesA.size() != instancesB.size()) {

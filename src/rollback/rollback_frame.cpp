@@ -8,13 +8,13 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/values/conversions.h"
+#include "io/files/file_system.h"
+#include "rollback/rollback_game.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
-#include "world/variables/global_variables.h"
-#include "io/files/file_system.h"
-#include "rollback/rollback_game.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ void Call(F hook, const char* what, bool* said, A... args) {
   }
 }
 
-#define STAGE(name)                                             \
-  do {                                                          \
-    static bool said = false;                                   \
-    Call(Rollback_FrameStages().name, #name, &said);            \
+#define STAGE(name)                                  \
+  do {                                               \
+    static bool said = false;                        \
+    Call(Rollback_FrameStages().name, #name, &said); \
   } while (0)
 
 // The managed objects stay read-only while it lives.
@@ -167,7 +167,8 @@ void SimulateFrame() {
   }
   int32_t bytes = 0;
   const uint8_t* input = Rollback_PackLocalInput(&bytes);
-  if (s.session && s.session->AddLocalInput(s.localPlayerId, input, bytes) == SESSION_OK) Rollback_AdvanceFrame();
+  if (s.session && s.session->AddLocalInput(s.localPlayerId, input, bytes) == SESSION_OK)
+    Rollback_AdvanceFrame();
 }
 
 }  // namespace
@@ -212,7 +213,8 @@ void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args) {
   if (!frontend.empty()) s.frontendEnvironment = frontend;
   s.numPlayers = argc > 0 ? RValue_AsInt32(&args[0]) : 0;
   if (s.numPlayers < 1 || s.numPlayers > 4)
-    Error_Report("rollback_create_game, number of players set to %d but must be in the range 1 to 4.", s.numPlayers);
+    Error_Report("rollback_create_game, number of players set to %d but must be in the range 1 to 4.",
+                 s.numPlayers);
   if (argc < 2 || RValue_AsBool(&args[1]))
     s.sessionType = ROLLBACK_SYNC_TEST;
   else
@@ -327,14 +329,15 @@ bool Rollback_AdvanceFrame() {
   if (!s.session) return false;
   RollbackInputs& in = Rollback_Inputs();
   int32_t flags = 0;
-  if (s.session->SynchronizeInput(in.syncedInputs.data(), static_cast<int32_t>(in.syncedInputs.size()), &flags) !=
-      SESSION_OK)
+  if (s.session->SynchronizeInput(in.syncedInputs.data(), static_cast<int32_t>(in.syncedInputs.size()),
+                                  &flags) != SESSION_OK)
     return false;
   Rollback_CommitInputs();
   STAGE(update);
   if (s.resetRequested) return false;
   if (s.rerunRequested) {
-    DebugConsole->Output("sync_on_frame called from user, so rerun frame: %d.\n", static_cast<int32_t>(s.currentFrame));
+    DebugConsole->Output("sync_on_frame called from user, so rerun frame: %d.\n",
+                         static_cast<int32_t>(s.currentFrame));
     s.rerunRequested = false;
     Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
     return false;
@@ -347,7 +350,8 @@ bool Rollback_AdvanceFrame() {
       Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
       return false;
     }
-    DebugConsole->Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(s.currentFrame), room);
+    DebugConsole->Output("Success sync_on_frame: %ld, change room to %d.\n",
+                         static_cast<long>(s.currentFrame), room);
   }
   s.currentFrame += 1;
   Runner_Globals().frameNumber = s.currentFrame;

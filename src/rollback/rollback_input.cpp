@@ -14,10 +14,10 @@
 #include "core/objects/struct_pool.h"
 #include "core/values/conversions.h"
 #include "gfx/display/window.h"
-#include "world/rooms/view_mapping.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "rollback/rollback_game.h"
+#include "world/rooms/view_mapping.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ uint32_t LiveValue(int32_t code) {
       return static_cast<uint32_t>(static_cast<int32_t>((v + 1.0f) * 500.0f * 0.5f));
     }
     const int32_t button = Gamepad_MapButtonConstant(0, code);
-    if (IsTrigger(code)) return static_cast<uint32_t>(static_cast<int32_t>(pad->ButtonValue(button) * 250.0f));
+    if (IsTrigger(code))
+      return static_cast<uint32_t>(static_cast<int32_t>(pad->ButtonValue(button) * 250.0f));
     return pad->ButtonCheck(button) ? 1 : 0;
   }
   if (code == kRoomX || code == kRoomY) {
@@ -136,7 +137,8 @@ void ApplyMock(KKObjectBase* out, const InputDefinition& d) {
       if (IsTrigger(code))
         SetNumber(out, d.label, pad->ButtonValue(button));
       else
-        SetThree(out, d.label, pad->ButtonCheck(button), pad->ButtonPressed(button), pad->ButtonReleased(button));
+        SetThree(out, d.label, pad->ButtonCheck(button), pad->ButtonPressed(button),
+                 pad->ButtonReleased(button));
     }
   } else if (code >= kRoomX && code <= kWindowY) {
     int32_t x, y;
@@ -209,7 +211,8 @@ void Rollback_DefineInput(KKObjectBase* definition) {
       RValueArray* array = slot->array;
       for (int32_t k = 0; array && k < array->length; ++k) {
         if (!IsNumber(&array->items[k]))
-          Error_Report("Input definition with label %s is not a real value or array of reals.", label.c_str());
+          Error_Report("Input definition with label %s is not a real value or array of reals.",
+                       label.c_str());
         codes.push_back(static_cast<int32_t>(RValue_AsReal(&array->items[k])));
       }
     } else if (IsNumber(slot)) {
@@ -225,8 +228,8 @@ void Rollback_DefineInput(KKObjectBase* definition) {
       // cut off there, so it is refused here.
       if (total > kRollbackInputBits)
         Error_Report("Input definition needs %d bits, more than the %d allowed.", total, kRollbackInputBits);
-      DebugConsole->Output("Pushing '%s' with keycode '%d' to input definition, size %d bits.\n", label.c_str(),
-                           code, total);
+      DebugConsole->Output("Pushing '%s' with keycode '%d' to input definition, size %d bits.\n",
+                           label.c_str(), code, total);
       in.definitions.push_back(InputDefinition{label, code});
     }
   }
@@ -256,9 +259,9 @@ void Rollback_DefineMockInput(int32_t playerId, KKObjectBase* definition) {
 void Rollback_SetDefaultInputs() {
   RollbackInputs& in = Rollback_Inputs();
   if (!in.definitions.empty()) return;
-  static const InputDefinition kDefaults[] = {{"w", 87},     {"a", 65},  {"s", 83},    {"d", 68},
-                                              {"z", 90},     {"x", 88},  {"c", 67},    {"space", 32},
-                                              {"up", 38},    {"left", 37}, {"down", 40}, {"right", 39}};
+  static const InputDefinition kDefaults[] = {{"w", 87},  {"a", 65},    {"s", 83},    {"d", 68},
+                                              {"z", 90},  {"x", 88},    {"c", 67},    {"space", 32},
+                                              {"up", 38}, {"left", 37}, {"down", 40}, {"right", 39}};
   in.definitions.assign(std::begin(kDefaults), std::end(kDefaults));
   SortByCode(&in.definitions);
   in.inputBytes = (12 + 7) / 8;
@@ -318,7 +321,8 @@ void Rollback_CommitInputs() {
 
 void Rollback_GetInput(RValue* out, int32_t playerId, bool syncTest) {
   RollbackInputs& in = Rollback_Inputs();
-  if (playerId < 0 || playerId >= in.inputPlayers) Error_Report("Input player_id %d is out of range.", playerId);
+  if (playerId < 0 || playerId >= in.inputPlayers)
+    Error_Report("Input player_id %d is out of range.", playerId);
   KKObjectBase* result = Struct_New(out);
   GCRootGuard root(result);
   std::unordered_map<std::string, double> seen;
@@ -345,7 +349,8 @@ void Rollback_GetInput(RValue* out, int32_t playerId, bool syncTest) {
     }
     int32_t at = cursor;
     const bool cur = Rollback_ReadInputBits(current.data(), 1, &cursor) != 0;
-    const bool prev = previous.size() == current.size() && Rollback_ReadInputBits(previous.data(), 1, &at) != 0;
+    const bool prev =
+        previous.size() == current.size() && Rollback_ReadInputBits(previous.data(), 1, &at) != 0;
     SetMember(result, d.label, cur, &seen);
     SetMember(result, d.label + "_pressed", cur && !prev, &seen);
     SetMember(result, d.label + "_released", prev && !cur, &seen);

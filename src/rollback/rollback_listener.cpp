@@ -18,6 +18,11 @@
 #include "core/objects/struct_pool.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "io/buffers/buffer_files.h"
+#include "rollback/rollback_bytes.h"
+#include "rollback/rollback_diff.h"
+#include "rollback/rollback_game.h"
+#include "rollback/rollback_state.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
@@ -26,11 +31,6 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/variables/global_variables.h"
-#include "io/buffers/buffer_files.h"
-#include "rollback/rollback_bytes.h"
-#include "rollback/rollback_diff.h"
-#include "rollback/rollback_game.h"
-#include "rollback/rollback_state.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ void RemoveManagedInstances() {
   std::vector<CInstance*> managed;
   InstanceIterator it;
   InstanceIterator_Begin(&it, -3, nullptr, nullptr, false);
-  for (KKObjectBase* o = InstanceIterator_Current(&it); o; InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
+  for (KKObjectBase* o = InstanceIterator_Current(&it); o;
+       InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
     auto* instance = static_cast<CInstance*>(o);
     if (instance->instanceFlags & INSTANCE_MANAGED) managed.push_back(instance);
   }
@@ -83,7 +84,8 @@ void SetInt(KKObjectBase* o, const char* name, int32_t v) {
 void ResetImageIndices() {
   InstanceIterator it;
   InstanceIterator_Begin(&it, -3, nullptr, nullptr, false);
-  for (KKObjectBase* o = InstanceIterator_Current(&it); o; InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
+  for (KKObjectBase* o = InstanceIterator_Current(&it); o;
+       InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
     auto* instance = static_cast<CInstance*>(o);
     if (RollbackState_IsSaved(instance)) instance->image_index = 0;
   }
@@ -111,7 +113,8 @@ void OnDisconnected(int32_t player) {
   auto it = s.playerInstances.find(player);
   if (it != s.playerInstances.end()) {
     if (it->second != -1)
-      if (CInstance* instance = Instance_Find(it->second)) Instance_Destroy(instance, instance, -1, true, false);
+      if (CInstance* instance = Instance_Find(it->second))
+        Instance_Destroy(instance, instance, -1, true, false);
     s.playerInstances.erase(it);
   }
   Rollback_SetPlayerStatus(player, "DISCONNECTED");
@@ -141,7 +144,8 @@ void OnAssigned(const SessionEvent& e) {
   if (s.session) {
     s.session->SetFrameDelay(s.frameDelay);
     s.session->SetExtraNetworkLatency(s.extraLatency);
-    if (s.usePlayerPrefs && s.localPrefs.valid) s.session->SetLocalPrefs(s.localPrefs.data, s.localPrefs.size);
+    if (s.usePlayerPrefs && s.localPrefs.valid)
+      s.session->SetLocalPrefs(s.localPrefs.data, s.localPrefs.size);
   }
   Rollback_AllocInputBuffers(s.numPlayers);
 }
@@ -275,7 +279,8 @@ bool TQSessionListener::LoadGameState(const uint8_t* data, int32_t length, const
       if (Rollback_FrameStages().switchRoom)
         Rollback_FrameStages().switchRoom(room);
       else
-        DebugConsole->Output("Rollback: no room switch yet, the state of room %d loads into this room\n", room);
+        DebugConsole->Output("Rollback: no room switch yet, the state of room %d loads into this room\n",
+                             room);
     }
     RemoveManagedInstances();
   }
@@ -287,7 +292,8 @@ bool TQSessionListener::LoadGameState(const uint8_t* data, int32_t length, const
   return true;
 }
 
-bool TQSessionListener::CompressState(const uint8_t* data, int32_t length, uint8_t** out, int32_t* outLength) {
+bool TQSessionListener::CompressState(const uint8_t* data, int32_t length, uint8_t** out,
+                                      int32_t* outLength) {
   auto buffer = BlobBuffer(data, length);
   int32_t size = 0;
   uint8_t* packed = IBuffer_Compress(buffer.get(), 0, buffer->usedSize, &size);
@@ -301,7 +307,8 @@ bool TQSessionListener::CompressState(const uint8_t* data, int32_t length, uint8
   return true;
 }
 
-bool TQSessionListener::DecompressState(const uint8_t* data, int32_t length, uint8_t** out, int32_t* outLength) {
+bool TQSessionListener::DecompressState(const uint8_t* data, int32_t length, uint8_t** out,
+                                        int32_t* outLength) {
   auto buffer = BlobBuffer(data, length);
   int32_t size = 0;
   uint8_t* unpacked = IBuffer_Decompress(buffer.get(), &size);
@@ -327,7 +334,8 @@ bool TQSessionListener::LogGameState(const char*, const uint8_t* data, int32_t l
   return false;
 }
 
-bool TQSessionListener::DiffStates(const uint8_t* data1, int32_t length1, const uint8_t* data2, int32_t length2) {
+bool TQSessionListener::DiffStates(const uint8_t* data1, int32_t length1, const uint8_t* data2,
+                                   int32_t length2) {
   RollbackStateDiff diff;
   diff.Run(data1, length1, data2, length2);
   return true;
@@ -360,7 +368,8 @@ bool TQSessionListener::OnEvent(const SessionEvent& event) {
     case SESSION_SYNCHRONIZING: {
       const int32_t count = event.Int(1), total = event.Int(2);
       if (count == 1)
-        DebugConsole->Output("Synchronizing with player %d, progress: %d%%\n", player, total != 0 ? 100 / total : 0);
+        DebugConsole->Output("Synchronizing with player %d, progress: %d%%\n", player,
+                             total != 0 ? 100 / total : 0);
       SetInt(param, "player_id", player);
       SetInt(param, "count", count);
       SetInt(param, "total", total);
@@ -381,8 +390,8 @@ bool TQSessionListener::OnEvent(const SessionEvent& event) {
       OnTimeSync(player);
       return true;
     case SESSION_INTERRUPTED:
-      DebugConsole->Output("Connection to player %u interrupted, timeout: %d\n", static_cast<uint32_t>(player),
-                           event.Int(1));
+      DebugConsole->Output("Connection to player %u interrupted, timeout: %d\n",
+                           static_cast<uint32_t>(player), event.Int(1));
       Rollback_SetPlayerStatus(player, "INTERRUPTED");
       SetInt(param, "player_id", player);
       SetInt(param, "timeout", event.Int(1));

@@ -2,19 +2,18 @@
 // one into detached instances that belong to no room.
 #include <memory>
 
-#include "core/objects/var_hash_map.h"
-
 #include "core/buffers/value_buffer.h"
 #include "core/errors/error.h"
+#include "core/objects/var_hash_map.h"
+#include "rollback/rollback_state.h"
 #include "world/instance.h"
 #include "world/instance_lifecycle.h"
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
-#include "world/variables/global_variables.h"
-#include "rollback/rollback_state.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -73,12 +72,14 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   const int64_t frame = Runner_Globals().frameNumber;
   InstanceIterator it;
   InstanceIterator_Begin(&it, -3, nullptr, nullptr, false);
-  for (KKObjectBase* o = InstanceIterator_Current(&it); o; InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
+  for (KKObjectBase* o = InstanceIterator_Current(&it); o;
+       InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
     auto* instance = static_cast<CInstance*>(o);
     if (!(instance->instanceFlags & INSTANCE_MANAGED)) continue;
     if (CInstance** entry = live.FindValue(instance->id)) {
       *entry = instance;
-    } else if (!(instance->instanceFlags & INSTANCE_DESTROY_DEFERRED) || instance->deferredDestroyFrame > frame) {
+    } else if (!(instance->instanceFlags & INSTANCE_DESTROY_DEFERRED) ||
+               instance->deferredDestroyFrame > frame) {
       cleanUp.push_back(instance);
     }
   }

@@ -10,15 +10,15 @@
 #include "core/gc/gc_roots.h"
 #include "core/objects/struct_pool.h"
 #include "draw/sprites/sprite_table.h"
+#include "rollback/rollback_game.h"
+#include "rollback/rollback_ref_checker.h"
+#include "rollback/rollback_state.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
-#include "rollback/rollback_game.h"
-#include "rollback/rollback_ref_checker.h"
-#include "rollback/rollback_state.h"
 #include "world/rooms/room.h"
 
 namespace {
@@ -88,7 +88,8 @@ void Rollback_ScanManagedInstances() {
   std::vector<CInstance*> managed;
   InstanceIterator it;
   InstanceIterator_Begin(&it, -3, nullptr, nullptr, false);
-  for (KKObjectBase* o = InstanceIterator_Current(&it); o; InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
+  for (KKObjectBase* o = InstanceIterator_Current(&it); o;
+       InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
     auto* instance = static_cast<CInstance*>(o);
     if (RollbackState_IsSaved(instance)) managed.push_back(instance);
   }
@@ -110,7 +111,8 @@ CLayer* Rollback_PlayerLayer() {
 
 void Rollback_CreatePlayerObjects() {
   RollbackState& s = Rollback_State();
-  DebugConsole->Output("Creating %d player objects in room.\n", static_cast<int32_t>(s.playerInstances.size()));
+  DebugConsole->Output("Creating %d player objects in room.\n",
+                       static_cast<int32_t>(s.playerInstances.size()));
   CLayer* layer = Rollback_PlayerLayer();
   std::vector<int32_t> ids;
   for (const auto& entry : s.playerInstances) ids.push_back(entry.first);
@@ -171,7 +173,9 @@ bool Rollback_SerializePrefs(const RValue* value, PrefsRecord* out, int32_t* nee
 }
 
 void Rollback_DeserializePrefs(const PrefsRecord& record, RValue* out) {
-  const int32_t size = record.size < 0 ? 0 : record.size > kRollbackPrefsBytes ? kRollbackPrefsBytes : record.size;
+  const int32_t size = record.size < 0                     ? 0
+                       : record.size > kRollbackPrefsBytes ? kRollbackPrefsBytes
+                                                           : record.size;
   Buffer_Standard buffer(size > 0 ? size : 1, buffer_fixed, 1);
   std::memcpy(buffer.data, record.data, static_cast<size_t>(size));
   buffer.usedSize = size;

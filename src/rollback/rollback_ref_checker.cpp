@@ -53,8 +53,10 @@ void RollbackRefChecker::CheckValue(CInstance* instance, int32_t variableId, con
     case VALUE_REF:
       if (knownIds.count(value->i32)) return;
       DebugConsole->Output(
-          "Warning! Object referenced in variable '%s' does not exist in the current room. Likely caused by creating "
-          "the object in a different room. This reference will be replaced with 'undefined' in Rollback state.\n",
+          "Warning! Object referenced in variable '%s' does not exist in the current room. Likely caused by "
+          "creating "
+          "the object in a different room. This reference will be replaced with 'undefined' in Rollback "
+          "state.\n",
           VariableName(variableId));
       return;
     default:

@@ -1,9 +1,9 @@
 // Saving the instance section of a frame state.
 #include "core/buffers/value_buffer.h"
 #include "core/memory/memory_manager.h"
+#include "rollback/rollback_state.h"
 #include "world/instance.h"
 #include "world/object_lists.h"
-#include "rollback/rollback_state.h"
 
 bool RollbackState_IsSaved(const CInstance* instance) {
   const uint32_t flags = instance->instanceFlags;
@@ -14,7 +14,8 @@ bool RollbackState_Save(IBuffer* buffer, int32_t** ids, int32_t* idsSize, int32_
   std::vector<CInstance*> saved;
   InstanceIterator it;
   InstanceIterator_Begin(&it, -3, nullptr, nullptr, false);
-  for (KKObjectBase* o = InstanceIterator_Current(&it); o; InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
+  for (KKObjectBase* o = InstanceIterator_Current(&it); o;
+       InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
     auto* instance = static_cast<CInstance*>(o);
     if (RollbackState_IsSaved(instance)) saved.push_back(instance);
   }

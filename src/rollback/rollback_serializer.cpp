@@ -10,10 +10,10 @@
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "ds/language/method_builtins.h"
-#include "world/instance.h"
 #include "rollback/rollback_bytes.h"
 #include "rollback/rollback_state.h"
 #include "sequence/anim_curve.h"
+#include "world/instance.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances)
 }
 
 void RollbackSerializer::IndexInstances(const std::vector<CInstance*>& instances) {
-  for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
+  for (size_t i = 0; i < instances.size(); ++i)
+    instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
 }
 
 void RollbackSerializer::Reset(const std::vector<CInstance*>& instances) {
@@ -196,7 +197,8 @@ bool RollbackSerializer::WriteVariableList(IBuffer* buffer, CInstance* top, Memb
   return true;
 }
 
-bool RollbackSerializer::WriteVariables(IBuffer* buffer, CInstance* top, MemberMap* variables, int32_t* counter) {
+bool RollbackSerializer::WriteVariables(IBuffer* buffer, CInstance* top, MemberMap* variables,
+                                        int32_t* counter) {
   // Sorted by id, so equal states give equal bytes whatever the map's layout.
   const auto d = static_cast<size_t>(depth_);
   if (d >= scratch_.size()) scratch_.resize(d + 1);
@@ -222,8 +224,10 @@ bool RollbackSerializer::WriteVariables(IBuffer* buffer, CInstance* top, MemberM
       const char* text = Code_Variable_GetName(id);
       if (!text) text = "";
       const Name name{id, text, std::strlen(text)};
-      if (k < names.size()) names[k] = name;
-      else names.push_back(name);
+      if (k < names.size())
+        names[k] = name;
+      else
+        names.push_back(name);
     }
     PutText(buffer, names[k].text, names[k].length);
     if (!WriteValue(buffer, top, slot)) return false;
@@ -243,8 +247,8 @@ bool RollbackSerializer::WriteCurveChannel(IBuffer* buffer, CInstance* top, CAni
 }
 
 bool RollbackSerializer::WriteCurvePoint(IBuffer* buffer, CInstance*, CCurvePoint* point) {
-  for (float v : {point->posx, point->value, point->inHandleX, point->inHandleY, point->outHandleX,
-                  point->outHandleY})
+  for (float v :
+       {point->posx, point->value, point->inHandleX, point->inHandleY, point->outHandleX, point->outHandleY})
     PutF32(buffer, v);
   return true;
 }
@@ -277,7 +281,8 @@ void WriteInstanceHead(Out& out, const CInstance* i) {
   s32(p ? 1 : 0);
   if (p) {
     s32(p->path_index);
-    for (float v : {p->path_position, p->path_positionprevious, p->path_speed, p->path_scale, p->path_orientation})
+    for (float v :
+         {p->path_position, p->path_positionprevious, p->path_speed, p->path_scale, p->path_orientation})
       f32(v);
     s32(p->path_endaction);
     f32(p->pathXOrigin);

@@ -25,7 +25,6 @@ class CAnimCurve;
 class CAnimCurveChannel;
 class CCurvePoint;
 
-
 enum ReferenceKind : uint8_t {
   REFERENCE_NEW = 0,       // int32 id, then the content
   REFERENCE_SEEN = 1,      // int32 id of an earlier appearance
@@ -121,7 +120,8 @@ class RollbackDeserializer {
   bool ReadInstance(IBuffer* buffer, CInstance* instance, bool bindObject);
   bool ReadValue(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* value);
   bool ReadObject(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* slot);
-  bool ReadReferenceKind(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* slot, int32_t objectKind);
+  bool ReadReferenceKind(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* slot,
+                         int32_t objectKind);
   // False (the slot null) when the kind is not one the reader makes.
   bool CreateObject(RValue* slot, int32_t objectKind, KKObjectBase* owner);
   bool ReadVariable(IBuffer* buffer, CInstance* top, KKObjectBase* object);

@@ -99,7 +99,8 @@ bool CAnimCurveChannel::SampleCountAllowed(int64_t perSegment) const {
   const int64_t segments = static_cast<int64_t>(points.size()) - 1;
   if (segments <= 0 || perSegment <= 0 || segments * perSegment + 1 <= kAnimCurveMaxSamples) return true;
   DebugConsole->Output("Animation curve channel asks for %lld samples, more than %lld: none are built\n",
-                       static_cast<long long>(segments * perSegment + 1), static_cast<long long>(kAnimCurveMaxSamples));
+                       static_cast<long long>(segments * perSegment + 1),
+                       static_cast<long long>(kAnimCurveMaxSamples));
   return false;
 }
 
@@ -180,7 +181,8 @@ void CAnimCurveChannel::BuildBezier() {
     for (int64_t j = 0; j < steps; ++j) {
       const float t = static_cast<float>(j) * h, u = 1.0f - t;
       const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-      samples.push_back({w0 * c0.x + w1 * c1.x + w2 * c2.x + w3 * c3.x, w0 * c0.y + w1 * c1.y + w2 * c2.y + w3 * c3.y});
+      samples.push_back(
+          {w0 * c0.x + w1 * c1.x + w2 * c2.x + w3 * c3.x, w0 * c0.y + w1 * c1.y + w2 * c2.y + w3 * c3.y});
     }
   }
   samples.push_back({points[n - 1]->posx, points[n - 1]->value});

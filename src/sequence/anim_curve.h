@@ -98,8 +98,8 @@ class CAnimCurve : public CSequenceBaseClass {
   // Appends the samples of one channel to the track's cache row, x spread
   // over span frames from start and y times scale (samples rebuilt first
   // when stale).
-  void AddToCacheRow(CSequenceParameterTrack* track, int32_t curveChannel, int32_t row, float start, float span,
-                     float scale);
+  void AddToCacheRow(CSequenceParameterTrack* track, int32_t curveChannel, int32_t row, float start,
+                     float span, float scale);
 
   int32_t id = -1;  // its slot in the table; -1 until placed there
   std::optional<std::string> name;

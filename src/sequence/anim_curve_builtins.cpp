@@ -93,7 +93,8 @@ void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int argc, RVa
   if (IsStruct(args[0])) {
     curve = StructOfKind<CAnimCurve>(args[0], OBJECT_KIND_ANIMCURVE);
     if (!curve) {
-      Error_Report("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
+      Error_Report(
+          "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
       return;
     }
   } else {

@@ -72,7 +72,8 @@ bool AnimCurve_ReadChannelRecord(std::span<const uint8_t> image, size_t at, Chan
   const int32_t points = r.I32(at + 12);
   if (!Fits(r, at + 16, points, kPointBytes)) return Fail(error, "has a point count that runs past the file");
   out->points.resize(static_cast<size_t>(points) * 6);
-  if (points > 0) std::memcpy(out->points.data(), image.data() + at + 16, static_cast<size_t>(points) * kPointBytes);
+  if (points > 0)
+    std::memcpy(out->points.data(), image.data() + at + 16, static_cast<size_t>(points) * kPointBytes);
   *end = at + 16 + static_cast<size_t>(points) * kPointBytes;
   return true;
 }

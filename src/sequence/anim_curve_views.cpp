@@ -128,7 +128,7 @@ RValue& SetPoints(CInstance* self, CInstance*, RValue& result, int argc, RValue*
 // ---- Numbers ----
 
 // "type" and "iterations": the cache is emptied, to be rebuilt.
-template <int32_t CAnimCurveChannel::* Field>
+template <int32_t CAnimCurveChannel::*Field>
 RValue& SetChannelNumber(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
   if (IndexGiven(SetterIndex(argc, args))) return result;
   CAnimCurveChannel* channel = Self<CAnimCurveChannel>(self);

@@ -67,7 +67,8 @@ int32_t CKeyFrameStore::GetKeyframeIndexAt(float head, float sequenceLength) con
   if (Holds(*this, mid, head)) return mid;
   // A head standing on the sequence's end still finds a last keyframe that
   // ends exactly there.
-  if (mid == n - 1 && head == sequenceLength && KeyOf(*this, mid) + SpanOf(*this, mid) == sequenceLength) return mid;
+  if (mid == n - 1 && head == sequenceLength && KeyOf(*this, mid) + SpanOf(*this, mid) == sequenceLength)
+    return mid;
   return -1;
 }
 
@@ -113,9 +114,9 @@ bool CKeyFrameStore::GetKeyframeIndexRange(float a, float b, int32_t* start, int
   return true;
 }
 
-bool CKeyFrameStore::GetKeyframeIndexRanges(int32_t loopMode, float rate, float sequenceLength, float from, float to,
-                                            float direction, int32_t starts[2], int32_t ends[2], bool includeEnd,
-                                            bool wrapped) const {
+bool CKeyFrameStore::GetKeyframeIndexRanges(int32_t loopMode, float rate, float sequenceLength, float from,
+                                            float to, float direction, int32_t starts[2], int32_t ends[2],
+                                            bool includeEnd, bool wrapped) const {
   starts[0] = starts[1] = ends[0] = ends[1] = -1;
   const float L = sequenceLength;
   bool any = false;

@@ -82,9 +82,11 @@ RValue& SetKeyText(CInstance* self, CInstance*, RValue& result, int argc, RValue
 }
 
 // The channel the key says it is in; the keyframe's map is not re-filed.
-#define KK_CHANNEL \
-  { "channel", GetNumber<CTrackKeyBase, int32_t, &CTrackKeyBase::channel>, \
-    SetInt<CTrackKeyBase, &CTrackKeyBase::channel> }
+#define KK_CHANNEL                                                         \
+  {                                                                        \
+    "channel", GetNumber<CTrackKeyBase, int32_t, &CTrackKeyBase::channel>, \
+        SetInt<CTrackKeyBase, &CTrackKeyBase::channel>                     \
+  }
 #define KK_INT_FIELD(name, K, field) \
   { name, GetNumber<K, int32_t, &K::field>, SetInt<K, &K::field> }
 
@@ -161,7 +163,8 @@ RValue& GetEvents(CInstance* self, CInstance*, RValue& result, int argc, RValue*
   }
   RValue_Release(&result);
   RValueArray* a = RValue_NewArray(&result, n);
-  for (int32_t i = 0; a && i < n && i < a->length; ++i) ReturnText(a->items[i], events[static_cast<size_t>(i)]);
+  for (int32_t i = 0; a && i < n && i < a->length; ++i)
+    ReturnText(a->items[i], events[static_cast<size_t>(i)]);
   return result;
 }
 
@@ -210,7 +213,8 @@ RValue& SetRealValue(CInstance* self, CInstance*, RValue& result, int argc, RVal
 }
 
 double ColourByte(int32_t colour, int shift) {
-  return static_cast<double>(static_cast<float>(static_cast<double>((static_cast<uint32_t>(colour) >> shift) & 0xFFu) / 255.0));
+  return static_cast<double>(
+      static_cast<float>(static_cast<double>((static_cast<uint32_t>(colour) >> shift) & 0xFFu) / 255.0));
 }
 
 RValue& GetColour(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -252,8 +256,9 @@ RValue& SetColour(CInstance* self, CInstance*, RValue& result, int argc, RValue*
 RValue& GetCurve(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
   if (IndexGiven(GetterIndex(argc, args))) return result;
   const auto* k = Self<CCurveKey>(self);
-  CAnimCurve* curve = k->hasEmbeddedCurve && k->embeddedCurve ? k->embeddedCurve
-                                                              : CAnimCurveManager::Get().GetCurveFromID(k->curve);
+  CAnimCurve* curve = k->hasEmbeddedCurve && k->embeddedCurve
+                          ? k->embeddedCurve
+                          : CAnimCurveManager::Get().GetCurveFromID(k->curve);
   ReturnObject(result, curve);
   return result;
 }
@@ -298,25 +303,29 @@ struct KeyView {
 };
 
 const KKObjectBase::PropertyEntry kPlainKey[] = {KK_CHANNEL};
-const KKObjectBase::PropertyEntry kGraphicKey[] = {KK_CHANNEL, KK_INT_FIELD("spriteIndex", CGraphicTrackKey, spriteIndex)};
-const KKObjectBase::PropertyEntry kInstanceKey[] = {KK_CHANNEL,
-                                                    KK_INT_FIELD("objectIndex", CInstanceTrackKey, objectIndex)};
+const KKObjectBase::PropertyEntry kGraphicKey[] = {
+    KK_CHANNEL, KK_INT_FIELD("spriteIndex", CGraphicTrackKey, spriteIndex)};
+const KKObjectBase::PropertyEntry kInstanceKey[] = {
+    KK_CHANNEL, KK_INT_FIELD("objectIndex", CInstanceTrackKey, objectIndex)};
 const KKObjectBase::PropertyEntry kParticleKey[] = {
     KK_CHANNEL, KK_INT_FIELD("particleSystemIndex", CParticleTrackKey, particleSystemIndex)};
-const KKObjectBase::PropertyEntry kSpriteFramesKey[] = {KK_CHANNEL,
-                                                        KK_INT_FIELD("imageIndex", CSpriteFramesTrackKey, imageIndex)};
-const KKObjectBase::PropertyEntry kAudioKey[] = {
-    KK_CHANNEL, KK_INT_FIELD("soundIndex", CAudioTrackKey, soundIndex),
-    KK_INT_FIELD("emitterIndex", CAudioTrackKey, emitterIndex),
-    KK_INT_FIELD("playbackMode", CAudioTrackKey, playbackMode)};
+const KKObjectBase::PropertyEntry kSpriteFramesKey[] = {
+    KK_CHANNEL, KK_INT_FIELD("imageIndex", CSpriteFramesTrackKey, imageIndex)};
+const KKObjectBase::PropertyEntry kAudioKey[] = {KK_CHANNEL,
+                                                 KK_INT_FIELD("soundIndex", CAudioTrackKey, soundIndex),
+                                                 KK_INT_FIELD("emitterIndex", CAudioTrackKey, emitterIndex),
+                                                 KK_INT_FIELD("playbackMode", CAudioTrackKey, playbackMode)};
 const KKObjectBase::PropertyEntry kBoolKey[] = {
-    KK_CHANNEL, {"value", GetBool<CBoolTrackKey, &CBoolTrackKey::value>, SetBool<CBoolTrackKey, &CBoolTrackKey::value>}};
+    KK_CHANNEL,
+    {"value", GetBool<CBoolTrackKey, &CBoolTrackKey::value>, SetBool<CBoolTrackKey, &CBoolTrackKey::value>}};
 const KKObjectBase::PropertyEntry kStringKey[] = {
     KK_CHANNEL,
-    {"value", GetKeyText<CStringTrackKey, &CStringTrackKey::value>, SetKeyText<CStringTrackKey, &CStringTrackKey::value>}};
+    {"value", GetKeyText<CStringTrackKey, &CStringTrackKey::value>,
+     SetKeyText<CStringTrackKey, &CStringTrackKey::value>}};
 const KKObjectBase::PropertyEntry kTextKey[] = {
     KK_CHANNEL,
-    {"text", GetKeyText<CTextTrackKey, &CTextTrackKey::text>, SetKeyText<CTextTrackKey, &CTextTrackKey::text>},
+    {"text", GetKeyText<CTextTrackKey, &CTextTrackKey::text>,
+     SetKeyText<CTextTrackKey, &CTextTrackKey::text>},
     {"wrap", GetBool<CTextTrackKey, &CTextTrackKey::wrap>, SetBool<CTextTrackKey, &CTextTrackKey::wrap>},
     {"alignmentV", GetAlignmentV, SetAlignmentV},
     {"alignmentH", GetAlignmentH, SetAlignmentH},
@@ -324,13 +333,18 @@ const KKObjectBase::PropertyEntry kTextKey[] = {
 const KKObjectBase::PropertyEntry kSequenceKey[] = {KK_CHANNEL, {"sequence", GetKeySequence, SetKeySequence}};
 const KKObjectBase::PropertyEntry kMessageKey[] = {KK_CHANNEL, {"events", GetEvents, SetEvents}};
 const KKObjectBase::PropertyEntry kRealKey[] = {
-    KK_CHANNEL, {"value", GetNumber<CRealTrackKey, float, &CRealTrackKey::value>, SetRealValue}, {"curve", GetCurve, SetCurve}};
-const KKObjectBase::PropertyEntry kColourKey[] = {
-    KK_CHANNEL, {"color", GetColour, SetColour}, {"colour", GetColour, SetColour}, {"curve", GetCurve, SetCurve}};
+    KK_CHANNEL,
+    {"value", GetNumber<CRealTrackKey, float, &CRealTrackKey::value>, SetRealValue},
+    {"curve", GetCurve, SetCurve}};
+const KKObjectBase::PropertyEntry kColourKey[] = {KK_CHANNEL,
+                                                  {"color", GetColour, SetColour},
+                                                  {"colour", GetColour, SetColour},
+                                                  {"curve", GetCurve, SetCurve}};
 #undef KK_CHANNEL
 #undef KK_INT_FIELD
 
-#define KK_VIEW(cls, name, table) {cls, name, name "Prototype", table, CountOf(table), nullptr}
+#define KK_VIEW(cls, name, table) \
+  { cls, name, name "Prototype", table, CountOf(table), nullptr }
 
 // The plain view (first) serves the moment key and any class not listed.
 KeyView g_keyViews[] = {

@@ -6,10 +6,10 @@
 #include "core/code/builtin_args.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "world/rooms/layer_args.h"
-#include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"
+#include "world/rooms/layer_args.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 
@@ -76,12 +76,14 @@ void F_GetLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
   RValue_AssignReal(&result, -1);
   if (!Layer_CheckCount(argc, 1, "layer_sequence_get_length")) return;
   CSequenceInstance* i = InstanceArg(args);
-  if (CSequence* s = i ? Manager().GetSequenceFromID(i->sequenceIndex) : nullptr) RValue_AssignReal(&result, s->length);
+  if (CSequence* s = i ? Manager().GetSequenceFromID(i->sequenceIndex) : nullptr)
+    RValue_AssignReal(&result, s->length);
 }
 
 void F_GetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
-  if (!Layer_CheckCountText(argc, 1, "layer_sequence_get_instance() - requires a sequence element id")) return;
+  if (!Layer_CheckCountText(argc, 1, "layer_sequence_get_instance() - requires a sequence element id"))
+    return;
   if (CSequenceInstance* i = InstanceArg(args)) RValue_SetObject(&result, i);
 }
 
@@ -89,7 +91,8 @@ void F_GetSequence(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   RValue_AssignReal(&result, -1);
   if (!Layer_CheckCount(argc, 1, "layer_sequence_get_sequence")) return;
   CSequenceInstance* i = InstanceArg(args);
-  if (CSequence* s = i ? Manager().GetSequenceFromID(i->sequenceIndex) : nullptr) RValue_SetObject(&result, s);
+  if (CSequence* s = i ? Manager().GetSequenceFromID(i->sequenceIndex) : nullptr)
+    RValue_SetObject(&result, s);
 }
 
 // Clamped into [0, length]; a change flag only when the head moves.
@@ -101,7 +104,8 @@ void F_HeadPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (!i) return;
   float p = Arg_GetFloat(args, 1);
   if (!(p > 0)) p = 0;
-  if (const CSequence* s = Manager().GetSequenceFromID(i->sequenceIndex); s && !(p < s->length)) p = s->length;
+  if (const CSequence* s = Manager().GetSequenceFromID(i->sequenceIndex); s && !(p < s->length))
+    p = s->length;
   if (i->headPosition == p && i->lastHeadPosition == p) return;
   i->headPosition = i->lastHeadPosition = p;
   e->changeFlags |= kSequenceChangedHead;
@@ -182,7 +186,8 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, 0);
   if (!Layer_CheckCount(argc, 2, "layer_sequence_exists")) return;
   const CLayer* layer = Layer_FindArg(Layer_GetTargetRoom(), args, 0);
-  if (layer) RValue_AssignReal(&result, Layer_HoldsElement(layer, Arg_GetInt32(args, 1), kElementSequence) ? 1 : 0);
+  if (layer)
+    RValue_AssignReal(&result, Layer_HoldsElement(layer, Arg_GetInt32(args, 1), kElementSequence) ? 1 : 0);
 }
 
 // Whether the target room has an element playing the sequence asset.

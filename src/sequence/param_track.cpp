@@ -23,11 +23,20 @@ float ColourChannel(int32_t colour, int32_t c) {
   const uint32_t w = static_cast<uint32_t>(colour);
   uint32_t byte = 0;
   switch (c) {
-    case 0: byte = w >> 24; break;
-    case 1: byte = w & 0xFF; break;
-    case 2: byte = (w >> 8) & 0xFF; break;
-    case 3: byte = (w >> 16) & 0xFF; break;
-    default: break;
+    case 0:
+      byte = w >> 24;
+      break;
+    case 1:
+      byte = w & 0xFF;
+      break;
+    case 2:
+      byte = (w >> 8) & 0xFF;
+      break;
+    case 3:
+      byte = (w >> 16) & 0xFF;
+      break;
+    default:
+      break;
   }
   return static_cast<float>(byte / 255.0);
 }
@@ -122,7 +131,8 @@ void CSequenceParameterTrack::BuildCacheRow(int32_t c, float L) {
     const int32_t count = static_cast<int32_t>(curve->channels.size());
     const int32_t curveChannel = c < count ? c : count - 1;
     if (curveChannel < 0) continue;
-    curve->AddToCacheRow(this, curveChannel, c, K->key, static_cast<float>(span), colour ? 1.0f / 255.0f : 1.0f);
+    curve->AddToCacheRow(this, curveChannel, c, K->key, static_cast<float>(span),
+                         colour ? 1.0f / 255.0f : 1.0f);
   }
 }
 
@@ -215,7 +225,8 @@ bool CSequenceParameterTrack::IntegrateChannel(int32_t c, float a, float b, floa
         if (interpolation == 0) {
           sum += w * p.value;
         } else {
-          const double slope = (static_cast<double>(q.value) - p.value) / (static_cast<double>(q.position) - p.position);
+          const double slope =
+              (static_cast<double>(q.value) - p.value) / (static_cast<double>(q.position) - p.position);
           const double start = p.value + slope * (s - p.position);
           sum += start * w + slope * w * w / 2;
         }

@@ -31,13 +31,20 @@ struct KindRow {
   bool keys;
 };
 const KindRow kKinds[] = {
-    {TRACK_GRAPHIC, "GraphicTrack", true},        {TRACK_AUDIO, "AudioTrack", true},
-    {TRACK_REAL, "RealTrack", true},              {TRACK_COLOUR, "ColourTrack", true},
-    {TRACK_BOOL, "BoolTrack", true},              {TRACK_STRING, "StringTrack", true},
-    {TRACK_SEQUENCE, "SequenceTrack", true},      {TRACK_CLIPMASK, "ClipMaskTrack", false},
-    {TRACK_CLIPMASK_MASK, "ClipMask_Mask", false}, {TRACK_CLIPMASK_SUBJECT, "ClipMask_Subject", false},
-    {TRACK_GROUP, "GroupTrack", false},           {TRACK_SPRITE_FRAMES, "SpriteFramesTrack", true},
-    {TRACK_INSTANCE, "InstanceTrack", true},      {TRACK_TEXT, "TextTrack", true},
+    {TRACK_GRAPHIC, "GraphicTrack", true},
+    {TRACK_AUDIO, "AudioTrack", true},
+    {TRACK_REAL, "RealTrack", true},
+    {TRACK_COLOUR, "ColourTrack", true},
+    {TRACK_BOOL, "BoolTrack", true},
+    {TRACK_STRING, "StringTrack", true},
+    {TRACK_SEQUENCE, "SequenceTrack", true},
+    {TRACK_CLIPMASK, "ClipMaskTrack", false},
+    {TRACK_CLIPMASK_MASK, "ClipMask_Mask", false},
+    {TRACK_CLIPMASK_SUBJECT, "ClipMask_Subject", false},
+    {TRACK_GROUP, "GroupTrack", false},
+    {TRACK_SPRITE_FRAMES, "SpriteFramesTrack", true},
+    {TRACK_INSTANCE, "InstanceTrack", true},
+    {TRACK_TEXT, "TextTrack", true},
     {TRACK_PARTICLE, "ParticleTrack", true},
 };
 const KindRow* FindKind(int32_t type) {
@@ -49,7 +56,8 @@ const KindRow* FindKind(int32_t type) {
 // The lowest free slot (the table doubles when full, 0 becoming 1).
 template <class T>
 int32_t TakeSlot(std::vector<T*>& slots, int32_t& count, T* object) {
-  if (count == static_cast<int32_t>(slots.size())) slots.resize(slots.empty() ? 1 : slots.size() * 2, nullptr);
+  if (count == static_cast<int32_t>(slots.size()))
+    slots.resize(slots.empty() ? 1 : slots.size() * 2, nullptr);
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i]) {
       slots[i] = object;
@@ -115,20 +123,34 @@ void CCurveKey::SetEmbeddedCurve(CAnimCurve* c) {
 
 CTrackKeyBase* TrackKey_Create(int32_t keyClass) {
   switch (keyClass) {
-    case TRACK_GRAPHIC: return new CGraphicTrackKey();
-    case TRACK_AUDIO: return new CAudioTrackKey();
-    case TRACK_REAL: return new CRealTrackKey();
-    case TRACK_COLOUR: return new CColorTrackKey();
-    case TRACK_BOOL: return new CBoolTrackKey();
-    case TRACK_STRING: return new CStringTrackKey();
-    case TRACK_SEQUENCE: return new CSequenceTrackKey();
-    case TRACK_SPRITE_FRAMES: return new CSpriteFramesTrackKey();
-    case TRACK_INSTANCE: return new CInstanceTrackKey();
-    case KEY_MESSAGE_EVENT: return new CMessageEventKey();
-    case KEY_MOMENT: return new CMomentEventKey();
-    case TRACK_TEXT: return new CTextTrackKey();
-    case TRACK_PARTICLE: return new CParticleTrackKey();
-    default: return nullptr;
+    case TRACK_GRAPHIC:
+      return new CGraphicTrackKey();
+    case TRACK_AUDIO:
+      return new CAudioTrackKey();
+    case TRACK_REAL:
+      return new CRealTrackKey();
+    case TRACK_COLOUR:
+      return new CColorTrackKey();
+    case TRACK_BOOL:
+      return new CBoolTrackKey();
+    case TRACK_STRING:
+      return new CStringTrackKey();
+    case TRACK_SEQUENCE:
+      return new CSequenceTrackKey();
+    case TRACK_SPRITE_FRAMES:
+      return new CSpriteFramesTrackKey();
+    case TRACK_INSTANCE:
+      return new CInstanceTrackKey();
+    case KEY_MESSAGE_EVENT:
+      return new CMessageEventKey();
+    case KEY_MOMENT:
+      return new CMomentEventKey();
+    case TRACK_TEXT:
+      return new CTextTrackKey();
+    case TRACK_PARTICLE:
+      return new CParticleTrackKey();
+    default:
+      return nullptr;
   }
 }
 
@@ -195,7 +217,8 @@ Keyframe* CKeyFrameStore::At(int32_t i) const {
   return f->keyClass == keyClass ? f : nullptr;
 }
 
-bool CKeyFrameStore::AddKeyframe(float key, float length, bool stretch, bool disabled, KeyChannelMap& channels) {
+bool CKeyFrameStore::AddKeyframe(float key, float length, bool stretch, bool disabled,
+                                 KeyChannelMap& channels) {
   size_t at = keyframes.size();
   for (size_t i = 0; i < keyframes.size(); ++i) {
     const Keyframe* f = At(static_cast<int32_t>(i));
@@ -304,14 +327,29 @@ void CSequenceBaseTrack::SubTypeFromName() {
     const char* name;
     int32_t subType;
   } kNames[] = {
-      {"position", 14},        {"scale", 15},           {"gain", 5},
-      {"pitch", 6},            {"falloff", 7},          {"rotation", 8},
-      {"blend_add", 9},        {"blend_multiply", 10},  {"mask", 12},
-      {"subject", 13},         {"origin", 16},          {"image_speed", 17},
-      {"image_index", 18},     {"image_angle", 8},      {"image_blend", 10},
-      {"frameSize", 20},       {"characterSpacing", 21}, {"lineSpacing", 22},
-      {"paragraphSpacing", 23}, {"frame_size", 20},     {"character_spacing", 21},
-      {"line_spacing", 22},    {"paragraph_spacing", 23},
+      {"position", 14},
+      {"scale", 15},
+      {"gain", 5},
+      {"pitch", 6},
+      {"falloff", 7},
+      {"rotation", 8},
+      {"blend_add", 9},
+      {"blend_multiply", 10},
+      {"mask", 12},
+      {"subject", 13},
+      {"origin", 16},
+      {"image_speed", 17},
+      {"image_index", 18},
+      {"image_angle", 8},
+      {"image_blend", 10},
+      {"frameSize", 20},
+      {"characterSpacing", 21},
+      {"lineSpacing", 22},
+      {"paragraphSpacing", 23},
+      {"frame_size", 20},
+      {"character_spacing", 21},
+      {"line_spacing", 22},
+      {"paragraph_spacing", 23},
   };
   subType = 0;
   if (!name) return;
@@ -326,22 +364,53 @@ void CSequenceBaseTrack::SubTypeFromName() {
 CSequenceBaseTrack* SequenceTrack_Create(int32_t type) {
   CSequenceBaseTrack* t = nullptr;
   switch (type) {
-    case TRACK_GRAPHIC: t = new CSequenceGraphicTrack; break;
-    case TRACK_AUDIO: t = new CSequenceAudioTrack; break;
-    case TRACK_REAL: t = new CSequenceRealTrack; break;
-    case TRACK_COLOUR: t = new CSequenceColorTrack; break;
-    case TRACK_BOOL: t = new CSequenceBoolTrack; break;
-    case TRACK_STRING: t = new CSequenceStringTrack; break;
-    case TRACK_SEQUENCE: t = new CSequenceSequenceTrack; break;
-    case TRACK_CLIPMASK: t = new CSequenceClipMaskTrack; break;
-    case TRACK_CLIPMASK_MASK: t = new CSequenceClipMask_MaskTrack; break;
-    case TRACK_CLIPMASK_SUBJECT: t = new CSequenceClipMask_SubjectTrack; break;
-    case TRACK_GROUP: t = new CSequenceGroupTrack; break;
-    case TRACK_SPRITE_FRAMES: t = new CSequenceSpriteFramesTrack; break;
-    case TRACK_INSTANCE: t = new CSequenceInstanceTrack; break;
-    case TRACK_TEXT: t = new CSequenceTextTrack; break;
-    case TRACK_PARTICLE: t = new CSequenceParticleTrack; break;
-    default: return nullptr;
+    case TRACK_GRAPHIC:
+      t = new CSequenceGraphicTrack;
+      break;
+    case TRACK_AUDIO:
+      t = new CSequenceAudioTrack;
+      break;
+    case TRACK_REAL:
+      t = new CSequenceRealTrack;
+      break;
+    case TRACK_COLOUR:
+      t = new CSequenceColorTrack;
+      break;
+    case TRACK_BOOL:
+      t = new CSequenceBoolTrack;
+      break;
+    case TRACK_STRING:
+      t = new CSequenceStringTrack;
+      break;
+    case TRACK_SEQUENCE:
+      t = new CSequenceSequenceTrack;
+      break;
+    case TRACK_CLIPMASK:
+      t = new CSequenceClipMaskTrack;
+      break;
+    case TRACK_CLIPMASK_MASK:
+      t = new CSequenceClipMask_MaskTrack;
+      break;
+    case TRACK_CLIPMASK_SUBJECT:
+      t = new CSequenceClipMask_SubjectTrack;
+      break;
+    case TRACK_GROUP:
+      t = new CSequenceGroupTrack;
+      break;
+    case TRACK_SPRITE_FRAMES:
+      t = new CSequenceSpriteFramesTrack;
+      break;
+    case TRACK_INSTANCE:
+      t = new CSequenceInstanceTrack;
+      break;
+    case TRACK_TEXT:
+      t = new CSequenceTextTrack;
+      break;
+    case TRACK_PARTICLE:
+      t = new CSequenceParticleTrack;
+      break;
+    default:
+      return nullptr;
   }
   if (CKeyFrameStore** store = t->GetKeyframeStoreRef()) {
     *store = new CKeyFrameStore(type);
@@ -384,7 +453,8 @@ const char* const kSequenceEventMembers[8] = {
 };
 
 CSequence::CSequence()
-    : messageEventKeyframes(new CKeyFrameStore(KEY_MESSAGE_EVENT)), momentKeyframes(new CKeyFrameStore(KEY_MOMENT)) {
+    : messageEventKeyframes(new CKeyFrameStore(KEY_MESSAGE_EVENT)),
+      momentKeyframes(new CKeyFrameStore(KEY_MOMENT)) {
   objectKind = OBJECT_KIND_SEQUENCE;
   Sequence_InitProperties(this);
   for (const char* member : kSequenceEventMembers) AddReal(member, -1, kAll);

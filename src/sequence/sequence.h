@@ -176,9 +176,9 @@ K* TrackKey_As(KKObjectBase* key, int32_t keyClass) {
 class IKeyframeStore : public CSequenceBaseClass {
  public:
   virtual int32_t GetKeyframeCount() const = 0;
-  virtual bool GetKeyframeIndexRanges(int32_t loopMode, float rate, float sequenceLength, float from, float to,
-                                      float direction, int32_t starts[2], int32_t ends[2], bool includeEnd,
-                                      bool wrapped) const = 0;
+  virtual bool GetKeyframeIndexRanges(int32_t loopMode, float rate, float sequenceLength, float from,
+                                      float to, float direction, int32_t starts[2], int32_t ends[2],
+                                      bool includeEnd, bool wrapped) const = 0;
 };
 
 class CKeyFrameStore final : public IKeyframeStore {
@@ -503,7 +503,8 @@ class CSequenceManager {
 // Applies the loop mode to a head: play once clamps (finished at the end it
 // moves to), loop wraps, ping-pong reflects and turns. finished is set
 // false first; wrapped is only ever set.
-void Sequence_HandleLoop(const CSequence* sequence, float* head, float* direction, bool* finished, bool* wrapped);
+void Sequence_HandleLoop(const CSequence* sequence, float* head, float* direction, bool* finished,
+                         bool* wrapped);
 // The objects the sequence's instance tracks create, nested sequences
 // included, each once, in the order met.
 std::vector<int32_t> Sequence_GetObjects(const CSequence* sequence);

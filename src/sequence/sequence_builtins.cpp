@@ -3,6 +3,8 @@
 // type. Each sets its result first and checks its own argument count;
 // sequences and tracks are taken as struct values (told by object kind) or
 // as ids and references.
+#include "sequence/sequence_builtins.h"
+
 #include <string>
 
 #include "core/code/builtin_args.h"
@@ -12,7 +14,6 @@
 #include "ds/collections/ds_map.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence.h"
-#include "sequence/sequence_builtins.h"
 #include "sequence/sequence_events.h"
 
 namespace {
@@ -57,8 +58,8 @@ void F_SequenceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* 
   if (args[0].Kind() == VALUE_OBJECT)
     exists = RValue_IsObjectOfKind(&args[0], OBJECT_KIND_SEQUENCE) && Manager().IsSequence(args[0].obj);
   else
-    exists = Manager().GetSequenceFromID(
-                 Arg_GetRefIndex(args, 0, REF_SEQUENCE, Manager().sequenceCapacity(), nullptr, true)) != nullptr;
+    exists = Manager().GetSequenceFromID(Arg_GetRefIndex(args, 0, REF_SEQUENCE, Manager().sequenceCapacity(),
+                                                         nullptr, true)) != nullptr;
   RValue_AssignReal(&result, exists ? 1 : 0);
 }
 
@@ -82,17 +83,20 @@ CSequence* SequenceAfterCount(RValue& result, int argc, RValue* args, int wanted
 }
 
 void F_SequenceGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (CSequence* s = SequenceAfterCount(result, argc, args, 1, "sequence_get_name() - wrong number of arguments"))
+  if (CSequence* s =
+          SequenceAfterCount(result, argc, args, 1, "sequence_get_name() - wrong number of arguments"))
     RValue_SetString(&result, s->name ? s->name->c_str() : "");
 }
 
 void F_SequenceGetFps(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (CSequence* s = SequenceAfterCount(result, argc, args, 1, "sequence_get_fps() - wrong number of arguments"))
+  if (CSequence* s =
+          SequenceAfterCount(result, argc, args, 1, "sequence_get_fps() - wrong number of arguments"))
     RValue_AssignReal(&result, s->playbackSpeed);
 }
 
 void F_SequenceGetLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (CSequence* s = SequenceAfterCount(result, argc, args, 1, "sequence_get_length() - wrong number of arguments"))
+  if (CSequence* s =
+          SequenceAfterCount(result, argc, args, 1, "sequence_get_length() - wrong number of arguments"))
     RValue_AssignReal(&result, s->length);
 }
 
@@ -108,20 +112,24 @@ void TrackIds(RValue& result, const CSequenceBaseTrack* first) {
   for (const CSequenceBaseTrack* t = first; t; t = t->next) ++n;
   RValueArray* a = RValue_NewArray(&result, n);
   int32_t i = 0;
-  for (const CSequenceBaseTrack* t = first; a && t && i < a->length; t = t->next) RValue_AssignReal(&a->items[i++], t->trackId);
+  for (const CSequenceBaseTrack* t = first; a && t && i < a->length; t = t->next)
+    RValue_AssignReal(&a->items[i++], t->trackId);
 }
 
 void F_SequenceGetTracks(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (CSequence* s = SequenceAfterCount(result, argc, args, 1, "sequence_get_tracks() - wrong number of arguments"))
+  if (CSequence* s =
+          SequenceAfterCount(result, argc, args, 1, "sequence_get_tracks() - wrong number of arguments"))
     TrackIds(result, s->tracks);
 }
 
 void F_SequenceGetObjects(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  CSequence* s = SequenceAfterCount(result, argc, args, 1, "sequence_get_objects() - wrong number of arguments");
+  CSequence* s =
+      SequenceAfterCount(result, argc, args, 1, "sequence_get_objects() - wrong number of arguments");
   if (!s) return;
   const std::vector<int32_t> objects = Sequence_GetObjects(s);
   RValueArray* a = RValue_NewArray(&result, static_cast<int32_t>(objects.size()));
-  for (int32_t i = 0; a && i < a->length; ++i) RValue_ConstructRefTyped(&a->items[i], REF_OBJECT, objects[static_cast<size_t>(i)]);
+  for (int32_t i = 0; a && i < a->length; ++i)
+    RValue_ConstructRefTyped(&a->items[i], REF_OBJECT, objects[static_cast<size_t>(i)]);
 }
 
 void F_SequenceName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -176,20 +184,20 @@ void F_TrackGetType(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_TrackGetNumKeyframes(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (CSequenceBaseTrack* t =
-          TrackAfterCount(result, argc, args, 0, 1, "sequence_track_get_numkeyframes() - wrong number of arguments"))
+  if (CSequenceBaseTrack* t = TrackAfterCount(
+          result, argc, args, 0, 1, "sequence_track_get_numkeyframes() - wrong number of arguments"))
     RValue_AssignReal(&result, SequenceTrack_GetKeyframeCount(t));
 }
 
 void F_TrackGetTracks(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (CSequenceBaseTrack* t =
-          TrackAfterCount(result, argc, args, 0, 1, "sequence_track_get_tracks() - wrong number of arguments"))
+  if (CSequenceBaseTrack* t = TrackAfterCount(result, argc, args, 0, 1,
+                                              "sequence_track_get_tracks() - wrong number of arguments"))
     TrackIds(result, t->firstChild);
 }
 
 void F_TrackGetAnimcurves(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  CSequenceBaseTrack* t =
-      TrackAfterCount(result, argc, args, -1, 1, "sequence_track_get_animcurves() - wrong number of arguments");
+  CSequenceBaseTrack* t = TrackAfterCount(result, argc, args, -1, 1,
+                                          "sequence_track_get_animcurves() - wrong number of arguments");
   if (!t) return;
   RValueArray* a = RValue_NewArray(&result, static_cast<int32_t>(t->ownedCurves.size()));
   for (int32_t i = 0; a && i < a->length; ++i) {
@@ -215,7 +223,8 @@ double RealKeyCurveIndex(const CSequenceBaseTrack* track, const CRealTrackKey* k
 void AddKeyEntries(int32_t map, const CSequenceBaseTrack* track, CTrackKeyBase* key) {
   switch (track->type) {
     case TRACK_GRAPHIC:
-      if (auto* k = TrackKey_As<CGraphicTrackKey>(key, TRACK_GRAPHIC)) DsMap_AddReal(map, "sprite_index", k->spriteIndex);
+      if (auto* k = TrackKey_As<CGraphicTrackKey>(key, TRACK_GRAPHIC))
+        DsMap_AddReal(map, "sprite_index", k->spriteIndex);
       return;
     case TRACK_AUDIO:
       if (auto* k = TrackKey_As<CAudioTrackKey>(key, TRACK_AUDIO)) {
@@ -235,17 +244,20 @@ void AddKeyEntries(int32_t map, const CSequenceBaseTrack* track, CTrackKeyBase* 
         DsMap_AddReal(map, "value", static_cast<double>(static_cast<uint32_t>(k->colour)));
       return;
     case TRACK_BOOL:
-      if (auto* k = TrackKey_As<CBoolTrackKey>(key, TRACK_BOOL)) DsMap_AddReal(map, "value", k->value ? 1 : 0);
+      if (auto* k = TrackKey_As<CBoolTrackKey>(key, TRACK_BOOL))
+        DsMap_AddReal(map, "value", k->value ? 1 : 0);
       return;
     case TRACK_STRING:
       if (auto* k = TrackKey_As<CStringTrackKey>(key, TRACK_STRING))
         DsMap_AddString(map, "value", k->value ? k->value->c_str() : "");
       return;
     case TRACK_SEQUENCE:
-      if (auto* k = TrackKey_As<CSequenceTrackKey>(key, TRACK_SEQUENCE)) DsMap_AddReal(map, "sequence_index", k->sequence);
+      if (auto* k = TrackKey_As<CSequenceTrackKey>(key, TRACK_SEQUENCE))
+        DsMap_AddReal(map, "sequence_index", k->sequence);
       return;
     case TRACK_INSTANCE:
-      if (auto* k = TrackKey_As<CInstanceTrackKey>(key, TRACK_INSTANCE)) DsMap_AddReal(map, "object_index", k->objectIndex);
+      if (auto* k = TrackKey_As<CInstanceTrackKey>(key, TRACK_INSTANCE))
+        DsMap_AddReal(map, "object_index", k->objectIndex);
       return;
     case TRACK_TEXT:
       if (auto* k = TrackKey_As<CTextTrackKey>(key, TRACK_TEXT)) {
@@ -266,7 +278,8 @@ void AddKeyEntries(int32_t map, const CSequenceBaseTrack* track, CTrackKeyBase* 
 }
 
 bool HasKeyframeMap(int32_t type) {
-  return !(type >= TRACK_CLIPMASK && type <= TRACK_SPRITE_FRAMES) && type != KEY_MESSAGE_EVENT && type != KEY_MOMENT;
+  return !(type >= TRACK_CLIPMASK && type <= TRACK_SPRITE_FRAMES) && type != KEY_MESSAGE_EVENT &&
+         type != KEY_MOMENT;
 }
 
 // A keyframe without a key of the track's class gives the four entries
@@ -280,9 +293,9 @@ void F_TrackGetKeyframe(RValue& result, CInstance*, CInstance*, int argc, RValue
   const CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(t);
   const Keyframe* f = store ? store->At(index) : nullptr;
   if (!f) return;
-  const int32_t map = DsMap_CreateWithValues(4, "key", static_cast<double>(f->key), nullptr, "length",
-                                             static_cast<double>(f->length), nullptr, "stretch", f->stretch ? 1.0 : 0.0,
-                                             nullptr, "disabled", f->disabled ? 1.0 : 0.0, nullptr);
+  const int32_t map = DsMap_CreateWithValues(
+      4, "key", static_cast<double>(f->key), nullptr, "length", static_cast<double>(f->length), nullptr,
+      "stretch", f->stretch ? 1.0 : 0.0, nullptr, "disabled", f->disabled ? 1.0 : 0.0, nullptr);
   AddKeyEntries(map, t, f->GetFirstChannelKey());
   RValue_AssignReal(&result, map);
 }
@@ -301,7 +314,8 @@ void F_TrackNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
 }
 
 bool HasKeyClass(int32_t type) {
-  return (type >= TRACK_GRAPHIC && type <= TRACK_SEQUENCE) || (type >= TRACK_SPRITE_FRAMES && type <= TRACK_PARTICLE);
+  return (type >= TRACK_GRAPHIC && type <= TRACK_SEQUENCE) ||
+         (type >= TRACK_SPRITE_FRAMES && type <= TRACK_PARTICLE);
 }
 
 void F_KeyframeNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -337,8 +351,9 @@ bool SequenceBuiltin_CountIs(int argc, int wanted, const char* error) {
 
 CSequenceBaseTrack* SequenceTrack_Resolve(const RValue* args, int32_t i) {
   if (args[i].Kind() == VALUE_OBJECT)
-    return RValue_IsObjectOfKind(&args[i], OBJECT_KIND_SEQUENCE_TRACK) ? static_cast<CSequenceBaseTrack*>(args[i].obj)
-                                                                        : nullptr;
+    return RValue_IsObjectOfKind(&args[i], OBJECT_KIND_SEQUENCE_TRACK)
+               ? static_cast<CSequenceBaseTrack*>(args[i].obj)
+               : nullptr;
   return SequenceTrackMap_Find(Arg_GetInt32(args, i));
 }
 

@@ -26,7 +26,8 @@ void Sequence_RegisterLayerBuiltins();
 
 // sequence_instance_override_object, and its registration (in the resource
 // group, in the sequence family's place).
-void F_SequenceInstanceOverrideObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SequenceInstanceOverrideObject(RValue& result, CInstance* self, CInstance* other, int argc,
+                                      RValue* args);
 void Sequence_RegisterOverrideBuiltin();
 
 class CSequence;

@@ -8,27 +8,27 @@
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
 #include "draw/text/text.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/matrix.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/transform.h"
-#include "world/instance_draw.h"
+#include "particles/particles.h"
+#include "sequence/sequence.h"
+#include "sequence/sequence_events.h"
+#include "sequence/track_eval.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
+#include "world/instance_draw.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
-#include "world/variables/global_variables.h"
-#include "particles/particles.h"
 #include "world/particles/particle_layers.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
-#include "sequence/sequence.h"
-#include "sequence/sequence_events.h"
-#include "sequence/track_eval.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -167,11 +167,11 @@ K* KeyAtHead(CSequenceBaseTrack* t, const CSequence* s, float head, int32_t keyC
   return *keyframe ? TrackKey_As<K>((*keyframe)->GetFirstChannelKey(), keyClass) : nullptr;
 }
 
-void Sequence_DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
-                   CSequenceBaseTrack* first, CSequence* s);
+void Sequence_DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead,
+                            float direction, CSequenceBaseTrack* first, CSequence* s);
 
 void Sequence_DrawTracks(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
-                CSequence* s, bool skipOrigin) {
+                         CSequence* s, bool skipOrigin) {
   if (skipOrigin || (s->xorigin == 0 && s->yorigin == 0)) {
     Sequence_DrawTrackList(c, node, head, previousHead, direction, s->tracks, s);
     return;
@@ -223,8 +223,8 @@ int32_t GraphicFrame(const TrackEvalNode* n, CSequenceBaseTrack* t, const CSeque
   return SequenceDraw_WrapFrame(d, images);
 }
 
-void Sequence_DrawGraphicTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, float previousHead,
-                      CSequence* s) {
+void Sequence_DrawGraphicTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
+                               float previousHead, CSequence* s) {
   int32_t index = -1;
   const Keyframe* k = nullptr;
   auto* key = KeyAtHead<CGraphicTrackKey>(t, s, head, TRACK_GRAPHIC, &k, &index);
@@ -264,7 +264,7 @@ void Sequence_DrawGraphicTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTr
 }
 
 void Sequence_DrawSequenceTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
-                       float previousHead, CSequence* s) {
+                                float previousHead, CSequence* s) {
   int32_t index = -1;
   const Keyframe* k = nullptr;
   auto* key = KeyAtHead<CSequenceTrackKey>(t, s, head, TRACK_SEQUENCE, &k, &index);
@@ -326,7 +326,7 @@ void DrawClipPart(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float
 }
 
 void Sequence_DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
-                       float previousHead, float direction, CSequence* s) {
+                                float previousHead, float direction, CSequence* s) {
   CSequenceBaseTrack *mask = nullptr, *subject = nullptr;
   TrackEvalNode *maskNode = nullptr, *subjectNode = nullptr;
   FindClipParts(t, n, &mask, &maskNode, &subject, &subjectNode);
@@ -436,7 +436,8 @@ void Sequence_DrawInstanceTrack(DrawContext& c, CSequenceBaseTrack* t, float hea
   }
 }
 
-void Sequence_DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, CSequence* s) {
+void Sequence_DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
+                                CSequence* s) {
   const Keyframe* k = KeyframeAtHead(t, s, head);
   KKObjectBase* current = k ? k->GetFirstChannelKey() : nullptr;
   CSequenceInstance* si = c.instance;
@@ -523,7 +524,8 @@ void StencilRectangle(int32_t w, int32_t h) {
   GR_Batch_Flush();
 }
 
-void Sequence_DrawTextTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, CSequence* s) {
+void Sequence_DrawTextTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
+                            CSequence* s) {
   const Keyframe* k = nullptr;
   int32_t index = -1;
   auto* key = KeyAtHead<CTextTrackKey>(t, s, head, TRACK_TEXT, &k, &index);
@@ -598,8 +600,8 @@ void Sequence_DrawTextTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack
   }
 }
 
-void Sequence_DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead, float direction,
-                   CSequenceBaseTrack* first, CSequence* s) {
+void Sequence_DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previousHead,
+                            float direction, CSequenceBaseTrack* first, CSequence* s) {
   if (!s || !first) return;
   for (CSequenceBaseTrack* t = first; t && !c.stopped; t = t->next) {
     if (IsParameterTrack(t) || !t->IsEnabled()) continue;
@@ -691,5 +693,6 @@ void Sequence_DrawElement(const CLayer* layer, CLayerSequenceElement* e) {
   } leave{outer};
   if (e->x != 0 || e->y != 0 || e->angle != 0 || e->xscale != 1 || e->yscale != 1)
     TrackEvalNode_BuildMatrix(&w.local, e->x, e->y, e->xscale, e->yscale, e->angle, 0, 0);
-  Sequence_DrawTracks(c, si->activeTracks, si->headPosition, si->lastHeadPosition, si->headDirection, s, false);
+  Sequence_DrawTracks(c, si->activeTracks, si->headPosition, si->lastHeadPosition, si->headDirection, s,
+                      false);
 }

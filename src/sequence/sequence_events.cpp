@@ -5,10 +5,10 @@
 #include "core/objects/method_value.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
+#include "sequence/sequence.h"
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/rooms/room_table.h"
-#include "sequence/sequence.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include "core/gc/collector.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "particles/particles.h"
+#include "sequence/sequence.h"
+#include "sequence/track_eval.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
-#include "world/variables/global_variables.h"
-#include "particles/particles.h"
 #include "world/particles/particle_layers.h"
 #include "world/rooms/layer.h"
-#include "sequence/sequence.h"
-#include "sequence/track_eval.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

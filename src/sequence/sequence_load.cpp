@@ -2,13 +2,14 @@
 // record. Every count, offset and text is checked against the file before
 // it is used; damage stops the read with a reason, and the sequences made so
 // far leave the table (the collector takes what was built).
+#include "sequence/sequence_load.h"
+
 #include <cstring>
 
 #include "core/code/builtin_table.h"
 #include "core/gc/gc_roots.h"
 #include "core/objects/method_value.h"
 #include "io/buffers/image_reader.h"
-#include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 
 namespace {
@@ -128,9 +129,12 @@ size_t RecordWords(int32_t type) {
   switch (type) {
     case TRACK_AUDIO:
     case TRACK_REAL:
-    case TRACK_COLOUR: return 3;
-    case TRACK_TEXT: return 4;
-    default: return 1;
+    case TRACK_COLOUR:
+      return 3;
+    case TRACK_TEXT:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -141,13 +145,26 @@ bool ReadKey(Reader& in, int32_t type, CTrackKeyBase** out) {
   *out = key;
   key->channel = in.I32();
   switch (type) {
-    case TRACK_GRAPHIC: static_cast<CGraphicTrackKey*>(key)->spriteIndex = in.I32(); break;
-    case TRACK_INSTANCE: static_cast<CInstanceTrackKey*>(key)->objectIndex = in.I32(); break;
-    case TRACK_PARTICLE: static_cast<CParticleTrackKey*>(key)->particleSystemIndex = in.I32(); break;
-    case TRACK_SEQUENCE: static_cast<CSequenceTrackKey*>(key)->sequence = in.I32(); break;
-    case TRACK_SPRITE_FRAMES: static_cast<CSpriteFramesTrackKey*>(key)->imageIndex = in.I32(); break;
-    case TRACK_BOOL: static_cast<CBoolTrackKey*>(key)->value = (in.U32() & 0xff) != 0; break;
-    case TRACK_STRING: return in.Text(&static_cast<CStringTrackKey*>(key)->value, "string key text");
+    case TRACK_GRAPHIC:
+      static_cast<CGraphicTrackKey*>(key)->spriteIndex = in.I32();
+      break;
+    case TRACK_INSTANCE:
+      static_cast<CInstanceTrackKey*>(key)->objectIndex = in.I32();
+      break;
+    case TRACK_PARTICLE:
+      static_cast<CParticleTrackKey*>(key)->particleSystemIndex = in.I32();
+      break;
+    case TRACK_SEQUENCE:
+      static_cast<CSequenceTrackKey*>(key)->sequence = in.I32();
+      break;
+    case TRACK_SPRITE_FRAMES:
+      static_cast<CSpriteFramesTrackKey*>(key)->imageIndex = in.I32();
+      break;
+    case TRACK_BOOL:
+      static_cast<CBoolTrackKey*>(key)->value = (in.U32() & 0xff) != 0;
+      break;
+    case TRACK_STRING:
+      return in.Text(&static_cast<CStringTrackKey*>(key)->value, "string key text");
     case TRACK_AUDIO: {
       auto* k = static_cast<CAudioTrackKey*>(key);
       k->soundIndex = in.I32();
@@ -179,7 +196,8 @@ bool ReadKey(Reader& in, int32_t type, CTrackKeyBase** out) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -213,7 +231,8 @@ bool ReadTrackKeyframes(Reader& in, CSequenceBaseTrack* track) {
     if (track->type == TRACK_REAL) {
       for (auto& [channel, entry] : keys) {
         auto* rk = static_cast<CRealTrackKey*>(entry);
-        if (CAnimCurve* curve = CAnimCurveManager::Get().GetCurveFromID(rk->curve)) GC_WriteBarrier(store, curve);
+        if (CAnimCurve* curve = CAnimCurveManager::Get().GetCurveFromID(rk->curve))
+          GC_WriteBarrier(store, curve);
       }
     }
   }
@@ -221,9 +240,9 @@ bool ReadTrackKeyframes(Reader& in, CSequenceBaseTrack* track) {
 }
 
 const char* const kLoadOrder[] = {
-    "RealTrack",     "GraphicTrack", "InstanceTrack", "ParticleTrack", "ColourTrack",
-    "SpriteFramesTrack", "SequenceTrack", "AudioTrack", "TextTrack",  "GroupTrack",
-    "ClipMaskTrack", "ClipMask_Mask", "ClipMask_Subject", "StringTrack", "BoolTrack",
+    "RealTrack",         "GraphicTrack",  "InstanceTrack",    "ParticleTrack", "ColourTrack",
+    "SpriteFramesTrack", "SequenceTrack", "AudioTrack",       "TextTrack",     "GroupTrack",
+    "ClipMaskTrack",     "ClipMask_Mask", "ClipMask_Subject", "StringTrack",   "BoolTrack",
 };
 
 int32_t KindFromModel(const std::string& model) {
@@ -318,7 +337,8 @@ bool ReadSequence(Reader& in, CSequence* s) {
     ++s->eventScriptCount;
     // Only the seven event members can be bound; other indices just count.
     int32_t function = -1;
-    if (index >= 0 && index <= 6 && Code_Function_Find(name->c_str(), &function)) s->eventScripts[index] = function;
+    if (index >= 0 && index <= 6 && Code_Function_Find(name->c_str(), &function))
+      s->eventScripts[index] = function;
   }
   return ReadEventKeyframes(in, s, s->momentKeyframes, true);
 }

@@ -7,24 +7,27 @@
 
 #include "audio/audio.h"
 #include "audio/spatial.h"
-#include "world/variables/global_variables.h"
 #include "particles/particle_system.h"
-#include "world/particles/particle_layers.h"
-#include "world/rooms/layer.h"
-#include "world/rooms/room.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"
 #include "sequence/track_eval.h"
+#include "world/particles/particle_layers.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
 // The member an event pair calls; null for a pair that calls nothing.
 const char* MemberFor(int32_t type, int32_t number, bool roomWide) {
   switch (type) {
-    case 0: return roomWide ? nullptr : "event_create";
-    case 1: return roomWide ? nullptr : "event_destroy";
-    case 12: return roomWide ? nullptr : "event_clean_up";
+    case 0:
+      return roomWide ? nullptr : "event_create";
+    case 1:
+      return roomWide ? nullptr : "event_destroy";
+    case 12:
+      return roomWide ? nullptr : "event_clean_up";
     case 3:
       if (number == 0) return "event_step";
       if (number == 1) return "event_step_begin";
@@ -35,7 +38,8 @@ const char* MemberFor(int32_t type, int32_t number, bool roomWide) {
       if (number == 75) return "event_async_system";
       if (number == 76) return "event_broadcast_message";
       return nullptr;
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -55,11 +59,13 @@ Matrix44 RootTransform(const CSequence* s, const CLayerSequenceElement* e) {
   if (s->xorigin == 0 && s->yorigin == 0 && e->x == 0 && e->y == 0 && e->angle == 0 && e->xscale == 1 &&
       e->yscale == 1 && lx == 0 && ly == 0)
     return root;
-  TrackEvalNode_BuildMatrix(&root, e->x + lx, e->y + ly, e->xscale, e->yscale, e->angle, s->xorigin, s->yorigin);
+  TrackEvalNode_BuildMatrix(&root, e->x + lx, e->y + ly, e->xscale, e->yscale, e->angle, s->xorigin,
+                            s->yorigin);
   return root;
 }
 
-void CollectObjects(const CSequenceBaseTrack* t, std::vector<int32_t>& out, std::vector<const CSequence*>& path) {
+void CollectObjects(const CSequenceBaseTrack* t, std::vector<int32_t>& out,
+                    std::vector<const CSequence*>& path) {
   CSequenceManager& m = CSequenceManager::Get();
   for (; t; t = t->next) {
     const CKeyFrameStore* store = t->keyframeStore;
@@ -70,7 +76,8 @@ void CollectObjects(const CSequenceBaseTrack* t, std::vector<int32_t>& out, std:
       for (const auto& [channel, entry] : k->channels) {
         if (t->type == TRACK_INSTANCE) {
           auto* key = TrackKey_As<CInstanceTrackKey>(entry, TRACK_INSTANCE);
-          if (key && key->objectIndex != -1 && std::find(out.begin(), out.end(), key->objectIndex) == out.end())
+          if (key && key->objectIndex != -1 &&
+              std::find(out.begin(), out.end(), key->objectIndex) == out.end())
             out.push_back(key->objectIndex);
         } else if (auto* key = TrackKey_As<CSequenceTrackKey>(entry, TRACK_SEQUENCE)) {
           const CSequence* nested = m.GetSequenceFromID(key->sequence);
@@ -88,7 +95,8 @@ void CollectObjects(const CSequenceBaseTrack* t, std::vector<int32_t>& out, std:
 
 }  // namespace
 
-void Sequence_HandleLoop(const CSequence* sequence, float* head, float* direction, bool* finished, bool* wrapped) {
+void Sequence_HandleLoop(const CSequence* sequence, float* head, float* direction, bool* finished,
+                         bool* wrapped) {
   const float L = sequence->length;
   float& h = *head;
   *finished = false;
@@ -225,8 +233,8 @@ void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
   Sequence_HandleLoop(s, &inst->headPosition, &inst->headDirection, &finishedNow, &wrappedNow);
   inst->wrapped = wrappedNow;
   Matrix44 root = RootTransform(s, e);
-  Sequence_EvaluateTracks(e, s, inst, &inst->activeTracks, inst, &root, nullptr, s->tracks, inst->headPosition,
-                          inst->lastHeadPosition, inst->headDirection, false);
+  Sequence_EvaluateTracks(e, s, inst, &inst->activeTracks, inst, &root, nullptr, s->tracks,
+                          inst->headPosition, inst->lastHeadPosition, inst->headDirection, false);
   if (moving) {
     SequenceInstance_QueueMessageEvents(inst, s, e->id, fps);
     SequenceInstance_QueueMomentEvents(inst, s, e->id, fps);

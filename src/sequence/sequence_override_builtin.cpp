@@ -4,9 +4,9 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "world/object.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"
+#include "world/object.h"
 
 void F_SequenceInstanceOverrideObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);

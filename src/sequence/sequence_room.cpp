@@ -2,21 +2,22 @@
 // layer of its own, a sprite's embedded sequence. A room read before the
 // SEQN chunk keeps its list until the chunk has been read, so that the
 // indices name sequences that exist.
+#include "sequence/sequence_room.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "core/gc/keep_alive.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "world/rooms/layer.h"
-#include "world/rooms/room.h"
-#include "world/rooms/room_table.h"
-#include "world/sequence_link.h"
 #include "sequence/sequence_draw.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_math.h"
-#include "sequence/sequence_room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 
 namespace {
 

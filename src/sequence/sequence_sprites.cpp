@@ -4,14 +4,14 @@
 // events. Installed into the world's sequence link.
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "world/instance.h"
-#include "world/sprite_info.h"
-#include "world/sequence_link.h"
-#include "world/variables/global_variables.h"
-#include "world/rooms/layer.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_room.h"
+#include "world/instance.h"
+#include "world/rooms/layer.h"
+#include "world/sequence_link.h"
+#include "world/sprite_info.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -58,9 +58,11 @@ bool DescribeSpriteSequence(const KKObjectBase* object, SpriteSequenceInfo* out)
     out->hasMessages = true;
     for (int32_t k = 0; k < m->GetKeyframeCount(); ++k) {
       const Keyframe* f = m->At(k);
-      const auto* key = f ? TrackKey_As<CMessageEventKey>(f->GetFirstChannelKey(), KEY_MESSAGE_EVENT) : nullptr;
+      const auto* key =
+          f ? TrackKey_As<CMessageEventKey>(f->GetFirstChannelKey(), KEY_MESSAGE_EVENT) : nullptr;
       if (!key) continue;
-      for (const std::optional<std::string>& text : key->events) out->messages.push_back({f->key, text.value_or("")});
+      for (const std::optional<std::string>& text : key->events)
+        out->messages.push_back({f->key, text.value_or("")});
     }
   }
   const CSequenceBaseTrack* frames = FramesTrackOf(s);

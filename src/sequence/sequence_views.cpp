@@ -7,14 +7,14 @@
 #include <set>
 
 #include "core/errors/console.h"
+#include "sequence/sequence.h"
+#include "sequence/track_eval.h"
+#include "sequence/view_access.h"
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
-#include "sequence/sequence.h"
-#include "sequence/track_eval.h"
-#include "sequence/view_access.h"
 
 using namespace seqview;
 
@@ -131,7 +131,8 @@ bool Reaches(const CSequenceBaseTrack* from, const CSequenceBaseTrack* target,
 // A track given twice, or one with the receiving track at or below it,
 // would link the tree into a loop that every walk over it follows forever.
 // A value that is no array is ignored without a report.
-bool TracksOf(const RValue* value, const CSequenceBaseTrack* receiver, std::vector<CSequenceBaseTrack*>* out) {
+bool TracksOf(const RValue* value, const CSequenceBaseTrack* receiver,
+              std::vector<CSequenceBaseTrack*>* out) {
   const RValueArray* a = ArrayOf(value);
   if (!a) return false;
   if (HasNoStorage(a)) {
@@ -229,7 +230,8 @@ RValue& GetSequenceStore(CInstance* self, CInstance*, RValue& result, int argc, 
 
 template <CKeyFrameStore* CSequence::*Store>
 RValue& SetSequenceStore(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  SetStoreKeyframes(Self<CSequence>(self)->*Store, args[0], SetterIndex(argc, args), "Sequence data is corrupted");
+  SetStoreKeyframes(Self<CSequence>(self)->*Store, args[0], SetterIndex(argc, args),
+                    "Sequence data is corrupted");
   return result;
 }
 
@@ -349,7 +351,8 @@ int32_t FindElementID(CSequenceInstance* i) {
 }
 
 RValue& GetElementID(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, FindElementID(Self<CSequenceInstance>(self)));
+  if (!IndexGiven(GetterIndex(argc, args)))
+    RValue_AssignReal(&result, FindElementID(Self<CSequenceInstance>(self)));
   return result;
 }
 
@@ -418,7 +421,8 @@ RValue& SetChildTracks(CInstance* self, CInstance*, RValue& result, int argc, RV
 
 template <int32_t kTag>
 RValue& GetTagState(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, Self<T>(self)->tags.count(kTag) ? 0 : 1);
+  if (!IndexGiven(GetterIndex(argc, args)))
+    RValue_AssignReal(&result, Self<T>(self)->tags.count(kTag) ? 0 : 1);
   return result;
 }
 
@@ -441,7 +445,8 @@ RValue& SetTagState(CInstance* self, CInstance*, RValue& result, int argc, RValu
 }
 
 RValue& GetLinked(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, SequenceTrack_FollowLink(Self<T>(self)) ? 1 : 0);
+  if (!IndexGiven(GetterIndex(argc, args)))
+    RValue_AssignReal(&result, SequenceTrack_FollowLink(Self<T>(self)) ? 1 : 0);
   return result;
 }
 
@@ -528,15 +533,15 @@ RValue& SetInterpolation(CInstance* self, CInstance*, RValue& result, int argc, 
   return result;
 }
 
-#define KK_TRACK_BASE_PROPERTIES                                              \
-  {"type", GetNumber<T, int32_t, &T::type>, nullptr},                         \
-      {"name", GetName<T>, SetTrackName},                                     \
-      {"subType", GetNumber<T, int32_t, &T::subType>, nullptr},               \
-      {"traits", GetTraits, SetTraits}, {"tracks", GetChildTracks, SetChildTracks}, \
-      {"visible", GetTagState<TAG_INVISIBLE>, SetTagState<TAG_INVISIBLE>},    \
-      {"enabled", GetTagState<TAG_DISABLE>, SetTagState<TAG_DISABLE>},        \
-      {"linked", GetLinked, nullptr}, {"linkedTrack", GetLinkedTrack, nullptr}, \
-      {"keyframes", GetTrackKeyframes, SetTrackKeyframes}
+#define KK_TRACK_BASE_PROPERTIES                                                                       \
+  {"type", GetNumber<T, int32_t, &T::type>, nullptr}, {"name", GetName<T>, SetTrackName},              \
+      {"subType", GetNumber<T, int32_t, &T::subType>, nullptr}, {"traits", GetTraits, SetTraits},      \
+      {"tracks", GetChildTracks, SetChildTracks},                                                      \
+      {"visible", GetTagState<TAG_INVISIBLE>, SetTagState<TAG_INVISIBLE>},                             \
+      {"enabled", GetTagState<TAG_DISABLE>, SetTagState<TAG_DISABLE>}, {"linked", GetLinked, nullptr}, \
+      {"linkedTrack", GetLinkedTrack, nullptr}, {                                                      \
+    "keyframes", GetTrackKeyframes, SetTrackKeyframes                                                  \
+  }
 
 using P = CSequenceParameterTrack;
 const KKObjectBase::PropertyEntry kTrackProperties[] = {KK_TRACK_BASE_PROPERTIES};

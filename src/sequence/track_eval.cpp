@@ -10,11 +10,11 @@
 #include "core/gc/gc_roots.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "world/rooms/layer.h"
-#include "world/variables/global_variables.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"
 #include "sequence/sequence_views.h"
+#include "world/rooms/layer.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -27,20 +27,13 @@ struct SubParamRow {
   Combine combine;
 };
 const SubParamRow kSubParams[] = {
-    {SUB_GAIN, false, 1, Combine::kMultiply},
-    {SUB_PITCH, false, 1, Combine::kMultiply},
-    {SUB_FALLOFF, false, 1, Combine::kMultiply},
-    {SUB_ROTATION, true, 1, Combine::kMatrix},
-    {SUB_BLEND_ADD, true, 1, Combine::kAdd},
-    {SUB_BLEND_MULTIPLY, true, 1, Combine::kMultiply},
-    {SUB_POSITION, true, 2, Combine::kMatrix},
-    {SUB_SCALE, true, 2, Combine::kMatrix},
-    {SUB_ORIGIN, true, 2, Combine::kMatrix},
-    {SUB_IMAGE_SPEED, false, 1, Combine::kMultiply},
-    {SUB_IMAGE_INDEX, false, 1, Combine::kAdd},
-    {SUB_FRAME_SIZE, false, 2, Combine::kNone},
-    {SUB_CHARACTER_SPACING, false, 1, Combine::kNone},
-    {SUB_LINE_SPACING, false, 1, Combine::kNone},
+    {SUB_GAIN, false, 1, Combine::kMultiply},          {SUB_PITCH, false, 1, Combine::kMultiply},
+    {SUB_FALLOFF, false, 1, Combine::kMultiply},       {SUB_ROTATION, true, 1, Combine::kMatrix},
+    {SUB_BLEND_ADD, true, 1, Combine::kAdd},           {SUB_BLEND_MULTIPLY, true, 1, Combine::kMultiply},
+    {SUB_POSITION, true, 2, Combine::kMatrix},         {SUB_SCALE, true, 2, Combine::kMatrix},
+    {SUB_ORIGIN, true, 2, Combine::kMatrix},           {SUB_IMAGE_SPEED, false, 1, Combine::kMultiply},
+    {SUB_IMAGE_INDEX, false, 1, Combine::kAdd},        {SUB_FRAME_SIZE, false, 2, Combine::kNone},
+    {SUB_CHARACTER_SPACING, false, 1, Combine::kNone}, {SUB_LINE_SPACING, false, 1, Combine::kNone},
     {SUB_PARAGRAPH_SPACING, false, 1, Combine::kNone},
 };
 const SubParamRow* FindSubParam(int32_t subType) {
@@ -59,20 +52,47 @@ bool IsParameterTrack(const CSequenceBaseTrack* t) {
 void FieldsOf(TrackEvalNode* n, int32_t subType, float* fields[2]) {
   fields[0] = fields[1] = nullptr;
   switch (subType) {
-    case SUB_GAIN: fields[0] = &n->gain; break;
-    case SUB_PITCH: fields[0] = &n->pitch; break;
-    case SUB_FALLOFF: fields[0] = &n->falloff; break;
-    case SUB_ROTATION: fields[0] = &n->rotation; break;
-    case SUB_POSITION: fields[0] = &n->posx, fields[1] = &n->posy; break;
-    case SUB_SCALE: fields[0] = &n->scalex, fields[1] = &n->scaley; break;
-    case SUB_ORIGIN: fields[0] = &n->xorigin, fields[1] = &n->yorigin; break;
-    case SUB_IMAGE_SPEED: fields[0] = &n->imagespeed; break;
-    case SUB_IMAGE_INDEX: fields[0] = &n->imageindex; break;
-    case SUB_FRAME_SIZE: fields[0] = &n->frameSizeX, fields[1] = &n->frameSizeY; break;
-    case SUB_CHARACTER_SPACING: fields[0] = &n->characterSpacing; break;
-    case SUB_LINE_SPACING: fields[0] = &n->lineSpacing; break;
-    case SUB_PARAGRAPH_SPACING: fields[0] = &n->paragraphSpacing; break;
-    default: break;
+    case SUB_GAIN:
+      fields[0] = &n->gain;
+      break;
+    case SUB_PITCH:
+      fields[0] = &n->pitch;
+      break;
+    case SUB_FALLOFF:
+      fields[0] = &n->falloff;
+      break;
+    case SUB_ROTATION:
+      fields[0] = &n->rotation;
+      break;
+    case SUB_POSITION:
+      fields[0] = &n->posx, fields[1] = &n->posy;
+      break;
+    case SUB_SCALE:
+      fields[0] = &n->scalex, fields[1] = &n->scaley;
+      break;
+    case SUB_ORIGIN:
+      fields[0] = &n->xorigin, fields[1] = &n->yorigin;
+      break;
+    case SUB_IMAGE_SPEED:
+      fields[0] = &n->imagespeed;
+      break;
+    case SUB_IMAGE_INDEX:
+      fields[0] = &n->imageindex;
+      break;
+    case SUB_FRAME_SIZE:
+      fields[0] = &n->frameSizeX, fields[1] = &n->frameSizeY;
+      break;
+    case SUB_CHARACTER_SPACING:
+      fields[0] = &n->characterSpacing;
+      break;
+    case SUB_LINE_SPACING:
+      fields[0] = &n->lineSpacing;
+      break;
+    case SUB_PARAGRAPH_SPACING:
+      fields[0] = &n->paragraphSpacing;
+      break;
+    default:
+      break;
   }
 }
 
@@ -133,8 +153,8 @@ void Sequence_EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, CSeq
   }
   KKObjectBase* q = Sprite_Get(key->spriteIndex)->sequence;
   if (q && q->objectKind == OBJECT_KIND_SEQUENCE && instance)
-    n->QueueSpriteMessageEvents(t, instance, static_cast<float>(Runner_Globals().fps), h, p, headDirection, s0,
-                                static_cast<CSequence*>(q), Sprite_Get(key->spriteIndex), store);
+    n->QueueSpriteMessageEvents(t, instance, static_cast<float>(Runner_Globals().fps), h, p, headDirection,
+                                s0, static_cast<CSequence*>(q), Sprite_Get(key->spriteIndex), store);
 }
 
 // Sequences on the path of the nested evaluation: a sequence that nests
@@ -174,9 +194,10 @@ float Sequence_LoopHead(float local, int32_t loopmode, float R, float* direction
 
 namespace {
 
-void Sequence_EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSequenceInstance* instance,
-                                    TrackEvalNode* n, Matrix44* world, CSequenceBaseTrack* t, float h, float p,
-                                    float headDirection, int phase, bool reevaluated) {
+void Sequence_EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0,
+                                    CSequenceInstance* instance, TrackEvalNode* n, Matrix44* world,
+                                    CSequenceBaseTrack* t, float h, float p, float headDirection, int phase,
+                                    bool reevaluated) {
   n->sequenceID = -1;
   n->sequence = nullptr;
   CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
@@ -184,7 +205,8 @@ void Sequence_EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s
   float speed = s0->playbackSpeed, dir = headDirection;
   if (speed < 0) speed = -speed, dir = -dir;
   int32_t starts[2], ends[2];
-  if (!store->GetKeyframeIndexRanges(s0->loopmode, speed, s0->length, p, h, dir, starts, ends, false, false)) return;
+  if (!store->GetKeyframeIndexRanges(s0->loopmode, speed, s0->length, p, h, dir, starts, ends, false, false))
+    return;
   const int32_t hf = Sequence_WholePart(h);
   for (int r = 0; r < 2; ++r) {
     if (starts[r] == -1) continue;
@@ -216,7 +238,8 @@ void Sequence_EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s
       auto localOf = [&](float x) { return std::fmin(std::fmax(x, K->key), K->key + span) - K->key; };
       float local = localOf(h), localPrev = localOf(p);
       float scale = 1;
-      if (s0->playbackSpeed != 0) scale = s0->playbackSpeedType == 0 ? S->playbackSpeed / s0->playbackSpeed : S->playbackSpeed;
+      if (s0->playbackSpeed != 0)
+        scale = s0->playbackSpeedType == 0 ? S->playbackSpeed / s0->playbackSpeed : S->playbackSpeed;
       local *= scale;
       localPrev *= scale;
       float d2 = p > h ? -1.0f : 1.0f;
@@ -225,17 +248,17 @@ void Sequence_EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s
       struct PathPop {
         ~PathPop() { NestingPath().pop_back(); }
       } pop;
-      Sequence_EvaluateTracks(element, S, instance, &n->firstChild, n, world, t, S->tracks, local, localPrev, d2,
-                              reevaluated);
+      Sequence_EvaluateTracks(element, S, instance, &n->firstChild, n, world, t, S->tracks, local, localPrev,
+                              d2, reevaluated);
     }
   }
 }
 
 }  // namespace
 
-void TrackEvalNode::QueueSpriteMessageEvents(CSequenceBaseTrack*, CSequenceInstance* instance, double fps, float h,
-                                             float p, float headDirection, CSequence* parent, CSequence* S,
-                                             const CSprite* sprite, CKeyFrameStore* store) {
+void TrackEvalNode::QueueSpriteMessageEvents(CSequenceBaseTrack*, CSequenceInstance* instance, double fps,
+                                             float h, float p, float headDirection, CSequence* parent,
+                                             CSequence* S, const CSprite* sprite, CKeyFrameStore* store) {
   if (overrideFlags & kOverrideImageIndex) return;
   const int32_t index = store->GetKeyframeIndexAt(h, S->length);
   const Keyframe* k = store->At(index);
@@ -320,19 +343,20 @@ void Translate(Matrix44* matrix, float x, float y) {
 
 }  // namespace
 
-void TrackEvalNode_BuildMatrix(Matrix44* matrix, float posx, float posy, float scalex, float scaley, float rotation,
-                               float xorigin, float yorigin) {
+void TrackEvalNode_BuildMatrix(Matrix44* matrix, float posx, float posy, float scalex, float scaley,
+                               float rotation, float xorigin, float yorigin) {
   Matrix_Multiply(matrix, *matrix, LocalMatrix(posx, posy, scalex, scaley, rotation, xorigin, yorigin));
 }
 
-bool SequenceTrack_GetLinkedValue(CSequenceBaseTrack* track, int32_t channel, float head, float sequenceLength,
-                                  void* out) {
+bool SequenceTrack_GetLinkedValue(CSequenceBaseTrack* track, int32_t channel, float head,
+                                  float sequenceLength, void* out) {
   // The model's walk: stop before a track already met.
   CSequenceBaseTrack* last = track;
   CSequenceBaseTrack* met[16];
   int count = 0;
   std::set<const CSequenceBaseTrack*> many;
-  for (CSequenceBaseTrack* next = SequenceTrack_FollowLink(track); next; next = SequenceTrack_FollowLink(next)) {
+  for (CSequenceBaseTrack* next = SequenceTrack_FollowLink(track); next;
+       next = SequenceTrack_FollowLink(next)) {
     bool seen = next == track;
     for (int k = 0; k < count && !seen; ++k) seen = met[k] == next;
     if (!seen && count == 16) seen = !many.insert(next).second;
@@ -411,8 +435,8 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
     if (T->type == TRACK_GRAPHIC)
       Sequence_EvaluateGraphicTrack(N, T, sequence, instance, head, previousHead, headDirection, reevaluated);
     if (T->type == TRACK_SEQUENCE)
-      Sequence_EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 0,
-                            reevaluated);
+      Sequence_EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead,
+                                     headDirection, 0, reevaluated);
     if (reevaluated) {
       // Identity x the local product is the local product.
       N->matrix = LocalMatrix(N->posx, N->posy, N->scalex, N->scaley, N->rotation, N->xorigin, N->yorigin);
@@ -427,13 +451,18 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
       case TRACK_AUDIO:
         Sequence_EvaluateAudioTrack(sequence, instance, N, *world, T, head, previousHead, headDirection);
         break;
-      case TRACK_INSTANCE: Sequence_EvaluateInstanceTrack(element, sequence, instance, N, *world, T, head); break;
-      case TRACK_PARTICLE: Sequence_EvaluateParticleTrack(sequence, instance, *world, T, head); break;
-      case TRACK_SEQUENCE:
-        Sequence_EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 1,
-                              reevaluated);
+      case TRACK_INSTANCE:
+        Sequence_EvaluateInstanceTrack(element, sequence, instance, N, *world, T, head);
         break;
-      default: break;
+      case TRACK_PARTICLE:
+        Sequence_EvaluateParticleTrack(sequence, instance, *world, T, head);
+        break;
+      case TRACK_SEQUENCE:
+        Sequence_EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead,
+                                       headDirection, 1, reevaluated);
+        break;
+      default:
+        break;
     }
     if (T->firstChild)
       Sequence_EvaluateTracks(element, sequence, instance, &N->firstChild, N, world, T, T->firstChild, head,

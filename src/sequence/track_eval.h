@@ -38,7 +38,8 @@ constexpr uint32_t SubParamBit(int32_t subType) {
 }
 
 // Marks of values set directly rather than by evaluation.
-constexpr uint8_t kOverrideXOrigin = 1, kOverrideYOrigin = 2, kOverrideImageSpeed = 4, kOverrideImageIndex = 8;
+constexpr uint8_t kOverrideXOrigin = 1, kOverrideYOrigin = 2, kOverrideImageSpeed = 4,
+                  kOverrideImageIndex = 8;
 
 // What text drawing is handed; evaluation only keeps it.
 struct TextParams {
@@ -70,8 +71,8 @@ class TrackEvalNode : public CSequenceBaseClass {
   // A graphic keyframe shows a sprite with a frame sequence S of its own:
   // the messages of S between the two heads, converted into S, are queued
   // as sprite events (not while the node's image index is set directly).
-  void QueueSpriteMessageEvents(CSequenceBaseTrack* track, CSequenceInstance* instance, double fps, float head,
-                                float previousHead, float headDirection, CSequence* parent,
+  void QueueSpriteMessageEvents(CSequenceBaseTrack* track, CSequenceInstance* instance, double fps,
+                                float head, float previousHead, float headDirection, CSequence* parent,
                                 CSequence* spriteSequence, const CSprite* sprite, CKeyFrameStore* store);
 
   CSequenceBaseTrack* track = nullptr;
@@ -101,8 +102,8 @@ class TrackEvalNode : public CSequenceBaseClass {
 // The creation values of every node field, a fresh text record.
 void TrackEvalNode_InitValues(TrackEvalNode* node);
 // matrix = matrix x T(-xorigin, -yorigin) x S(scalex, scaley) x Rz(rotation) x T(posx, posy).
-void TrackEvalNode_BuildMatrix(Matrix44* matrix, float posx, float posy, float scalex, float scaley, float rotation,
-                               float xorigin, float yorigin);
+void TrackEvalNode_BuildMatrix(Matrix44* matrix, float posx, float posy, float scalex, float scaley,
+                               float rotation, float xorigin, float yorigin);
 
 struct CLayerSequenceElement;
 
@@ -123,13 +124,14 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
 float Sequence_LoopHead(float head, int32_t loopmode, float R, float* direction);
 // Moves, shows and colours the instances of the track's keys from the
 // node's values and its world matrix; only the active keyframe's are shown.
-void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
-                                    TrackEvalNode* node, const Matrix44& world, CSequenceBaseTrack* track, float head);
+void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* element, CSequence* sequence,
+                                    CSequenceInstance* instance, TrackEvalNode* node, const Matrix44& world,
+                                    CSequenceBaseTrack* track, float head);
 // Starts, stops and places the sounds of the track's keys: only the active
 // keyframe's play, restarted when the head turned or stood still.
 void Sequence_EvaluateAudioTrack(CSequence* sequence, CSequenceInstance* instance, TrackEvalNode* node,
-                                 const Matrix44& world, CSequenceBaseTrack* track, float head, float previousHead,
-                                 float headDirection);
+                                 const Matrix44& world, CSequenceBaseTrack* track, float head,
+                                 float previousHead, float headDirection);
 // Places and steps the track's particle system while a keyframe holds the
 // head; a wrapped head bursts its start again first.
 void Sequence_EvaluateParticleTrack(CSequence* sequence, CSequenceInstance* instance, const Matrix44& world,
@@ -141,5 +143,5 @@ float SequenceAudio_StartOffset(int32_t direction, float head, float key, float 
 // The value of the last track a link chain reaches (the chain stops before
 // a track it met); false when that is no real or colour track or it has no
 // value.
-bool SequenceTrack_GetLinkedValue(CSequenceBaseTrack* track, int32_t channel, float head, float sequenceLength,
-                                  void* out);
+bool SequenceTrack_GetLinkedValue(CSequenceBaseTrack* track, int32_t channel, float head,
+                                  float sequenceLength, void* out);

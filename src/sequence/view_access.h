@@ -41,7 +41,8 @@ T* Self(CInstance* self) {
 // A number field read as a number.
 template <class T, class F, F T::*Field>
 RValue& GetNumber(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, static_cast<double>(Self<T>(self)->*Field));
+  if (!IndexGiven(GetterIndex(argc, args)))
+    RValue_AssignReal(&result, static_cast<double>(Self<T>(self)->*Field));
   return result;
 }
 

@@ -89,9 +89,13 @@ void SkeletonSprite_Take(CSprite* sprite, CSkeletonSprite* skeleton) {
   if (CSprite::GetSkeletonSize(skeleton, &w, &h)) sprite->width = w, sprite->height = h;
 }
 
-void SkeletonSprite_Destroy(CSkeletonSprite* skeleton) { delete skeleton; }
+void SkeletonSprite_Destroy(CSkeletonSprite* skeleton) {
+  delete skeleton;
+}
 
-void SkeletonSprite_Describe(const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) { skeleton->Describe(out); }
+void SkeletonSprite_Describe(const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) {
+  skeleton->Describe(out);
+}
 
 std::vector<int32_t> SkeletonSprite_PageTextures(const CSkeletonSprite* skeleton) {
   return skeleton->GetAtlasPageTextures();

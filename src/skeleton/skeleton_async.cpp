@@ -18,9 +18,9 @@
 #include "core/memory/memory_manager.h"
 #include "draw/sprites/sprite.h"
 #include "draw/textures/texture_load_manager.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
 #include "io/buffers/load_save.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_sprite.h"
@@ -29,12 +29,22 @@ namespace {
 
 // The image request's states the skeleton path moves it to.
 enum : int32_t {
-  kParsed = 2, kReadingPages = 3, kDecodePages = 4, kDecodingPages = 5, kPagesReady = 6, kNoSprite = 12,
-  kFailed = 13, kNotDecoded = 14,
+  kParsed = 2,
+  kReadingPages = 3,
+  kDecodePages = 4,
+  kDecodingPages = 5,
+  kPagesReady = 6,
+  kNoSprite = 12,
+  kFailed = 13,
+  kNotDecoded = 14,
 };
 
-int32_t IdOf(void* user) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(user)); }
-void* UserOf(int32_t id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+int32_t IdOf(void* user) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
+}
+void* UserOf(int32_t id) {
+  return reinterpret_cast<void*>(static_cast<intptr_t>(id));
+}
 
 // The argument block of one page's read or decode.
 struct PageContext {
@@ -111,12 +121,17 @@ bool SubmitPageDecode(const uint8_t* data, int32_t size, PageContext* context, i
   ImageKind kind;
   if (!GR_D3D_ImageKindOf(data, static_cast<size_t>(size), &kind)) return false;
   switch (kind) {
-    case ImageKind::kPNG: return ReadPNG_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
+    case ImageKind::kPNG:
+      return ReadPNG_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
     case ImageKind::kQOI:
-    case ImageKind::kQOIBzip2: return ReadQOI_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
-    case ImageKind::kGIF: return ReadGIF_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
-    case ImageKind::kJPEG: return ReadJPEG_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
-    default: return false;
+    case ImageKind::kQOIBzip2:
+      return ReadQOI_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
+    case ImageKind::kGIF:
+      return ReadGIF_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
+    case ImageKind::kJPEG:
+      return ReadJPEG_Async(data, size, SkeletonLoad_OnPageDecoded, context, token, true);
+    default:
+      return false;
   }
 }
 
@@ -141,8 +156,12 @@ bool CSkeletonSprite::LoadFilesAsync(const char* name, const char* directory, in
   return true;
 }
 
-void SkeletonLoad_OnAtlasRead(uint8_t* data, int32_t size, void* user) { StoreText(data, size, user, true); }
-void SkeletonLoad_OnJsonRead(uint8_t* data, int32_t size, void* user) { StoreText(data, size, user, false); }
+void SkeletonLoad_OnAtlasRead(uint8_t* data, int32_t size, void* user) {
+  StoreText(data, size, user, true);
+}
+void SkeletonLoad_OnJsonRead(uint8_t* data, int32_t size, void* user) {
+  StoreText(data, size, user, false);
+}
 
 void SkeletonLoad_ParseJob(void* user) {
   const int32_t id = IdOf(user);
@@ -223,7 +242,8 @@ void SkeletonLoad_ReadPages(ImageLoadRequest* r) {
   k.pending.store(count);
   for (size_t i = 0; i < k.pages.size(); ++i) {
     auto* context = new PageContext{r->id, i};
-    if (!ReadFile(k.pages[i].path, SkeletonLoad_OnPageRead, context)) SkeletonLoad_OnPageRead(nullptr, 0, context);
+    if (!ReadFile(k.pages[i].path, SkeletonLoad_OnPageRead, context))
+      SkeletonLoad_OnPageRead(nullptr, 0, context);
   }
   r->state.exchange(kReadingPages);
   if (!Submit(SkeletonLoad_WaitPagesJob, r->id)) r->state.exchange(kFailed);
@@ -311,7 +331,8 @@ bool CSkeletonSprite::FinishAsyncLoad(int32_t requestId) {
     p.data = nullptr;  // the texture record owns the file now
     p.page->rendererObject = new AtlasPageTexture{nullptr, id, 0};
     if (r->prefetch && p.pixels != nullptr) {
-      if (TextureEntry* e = GR_Texture_Lookup(id)) GR_D3D_PrepareTextureFromPixels(e->texture, p.pixels, p.width, p.height);
+      if (TextureEntry* e = GR_Texture_Lookup(id))
+        GR_D3D_PrepareTextureFromPixels(e->texture, p.pixels, p.width, p.height);
     }
     MemoryManager_Free(p.pixels);
     p.pixels = nullptr;

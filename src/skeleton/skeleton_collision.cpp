@@ -40,7 +40,8 @@ bool CSkeletonInstance::HitsLine(float x1, float y1, float x2, float y2) const {
 // that touches none of them does not collide.
 bool CSkeletonInstance::HitsRectangle(float x1, float y1, float x2, float y2) const {
   if (!bounds) return false;
-  const float lines[5][4] = {{x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
+  const float lines[5][4] = {
+      {x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
   for (const auto& l : lines) {
     if (bounds->IntersectsSegment(l[0], l[1], l[2], l[3])) return true;
   }
@@ -60,7 +61,8 @@ bool CSkeletonInstance::HitsSkeleton(const CSkeletonInstance& other) const {
   return false;
 }
 
-bool CSkeletonInstance::HitsEllipse(float x, float y, float xs, float ys, float angle, const float rect[4]) const {
+bool CSkeletonInstance::HitsEllipse(float x, float y, float xs, float ys, float angle,
+                                    const float rect[4]) const {
   if (!bounds || bounds->polygons.empty()) return false;
   const float minX = bounds->minX, minY = bounds->minY, maxX = bounds->maxX, maxY = bounds->maxY;
   const float w = maxX - minX, h = maxY - minY;
@@ -107,8 +109,12 @@ bool CSkeletonInstance::HitsMask(const CSprite* other, const float box[4], float
   for (int32_t py = y0; py <= y1; ++py) {
     for (int32_t px = x0; px <= x1; ++px) {
       int32_t mx, my;
-      if (!WholeOf(((py - oy) * s + (px - ox) * c) / oxs + other->originX, &mx) || mx < 0 || mx >= other->width) continue;
-      if (!WholeOf(((py - oy) * c - (px - ox) * s) / oys + other->originY, &my) || my < 0 || my >= other->height) continue;
+      if (!WholeOf(((py - oy) * s + (px - ox) * c) / oxs + other->originX, &mx) || mx < 0 ||
+          mx >= other->width)
+        continue;
+      if (!WholeOf(((py - oy) * c - (px - ox) * s) / oys + other->originY, &my) || my < 0 ||
+          my >= other->height)
+        continue;
       if (other->TestMaskPixel(mx, my, mask) && bounds->ContainsPoint(float(px), float(py))) return true;
     }
   }
@@ -123,8 +129,8 @@ float EdgeSide(const float* a, const float* b, float px, float py) {
 }
 
 bool HitsRegion(const float* v, float px, float py) {
-  return EdgeSide(v, v + 2, px, py) < 0 && EdgeSide(v + 4, v + 6, px, py) < 0 && EdgeSide(v + 2, v + 4, px, py) < 0 &&
-         EdgeSide(v + 6, v, px, py) < 0;
+  return EdgeSide(v, v + 2, px, py) < 0 && EdgeSide(v + 4, v + 6, px, py) < 0 &&
+         EdgeSide(v + 2, v + 4, px, py) < 0 && EdgeSide(v + 6, v, px, py) < 0;
 }
 
 bool HitsBox(const float* v, size_t n, float px, float py) {
@@ -149,7 +155,8 @@ bool SlotHit(const skelkit::Slot& slot, float px, float py) {
     static_cast<skelkit::RegionAttachment*>(a)->ComputeWorldVertices(*slot.bone, v, 0, 2);
     return HitsRegion(v, px, py);
   }
-  if (a->kind != skelkit::AttachmentKind::BoundingBox && a->kind != skelkit::AttachmentKind::Mesh) return false;
+  if (a->kind != skelkit::AttachmentKind::BoundingBox && a->kind != skelkit::AttachmentKind::Mesh)
+    return false;
   auto* vertexAttachment = static_cast<skelkit::VertexAttachment*>(a);
   const int32_t n = vertexAttachment->worldVerticesLength;
   float* v = SkeletonWorldVertices_Reserve(n / 2);

@@ -12,13 +12,13 @@
 #include "draw/graphics/primitives.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
@@ -50,17 +50,27 @@ WorldVertices g_world;
 
 void SkeletonDraw_BlendFactors(skelkit::BlendMode mode, bool premultiplied, int32_t* src, int32_t* dest) {
   switch (mode) {
-    case skelkit::BlendMode::Normal: *src = premultiplied ? 2 : 5, *dest = 6; return;
-    case skelkit::BlendMode::Additive: *src = premultiplied ? 2 : 5, *dest = 2; return;
-    case skelkit::BlendMode::Multiply: *src = 9, *dest = 6; return;
-    case skelkit::BlendMode::Screen: *src = 2, *dest = 4; return;
+    case skelkit::BlendMode::Normal:
+      *src = premultiplied ? 2 : 5, *dest = 6;
+      return;
+    case skelkit::BlendMode::Additive:
+      *src = premultiplied ? 2 : 5, *dest = 2;
+      return;
+    case skelkit::BlendMode::Multiply:
+      *src = 9, *dest = 6;
+      return;
+    case skelkit::BlendMode::Screen:
+      *src = 2, *dest = 4;
+      return;
   }
   *src = 5, *dest = 6;
 }
 
 namespace {
 
-uint32_t ColourByte(double v) { return uint32_t(int32_t(v * 255)) & 0xFF; }
+uint32_t ColourByte(double v) {
+  return uint32_t(int32_t(v * 255)) & 0xFF;
+}
 
 // Sends the slot's dark colour (times the draw colour; the draw alpha
 // fourth) when it differs from what the shader last got.
@@ -149,8 +159,12 @@ void CSkeletonSprite::DrawSkeleton(skelkit::Skeleton& sk, uint32_t colour, float
       auto* mesh = static_cast<skelkit::MeshAttachment*>(attachment);
       float* world = SkeletonWorldVertices_Reserve(mesh->worldVerticesLength / 2);
       mesh->ComputeWorldVertices(*slot, 0, mesh->worldVerticesLength, world, 0, 2);
-      geo = {world, mesh->uvs.data(), mesh->triangles.data(), int32_t(mesh->triangles.size()),
-             mesh->region ? mesh->region->page : nullptr, mesh->color};
+      geo = {world,
+             mesh->uvs.data(),
+             mesh->triangles.data(),
+             int32_t(mesh->triangles.size()),
+             mesh->region ? mesh->region->page : nullptr,
+             mesh->color};
     } else if (attachment->kind == skelkit::AttachmentKind::Clipping) {
       if (!clipper) clipper = std::make_unique<skelkit::Clipper>();
       clipper->ClipStart(*slot, static_cast<skelkit::ClippingAttachment*>(attachment));
@@ -165,16 +179,21 @@ void CSkeletonSprite::DrawSkeleton(skelkit::Skeleton& sk, uint32_t colour, float
       geo.indexes = clipper->ClippedTriangles().data();
       geo.count = int32_t(clipper->ClippedTriangles().size());
     }
-    TextureEntry* texture =
-        geo.count > 0 && geo.page ? GR_Texture_Get(AtlasPage_TextureId(geo.page), false, false, false, true) : nullptr;
+    TextureEntry* texture = geo.count > 0 && geo.page
+                                ? GR_Texture_Get(AtlasPage_TextureId(geo.page), false, false, false, true)
+                                : nullptr;
     if (texture && texture->texture) {
       auto* out = reinterpret_cast<VertexTextured*>(
           GR_Batch_AllocVerts(kPrimTriangleList, texture->texture, kVertexTextured, geo.count));
       for (int32_t i = 0; out && i < geo.count; ++i) {
         const size_t k = size_t(geo.indexes[i]) * 2;
         const double dx = double(geo.vertices[k]) - ox, dy = double(geo.vertices[k + 1]) - oy;
-        out[i] = VertexTextured{geo.uvs[k], geo.uvs[k + 1], vertexColour, float(dx * c - dy * s + ox),
-                                float(dx * s + dy * c + oy), z};
+        out[i] = VertexTextured{geo.uvs[k],
+                                geo.uvs[k + 1],
+                                vertexColour,
+                                float(dx * c - dy * s + ox),
+                                float(dx * s + dy * c + oy),
+                                z};
       }
     }
     if (clipper) clipper->ClipEnd(*slot);
@@ -204,8 +223,8 @@ void CSkeletonSprite::ChooseAnimation(CSkeletonInstance& k, const char* animatio
   if (k.currentAnimation != before) k.animationChanged = true;
 }
 
-float CSkeletonSprite::ChooseTime(CSkeletonInstance& k, const char* animation, const char* skin, float seconds,
-                                  double spriteRate) const {
+float CSkeletonSprite::ChooseTime(CSkeletonInstance& k, const char* animation, const char* skin,
+                                  float seconds, double spriteRate) const {
   k.SetAnimation(animation, true);
   k.ReleaseSkinStruct();
   k.SetSkinByName(skin);
@@ -217,7 +236,8 @@ float CSkeletonSprite::ChooseTime(CSkeletonInstance& k, const char* animation, c
 void CSkeletonSprite::ChooseCopy(CSkeletonInstance& copy, const char* animation, const char* skin) const {
   copy.SetAnimation(animation, true);
   copy.ReleaseSkinStruct();
-  const char* wanted = skin ? skin : (data && data->defaultSkin ? data->defaultSkin->Name().c_str() : nullptr);
+  const char* wanted =
+      skin ? skin : (data && data->defaultSkin ? data->defaultSkin->Name().c_str() : nullptr);
   if (wanted && copy.skeleton && copy.GetSkinName() != wanted) {
     copy.skeleton->SetSkinByName(wanted);
     copy.skeleton->SetSlotsToSetupPose();
@@ -231,13 +251,14 @@ void CSkeletonSprite::ShowAttachmentsOf(CSkeletonInstance& copy, const CSkeleton
     const char* name = slot.attachment->name.c_str();
     const char* slotName = slot.data->name.c_str();
     if (!copy.skeleton) {
-      DebugConsole->Output("Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n", name,
-                           slotName);
+      DebugConsole->Output("Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n",
+                           name, slotName);
       continue;
     }
     if (!copy.skeleton->skin) {
-      DebugConsole->Output("Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n",
-                           name, slotName);
+      DebugConsole->Output(
+          "Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n", name,
+          slotName);
       continue;
     }
     skelkit::Slot* target = copy.skeleton->FindSlot(slotName);

@@ -151,7 +151,8 @@ bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event,
     DebugConsole->Output("WARNING: Animation \"%s\" has no timelines\n", animationName);
     return false;
   }
-  const auto* timeline = static_cast<const skelkit::EventTimeline*>(a->FindTimeline(skelkit::TimelineKind::Event));
+  const auto* timeline =
+      static_cast<const skelkit::EventTimeline*>(a->FindTimeline(skelkit::TimelineKind::Event));
   if (!timeline || timeline->events.empty()) {
     DebugConsole->Output("WARNING: Could not find any events in animation \"%s\"\n", animationName);
     return false;
@@ -161,8 +162,8 @@ bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event,
     if (event && e.data && e.data->name == event) frames->push_back(float(rate * e.time));
   }
   if (frames->empty()) {
-    DebugConsole->Output("WARNING: Could not find event with name \"%s\" in animation \"%s\"\n", event ? event : "",
-                         animationName);
+    DebugConsole->Output("WARNING: Could not find event with name \"%s\" in animation \"%s\"\n",
+                         event ? event : "", animationName);
     return false;
   }
   return true;
@@ -216,7 +217,8 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source, double spriteR
     const skelkit::Attachment* shown = source.skeleton->slots[i].attachment;
     if (shown) SetAttachment(data->slots[i]->name.c_str(), shown->name.c_str(), false);
   }
-  for (const auto& [pair, seconds] : source.stateData->Entries()) stateData->SetMix(pair.first, pair.second, seconds);
+  for (const auto& [pair, seconds] : source.stateData->Entries())
+    stateData->SetMix(pair.first, pair.second, seconds);
   drawCollision = source.drawCollision;
   const skelkit::Skeleton& s = *source.skeleton;
   skeleton->x = -s.x;  // so that the pose below sees a change

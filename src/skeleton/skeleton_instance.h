@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "skeleton/skeleton_sprite.h"
 #include "skelkit/atlas.h"
 #include "skelkit/attachments.h"
 #include "skelkit/bounds.h"
 #include "skelkit/skeleton.h"
 #include "skelkit/tracks.h"
-#include "skeleton/skeleton_sprite.h"
 
 class CSkeletonSkin;
 class CSkeletonSprite;
@@ -96,8 +96,8 @@ struct CSkeletonInstance {
   // The pose's place and scales, for the scan of the ellipse.
   bool HitsEllipse(float x, float y, float xs, float ys, float angle, const float rect[4]) const;
   bool HitsSkeleton(const CSkeletonInstance& other) const;
-  bool HitsMask(const CSprite* other, const float box[4], float oframe, float ox, float oy, float oxs, float oys,
-                float oangle) const;
+  bool HitsMask(const CSprite* other, const float box[4], float oframe, float ox, float oy, float oxs,
+                float oys, float oangle) const;
 
   // Bones and slots as data structures (skeleton_maps.cpp). Maps and lists
   // are ds indices; false (or the defaults) for missing bones, slots, maps.
@@ -119,9 +119,10 @@ struct CSkeletonInstance {
   void SetSkinByName(const char* name);
   std::string GetSkinName() const;
   void ReleaseSkinStruct();
-  void AddCustomAttachment(const char* name, const char* pageName, int32_t textureId, int32_t width, int32_t height,
-                           float uLeft, float vTop, float uRight, float vBottom, float x, float y, float xscale,
-                           float yscale, float rotation, const skelkit::Color& colour, bool replace);
+  void AddCustomAttachment(const char* name, const char* pageName, int32_t textureId, int32_t width,
+                           int32_t height, float uLeft, float vTop, float uRight, float vBottom, float x,
+                           float y, float xscale, float yscale, float rotation, const skelkit::Color& colour,
+                           bool replace);
   void AddCustomAttachmentFromSprite(const char* name, CSprite* sprite, int32_t subimage, float x, float y,
                                      float xscale, float yscale, float rotation, uint32_t colour, float alpha,
                                      bool replace);

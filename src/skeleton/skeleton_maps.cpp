@@ -32,9 +32,10 @@ void AppendNames(int32_t list, const List& items, Name name) {
   }
 }
 
-void AppendSlotMap(CDS_List* list, const std::string& name, const std::string& bone, const std::string& attachment) {
-  const int32_t map = DsMap_CreateWithValues(3, "name", 0.0, name.c_str(), "bone", 0.0, bone.c_str(), "attachment",
-                                             0.0, attachment.c_str());
+void AppendSlotMap(CDS_List* list, const std::string& name, const std::string& bone,
+                   const std::string& attachment) {
+  const int32_t map = DsMap_CreateWithValues(3, "name", 0.0, name.c_str(), "bone", 0.0, bone.c_str(),
+                                             "attachment", 0.0, attachment.c_str());
   RValue index{double(map)};
   list->Add(&index);
 }
@@ -119,7 +120,8 @@ void CSkeletonInstance::ListSlotMaps(int32_t list) const {
   if (!l || !skeleton) return;
   for (const skelkit::Slot& slot : skeleton->slots) {
     if (!slot.data) continue;
-    AppendSlotMap(l, slot.data->name, slot.bone->data->name, slot.attachment ? slot.attachment->name : "(none)");
+    AppendSlotMap(l, slot.data->name, slot.bone->data->name,
+                  slot.attachment ? slot.attachment->name : "(none)");
   }
 }
 
@@ -218,8 +220,8 @@ uint32_t CSkeletonInstance::GetSlotColour(const char* name) const {
   if (!slot) return 0xFFFFFFFFu;
   skelkit::Color c = slot->color;
   c.Clamp();
-  return uint32_t(int32_t(c.r * 255)) | uint32_t(int32_t(c.g * 255)) << 8 | uint32_t(int32_t(c.b * 255)) << 16 |
-         0xFF000000u;
+  return uint32_t(int32_t(c.r * 255)) | uint32_t(int32_t(c.g * 255)) << 8 |
+         uint32_t(int32_t(c.b * 255)) << 16 | 0xFF000000u;
 }
 
 void CSkeletonInstance::SetSlotAlpha(const char* name, float alpha) {

@@ -95,17 +95,18 @@ int32_t CSkeletonInstance::FindCustomAttachment(const char* name) const {
   return -1;
 }
 
-void CSkeletonInstance::AddCustomAttachment(const char* name, const char* pageName, int32_t textureId, int32_t w,
-                                            int32_t h, float uLeft, float vTop, float uRight, float vBottom, float x,
-                                            float y, float xscale, float yscale, float rotation,
-                                            const skelkit::Color& colour, bool replace) {
+void CSkeletonInstance::AddCustomAttachment(const char* name, const char* pageName, int32_t textureId,
+                                            int32_t w, int32_t h, float uLeft, float vTop, float uRight,
+                                            float vBottom, float x, float y, float xscale, float yscale,
+                                            float rotation, const skelkit::Color& colour, bool replace) {
   const TextureEntry* texture = GR_Texture_Get(textureId, true, false, false, false);
   const int32_t found = FindCustomAttachment(name);
   if (found >= 0 && !replace) Error_Report("Custom attachment with name '%s' already exists", name);
   // The page shows the sprite frame's texture, which is never freed with it.
   SkeletonAtlas atlas(new skelkit::Atlas());
-  skelkit::AtlasPage* page = atlas->AddPage(pageName ? pageName : "", texture ? texture->width : 0,
-                                            texture ? texture->height : 0, new AtlasPageTexture{nullptr, textureId, 1});
+  skelkit::AtlasPage* page =
+      atlas->AddPage(pageName ? pageName : "", texture ? texture->width : 0, texture ? texture->height : 0,
+                     new AtlasPageTexture{nullptr, textureId, 1});
   skelkit::AtlasRegion region;
   region.name = name;
   region.page = page;
@@ -131,15 +132,17 @@ void CSkeletonInstance::AddCustomAttachment(const char* name, const char* pageNa
   }
 }
 
-void CSkeletonInstance::AddCustomAttachmentFromSprite(const char* name, CSprite* source, int32_t subimage, float x,
-                                                      float y, float xscale, float yscale, float rotation,
-                                                      uint32_t colour, float alpha, bool replace) {
+void CSkeletonInstance::AddCustomAttachmentFromSprite(const char* name, CSprite* source, int32_t subimage,
+                                                      float x, float y, float xscale, float yscale,
+                                                      float rotation, uint32_t colour, float alpha,
+                                                      bool replace) {
   const int32_t frames = int32_t(source->tpes.size());
   TPageEntry* entry = frames > 0 ? source->tpes[size_t(Sprite_WrapFrame(subimage, frames))] : nullptr;
   // A frame whose texture is not there cannot be cut from.
   const TextureEntry* texture = entry ? GR_Texture_Get(entry->texture, true, false, false, false) : nullptr;
   if (!texture) {
-    OutputConsole->Output("ERROR: Sprite '%s' is not valid for use as an attachment\n", source->name ? source->name : "");
+    OutputConsole->Output("ERROR: Sprite '%s' is not valid for use as an attachment\n",
+                          source->name ? source->name : "");
     return;
   }
   const float uLeft = entry->x * texture->texelWidth, vTop = entry->y * texture->texelHeight;
@@ -168,7 +171,8 @@ bool CSkeletonInstance::DestroyCustomAttachment(const char* name) {
   return true;
 }
 
-void CSkeletonInstance::ReplaceAttachmentInSlots(const skelkit::Attachment* old, skelkit::Attachment* replacement) {
+void CSkeletonInstance::ReplaceAttachmentInSlots(const skelkit::Attachment* old,
+                                                 skelkit::Attachment* replacement) {
   if (!skeleton) return;
   for (skelkit::Slot& slot : skeleton->slots) {
     if (slot.attachment == old) slot.attachment = replacement;
@@ -188,9 +192,10 @@ const char* CSkeletonInstance::FindAttachment(const char* slot, const char* name
 
 void CSkeletonInstance::SetAttachment(const char* slot, const char* name, bool customOnly) {
   if (!skeleton || !skeleton->skin) {
-    DebugConsole->Output(skeleton ? "Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n"
-                                  : "Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n",
-                         name ? name : "", slot ? slot : "");
+    DebugConsole->Output(
+        skeleton ? "Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n"
+                 : "Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n",
+        name ? name : "", slot ? slot : "");
     return;
   }
   skelkit::Slot* s = slot ? skeleton->FindSlot(slot) : nullptr;
@@ -202,7 +207,8 @@ void CSkeletonInstance::SetAttachment(const char* slot, const char* name, bool c
   if (!customOnly) {
     const int32_t index = s->data->index;
     skelkit::Attachment* found = skeleton->skin->GetAttachment(index, name);
-    for (size_t i = 0; !found && i < data->skins.size(); ++i) found = data->skins[i]->GetAttachment(index, name);
+    for (size_t i = 0; !found && i < data->skins.size(); ++i)
+      found = data->skins[i]->GetAttachment(index, name);
     if (found) {
       s->attachment = found;
       return;

@@ -8,9 +8,9 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "draw/sprites/sprite.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
 #include "io/buffers/load_save.h"
 #include "skeleton/scramble.h"
 #include "skeleton/skeleton_async.h"
@@ -83,7 +83,8 @@ uint8_t* DecodePage(const uint8_t* d, int32_t size, int* w, int* h) {
     ReadPNG_FreeCache();
     return pixels;
   }
-  if (size >= 4 && (std::memcmp(d, "fioq", 4) == 0 || std::memcmp(d, "2zoq", 4) == 0)) return ReadQOI(d, size, w, h);
+  if (size >= 4 && (std::memcmp(d, "fioq", 4) == 0 || std::memcmp(d, "2zoq", 4) == 0))
+    return ReadQOI(d, size, w, h);
   if (size >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return ReadJPEG(d, size, w, h);
   return nullptr;
 }
@@ -159,7 +160,9 @@ SkeletonAtlas SkeletonAtlas_Read(const char* text, size_t length, const std::str
   return atlas;
 }
 
-CSkeletonSprite::~CSkeletonSprite() { Clear(); }
+CSkeletonSprite::~CSkeletonSprite() {
+  Clear();
+}
 
 void CSkeletonSprite::Clear() {
   data.reset();
@@ -172,8 +175,8 @@ void CSkeletonSprite::Clear() {
   error.clear();
 }
 
-bool CSkeletonSprite::Build(const char* jsonText, size_t jsonLength, const char* atlasText, size_t atlasLength,
-                            const std::string& directory) {
+bool CSkeletonSprite::Build(const char* jsonText, size_t jsonLength, const char* atlasText,
+                            size_t atlasLength, const std::string& directory) {
   atlas = SkeletonAtlas_Read(atlasText, atlasLength, directory, nullptr, &error);
   if (!atlas) return false;
   json = std::make_unique<skelkit::SkeletonJson>(atlas.get());
@@ -203,12 +206,13 @@ bool CSkeletonSprite::BuildScrambled(const uint8_t* text, int32_t jsonLength, in
     error = "the skeleton text has no terminating zero";
     return false;
   }
-  return Build(reinterpret_cast<const char*>(rig.data()), std::strlen(reinterpret_cast<const char*>(rig.data())),
+  return Build(reinterpret_cast<const char*>(rig.data()),
+               std::strlen(reinterpret_cast<const char*>(rig.data())),
                reinterpret_cast<const char*>(atlasText.data()), atlasText.size(), "");
 }
 
-bool CSkeletonSprite::LoadFromData(const uint8_t* text, int32_t jsonLength, int32_t atlasLength, int32_t pageWidth,
-                                   int32_t pageHeight, TPageEntry* entry) {
+bool CSkeletonSprite::LoadFromData(const uint8_t* text, int32_t jsonLength, int32_t atlasLength,
+                                   int32_t pageWidth, int32_t pageHeight, TPageEntry* entry) {
   Clear();
   SetPendingRows(1);
   Pending().rows[0] = PendingPage{pageWidth, pageHeight, entry};
@@ -256,8 +260,8 @@ bool CSkeletonSprite::LoadFiles(const char* name, const char* directory) {
   uint8_t* jsonText = ReadGameFile(base + ".json", &jsonSize);
   bool ok = false;
   if (atlasText && jsonText) {
-    atlas = SkeletonAtlas_Read(reinterpret_cast<const char*>(atlasText), size_t(atlasSize), directory, nullptr,
-                               &error);
+    atlas = SkeletonAtlas_Read(reinterpret_cast<const char*>(atlasText), size_t(atlasSize), directory,
+                               nullptr, &error);
     if (!atlas) {
       DebugConsole->Output("Error: %s\n", error.c_str());
     } else {
@@ -272,7 +276,8 @@ bool CSkeletonSprite::LoadFiles(const char* name, const char* directory) {
       json = std::make_unique<skelkit::SkeletonJson>(atlas.get());
       data = skelkit::ReadSkeletonJson(*json, reinterpret_cast<const char*>(jsonText), size_t(jsonSize));
       if (data) {
-        DebugConsole->Output("Default skin name: %s\n", data->defaultSkin ? data->defaultSkin->Name().c_str() : "");
+        DebugConsole->Output("Default skin name: %s\n",
+                             data->defaultSkin ? data->defaultSkin->Name().c_str() : "");
         ok = true;
       } else {
         DebugConsole->Output("Error: %s\n", json->error.c_str());
@@ -284,7 +289,9 @@ bool CSkeletonSprite::LoadFiles(const char* name, const char* directory) {
   return ok;
 }
 
-int32_t CSkeletonSprite::GetAtlasPageCount() const { return atlas ? int32_t(atlas->Pages().size()) : 0; }
+int32_t CSkeletonSprite::GetAtlasPageCount() const {
+  return atlas ? int32_t(atlas->Pages().size()) : 0;
+}
 
 int32_t CSkeletonSprite::GetAtlasPageTexture(int32_t n) const {
   if (!atlas || atlas->Pages().empty()) return -1;

@@ -22,7 +22,7 @@ struct TPageEntry;
 namespace skelkit {
 class BoundsSet;
 class Skeleton;
-}
+}  // namespace skelkit
 
 // The renderer object of an atlas page: the page shows a texture page entry
 // of the sprite, or a texture of its own (owned) or of a sprite frame
@@ -93,7 +93,8 @@ class CSkeletonSprite {
   // Drawing (skeleton_draw.cpp). Colours are colour words, alpha 0..1,
   // angles in degrees; the skeleton is posed unturned and its vertices are
   // turned about (ox, oy) by -angle.
-  void DrawSkeleton(skelkit::Skeleton& skeleton, uint32_t colour, float alpha, float angle, float ox, float oy);
+  void DrawSkeleton(skelkit::Skeleton& skeleton, uint32_t colour, float alpha, float angle, float ox,
+                    float oy);
   // A posed instance of this sprite, turned about its own place.
   void DrawPosed(CSkeletonInstance& k, uint32_t colour, float alpha, float angle);
   // What the skeleton draws set on the instance they pose: the animation
@@ -157,4 +158,5 @@ uint32_t SkeletonDraw_VertexColour(const skelkit::Color& skeleton, const skelkit
 // A type-2 block of the sprite chunk, from the skeleton version word on,
 // inside [at, end) of the image: checked, then loaded into the sprite's
 // skeleton record. False, with the sprite left without one, when it cannot.
-bool SkeletonSprite_LoadBlock(CSprite* sprite, const uint8_t* image, size_t at, size_t end, std::string* error);
+bool SkeletonSprite_LoadBlock(CSprite* sprite, const uint8_t* image, size_t at, size_t end,
+                              std::string* error);

@@ -19,19 +19,27 @@ size_t KeyAt(const std::vector<float>& times, float time) {
 }
 
 // An angle difference into [-180, 180), so rotations mix the shorter way.
-float WrapAngle(float d) { return d - 360.0f * std::floor((d + 180.0f) / 360.0f); }
+float WrapAngle(float d) {
+  return d - 360.0f * std::floor((d + 180.0f) / 360.0f);
+}
 
-float Mix(float from, float to, float alpha) { return alpha >= 1 ? to : from + (to - from) * alpha; }
+float Mix(float from, float to, float alpha) {
+  return alpha >= 1 ? to : from + (to - from) * alpha;
+}
 float MixAngle(float from, float to, float alpha) {
   return alpha >= 1 ? to : from + WrapAngle(to - from) * alpha;
 }
 
 int WidthOf(TimelineKind kind) {
   switch (kind) {
-    case TimelineKind::Rotate: return 1;
-    case TimelineKind::DarkColor: return 3;
-    case TimelineKind::Color: return 4;
-    default: return 2;
+    case TimelineKind::Rotate:
+      return 1;
+    case TimelineKind::DarkColor:
+      return 3;
+    case TimelineKind::Color:
+      return 4;
+    default:
+      return 2;
   }
 }
 
@@ -52,7 +60,9 @@ void MixInto(Skeleton& skeleton, TimelineKind kind, int target, const float* to,
   }
   Bone& bone = skeleton.bones[size_t(target)];
   switch (kind) {
-    case TimelineKind::Rotate: bone.rotation = MixAngle(bone.rotation, to[0], alpha); break;
+    case TimelineKind::Rotate:
+      bone.rotation = MixAngle(bone.rotation, to[0], alpha);
+      break;
     case TimelineKind::Translate:
       bone.x = Mix(bone.x, to[0], alpha);
       bone.y = Mix(bone.y, to[1], alpha);
@@ -65,7 +75,8 @@ void MixInto(Skeleton& skeleton, TimelineKind kind, int target, const float* to,
       bone.shearX = Mix(bone.shearX, to[0], alpha);
       bone.shearY = Mix(bone.shearY, to[1], alpha);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -129,14 +140,20 @@ inline void EvaluateKeys(const KeyView& k, float time, float* out) {
 
 inline void EvaluateKeys(const KeyView& k, int width, float time, float* out) {
   switch (width) {
-    case 1: return EvaluateKeys<1>(k, time, out);
-    case 2: return EvaluateKeys<2>(k, time, out);
-    case 3: return EvaluateKeys<3>(k, time, out);
-    default: return EvaluateKeys<4>(k, time, out);
+    case 1:
+      return EvaluateKeys<1>(k, time, out);
+    case 2:
+      return EvaluateKeys<2>(k, time, out);
+    case 3:
+      return EvaluateKeys<3>(k, time, out);
+    default:
+      return EvaluateKeys<4>(k, time, out);
   }
 }
 
-KeyView ViewOf(const CurveTimeline& t) { return {t.times.data(), t.times.size(), t.values.data(), t.held.data()}; }
+KeyView ViewOf(const CurveTimeline& t) {
+  return {t.times.data(), t.times.size(), t.values.data(), t.held.data()};
+}
 
 // Moves the target towards the keyed values `v`; bone keys are relative to
 // the setup pose. Written out per kind, not through MixInto: this runs for
@@ -149,7 +166,9 @@ inline void ApplyKeyed(Skeleton& skeleton, TimelineKind kind, int target, float*
   Bone& bone = skeleton.bones[size_t(target)];
   const BoneData& setup = *bone.data;
   switch (kind) {
-    case TimelineKind::Rotate: bone.rotation = MixAngle(bone.rotation, v[0] + setup.rotation, alpha); break;
+    case TimelineKind::Rotate:
+      bone.rotation = MixAngle(bone.rotation, v[0] + setup.rotation, alpha);
+      break;
     case TimelineKind::Translate:
       bone.x = Mix(bone.x, v[0] + setup.x, alpha);
       bone.y = Mix(bone.y, v[1] + setup.y, alpha);
@@ -162,13 +181,16 @@ inline void ApplyKeyed(Skeleton& skeleton, TimelineKind kind, int target, float*
       bone.shearX = Mix(bone.shearX, v[0] + setup.shearX, alpha);
       bone.shearY = Mix(bone.shearY, v[1] + setup.shearY, alpha);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 }  // namespace
 
-void CurveTimeline::Evaluate(float time, float* out) const { EvaluateKeys(ViewOf(*this), width, time, out); }
+void CurveTimeline::Evaluate(float time, float* out) const {
+  EvaluateKeys(ViewOf(*this), width, time, out);
+}
 
 void CurveTimeline::Apply(Skeleton& skeleton, float time, float alpha) const {
   if (times.empty()) return;  // no keys: nothing to move towards
@@ -188,8 +210,9 @@ void CurveTimeline::ApplyBase(Skeleton& skeleton, const Pose* base, float alpha)
   } else {
     // Rotation, x, y, scale x, scale y, shear x, shear y of the base.
     const BoneData& d = *skeleton.bones[t].data;
-    const Pose::BoneValues b = base ? base->bones[t]
-                                    : Pose::BoneValues{d.x, d.y, d.rotation, d.scaleX, d.scaleY, d.shearX, d.shearY};
+    const Pose::BoneValues b =
+        base ? base->bones[t]
+             : Pose::BoneValues{d.x, d.y, d.rotation, d.scaleX, d.scaleY, d.shearX, d.shearY};
     const float all[7] = {b.rotation, b.x, b.y, b.scaleX, b.scaleY, b.shearX, b.shearY};
     const int at = kind == TimelineKind::Rotate      ? 0
                    : kind == TimelineKind::Translate ? 1
@@ -272,7 +295,9 @@ const Timeline* Animation::FindTimeline(TimelineKind kind) const {
   return nullptr;
 }
 
-bool Animation::Keys(uint32_t id) const { return std::binary_search(properties_.begin(), properties_.end(), id); }
+bool Animation::Keys(uint32_t id) const {
+  return std::binary_search(properties_.begin(), properties_.end(), id);
+}
 
 void Animation::Seal() {
   events_ = static_cast<const EventTimeline*>(FindTimeline(TimelineKind::Event));

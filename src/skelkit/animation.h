@@ -42,8 +42,8 @@ class Timeline {
   virtual void ApplyBase(Skeleton& skeleton, const Pose* base, float alpha) const = 0;
 
   const TimelineKind kind;
-  const int target;           // bone or slot index, -1 for the draw order and events
-  std::vector<float> times;   // one per key, not decreasing
+  const int target;          // bone or slot index, -1 for the draw order and events
+  std::vector<float> times;  // one per key, not decreasing
 };
 
 // Numeric keys: `width` values per key.

@@ -111,8 +111,9 @@ bool ReadPage(const std::vector<std::string>& w, Atlas* atlas, std::string* why)
 
 bool ReadRegion(const std::vector<std::string>& w, Atlas* atlas, std::string* why) {
   if (w.size() != 12) {
-    return *why = "a region line needs a name, a page, x, y, width, height, rotated, two offsets and the "
-                  "original size",
+    return *why =
+               "a region line needs a name, a page, x, y, width, height, rotated, two offsets and the "
+               "original size",
            false;
   }
   const std::string& name = w[1];

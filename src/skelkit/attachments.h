@@ -92,7 +92,8 @@ class BoundingBoxAttachment final : public VertexAttachment {
 
 class ClippingAttachment final : public VertexAttachment {
  public:
-  explicit ClippingAttachment(std::string name) : VertexAttachment(std::move(name), AttachmentKind::Clipping) {}
+  explicit ClippingAttachment(std::string name)
+      : VertexAttachment(std::move(name), AttachmentKind::Clipping) {}
   const SlotData* endSlot = nullptr;  // null: the clip lasts to the end of the skeleton
 };
 

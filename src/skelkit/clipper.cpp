@@ -27,8 +27,8 @@ void Clipper::ClipEnd() {
   pieces_.clear();
 }
 
-void Clipper::ClipTriangles(const float* vertices, const uint16_t* triangles, int indexCount, const float* uvs,
-                            int stride) {
+void Clipper::ClipTriangles(const float* vertices, const uint16_t* triangles, int indexCount,
+                            const float* uvs, int stride) {
   vertices_.clear();
   uvs_.clear();
   triangles_.clear();

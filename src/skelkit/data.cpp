@@ -30,10 +30,18 @@ T* FindNamed(const std::vector<std::unique_ptr<T>>& list, std::string_view name)
 
 }  // namespace
 
-BoneData* SkeletonData::FindBone(std::string_view name) const { return FindNamed(bones, name); }
-SlotData* SkeletonData::FindSlot(std::string_view name) const { return FindNamed(slots, name); }
-EventData* SkeletonData::FindEvent(std::string_view name) const { return FindNamed(events, name); }
-Animation* SkeletonData::FindAnimation(std::string_view name) const { return FindNamed(animations, name); }
+BoneData* SkeletonData::FindBone(std::string_view name) const {
+  return FindNamed(bones, name);
+}
+SlotData* SkeletonData::FindSlot(std::string_view name) const {
+  return FindNamed(slots, name);
+}
+EventData* SkeletonData::FindEvent(std::string_view name) const {
+  return FindNamed(events, name);
+}
+Animation* SkeletonData::FindAnimation(std::string_view name) const {
+  return FindNamed(animations, name);
+}
 
 int SkeletonData::FindSlotIndex(std::string_view name) const {
   const SlotData* slot = FindSlot(name);

@@ -26,8 +26,8 @@ float KeyTime(json_object* key, const std::string& where, std::vector<float>* ti
   return t;
 }
 
-std::unique_ptr<Timeline> ReadCurve(json_object* keys, TimelineKind kind, int target, const std::string& where,
-                                    float* duration) {
+std::unique_ptr<Timeline> ReadCurve(json_object* keys, TimelineKind kind, int target,
+                                    const std::string& where, float* duration) {
   auto timeline = std::make_unique<CurveTimeline>(kind, target);
   for (size_t i = 0; i < Length(keys); ++i) {
     const std::string at = where + " key " + std::to_string(i);
@@ -95,7 +95,8 @@ void ReadSlotChannels(json_object* motion, const SkeletonData& data, const std::
         json_object* key = Element(keys, k, at);
         *duration = std::max(*duration, KeyTime(key, kat, &timeline->times));
         const std::string piece = Text(key, "name", kat, false);
-        if (!piece.empty() && !AnySkinHas(data, slot->index, piece)) Fail(kat, "names an unknown piece " + Quote(piece));
+        if (!piece.empty() && !AnySkinHas(data, slot->index, piece))
+          Fail(kat, "names an unknown piece " + Quote(piece));
         timeline->names.push_back(piece);
       }
       a->timelines.push_back(std::move(timeline));
@@ -105,7 +106,8 @@ void ReadSlotChannels(json_object* motion, const SkeletonData& data, const std::
     }
     if (json_object* keys = Keys(c, "dark", at)) {
       if (!slot->hasDark) Fail(at, "keys a dark colour but the layer has none");
-      a->timelines.push_back(ReadCurve(keys, TimelineKind::DarkColor, slot->index, at + " \"dark\"", duration));
+      a->timelines.push_back(
+          ReadCurve(keys, TimelineKind::DarkColor, slot->index, at + " \"dark\"", duration));
     }
   }
 }
@@ -125,7 +127,8 @@ void ReadDrawOrder(json_object* motion, const SkeletonData& data, const std::str
       std::vector<bool> seen(data.slots.size(), false);
       for (size_t i = 0; i < Length(names); ++i) {
         json_object* v = json_object_array_get_idx(names, i);
-        if (!v || !json_object_is_type(v, json_type_string)) Fail(at, "\"layers\" holds a value that is not a name");
+        if (!v || !json_object_is_type(v, json_type_string))
+          Fail(at, "\"layers\" holds a value that is not a name");
         const int slot = data.FindSlotIndex(json_object_get_string(v));
         if (slot < 0) Fail(at, "\"layers\" names an unknown layer " + Quote(json_object_get_string(v)));
         if (seen[size_t(slot)]) Fail(at, "\"layers\" must list every layer once");

@@ -43,7 +43,8 @@ void Pair(json_object* object, const char* key, const std::string& where, float*
 float NumberAt(json_object* array, size_t i, const std::string& where);
 // "#rrggbbaa", or "#rrggbb" with alpha 1.
 Color ColourOf(const std::string& text, const std::string& where, bool alpha);
-Color Colour(json_object* object, const char* key, const std::string& where, const Color& fallback, bool alpha);
+Color Colour(json_object* object, const char* key, const std::string& where, const Color& fallback,
+             bool alpha);
 
 // Entry i of a list of named objects, with its name and its place for
 // messages (`label` "joint" gives `joint "arm"`); fails when `taken` holds

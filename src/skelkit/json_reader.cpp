@@ -11,9 +11,13 @@
 namespace skelkit {
 namespace json {
 
-std::string Quote(const std::string& name) { return "\"" + name + "\""; }
+std::string Quote(const std::string& name) {
+  return "\"" + name + "\"";
+}
 
-void Fail(const std::string& where, const std::string& what) { throw ReadError(where + ": " + what); }
+void Fail(const std::string& where, const std::string& what) {
+  throw ReadError(where + ": " + what);
+}
 
 json_object* Member(json_object* object, const char* key) {
   json_object* value = nullptr;
@@ -27,7 +31,9 @@ namespace {
   Fail(where, Quote(key) + " should be " + kind);
 }
 
-[[noreturn]] void Missing(const std::string& where, const char* key) { Fail(where, Quote(key) + " is missing"); }
+[[noreturn]] void Missing(const std::string& where, const char* key) {
+  Fail(where, Quote(key) + " is missing");
+}
 
 bool IsNumber(json_object* v) {
   return json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int);
@@ -51,11 +57,14 @@ json_object* Array(json_object* object, const char* key, const std::string& wher
   return v;
 }
 
-size_t Length(json_object* array) { return array ? json_object_array_length(array) : 0; }
+size_t Length(json_object* array) {
+  return array ? json_object_array_length(array) : 0;
+}
 
 json_object* Element(json_object* array, size_t i, const std::string& where) {
   json_object* v = json_object_array_get_idx(array, i);
-  if (!v || !json_object_is_type(v, json_type_object)) Fail(where, "entry " + std::to_string(i) + " is not an object");
+  if (!v || !json_object_is_type(v, json_type_object))
+    Fail(where, "entry " + std::to_string(i) + " is not an object");
   return v;
 }
 
@@ -131,8 +140,10 @@ Color ColourOf(const std::string& text, const std::string& where, bool alpha) {
     int value = 0;
     for (size_t k = 0; k < 2; ++k) {
       const char c = text[1 + 2 * i + k];
-      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      const int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
       if (d < 0) Fail(where, "colour " + Quote(text) + " holds a character that is not a hex digit");
       value = value * 16 + d;
     }
@@ -141,7 +152,8 @@ Color ColourOf(const std::string& text, const std::string& where, bool alpha) {
   return Color{parts[0], parts[1], parts[2], parts[3]};
 }
 
-Color Colour(json_object* object, const char* key, const std::string& where, const Color& fallback, bool alpha) {
+Color Colour(json_object* object, const char* key, const std::string& where, const Color& fallback,
+             bool alpha) {
   if (!Member(object, key)) return fallback;
   return ColourOf(Text(object, key, where, true), where, alpha);
 }
@@ -153,7 +165,8 @@ void ReadBones(json_object* root, SkeletonData* data) {
   const size_t n = Length(list);
   if (n == 0) Fail("rig", "\"joints\" is empty");
   for (size_t i = 0; i < n; ++i) {
-    const auto [j, name, where] = Named(list, i, "joints", "joint", [&](auto& n) { return data->FindBone(n); });
+    const auto [j, name, where] =
+        Named(list, i, "joints", "joint", [&](auto& n) { return data->FindBone(n); });
     auto bone = std::make_unique<BoneData>();
     bone->index = int(i);
     bone->name = name;
@@ -195,7 +208,8 @@ BlendMode BlendOf(const std::string& text, const std::string& where) {
 void ReadSlots(json_object* root, SkeletonData* data) {
   json_object* list = Array(root, "layers", "rig", false);
   for (size_t i = 0; i < Length(list); ++i) {
-    const auto [s, name, where] = Named(list, i, "layers", "layer", [&](auto& n) { return data->FindSlot(n); });
+    const auto [s, name, where] =
+        Named(list, i, "layers", "layer", [&](auto& n) { return data->FindSlot(n); });
     auto slot = std::make_unique<SlotData>();
     slot->index = int(i);
     slot->name = name;
@@ -231,8 +245,10 @@ void CheckSetupAttachments(const SkeletonData& data) {
   for (const auto& slot : data.slots) {
     if (slot->attachmentName.empty()) continue;
     bool found = false;
-    for (const auto& skin : data.skins) found = found || skin->GetAttachment(slot->index, slot->attachmentName);
-    if (!found) Fail("layer " + Quote(slot->name), "\"shows\" names an unknown piece " + Quote(slot->attachmentName));
+    for (const auto& skin : data.skins)
+      found = found || skin->GetAttachment(slot->index, slot->attachmentName);
+    if (!found)
+      Fail("layer " + Quote(slot->name), "\"shows\" names an unknown piece " + Quote(slot->attachmentName));
   }
 }
 
@@ -260,9 +276,9 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(SkeletonJson& reader, const char*
   json_tokener_free(tokener);
   if (!root || status != json_tokener_success) {
     json_object_put(root);
-    reader.error = status == json_tokener_continue
-                       ? "rig: the text ends inside the document"
-                       : std::string("rig: the text is not valid JSON (") + json_tokener_error_desc(status) + ")";
+    reader.error = status == json_tokener_continue ? "rig: the text ends inside the document"
+                                                   : std::string("rig: the text is not valid JSON (") +
+                                                         json_tokener_error_desc(status) + ")";
     return nullptr;
   }
   for (; end < length; ++end) {

@@ -12,7 +12,8 @@ namespace {
 
 constexpr size_t kMaxVertices = 65536;  // triangle indexes are 16 bits
 
-void ReadWeighted(json_object* list, const SkeletonData& data, const std::string& where, VertexAttachment* a) {
+void ReadWeighted(json_object* list, const SkeletonData& data, const std::string& where,
+                  VertexAttachment* a) {
   const size_t n = Length(list);
   if (n > kMaxVertices) Fail(where, "\"weighted\" has more than 65536 vertices");
   for (size_t i = 0; i < n; ++i) {
@@ -41,7 +42,8 @@ void ReadWeighted(json_object* list, const SkeletonData& data, const std::string
 
 }  // namespace
 
-void ReadVertices(json_object* piece, const SkeletonData& data, const std::string& where, VertexAttachment* a) {
+void ReadVertices(json_object* piece, const SkeletonData& data, const std::string& where,
+                  VertexAttachment* a) {
   json_object* plain = Array(piece, "vertices", where, false);
   json_object* weighted = Array(piece, "weighted", where, false);
   if ((plain != nullptr) == (weighted != nullptr)) Fail(where, "needs either \"vertices\" or \"weighted\"");
@@ -88,8 +90,8 @@ std::shared_ptr<Attachment> ReadMesh(json_object* p, const std::string& name, co
   const size_t vertexCount = size_t(a->worldVerticesLength / 2);
   json_object* uvs = Array(p, "uvs", where, true);
   if (Length(uvs) != vertexCount * 2) {
-    Fail(where, "\"uvs\" holds " + std::to_string(Length(uvs)) + " numbers for " + std::to_string(vertexCount) +
-                    " vertices");
+    Fail(where, "\"uvs\" holds " + std::to_string(Length(uvs)) + " numbers for " +
+                    std::to_string(vertexCount) + " vertices");
   }
   for (size_t i = 0; i < Length(uvs); ++i) a->regionUVs.push_back(NumberAt(uvs, i, where + " \"uvs\""));
   json_object* triangles = Array(p, "triangles", where, true);
@@ -97,7 +99,8 @@ std::shared_ptr<Attachment> ReadMesh(json_object* p, const std::string& name, co
   if (n == 0 || n % 3 != 0) Fail(where, "\"triangles\" should hold whole triangles");
   for (size_t i = 0; i < n; ++i) {
     json_object* v = json_object_array_get_idx(triangles, i);
-    if (!v || !json_object_is_type(v, json_type_int)) Fail(where, "\"triangles\" holds a value that is not an index");
+    if (!v || !json_object_is_type(v, json_type_int))
+      Fail(where, "\"triangles\" holds a value that is not an index");
     const int64_t index = json_object_get_int64(v);
     if (index < 0 || uint64_t(index) >= vertexCount) {
       Fail(where, "triangle index " + std::to_string(index) + " is past the " + std::to_string(vertexCount) +
@@ -129,7 +132,8 @@ std::shared_ptr<Attachment> ReadPolygon(json_object* p, const std::string& name,
 }
 
 void ReadSkin(json_object* list, size_t i, const Atlas* atlas, SkeletonData* data) {
-  const auto [s, name, where] = Named(list, i, "outfits", "outfit", [&](auto& n) { return data->FindSkin(n); });
+  const auto [s, name, where] =
+      Named(list, i, "outfits", "outfit", [&](auto& n) { return data->FindSkin(n); });
   auto skin = std::make_unique<Skin>(name);
   json_object* pieces = Array(s, "pieces", where, false);
   for (size_t k = 0; k < Length(pieces); ++k) {

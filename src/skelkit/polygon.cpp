@@ -55,7 +55,8 @@ void MergePieces(std::vector<std::vector<float>>* pieces) {
         const std::vector<float>& b = (*pieces)[j];
         const size_t n = a.size() / 2, m = b.size() / 2;
         for (size_t e = 0; e < n && !merged; ++e) {
-          const float ax = a[2 * e], ay = a[2 * e + 1], bx = a[2 * ((e + 1) % n)], by = a[2 * ((e + 1) % n) + 1];
+          const float ax = a[2 * e], ay = a[2 * e + 1], bx = a[2 * ((e + 1) % n)],
+                      by = a[2 * ((e + 1) % n) + 1];
           for (size_t f = 0; f < m; ++f) {
             const size_t g = (f + 1) % m;
             if (b[2 * f] != bx || b[2 * f + 1] != by || b[2 * g] != ax || b[2 * g + 1] != ay) continue;
@@ -118,8 +119,8 @@ std::vector<std::vector<float>> ConvexPieces(const float* points, int count) {
     if (!cut) break;
   }
   if (ring.size() == 3 && Cross(X(ring[0]), Y(ring[0]), X(ring[1]), Y(ring[1]), X(ring[2]), Y(ring[2])) > 0) {
-    pieces.push_back({points[2 * ring[0]], points[2 * ring[0] + 1], points[2 * ring[1]], points[2 * ring[1] + 1],
-                      points[2 * ring[2]], points[2 * ring[2] + 1]});
+    pieces.push_back({points[2 * ring[0]], points[2 * ring[0] + 1], points[2 * ring[1]],
+                      points[2 * ring[1] + 1], points[2 * ring[2]], points[2 * ring[2] + 1]});
   }
   MergePieces(&pieces);
   return pieces;

@@ -14,7 +14,9 @@ bool gYDown = false;
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 
-float Sign(float v) { return v < 0 ? -1.0f : 1.0f; }
+float Sign(float v) {
+  return v < 0 ? -1.0f : 1.0f;
+}
 
 // Cosine and sine of an angle in degrees, exact at whole quarter turns, so
 // that bones at 0, 90, 180 or 270 degrees keep exactly upright axes.
@@ -37,7 +39,9 @@ struct RootFrame {
   float scaleX, scaleY, x, y;
 };
 
-RootFrame RootOf(const Skeleton& s) { return {s.scaleX, gYDown ? -s.scaleY : s.scaleY, s.x, s.y}; }
+RootFrame RootOf(const Skeleton& s) {
+  return {s.scaleX, gYDown ? -s.scaleY : s.scaleY, s.x, s.y};
+}
 
 // The parent's world matrix as this bone inherits it: whole, without its
 // scale (unit axes), without its rotation (axis lengths on the skeleton's
@@ -82,10 +86,15 @@ inline void UpdateWorld(Bone& bone, const RootFrame& root) {
 
 }  // namespace
 
-void SetYDown(bool yDown) { gYDown = yDown; }
-bool YDown() { return gYDown; }
+void SetYDown(bool yDown) {
+  gYDown = yDown;
+}
+bool YDown() {
+  return gYDown;
+}
 
-Bone::Bone(BoneData* data, Skeleton* skeleton, Bone* parent) : data(data), skeleton(skeleton), parent(parent) {
+Bone::Bone(BoneData* data, Skeleton* skeleton, Bone* parent)
+    : data(data), skeleton(skeleton), parent(parent) {
   SetToSetupPose();
 }
 
@@ -99,12 +108,22 @@ void Bone::SetToSetupPose() {
   shearY = data->shearY;
 }
 
-void Bone::UpdateWorldTransform() { UpdateWorld(*this, RootOf(*skeleton)); }
+void Bone::UpdateWorldTransform() {
+  UpdateWorld(*this, RootOf(*skeleton));
+}
 
-float Bone::WorldRotationX() const { return std::atan2(c, a) * kRadToDeg; }
-float Bone::WorldRotationY() const { return std::atan2(d, b) * kRadToDeg; }
-float Bone::WorldScaleX() const { return std::sqrt(a * a + c * c); }
-float Bone::WorldScaleY() const { return std::sqrt(b * b + d * d); }
+float Bone::WorldRotationX() const {
+  return std::atan2(c, a) * kRadToDeg;
+}
+float Bone::WorldRotationY() const {
+  return std::atan2(d, b) * kRadToDeg;
+}
+float Bone::WorldScaleX() const {
+  return std::sqrt(a * a + c * c);
+}
+float Bone::WorldScaleY() const {
+  return std::sqrt(b * b + d * d);
+}
 
 void Bone::WorldToLocal(float wx, float wy, float* lx, float* ly) const {
   const float det = a * d - b * c;
@@ -168,7 +187,9 @@ Slot* Skeleton::FindSlot(std::string_view name) {
   return nullptr;
 }
 
-int Skeleton::FindSlotIndex(std::string_view name) const { return data->FindSlotIndex(name); }
+int Skeleton::FindSlotIndex(std::string_view name) const {
+  return data->FindSlotIndex(name);
+}
 
 void Skeleton::SetSkin(Skin* newSkin) {
   if (newSkin == skin) return;

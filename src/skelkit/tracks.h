@@ -58,9 +58,9 @@ struct TrackEntry {
   float AnimationTime() const;
 
   // Kept by the track set.
-  bool applied = false;      // applied at least once
-  bool mixApplied = false;   // applied with the mix complete
-  float eventTime = -1;      // track time of the last event scan, -1 before the first
+  bool applied = false;     // applied at least once
+  bool mixApplied = false;  // applied with the mix complete
+  float eventTime = -1;     // track time of the last event scan, -1 before the first
 };
 
 class TrackSet {

@@ -1,11 +1,11 @@
 // The region test of instance_activate_region, the back end of
 // instance_activate_object, and the copy of a creation struct's variables
 // into a new instance.
-#include "core/objects/array.h"
+#include "core/code/variables.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 #include "core/objects/member_map.h"
 #include "core/objects/method_value.h"
-#include "core/code/variables.h"
 #include "world/activation.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"

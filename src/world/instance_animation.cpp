@@ -1,9 +1,9 @@
 // The per-step image animation of an instance.
 #include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
-#include "world/sprite_info.h"
 #include "world/sequence_link.h"
+#include "world/sprite_info.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -45,6 +45,5 @@ void CInstance::SetSequencePosition(float position, bool jump) {
   seqHeadPrevious = seqHeadPosition;
   seqHeadPosition = position;
   auto apply = Sequence_Link().applyInstancePosition;
-  if (apply && apply(this, jump))
-    PerformEvent(this, this, object_index, EV_OTHER, kAnimationEnd);
+  if (apply && apply(this, jump)) PerformEvent(this, this, object_index, EV_OTHER, kAnimationEnd);
 }

@@ -1,15 +1,15 @@
 // The instance builtins: thin readers of their arguments over the back ends
 // of instance_lifecycle.cpp and activation.cpp.
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
 #include "world/activation.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_lifecycle.h"
 #include "world/object_lists.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "core/values/operators.h"
 #include "core/values/value.h"
 #include "draw/graphics/graphics_builtins.h"
-#include "draw/sprites/sprite_builtins.h"
 #include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_builtins.h"
 #include "draw/sprites/sprite_table.h"
 #include "gfx/pipeline/draw_state.h"
 #include "world/instance.h"
@@ -172,8 +172,8 @@ void Tiled(CSprite* sprite, int32_t subimage, RValue* args, float xscale, float 
   const CRoom* room = Room_GetCurrent();
   if (room == nullptr) return;
   sprite->DrawTiled(subimage, F(args, 2), F(args, 3), xscale, yscale, true, true, 0.0f, 0.0f,
-                    static_cast<float>(room->settings.width), static_cast<float>(room->settings.height), colour,
-                    alpha);
+                    static_cast<float>(room->settings.width), static_cast<float>(room->settings.height),
+                    colour, alpha);
 }
 void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int, RValue* args) {
   CSprite* sprite =
@@ -244,9 +244,10 @@ void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, fl
 }
 
 void Instance_DrawSprite(CSprite* sprite, CInstance* instance) {
-  sprite->DrawPlaced({instance->GetImageIndex(), instance->x, instance->y, instance->image_xscale,
-                      instance->image_yscale, instance->image_angle, instance->image_blend, instance->image_alpha},
-                     instance);
+  sprite->DrawPlaced(
+      {instance->GetImageIndex(), instance->x, instance->y, instance->image_xscale, instance->image_yscale,
+       instance->image_angle, instance->image_blend, instance->image_alpha},
+      instance);
 }
 
 void Instance_DrawSpriteSimple(CSprite* sprite, CInstance* instance) {

@@ -11,12 +11,11 @@
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
-#include "world/object_lists.h"
-#include "world/variables/instance_variables.h"
 #include "world/object.h"
-#include "world/variables/global_variables.h"
 #include "world/object_lists.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
+#include "world/variables/instance_variables.h"
 
 namespace {
 

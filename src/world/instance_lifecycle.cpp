@@ -11,13 +11,13 @@
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
+#include "world/variables/global_variables.h"
 
 int32_t g_InstancesToFree = 0;
 int32_t g_InstancesDeferred = 0;

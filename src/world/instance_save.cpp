@@ -1,8 +1,8 @@
 // The saved-instance record of saved games: fixed fields, the optional path
 // and timeline record, the layer and the instance's variables. The buffer
 // has alignment 1, so fields follow each other without padding.
-#include "core/objects/member_map.h"
 #include "core/buffers/value_buffer.h"
+#include "core/objects/member_map.h"
 #include "world/instance.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // draw bit, and the path and timeline record.
 #include <cmath>
 
-#include "world/instance.h"
-#include "world/sequence_link.h"
 #include "core/errors/debug_counters.h"
 #include "world/collision/bbox.h"
+#include "world/instance.h"
 #include "world/object.h"
+#include "world/sequence_link.h"
 
 namespace {
 

@@ -2,11 +2,10 @@
 // mask's collision skeleton, and the frame queries that depend on them.
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "gfx/pipeline/transform.h"
 #include "skeleton/skeleton_instance.h"
 #include "world/instance.h"
 #include "world/skeleton/skeleton_poses.h"
-
-#include "gfx/pipeline/transform.h"
 
 namespace {
 

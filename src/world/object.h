@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "core/code/code.h"
-#include "core/values/hash.h"
-#include "core/objects/id_table.h"
 #include "core/code/script_interface.h"
+#include "core/objects/id_table.h"
+#include "core/values/hash.h"
 #include "world/slinked_list.h"
 
 class CInstance;

@@ -111,8 +111,8 @@ void InstanceIterator_Next(InstanceIterator* it) {
       break;
     case kStatePendingChange:
     case kStateActivation: {
-      int32_t n =
-          it->state == kStatePendingChange ? Instance_PendingObjectChanges().count : Activation_PendingCount();
+      int32_t n = it->state == kStatePendingChange ? Instance_PendingObjectChanges().count
+                                                   : Activation_PendingCount();
       if (it->position < n) {
         ++it->position;
       } else {

@@ -48,4 +48,3 @@ void Object_RemoveFromEventLists(int32_t index);
 // Collision pair keys: (higher index << 32) | lower index.
 std::unordered_set<uint64_t>& Object_CollisionPairs();
 void Object_CreateCollisionPairs();
-

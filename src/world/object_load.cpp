@@ -8,8 +8,8 @@
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
 #include "io/buffers/image_reader.h"
-#include "world/object.h"
 #include "platform/clock.h"
+#include "world/object.h"
 
 // The words of the event tables that have been read as offsets, over the
 // whole chunk. Lists written for one object are read once; a table or list
@@ -60,12 +60,13 @@ size_t ReadPhysics(ImageReader& r, CObjectTQ* o, size_t at, int32_t version) {
   }
   // The physics layer would refuse each instance's body: the object is
   // said to be damaged once, here, and takes no part in physics.
-  const float amounts[] = {o->physicsDensity, o->physicsRestitution, o->physicsFriction, o->physicsLinearDamping,
-                           o->physicsAngularDamping};
+  const float amounts[] = {o->physicsDensity, o->physicsRestitution, o->physicsFriction,
+                           o->physicsLinearDamping, o->physicsAngularDamping};
   bool sound = o->physicsLinearDamping >= 0 && o->physicsAngularDamping >= 0;
   for (float v : amounts) sound = sound && std::fabs(v) <= 1e9f;
   if (o->physicsEnabled && !sound) {
-    DebugConsole->Output("OBJT: object %d's physics properties are out of range; its physics is off\n", o->index);
+    DebugConsole->Output("OBJT: object %d's physics properties are out of range; its physics is off\n",
+                         o->index);
     o->physicsEnabled = false;
   }
   if (vertices <= 0) return points;

@@ -17,8 +17,8 @@
 #include "shell/data/chunk_table.h"
 #include "shell/data/game_data.h"
 #include "shell/data/gamedata_container.h"
-#include "shell/writer/container/data_writer.h"
 #include "shell/writer/assets/sound_chunks.h"
+#include "shell/writer/container/data_writer.h"
 
 using datafile::AudioDataDef;
 using datafile::AudioGroupDef;

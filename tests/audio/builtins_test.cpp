@@ -2,15 +2,15 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "audio_env.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "core/objects/array.h"
-#include <cmath>
 #include "core/events/async_queue.h"
 #include "core/memory/mutex.h"
+#include "core/objects/array.h"
 #include "shell/writer/assets/sound_chunks.h"
 
 namespace {

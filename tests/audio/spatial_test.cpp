@@ -2,11 +2,11 @@
 // samples rendered by hand.
 #include <cmath>
 
-#include "audio_env.h"
 #include "audio/effects.h"
-#include "core/objects/array.h"
+#include "audio_env.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "shell/writer/assets/sound_chunks.h"
 
@@ -24,10 +24,20 @@ TEST(Falloff, ModelsGiveTheirDistanceGains) {
     int32_t model;
     double distance, gain;
   } cases[] = {
-      {3, 0, 1},   {3, 64, 1},    {3, 172, 0.5},  {3, 280, 0},  {3, 1000, 0},  // linear
-      {4, 10, 1},  {4, 226, 0.25}, {0, 1000, 1},                              // clamped linear, none
-      {1, 128, 0.5}, {2, 10, 1},   {2, 1000, 64.0 / 280},                     // inverse
-      {5, 128, 0.5}, {6, 1000, 64.0 / 280}, {8, 500, 1},                      // exponent, accepted others
+      {3, 0, 1},
+      {3, 64, 1},
+      {3, 172, 0.5},
+      {3, 280, 0},
+      {3, 1000, 0},  // linear
+      {4, 10, 1},
+      {4, 226, 0.25},
+      {0, 1000, 1},  // clamped linear, none
+      {1, 128, 0.5},
+      {2, 10, 1},
+      {2, 1000, 64.0 / 280},  // inverse
+      {5, 128, 0.5},
+      {6, 1000, 64.0 / 280},
+      {8, 500, 1},  // exponent, accepted others
   };
   for (const Case& c : cases)
     EXPECT_NEAR(Audio_FalloffGain(c.model, c.distance, game), c.gain, 1e-9)
@@ -40,7 +50,8 @@ TEST(Falloff, ModelsGiveTheirDistanceGains) {
 double PeakThrough(Effect& e, double hz, float level = 10000) {
   std::vector<float> lr(2 * kMixRate);
   for (int32_t f = 0; f < kMixRate; ++f)
-    lr[2 * f] = lr[2 * f + 1] = hz == 0 ? level : level * static_cast<float>(std::sin(2 * M_PI * hz * f / kMixRate));
+    lr[2 * f] = lr[2 * f + 1] =
+        hz == 0 ? level : level * static_cast<float>(std::sin(2 * M_PI * hz * f / kMixRate));
   e.Process(lr.data(), kMixRate);
   double peak = 0;
   for (int32_t f = kMixRate / 2; f < kMixRate; ++f) peak = std::max(peak, std::fabs(double{lr[2 * f]}));

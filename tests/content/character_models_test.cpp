@@ -1,11 +1,11 @@
 #include "models/character_models.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -138,8 +138,8 @@ TEST(PmfFileReader, RefusesWhatDoesNotHoldTogether) {
   EXPECT_EQ(back.parts[1].mesh, m.parts[1].mesh);
   struct Case {
     const char* what;
-    std::size_t keep;     // bytes kept (0: all)
-    std::size_t at;       // a byte to change (0: none)
+    std::size_t keep;  // bytes kept (0: all)
+    std::size_t at;    // a byte to change (0: none)
     uint8_t value;
     const char* message;
   };

@@ -21,7 +21,9 @@ using gamedata::GameRoom;
 
 struct Rooms {
   RoomPlan facility = facility::Plan_Facility(), manor = facility::Plan_Manor();
-  GameRoom Facility() const { return facility::Plan_Room(facility, facility.plan.width, facility.plan.height); }
+  GameRoom Facility() const {
+    return facility::Plan_Room(facility, facility.plan.width, facility.plan.height);
+  }
   GameRoom Manor() const { return facility::Plan_Room(manor, manor.plan.width, manor.plan.height); }
 };
 
@@ -71,12 +73,15 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
        "(obj_item, piece 87): the piece sets what obj_item_gun holds"},
       {"a piece on no instance", [](Rooms& r) { Piece(r.facility, 44).instance.piece = -1; },
        "room rm_facility: piece 44 ties no instance"},
-      {"a fixed id on another object", [](Rooms& r) { First(r.facility, "obj_monster_doll2").instance.object = "obj_monster_doll"; },
+      {"a fixed id on another object",
+       [](Rooms& r) { First(r.facility, "obj_monster_doll2").instance.object = "obj_monster_doll"; },
        "room rm_facility: instance 100215 must be obj_monster_doll2"},
       {"the doll's watch looking elsewhere", [](Rooms& r) { Piece(r.facility, 33).instance.x += 140; },
        "(obj_camera_spot, piece 33): does not show (302, 134)"},
       {"no room for the doll to climb down",
-       [](Rooms& r) { r.facility.plan.areas.push_back({"cupboard", {312, 104, 340, 132}}); },
+       [](Rooms& r) {
+         r.facility.plan.areas.push_back({"cupboard", {312, 104, 340, 132}});
+       },
        "(302, 134) needs free floor 30 units toward 48 degrees"},
       {"the keeper starting too near", [](Rooms& r) { First(r.facility, "obj_keeper").instance.y = 960; },
        "(obj_keeper, piece 48): starts above y 1000"},
@@ -85,28 +90,41 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
        "(336, 692), where the keeper's scare stands, lies not behind the look"},
       {"the keeper out of the look", [](Rooms& r) { First(r.facility, "obj_keeper").instance.x += 36; },
        "lies outside the look from its watch zone"},
-      {"the moon on the seam", [](Rooms& r) { First(r.facility, "obj_moon").instance = {"obj_moon", 0, -940, -1000, 1, 1, 0, "Instances", 109}; },
+      {"the moon on the seam",
+       [](Rooms& r) {
+         First(r.facility, "obj_moon").instance = {"obj_moon", 0, -940, -1000, 1, 1, 0, "Instances", 109};
+       },
        "its direction meets the 0/360 seam"},
-      {"something where the ending sends the player", [](Rooms& r) { First(r.facility, "obj_chair").instance.x = 2000, First(r.facility, "obj_chair").instance.y = 2000; },
+      {"something where the ending sends the player",
+       [](Rooms& r) {
+         First(r.facility, "obj_chair").instance.x = 2000, First(r.facility, "obj_chair").instance.y = 2000;
+       },
        "(2000, 2000), where the ending sends the player, must stay empty"},
       {"a brought trigger within a walk",
-       [](Rooms& r) { First(r.facility, "obj_tr_contract_2").instance.x = 400, First(r.facility, "obj_tr_contract_2").instance.y = 230; },
+       [](Rooms& r) {
+         First(r.facility, "obj_tr_contract_2").instance.x = 400,
+                           First(r.facility, "obj_tr_contract_2").instance.y = 230;
+       },
        "(obj_tr_contract_2): the code brings it; no walk may reach it"},
       {"a frame at a slant", [](Rooms& r) { Piece(r.facility, 7).instance.angle = 45; },
        "(obj_door_frame, piece 7): frames stand at 0, 90, 180 or 270 degrees"},
-      {"a trigger reaching past its camera's view", [](Rooms& r) { Piece(r.facility, 22).instance.yscale += 10; },
+      {"a trigger reaching past its camera's view",
+       [](Rooms& r) { Piece(r.facility, 22).instance.yscale += 10; },
        "(obj_camera_spot, piece 23): its trigger takes the walkable cell"},
       {"a walkable cell under no camera", [](Rooms& r) { Piece(r.facility, 98).instance.xscale = 1; },
        "lies in no trigger whose camera sees it"},
-      {"the storage key behind the storage door", [](Rooms& r) { Piece(r.facility, 44).instance.x = 500, Piece(r.facility, 44).instance.y = 150; },
+      {"the storage key behind the storage door",
+       [](Rooms& r) { Piece(r.facility, 44).instance.x = 500, Piece(r.facility, 44).instance.y = 150; },
        "a fresh save: obj_key_storage cannot be reached in story order"},
-      {"the clinic key only in the lobby", [](Rooms& r) { Piece(r.facility, 78).instance.x = 200, Piece(r.facility, 78).instance.y = 120; },
+      {"the clinic key only in the lobby",
+       [](Rooms& r) { Piece(r.facility, 78).instance.x = 200, Piece(r.facility, 78).instance.y = 120; },
        "the lobby shut for good: obj_key_clinic cannot be reached in story order"},
       {"camera 8 behind the seat", [](Rooms& r) { Piece(r.facility, 23).instance.y = 300; },
        "(obj_camera_spot, piece 23): does not face the seated player", Only::kStory},
       {"camera 26 away from the button", [](Rooms& r) { Piece(r.facility, 82).instance.x += 60; },
        "(obj_camera_spot, piece 82): hangs beside no button", Only::kStory},
-      {"a trigger whose camera has no spot", [](Rooms& r) { Piece(r.facility, 99).instance.object = "obj_chair"; },
+      {"a trigger whose camera has no spot",
+       [](Rooms& r) { Piece(r.facility, 99).instance.object = "obj_chair"; },
        "(obj_camera_trigger, piece 98): a trigger for camera 31, which no spot is", Only::kCameras},
       {"camera 15 inside the storage shelf", [](Rooms& r) { Piece(r.facility, 43).instance.x = 522; },
        "(obj_camera_spot, piece 43): camera 15 is covered by room rm_facility instance", Only::kCameras},
@@ -119,27 +137,35 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
        "(obj_door_frame, piece 5) hides from the camera", Only::kCameras},
       {"the tour's camera 7 walled off from the seat",
        [](Rooms& r) { Piece(r.facility, 20).instance.x = 235, Piece(r.facility, 20).instance.y = 206; },
-       "(obj_camera_spot, piece 20): the intro's tour shows nothing through it (the seated player is out of its sight)"},
+       "(obj_camera_spot, piece 20): the intro's tour shows nothing through it (the seated player is out of "
+       "its sight)"},
       {"the tour's camera 21 looking into a wall",
        [](Rooms& r) { Piece(r.facility, 60).instance.x = 8, Piece(r.facility, 60).instance.y = 130; },
-       "(obj_camera_spot, piece 60): the intro's tour shows nothing through it (it looks at no floor in sight)"},
-      {"camera 50 turned from the last scare's point", [](Rooms& r) { Piece(r.facility, 108).instance.x = -1060; },
+       "(obj_camera_spot, piece 60): the intro's tour shows nothing through it (it looks at no floor in "
+       "sight)"},
+      {"camera 50 turned from the last scare's point",
+       [](Rooms& r) { Piece(r.facility, 108).instance.x = -1060; },
        "room rm_facility: camera 50 must show (-1000, -1000)"},
       {"a door the walks open otherwise than its piece",
        [](Rooms& r) { GateOf(r.facility, "the storage door").gate = facility::Gate::kOpen; },
-       "(obj_door_frame, piece 6): the plan opens the storage door with open, its piece with the storage key"},
-      {"the padlock beside its door", [](Rooms& r) { First(r.facility, "obj_trigger_lock").instance.x += 12; },
+       "(obj_door_frame, piece 6): the plan opens the storage door with open, its piece with the storage "
+       "key"},
+      {"the padlock beside its door",
+       [](Rooms& r) { First(r.facility, "obj_trigger_lock").instance.x += 12; },
        "room rm_facility: one padlock, overlapping the door of piece 10"},
       {"the crowbar out of its locker", [](Rooms& r) { Piece(r.facility, 24).instance.x -= 40; },
        "(obj_crowbar, piece 24): lies inside no fenced locker"},
-      {"a window trigger off its window", [](Rooms& r) { First(r.facility, "obj_trigger_window").instance.y += 20; },
+      {"a window trigger off its window",
+       [](Rooms& r) { First(r.facility, "obj_trigger_window").instance.y += 20; },
        "(obj_trigger_window): meets no window to break"},
       {"a window onto nothing", [](Rooms& r) { Piece(r.facility, 47).instance.x = 2; },
        "(obj_window, piece 47): needs floor clear on both sides"},
       {"a manor narrower than the window", [](Rooms& r) { r.manor.plan.width = 900; },
        "room rm_manor: at least 960 x 720 on the 4-unit grid"},
       {"the moon clearing behind the lobby",
-       [](Rooms& r) { r.facility.gates.push_back({facility::Gate::kLobby, {4, 120, 120, 124}, "a gate"}); },
+       [](Rooms& r) {
+         r.facility.gates.push_back({facility::Gate::kLobby, {4, 120, 120, 124}, "a gate"});
+       },
        "the moon clearing lies behind a door or a story gate"},
       {"the manor's spot without its piece", [](Rooms& r) { Piece(r.manor, 2).instance.piece = -1; },
        "room rm_manor: pieces 0 and 2 on spots, 1 on a trigger"},
@@ -165,26 +191,34 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
        },
        "(obj_button): worked from", Only::kCameras},
       {"the moon out of the camera item's view as it frames it",
-       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1004, First(r.facility, "obj_moon").instance.y = -1002; },
+       [](Rooms& r) {
+         First(r.facility, "obj_moon").instance.x = -1004, First(r.facility, "obj_moon").instance.y = -1002;
+       },
        "not in the camera item's view from (-1000, -1000)"},
       {"the moon out of camera 50's picture",
-       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1040, First(r.facility, "obj_moon").instance.y = -1040; },
+       [](Rooms& r) {
+         First(r.facility, "obj_moon").instance.x = -1040, First(r.facility, "obj_moon").instance.y = -1040;
+       },
        "not whole in camera 50's picture of the last scene", Only::kCameras},
       {"the moon behind the player's head in camera 50's picture",
-       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1038, First(r.facility, "obj_moon").instance.y = -986; },
+       [](Rooms& r) {
+         First(r.facility, "obj_moon").instance.x = -1038, First(r.facility, "obj_moon").instance.y = -986;
+       },
        "behind the player's head in camera 50's picture", Only::kCameras},
       {"the moon too far for the fog in camera 50's picture",
-       [](Rooms& r) { First(r.facility, "obj_moon").instance.x = -1061, First(r.facility, "obj_moon").instance.y = -927; },
+       [](Rooms& r) {
+         First(r.facility, "obj_moon").instance.x = -1061, First(r.facility, "obj_moon").instance.y = -927;
+       },
        "fogged away in camera 50's picture", Only::kCameras},
   };
   for (const Broken& c : cases) {
     Rooms r;
     c.breakIt(r);
     std::string error;
-    const bool passed = c.only == Only::kStory     ? facility::Check_Story(r.facility, r.Facility(), &error)
-                        : c.only == Only::kCameras ? facility::Check_Cameras(r.facility, r.Facility(), &error)
-                                                   : facility::Check_Facility(r.facility, r.Facility(), r.manor,
-                                                                              r.Manor(), &error);
+    const bool passed = c.only == Only::kStory ? facility::Check_Story(r.facility, r.Facility(), &error)
+                        : c.only == Only::kCameras
+                            ? facility::Check_Cameras(r.facility, r.Facility(), &error)
+                            : facility::Check_Facility(r.facility, r.Facility(), r.manor, r.Manor(), &error);
     EXPECT_FALSE(passed) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
@@ -197,17 +231,20 @@ TEST(Facility, EachWallIsAColliderAndABoxOfTheHouse) {
     const std::vector<facility::Rect> walls = facility::Plan_Walls(facility::Plan_Grid(plan.plan));
     ASSERT_FALSE(walls.empty());
     const GameRoom room = facility::Plan_Room(plan, plan.plan.width, plan.plan.height);
-    const std::vector<facility::Rect> boxes = facility::Plan_BoxesOfObj(facility::Plan_HouseObj(plan.plan, walls));
+    const std::vector<facility::Rect> boxes =
+        facility::Plan_BoxesOfObj(facility::Plan_HouseObj(plan.plan, walls));
     EXPECT_EQ(boxes.size(), walls.size()) << plan.name;
     for (const facility::Rect& w : walls) {
-      const bool collider = std::any_of(room.instances.begin(), room.instances.end(), [&](const gamedata::PlacedInstance& i) {
-        return i.object == "obj_collider" && i.x == w.x0 && i.y == w.y0 && i.xscale * 4 == w.Width() &&
-               i.yscale * 4 == w.Height();
-      });
+      const bool collider =
+          std::any_of(room.instances.begin(), room.instances.end(), [&](const gamedata::PlacedInstance& i) {
+            return i.object == "obj_collider" && i.x == w.x0 && i.y == w.y0 && i.xscale * 4 == w.Width() &&
+                   i.yscale * 4 == w.Height();
+          });
       const bool box = std::any_of(boxes.begin(), boxes.end(), [&](const facility::Rect& b) {
         return b.x0 == w.x0 && b.y0 == w.y0 && b.x1 == w.x1 && b.y1 == w.y1;
       });
-      EXPECT_TRUE(collider && box) << plan.name << " wall " << w.x0 << "," << w.y0 << " " << w.Width() << "x" << w.Height();
+      EXPECT_TRUE(collider && box) << plan.name << " wall " << w.x0 << "," << w.y0 << " " << w.Width() << "x"
+                                   << w.Height();
     }
   }
 }
@@ -237,10 +274,10 @@ TEST(Facility, TheHouseHasGroundUnderTheLastScene) {
   const auto grounded = [&](double x, double y) {
     return std::any_of(quads.begin(), quads.end(), [&](const facility::Rect& q) { return q.Contains(x, y); });
   };
-  for (const facility::Area& a : plan.plan.areas)
-    EXPECT_TRUE(grounded(a.r.x0 + 2, a.r.y0 + 2)) << a.name;
+  for (const facility::Area& a : plan.plan.areas) EXPECT_TRUE(grounded(a.r.x0 + 2, a.r.y0 + 2)) << a.name;
   // The player there and a stride around it, within camera 50's view.
-  for (const auto& [x, y] : {std::pair{-1000.0, -1000.0}, {-1040.0, -1040.0}, {-960.0, -960.0}, {-1022.0, -959.0}})
+  for (const auto& [x, y] :
+       {std::pair{-1000.0, -1000.0}, {-1040.0, -1040.0}, {-960.0, -960.0}, {-1022.0, -959.0}})
     EXPECT_TRUE(grounded(x, y)) << x << "," << y;
 }
 

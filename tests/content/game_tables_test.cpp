@@ -1,5 +1,7 @@
 // The game's asset tables as shipped pass every check, and a table broken
 // in one way is refused with a reason that names what is wrong.
+#include "content/game/game_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +17,8 @@
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_checks.h"
 #include "content/game/game_data.h"
-#include "content/game/game_tables.h"
-#include "content_shaders.h"
 #include "content/models/prop_models.h"
+#include "content_shaders.h"
 
 namespace {
 
@@ -70,11 +71,13 @@ struct Broken {
 
 TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
   const Broken cases[] = {
-      {"a fixed index holds another name", [](GameTables& t, auto&) { Object(t, "obj_camera").name = "obj_director"; },
+      {"a fixed index holds another name",
+       [](GameTables& t, auto&) { Object(t, "obj_camera").name = "obj_director"; },
        "object 51 obj_director: the code knows object 51 as obj_camera"},
       {"a fixed object is missing", [](GameTables& t, auto&) { Remove(t.objects, 70); },
        "object 70 obj_camera_spot: missing"},
-      {"a parent that is no object", [](GameTables& t, auto&) { Object(t, "obj_chair").parent = "obj_nothing"; },
+      {"a parent that is no object",
+       [](GameTables& t, auto&) { Object(t, "obj_chair").parent = "obj_nothing"; },
        "object 60 obj_chair: parent obj_nothing is not an object"},
       {"a family that is a cycle",
        [](GameTables& t, auto&) { Object(t, "obj_prop_upright").parent = "obj_window"; },
@@ -82,14 +85,13 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
       {"a monster out of the monsters' family",
        [](GameTables& t, auto&) { Object(t, "obj_monster_1").parent = "obj_prop_upright"; },
        "object 44 obj_monster_1: the code reaches it as one of obj_monster's family"},
-      {"a drawn object in two groups", [](GameTables& t, auto&) { Object(t, "obj_chair").parent = "obj_crowbar"; },
+      {"a drawn object in two groups",
+       [](GameTables& t, auto&) { Object(t, "obj_chair").parent = "obj_crowbar"; },
        "object 60 obj_chair: drawn twice, by groups 76 and 54"},
       {"a drawn object in no group", [](GameTables& t, auto&) { Object(t, "obj_chair").parent.clear(); },
        "object 60 obj_chair: has a model but no draw group"},
       {"a drawn object without a model",
-       [](GameTables& t, auto&) {
-         Object(t, "obj_floor_red").parent = "obj_prop_upright";
-       },
+       [](GameTables& t, auto&) { Object(t, "obj_floor_red").parent = "obj_prop_upright"; },
        "object 78 obj_floor_red: drawn by group 55 without a model"},
       {"a model texture that cannot fill a page",
        [](GameTables& t, auto&) {
@@ -99,16 +101,19 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
        "sprite 49 spr_house: a model texture, 200 x 256, needs power-of-two sides to fill its page"},
       {"a second persistent object", [](GameTables& t, auto&) { Object(t, "obj_player").persistent = true; },
        "object 56 obj_player: a second persistent object"},
-      {"an alarm the runner does not have", [](GameTables& t, auto&) { Object(t, "obj_door").events.push_back("Alarm_12"); },
+      {"an alarm the runner does not have",
+       [](GameTables& t, auto&) { Object(t, "obj_door").events.push_back("Alarm_12"); },
        "object 12 obj_door: event Alarm_12 has no place"},
-      {"a draw event the runner does not have", [](GameTables& t, auto&) { Object(t, "obj_door").events.push_back("Draw_99"); },
+      {"a draw event the runner does not have",
+       [](GameTables& t, auto&) { Object(t, "obj_door").events.push_back("Draw_99"); },
        "event Draw_99 has no place"},
       {"a collision with no object",
        [](GameTables& t, auto&) { Object(t, "obj_tr_1").events.push_back("Collision_obj_nobody"); },
        "event Collision_obj_nobody has no place"},
       {"a mask that is no sprite", [](GameTables& t, auto&) { Object(t, "obj_player").mask = "spr_none"; },
        "object 56 obj_player: mask spr_none is not a sprite"},
-      {"a fixed sprite slot empty", [](GameTables& t, auto&) { Remove(t.sprites, 49); }, "sprite 49: fixed slot empty"},
+      {"a fixed sprite slot empty", [](GameTables& t, auto&) { Remove(t.sprites, 49); },
+       "sprite 49: fixed slot empty"},
       {"a fixed sprite short of frames",
        [](GameTables& t, auto&) {
          for (auto& s : t.sprites)
@@ -127,7 +132,9 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
        [](GameTables& t, auto&) { t.header["last_instance_id"] = "100000"; },
        "room rm_start instance 100001: above the header's last instance id 100000"},
       {"a room without the layer the code names",
-       [](GameTables&, std::vector<GameRoom>& rooms) { std::erase_if(rooms[1].layers, [](auto& l) { return l.name == "ef_bw"; }); },
+       [](GameTables&, std::vector<GameRoom>& rooms) {
+         std::erase_if(rooms[1].layers, [](auto& l) { return l.name == "ef_bw"; });
+       },
        "room rm_facility: no layer \"ef_bw\""},
       {"shutters in a room without their layer",
        [](GameTables&, std::vector<GameRoom>& rooms) {
@@ -135,27 +142,37 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
          rooms[2].instances.push_back({"obj_window_shutter", 300001, 64, 64});
        },
        "room rm_manor: shutters open onto the layer \"triggers\""},
-      {"the rooms out of order", [](GameTables&, std::vector<GameRoom>& rooms) { std::swap(rooms[1], rooms[2]); },
+      {"the rooms out of order",
+       [](GameTables&, std::vector<GameRoom>& rooms) { std::swap(rooms[1], rooms[2]); },
        "room 1 rm_manor: the room order needs rm_facility there"},
       {"the first room holding more than the director",
-       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[0].instances.push_back({"obj_player_start", 300002, 0, 0}); },
+       [](GameTables&, std::vector<GameRoom>& rooms) {
+         rooms[0].instances.push_back({"obj_player_start", 300002, 0, 0});
+       },
        "room rm_start: the first room holds one obj_camera and nothing else"},
       {"an instance of a family's root",
-       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_monster", 300003, 0, 0}); },
+       [](GameTables&, std::vector<GameRoom>& rooms) {
+         rooms[1].instances.push_back({"obj_monster", 300003, 0, 0});
+       },
        "room rm_facility instance 300003: obj_monster is a family's root"},
       {"a window the view is not sized by", [](GameTables& t, auto&) { t.header["window_width"] = "640"; },
        "header: window_width is 640, not 960"},
       {"a speed that is no number", [](GameTables& t, auto&) { t.header["game_speed"] = "sixty"; },
        "header: game_speed is sixty, not 60"},
       {"an object far beyond the table",
-       [](GameTables& t, auto&) { t.objects.push_back({2000000000, "obj_far", "", "", "", false, false, false, false, false, {}, 0}); },
+       [](GameTables& t, auto&) {
+         t.objects.push_back({2000000000, "obj_far", "", "", "", false, false, false, false, false, {}, 0});
+       },
        "object 2000000000 obj_far: beyond the object slots 0-1023"},
       {"a shader far beyond the table",
-       [](GameTables& t, auto&) { t.shaders.push_back({100000000, "shd_far", "shaders/shd_far", 0, {}}); },
+       [](GameTables& t, auto&) {
+         t.shaders.push_back({100000000, "shd_far", "shaders/shd_far", 0, {}});
+       },
        "shader 100000000: beyond the shader slots"},
       {"a script file listed twice", [](GameTables& t, auto&) { t.globalScripts.push_back("Camera"); },
        "global script Camera: listed twice"},
-      {"a game script file missing", [](GameTables& t, auto&) { std::erase(t.globalScripts, std::string("Controls")); },
+      {"a game script file missing",
+       [](GameTables& t, auto&) { std::erase(t.globalScripts, std::string("Controls")); },
        "global script Controls: missing"},
       {"Init not first of the game's",
        [](GameTables& t, auto&) {
@@ -173,7 +190,9 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
        [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].layers[0].effect = true; },
        "room rm_facility: layer \"Instances\" is an effect layer"},
       {"an id placed twice",
-       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_player_start", 100001, 0, 0}); },
+       [](GameTables&, std::vector<GameRoom>& rooms) {
+         rooms[1].instances.push_back({"obj_player_start", 100001, 0, 0});
+       },
        "room rm_facility instance 100001: id placed twice"},
   };
   for (const Broken& c : cases) {
@@ -197,7 +216,8 @@ TEST(GameTables, TheFacilityChecksReckonWithTheTablesMasks) {
                {"spr_mask_lock", facility::kLockMask},
                {"spr_mask_item", facility::kItemMask}};
   for (const auto& m : masks) {
-    const auto s = std::find_if(t.sprites.begin(), t.sprites.end(), [&](const auto& row) { return row.name == m.sprite; });
+    const auto s = std::find_if(t.sprites.begin(), t.sprites.end(),
+                                [&](const auto& row) { return row.name == m.sprite; });
     ASSERT_NE(s, t.sprites.end()) << m.sprite;
     EXPECT_EQ(s->width, m.shape.width) << m.sprite;
     EXPECT_EQ(s->height, m.shape.height) << m.sprite;
@@ -206,8 +226,9 @@ TEST(GameTables, TheFacilityChecksReckonWithTheTablesMasks) {
   }
   // The fenced locker's model fills the box the checks reckon with, about
   // its origin, its depth along the room's y (the file's z).
-  const auto locker = std::find_if(props::kPropModels, props::kPropModels + props::kPropModelCount,
-                                   [](const props::PropModel& m) { return std::string(m.file) == "mod_fenced_locker.obj"; });
+  const auto locker =
+      std::find_if(props::kPropModels, props::kPropModels + props::kPropModelCount,
+                   [](const props::PropModel& m) { return std::string(m.file) == "mod_fenced_locker.obj"; });
   ASSERT_NE(locker, props::kPropModels + props::kPropModelCount);
   const props::Bounds b = locker->build().Extent();
   EXPECT_DOUBLE_EQ(b.min.x, -facility::kFencedLocker.originX);
@@ -235,8 +256,8 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   EXPECT_FALSE(gamedata::Tables_ParseFonts("0 fnt_big DejaVuSans.ttf 100000 32 127\n", &fonts, &error));
   EXPECT_NE(error.find("font 0 fnt_big: bad size"), std::string::npos) << error;
   // A font's options, in either order; a word it does not know is refused.
-  ASSERT_TRUE(gamedata::Tables_ParseFonts("1 fnt_a DejaVuSans.ttf 16 32 255 edged bold\n2 fnt_b DejaVuSans.ttf 16 32 255\n",
-                                          &fonts, &error))
+  ASSERT_TRUE(gamedata::Tables_ParseFonts(
+      "1 fnt_a DejaVuSans.ttf 16 32 255 edged bold\n2 fnt_b DejaVuSans.ttf 16 32 255\n", &fonts, &error))
       << error;
   ASSERT_EQ(fonts.size(), 2u);
   EXPECT_TRUE(fonts[0].bold && fonts[0].edged);
@@ -246,7 +267,8 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   // A script file whose global script keeps statics says so; nothing else
   // may follow a file's name.
   GameTables scripts;
-  ASSERT_TRUE(gamedata::Tables_ParseScripts("global a\nglobal b static\nscript c\n", &scripts, &error)) << error;
+  ASSERT_TRUE(gamedata::Tables_ParseScripts("global a\nglobal b static\nscript c\n", &scripts, &error))
+      << error;
   EXPECT_EQ(scripts.globalScripts, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(scripts.staticGlobals, (std::vector<std::string>{"b"}));
   EXPECT_EQ(scripts.scripts, (std::vector<std::string>{"c"}));
@@ -254,15 +276,16 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   EXPECT_NE(error.find("line 1"), std::string::npos) << error;
   // A shader slot may define names for its pair; each must be a GLSL name.
   std::vector<gamedata::ShaderRow> shaders;
-  ASSERT_TRUE(gamedata::Tables_ParseShaders("3 shd_filter\n8 shd_look shaders/shd_filter NO_A B_2\n", &shaders, &error))
+  ASSERT_TRUE(gamedata::Tables_ParseShaders("3 shd_filter\n8 shd_look shaders/shd_filter NO_A B_2\n",
+                                            &shaders, &error))
       << error;
   ASSERT_EQ(shaders.size(), 2u);
   EXPECT_TRUE(shaders[0].defines.empty());
   EXPECT_EQ(shaders[1].source, "shaders/shd_filter");
   EXPECT_EQ(shaders[1].defines, (std::vector<std::string>{"NO_A", "B_2"}));
   for (const char* bad : {"2X", "A-B", "A=1", "#A"}) {
-    EXPECT_FALSE(gamedata::Tables_ParseShaders(std::string("8 shd_look shaders/shd_filter ") + bad + "\n", &shaders,
-                                               &error))
+    EXPECT_FALSE(gamedata::Tables_ParseShaders(std::string("8 shd_look shaders/shd_filter ") + bad + "\n",
+                                               &shaders, &error))
         << bad;
     EXPECT_NE(error.find(std::string("bad shader define ") + bad), std::string::npos) << error;
   }
@@ -282,10 +305,18 @@ TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
     const char* name;
     bool placed;
     int32_t type, number;
-  } cases[] = {{"PreCreate_0", true, 14, 0}, {"Create_0", true, 0, 0},   {"Step_1", true, 3, 1},
-               {"Alarm_11", true, 2, 11},    {"Other_5", true, 7, 5},    {"Draw_76", true, 8, 76},
-               {"Collision_obj_player", true, 4, 56}, {"Step_3", false, 0, 0}, {"Create_1", false, 0, 0},
-               {"Alarm_", false, 0, 0},      {"Draw_1", false, 0, 0},   {"Keyboard_32", false, 0, 0}};
+  } cases[] = {{"PreCreate_0", true, 14, 0},
+               {"Create_0", true, 0, 0},
+               {"Step_1", true, 3, 1},
+               {"Alarm_11", true, 2, 11},
+               {"Other_5", true, 7, 5},
+               {"Draw_76", true, 8, 76},
+               {"Collision_obj_player", true, 4, 56},
+               {"Step_3", false, 0, 0},
+               {"Create_1", false, 0, 0},
+               {"Alarm_", false, 0, 0},
+               {"Draw_1", false, 0, 0},
+               {"Keyboard_32", false, 0, 0}};
   for (const Case& c : cases) {
     gamedata::EventKey key;
     EXPECT_EQ(gamedata::Event_Parse(c.name, objects, &key), c.placed) << c.name;
@@ -296,7 +327,8 @@ TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
 }
 
 TEST(GameTables, AMissingModelFileIsRefusedByName) {
-  const std::filesystem::path game = std::filesystem::temp_directory_path() / "kk_game_models", folder = game / "models";
+  const std::filesystem::path game = std::filesystem::temp_directory_path() / "kk_game_models",
+                              folder = game / "models";
   std::filesystem::remove_all(game);
   std::filesystem::create_directories(folder);
   std::string error;
@@ -316,7 +348,9 @@ TEST(GameTables, AMissingModelFileIsRefusedByName) {
   EXPECT_TRUE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error)) << error;
   rooms[2].instances.push_back({"obj_model_solid", 300004, 400, 300});
   EXPECT_FALSE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error));
-  EXPECT_EQ(error, "room rm_manor instance 300004 (obj_model_solid): model file babybed2.obj missing beside the data file");
+  EXPECT_EQ(error,
+            "room rm_manor instance 300004 (obj_model_solid): model file babybed2.obj missing beside the "
+            "data file");
   std::ofstream(game / "babybed2.obj") << props::Props_Text(props::kTopLevelModel);
   EXPECT_TRUE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error)) << error;
   std::filesystem::remove_all(game);
@@ -329,12 +363,14 @@ TEST(GameTables, TheFrontEndRefusesABrokenTableAndWritesNothing) {
   const fs::path root = fs::temp_directory_path() / "kk_game_broken";
   fs::remove_all(root);
   fs::create_directories(root / "game");
-  for (const char* file : {"header.txt", "objects.txt", "sprites.txt", "sounds.txt", "fonts.txt", "shaders.txt", "scripts.txt"})
+  for (const char* file :
+       {"header.txt", "objects.txt", "sprites.txt", "sounds.txt", "fonts.txt", "shaders.txt", "scripts.txt"})
     fs::copy_file(fs::path(KK_CONTENT_DIR) / "game" / file, root / "game" / file);
-  std::ofstream(root / "game" / "objects.txt", std::ios::app) << "96 obj_extra_director - - - visible,persistent Create_0\n";
+  std::ofstream(root / "game" / "objects.txt", std::ios::app)
+      << "96 obj_extra_director - - - visible,persistent Create_0\n";
   const fs::path out = root / "game.win";
-  const std::string command = std::string(KK_MAKE_GAME_DATA) + " --game --content " + root.string() + " --out " +
-                              out.string() + " 2>" + (root / "stderr.txt").string();
+  const std::string command = std::string(KK_MAKE_GAME_DATA) + " --game --content " + root.string() +
+                              " --out " + out.string() + " 2>" + (root / "stderr.txt").string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -2,13 +2,14 @@
 // picture gets it at the row's size and frame count, the model textures can
 // fill a page of their own, the clues show what the puzzles check, and
 // every picture comes out the same twice.
+#include "content/pictures/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
 #include "content/game/game_tables.h"
-#include "content/pictures/pictures.h"
 #include "game/common/game_assets.h"
 #include "game/common/panel_solution.h"
 
@@ -50,7 +51,8 @@ TEST(Pictures, EachSpriteRowGetsItsPictureAtItsSizeAndFrames) {
     EXPECT_EQ(pictures::Pictures_Frames(row.index)[0].texels(), frames[0].texels()) << "not the same twice";
   }
   // Every fixed slot the code reads holds a painted picture.
-  for (const game_assets::FixedSprite& f : game_assets::kFixedSprites) EXPECT_TRUE(painted.count(f.index)) << f.index;
+  for (const game_assets::FixedSprite& f : game_assets::kFixedSprites)
+    EXPECT_TRUE(painted.count(f.index)) << f.index;
 }
 
 TEST(Pictures, ModelTexturesAreOpaqueWithPowerOfTwoSides) {
@@ -58,7 +60,8 @@ TEST(Pictures, ModelTexturesAreOpaqueWithPowerOfTwoSides) {
     SCOPED_TRACE(sprite);
     for (const Canvas& f : pictures::Pictures_Frames(sprite)) {
       EXPECT_TRUE(PowerOfTwo(f.width()) && PowerOfTwo(f.height()));
-      EXPECT_TRUE(std::all_of(f.texels().begin(), f.texels().end(), [](uint32_t t) { return (t >> 24) == 0xFF; }));
+      EXPECT_TRUE(
+          std::all_of(f.texels().begin(), f.texels().end(), [](uint32_t t) { return (t >> 24) == 0xFF; }));
     }
   }
 }
@@ -81,7 +84,8 @@ TEST(Pictures, ThePrintShowsEachPanelsRightFaceAndTheFacesDiffer) {
   const std::vector<Canvas> faces = pictures::Pictures_Frames(52);
   ASSERT_EQ(faces.size(), 20u);
   for (size_t a = 0; a < faces.size(); ++a)
-    for (size_t b = a + 1; b < faces.size(); ++b) EXPECT_NE(faces[a].texels(), faces[b].texels()) << a << " " << b;
+    for (size_t b = a + 1; b < faces.size(); ++b)
+      EXPECT_NE(faces[a].texels(), faces[b].texels()) << a << " " << b;
   // Each tile of the print is its panel's right face, scaled: its centre
   // texels match that face's and no other face of the panel.
   const Canvas print = pictures::Pictures_Frames(18)[0];

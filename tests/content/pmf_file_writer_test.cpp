@@ -43,12 +43,16 @@ TEST(PmfFileWriter, SectionsFollowTheHeaderWithoutPadding) {
   EXPECT_EQ(u32_at(b, 38), 221u);
   EXPECT_EQ(u32_at(b, 42), 0u);
   EXPECT_EQ(at.parts, 69u);
-  EXPECT_EQ(b[46], 1);                      // texture count
-  EXPECT_EQ(u32_at(b, 70), 132u);           // part size
-  EXPECT_FLOAT_EQ(f32_at(b, 74), 1.5f);     // first vertex x
-  EXPECT_EQ(b[74 + 40], 255);               // its first weight
-  EXPECT_EQ(std::memcmp(&b[74 + 132], "Default\0" "5", 10), 0);
-  EXPECT_EQ(b[216], 1);                     // visible
+  EXPECT_EQ(b[46], 1);                   // texture count
+  EXPECT_EQ(u32_at(b, 70), 132u);        // part size
+  EXPECT_FLOAT_EQ(f32_at(b, 74), 1.5f);  // first vertex x
+  EXPECT_EQ(b[74 + 40], 255);            // its first weight
+  EXPECT_EQ(std::memcmp(&b[74 + 132],
+                        "Default\0"
+                        "5",
+                        10),
+            0);
+  EXPECT_EQ(b[216], 1);  // visible
   EXPECT_EQ(pmf_file::check_model(m), "");
 
   m.textures_stored = false;
@@ -83,8 +87,8 @@ TEST(PmfFileWriter, RigAndClipRecords) {
   EXPECT_EQ(b[p], 1);
   EXPECT_EQ(std::memcmp(&b[p + 1], "walk", 5), 0);
   p += 6;
-  EXPECT_EQ(b[p], 1);                 // loop
-  EXPECT_EQ(u32_at(b, p + 7), 2u);    // keyframe count
+  EXPECT_EQ(b[p], 1);               // loop
+  EXPECT_EQ(u32_at(b, p + 7), 2u);  // keyframe count
   EXPECT_EQ(b.size(), p + 11 + 2 * (4 + 2 * 32));
   // The stored time floors to the thousandth it was written for.
   EXPECT_EQ(static_cast<int>(f32_at(b, p + 11 + 68) * 1000), 500);
@@ -101,20 +105,34 @@ TEST(PmfFileWriter, CheckNamesTheFault) {
       {"short pixels", [](pmf_file::Model& m) { m.textures[0].rgba.pop_back(); }, "pixels do not match"},
       {"partial vertex", [](pmf_file::Model& m) { m.parts[0].mesh.pop_back(); }, "not whole triangles"},
       {"weights", [](pmf_file::Model& m) { m.parts[0].mesh[40] = 254; }, "weights sum to 254"},
-      {"parent order", [](pmf_file::Model& m) { m.nodes.resize(2); m.nodes[1].parent = 1; }, "parent not before"},
+      {"parent order",
+       [](pmf_file::Model& m) {
+         m.nodes.resize(2);
+         m.nodes[1].parent = 1;
+       },
+       "parent not before"},
       {"keyframe nodes",
        [](pmf_file::Model& m) {
          m.clips.push_back({"idle", 1, 1, 1, 1, {{pmf_file::keyframe_time(0), {}}}});
          m.nodes.resize(1);
        },
        "one value per node"},
-      {"no keyframes", [](pmf_file::Model& m) { m.clips.push_back({"idle", 1, 1, 1, 1, {}}); }, "no keyframes"},
-      {"multiplier", [](pmf_file::Model& m) { m.clips.push_back({"idle", 1, 1, 1, 0, {{0, {}}}}); }, "multiplier"},
+      {"no keyframes",
+       [](pmf_file::Model& m) {
+         m.clips.push_back({"idle", 1, 1, 1, 1, {}});
+       },
+       "no keyframes"},
+      {"multiplier",
+       [](pmf_file::Model& m) {
+         m.clips.push_back({"idle", 1, 1, 1, 0, {{0, {}}}});
+       },
+       "multiplier"},
   };
   for (const Case& c : cases) {
     pmf_file::Model m = one_triangle();
     c.spoil(m);
-    EXPECT_NE(pmf_file::check_model(m).find(c.message), std::string::npos) << c.what << ": " << pmf_file::check_model(m);
+    EXPECT_NE(pmf_file::check_model(m).find(c.message), std::string::npos)
+        << c.what << ": " << pmf_file::check_model(m);
   }
 }
 

@@ -2,6 +2,8 @@
 // its exact name, passes the build-time check and comes out the same on
 // every build; the check names the line of a text that breaks a rule. (The
 // game's own reader takes them in the game tests.)
+#include "content/models/prop_models.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <set>
 #include <sstream>
 
-#include "content/models/prop_models.h"
 #include "game/common/game_assets.h"
 
 namespace {
@@ -29,8 +30,9 @@ std::vector<const PropModel*> AllModels() {
 TEST(PropModels, EveryNameTheStartUpLoadsIsGeneratedExceptTheHouses) {
   std::set<std::string> generated;
   for (const PropModel* m : AllModels()) EXPECT_TRUE(generated.insert(m->file).second) << m->file;
-  std::set<std::string> wanted(std::begin(game_assets::kObjModelFiles), std::end(game_assets::kObjModelFiles));
-  wanted.erase("house.obj");           // made from the floor plans
+  std::set<std::string> wanted(std::begin(game_assets::kObjModelFiles),
+                               std::end(game_assets::kObjModelFiles));
+  wanted.erase("house.obj");  // made from the floor plans
   wanted.erase("mod_map_manor2.obj");
   wanted.insert(game_assets::kGenericModelFile);
   EXPECT_EQ(generated, wanted);
@@ -94,7 +96,8 @@ TEST(PropModels, ADoorClosesItsDoorwayAtEachFrameAngleAndOpensItAtPlusNinety) {
 }
 
 TEST(PropModels, TheFencedLockerDoorShutsItsFrontAndStandsAsideAtMinusNinety) {
-  const props::Bounds cage = props::Model_FencedLocker().Extent(), door = props::Model_FencedLockerDoor().Extent();
+  const props::Bounds cage = props::Model_FencedLocker().Extent(),
+                      door = props::Model_FencedLockerDoor().Extent();
   EXPECT_NEAR(door.max.z, cage.max.z, 1);  // at the front
   EXPECT_GE(door.min.x, cage.min.x);
   EXPECT_LE(door.max.x, cage.max.x);
@@ -115,17 +118,22 @@ TEST(PropModels, TheBuildTimeCheckNamesTheLineOfEachBrokenRule) {
     const char* reason;
   } cases[] = {
       {"a double space", "v ", [](std::string l) { return l.insert(1, 1, ' '); }, "one space apart"},
-      {"a two-part corner", "f ", [](std::string l) { return l.erase(l.rfind('/')); }, "is not position/texture/normal"},
-      {"a tab", "vn ", [](std::string l) {
+      {"a two-part corner", "f ", [](std::string l) { return l.erase(l.rfind('/')); },
+       "is not position/texture/normal"},
+      {"a tab", "vn ",
+       [](std::string l) {
          l[2] = '\t';
          return l;
-       }, "a tab"},
+       },
+       "a tab"},
       {"a fourth corner", "f ", [](std::string l) { return l.append(" 1/1/1"); }, "one space apart"},
-      {"an exponent", "v ", [](std::string) { return std::string("v 1e3 0.0000 0.0000"); }, "not a plain decimal"},
+      {"an exponent", "v ", [](std::string) { return std::string("v 1e3 0.0000 0.0000"); },
+       "not a plain decimal"},
       {"a trailing space", "vt ", [](std::string l) { return l + " "; }, "one space apart"},
-      {"a corner ahead of its elements", "f ", [](std::string) { return std::string("f 9999/1/1 1/1/1 1/1/1"); },
+      {"a corner ahead of its elements", "f ",
+       [](std::string) { return std::string("f 9999/1/1 1/1/1 1/1/1"); }, "names no element"},
+      {"an index of 0", "f ", [](std::string) { return std::string("f 0/1/1 1/1/1 1/1/1"); },
        "names no element"},
-      {"an index of 0", "f ", [](std::string) { return std::string("f 0/1/1 1/1/1 1/1/1"); }, "names no element"},
       {"a keyword the reader ignores", "vt ", [](std::string) { return std::string("usemtl wood"); },
        "not a line the reader takes"},
   };

@@ -8,10 +8,10 @@
 #include "core/gc/collector_state.h"
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
-#include "core/objects/object_base.h"
-#include "core/objects/struct_pool.h"
 #include "core/gc/weak_ref.h"
 #include "core/object_env.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
 
 class CollectorTest : public ObjectTest {
  protected:

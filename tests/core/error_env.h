@@ -5,8 +5,8 @@
 
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
-#include "core/objects/object_base.h"
 #include "core/memory/runtime_memory.h"
+#include "core/objects/object_base.h"
 
 class ErrorEnv {
  public:

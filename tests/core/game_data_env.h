@@ -12,9 +12,9 @@
 #include "core/code/code_descriptor.h"
 #include "core/code/script.h"
 #include "shell/writer/code/code_chunks.h"
+#include "shell/writer/code/script_chunk.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/list_chunks.h"
-#include "shell/writer/code/script_chunk.h"
 
 // The body of the first chunk with the tag; empty when there is none.
 inline std::span<const uint8_t> ChunkBody(const std::vector<uint8_t>& image, const char* tag) {

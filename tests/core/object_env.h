@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "core/error_env.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/error_env.h"
 
 inline std::string& LastErrorMessage() {
   static std::string message;

@@ -1,9 +1,9 @@
 #include "vm_env.h"
 
 #include "core/code/builtin_args.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/errors/exceptions.h"
+#include "core/values/conversions.h"
 
 VMTestLog& VM_TestLog() {
   static VMTestLog log;

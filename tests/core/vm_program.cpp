@@ -8,8 +8,8 @@
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
 #include "shell/data/code_references.h"
-#include "shell/writer/container/data_writer.h"
 #include "shell/writer/code/script_chunk.h"
+#include "shell/writer/container/data_writer.h"
 
 namespace {
 

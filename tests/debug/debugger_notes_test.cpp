@@ -2,6 +2,8 @@
 // 2), surfaces and texture flushes (category 4) reach the status packet's
 // queue (the surfaces' through the hooks the debugger fills), only for games
 // whose header leaves the debugger on.
+#include "core/errors/debugger_notes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,16 +11,15 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
-#include "core/errors/debugger_notes.h"
 #include "debug/debugger_link.h"
 #include "draw/builtin_call.h"
 #include "draw/graphics/graphics3d.h"
 #include "draw/graphics/surface.h"
 #include "gfx_fixture.h"
-#include "world/run/game_builtins.h"
-#include "world/variables/global_variables.h"
 #include "io/buffers/buffer_table.h"
 #include "shell/saves/saved_game.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 // writes the handshake and the command packets itself and reads the reply
 // frames, a UDP socket of the test for the ping, a driven clock, and byte
 // code of the tests' program writer for breakpoints and steps.
-#include "debug/debugger_link.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,48 +13,49 @@
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
+#include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/errors/error_context.h"
+#include "core/gc/collector.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
+#include "core/vm/exec/vm_exec.h"
 #include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 #include "core/vm/frames/vm_debug_info.h"
-#include "core/errors/error_context.h"
-#include "core/gc/collector.h"
-#include "core/code/builtin_table.h"
+#include "debug/debugger_link.h"
 #include "debug/debugger_packets.h"
 #include "debug/debugger_wire.h"
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_registry.h"
-#include "draw/sprites/sprite.h"
-#include "draw/sprites/sprite_table.h"
-#include "input/io_state.h"
 #include "input/dialogs.h"
-#include "shell/builtins/dialog_builtins.h"
-#include "world/instance.h"
-#include "world/instance_ids.h"
-#include "world/object.h"
-#include "world/run/game_builtins.h"
-#include "world/collision/collision_hooks.h"
-#include "world/rooms/room.h"
-#include "world/rooms/room_table.h"
-#include "core/vm/exec/vm_exec.h"
-#include "world/variables/global_variables.h"
+#include "input/io_state.h"
 #include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
 #include "platform/sockets.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "tests/support/console_capture.h"
 #include "vm_env.h"
+#include "world/collision/collision_hooks.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/object.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -417,10 +416,10 @@ TEST_F(DebuggerTest, InstancesAreWrittenForLiveIdsAndMarkedMissingOtherwise) {
   EXPECT_EQ(r.U32(), 0u);       // object_index
   EXPECT_EQ(r.F32(), 12.5f);
   EXPECT_EQ(r.F32(), -3.0f);
-  r.Skip(9 * 4);                // direction ... yprevious
-  EXPECT_EQ(r.S32(), -1);       // sprite_index
-  EXPECT_EQ(r.F32(), 0.5f);     // image_alpha
-  r.Skip(7 * 4);                // image_angle ... image_yscale
+  r.Skip(9 * 4);             // direction ... yprevious
+  EXPECT_EQ(r.S32(), -1);    // sprite_index
+  EXPECT_EQ(r.F32(), 0.5f);  // image_alpha
+  r.Skip(7 * 4);             // image_angle ... image_yscale
   for (int a = 0; a < 12; ++a) EXPECT_EQ(r.S32(), -1);
   EXPECT_EQ(r.S32(), -1);  // path_index
   r.Skip(4 * 2 + 4);
@@ -433,10 +432,10 @@ TEST_F(DebuggerTest, InstancesAreWrittenForLiveIdsAndMarkedMissingOtherwise) {
   EXPECT_EQ(r.F32(), -1.0f);  // timeline_speed
   EXPECT_EQ(r.F32(), -1.0f);  // timeline_position
   r.Skip(4);
-  r.Skip(4);                                  // layer (a newer game)
-  EXPECT_EQ(r.U32(), VALUE_UNSET);            // sequence_instance
-  EXPECT_EQ(r.U32(), 1u);                     // one variable
-  EXPECT_EQ(r.S32(), -1);                     // above the known names: by name
+  r.Skip(4);                        // layer (a newer game)
+  EXPECT_EQ(r.U32(), VALUE_UNSET);  // sequence_instance
+  EXPECT_EQ(r.U32(), 1u);           // one variable
+  EXPECT_EQ(r.S32(), -1);           // above the known names: by name
   r.Str();
   EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
   EXPECT_EQ(r.F64(), 99.0);
@@ -467,7 +466,8 @@ TEST_F(DebuggerTest, StructAddressesAreFollowedOnlyWhenTheCollectorHoldsThem) {
   KKObjectBase* s = Struct_New(&holder);
   *s->GetOwnVarRef(Code_Variable_FindAllocSlot("hp")) = RValue(5.0);
   char forged[64] = {};
-  Reply r = AskByAddress(kDebugStructs, {reinterpret_cast<uintptr_t>(s), reinterpret_cast<uintptr_t>(forged), 0});
+  Reply r =
+      AskByAddress(kDebugStructs, {reinterpret_cast<uintptr_t>(s), reinterpret_cast<uintptr_t>(forged), 0});
   EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(s));
   EXPECT_EQ(r.U32(), 1u);
   EXPECT_EQ(r.U32(), 1u);  // members
@@ -486,7 +486,8 @@ TEST_F(DebuggerTest, ArrayAddressesAreFollowedOnlyForLiveArrays) {
   RValue_AssignReal(&record->items[0], 1.0);
   RValue_AssignReal(&record->items[1], 2.0);
   uint64_t forged[8] = {};
-  Reply r = AskByAddress(kDebugArrays, {reinterpret_cast<uintptr_t>(record), reinterpret_cast<uintptr_t>(forged)});
+  Reply r =
+      AskByAddress(kDebugArrays, {reinterpret_cast<uintptr_t>(record), reinterpret_cast<uintptr_t>(forged)});
   EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(record));
   EXPECT_EQ(r.U32(), 2u);
   EXPECT_EQ(r.U32(), 0u);
@@ -515,7 +516,7 @@ TEST_F(DebuggerTest, StructureRangesFollowTheItemAndCellLimits) {
     uint32_t total, sent;  // lists: total and items; grids: width and columns
   };
   const Case cases[] = {
-      {kDebugList, list, -1, 60, 0},  {kDebugList, list, 0, 60, 50},   {kDebugList, list, 55, 60, 5},
+      {kDebugList, list, -1, 60, 0},   {kDebugList, list, 0, 60, 50},  {kDebugList, list, 55, 60, 5},
       {kDebugGrid, small, -1, 20, 20}, {kDebugGrid, large, -1, 21, 0}, {kDebugGrid, large, 3, 21, 1},
   };
   for (const Case& c : cases) {
@@ -602,7 +603,8 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
 
   VMProgram program({OnePlusTwo()});
   VMCode* code = program.Code("main");
-  auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
+  auto* second =
+      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   Bytes bp;
   bp.U32(1).U64(reinterpret_cast<uintptr_t>(second)).U32(1).U32(0);
   Tell(kDebugBreakpoints, bp.b);
@@ -737,9 +739,8 @@ TEST_F(DebuggerTest, StepKindsStopByLineCodeAndDepth) {
       {0, &here, 5, 3, false},  // the recorded line
       {0, &here, 6, 4, true},   // into: the next line, a call deeper
       {1, &here, 6, 4, false},  // over: a call deeper
-      {1, &here, 6, 3, true},   {1, &there, 1, 2, true},
-      {2, &here, 6, 2, false},  // out: the same code
-      {2, &there, 1, 4, false},  // a call deeper
+      {1, &here, 6, 3, true},   {1, &there, 1, 2, true}, {2, &here, 6, 2, false},  // out: the same code
+      {2, &there, 1, 4, false},                                                    // a call deeper
       {2, &there, 1, 3, true},  {2, &there, 1, 2, true},
   };
   for (const Case& c : cases) {
@@ -878,8 +879,8 @@ TEST_F(DebuggerTest, ModalDialogBuiltinsAnnounceThemselvesToAConnectedDebugger) 
   const auto call = [](const char* name, std::vector<RValue> args) {
     RValue result;
     Dialog_QueueAnswer({true, "typed", ""});
-    Code_Function_Call(Code_Function_FindBuiltin(name), result, nullptr, nullptr, static_cast<int>(args.size()),
-                       args.data());
+    Code_Function_Call(Code_Function_FindBuiltin(name), result, nullptr, nullptr,
+                       static_cast<int>(args.size()), args.data());
     return result;
   };
   call("show_message", {RValue("m")});
@@ -1011,7 +1012,8 @@ TEST_F(DebuggerTest, AWatchOutsideAnyScriptRunsAsTheDebuggersOwnInstance) {
   Object_SetCount(3);
   Object_SetInternalIndex(Object_AddInternal());
   Connect();
-  if (Code_Function_FindBuiltin("debugger_self_probe") < 0) Code_Function_Add("debugger_self_probe", SelfProbe, 0);
+  if (Code_Function_FindBuiltin("debugger_self_probe") < 0)
+    Code_Function_Add("debugger_self_probe", SelfProbe, 0);
   Asm probe;
   probe.Call("debugger_self_probe", 0).Ret(VmType::V);  // the call's extra word at 4
   const std::vector<uint8_t> code = probe.Finish().bytes;
@@ -1019,7 +1021,7 @@ TEST_F(DebuggerTest, AWatchOutsideAnyScriptRunsAsTheDebuggersOwnInstance) {
   for (uint32_t id : {1u, 2u}) {
     Bytes p;
     p.U32(1).U32(id).Str("self").U32(static_cast<uint32_t>(code.size())).Raw(code.data(), code.size());
-    p.U32(0);                                          // no variables
+    p.U32(0);                                           // no variables
     p.U32(1).Str("debugger_self_probe").U32(1).U32(4);  // the function
     p.U32(0).U32(0);
     Reply r = Ask(kDebugWatches, p.b);
@@ -1120,7 +1122,8 @@ TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
   Connect();
   VMProgram program({OnePlusTwo()});
   VMCode* code = program.Code("main");
-  auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
+  auto* second =
+      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   g_halts = 0;
   VM_DebugHooks().breakpointHalt = [](VMExecContext*) { ++g_halts; };
   struct Case {
@@ -1183,7 +1186,8 @@ TEST_F(DebuggerTest, ThePausedStateInsideAScriptNamesItsFrame) {
   Connect();
   VMProgram program({OnePlusTwo()});
   VMCode* code = program.Code("main");
-  auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
+  auto* second =
+      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   Bytes bp;
   bp.U32(1).U64(reinterpret_cast<uintptr_t>(second)).U32(1).U32(0);
   Tell(kDebugBreakpoints, bp.b);
@@ -1206,11 +1210,11 @@ TEST_F(DebuggerTest, ThePausedStateInsideAScriptNamesItsFrame) {
   EXPECT_EQ(r.S32(), OBJECT_KIND_STRUCT);
   EXPECT_EQ(r.S32(), -1);  // other: the same struct
   r.Skip(4 + 8 + 4);
-  EXPECT_EQ(r.U32(), 0u);         // locals: none
-  EXPECT_EQ(r.U32(), 0u);         // self is no instance
-  EXPECT_EQ(r.U32(), 0u);         // no arguments
-  EXPECT_EQ(r.U32(), 0u);         // no frames beyond the one halted
-  EXPECT_EQ(r.U32(), 0u);         // globals (not asked for)
+  EXPECT_EQ(r.U32(), 0u);  // locals: none
+  EXPECT_EQ(r.U32(), 0u);  // self is no instance
+  EXPECT_EQ(r.U32(), 0u);  // no arguments
+  EXPECT_EQ(r.U32(), 0u);  // no frames beyond the one halted
+  EXPECT_EQ(r.U32(), 0u);  // globals (not asked for)
 }
 
 // Halted in a script, a watch reads that script's locals (and leaves them
@@ -1224,7 +1228,8 @@ TEST_F(DebuggerTest, AWatchInAHaltedScriptReadsItsLocals) {
   VMProgram program({{"main", a.Finish(), 1, 0}});
   ASSERT_EQ(program.LocalSlot("n"), 0);
   VMCode* code = program.Code("main");
-  auto* at = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + afterStore));
+  auto* at =
+      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + afterStore));
   Bytes bp;
   bp.U32(1).U64(reinterpret_cast<uintptr_t>(at)).U32(1).U32(0);
   Tell(kDebugBreakpoints, bp.b);
@@ -1341,7 +1346,8 @@ TEST_F(DebuggerTest, CountsPastTheEndOfThePacketEndTheListWithTheItemsRead) {
   instances.U32(1000000).S32(100001);
   structs.U32(70000).U64(0).U64(0);
   structures.U32(5).S32(kDebugList).S32(99).S32(0).S32(kDebugGrid);  // a second request cut short
-  const Case cases[] = {{kDebugInstances, instances.b}, {kDebugStructs, structs.b}, {kDebugStructures, structures.b}};
+  const Case cases[] = {
+      {kDebugInstances, instances.b}, {kDebugStructs, structs.b}, {kDebugStructures, structures.b}};
   const uint32_t expected[] = {1, 2, 1};
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(cases[k].command);

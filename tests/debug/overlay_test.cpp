@@ -1,31 +1,29 @@
 // The overlay on a real renderer: its window masks, the debug font's pen,
 // the FPS window's rules, and the menu bar and FPS window read back.
-#include "debug/debug_overlay.h"
-
 #include <imgui.h>
 
 #include <cstring>
+#include <thread>
 
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
 #include "debug/audio_window.h"
 #include "debug/debug_console.h"
 #include "debug/debug_controls.h"
+#include "debug/debug_overlay.h"
 #include "debug/debug_view.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
 #include "debug/overlay_draw.h"
 #include "debug/timing_bars.h"
-#include <thread>
-
-#include "core/errors/console.h"
-#include "gfx/images/engine_images.h"
-#include "gfx/images/font_pages.h"
-#include "core/code/builtin_table.h"
 #include "draw/textures/texture_groups.h"
 #include "draw/textures/texture_load_manager.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/engine_images.h"
+#include "gfx/images/font_pages.h"
+#include "gfx_fixture.h"
 #include "input/io_state.h"
 #include "shell/loop/frame_services.h"
-#include "gfx_fixture.h"
 #include "tests/audio/audio_env.h"
 #include "tests/draw/builtin_call.h"
 #include "world/variables/global_variables.h"
@@ -51,10 +49,11 @@ TEST(OverlayMasks, OpenStateFlowsFromAndBackToTheMask) {
     uint32_t maskAfter;
   } rows[] = {
       {0, false, false, 0},
-      {kOverlayShown, false, false, kOverlayShown},                    // the shown bit alone opens nothing
-      {kOverlayLogWindow, true, true, kLog},                           // the shown bit comes back
-      {kLog, true, false, kOverlayShown},                              // closing keeps the shown bit
-      {kOverlayShown | kOverlayAudioPanel, false, true, kLog | kOverlayAudioPanel},  // opened by its menu item
+      {kOverlayShown, false, false, kOverlayShown},  // the shown bit alone opens nothing
+      {kOverlayLogWindow, true, true, kLog},         // the shown bit comes back
+      {kLog, true, false, kOverlayShown},            // closing keeps the shown bit
+      {kOverlayShown | kOverlayAudioPanel, false, true,
+       kLog | kOverlayAudioPanel},  // opened by its menu item
   };
   for (const Row& r : rows) {
     PlainWindow w(kLog);
@@ -78,11 +77,10 @@ TEST(FpsWindowRules, MaxYRisesToTheNextPowerOfTenOfShortFramesOnly) {
   struct Row {
     double maxY, sum, expected;
   } rows[] = {
-      {0, 0.012, 0.1},      // a frame of 20 ms whose bars sum to 12 ms
-      {0.1, 0.040, 0.1},    // 40 ms: left as it is
-      {0.1, 0.0005, 0.1},   // never lowered
-      {0, 0.0005, 0.001},
-      {0, 1.0 / 30, 0},     // exactly 1/30 s counts as long
+      {0, 0.012, 0.1},                       // a frame of 20 ms whose bars sum to 12 ms
+      {0.1, 0.040, 0.1},                     // 40 ms: left as it is
+      {0.1, 0.0005, 0.1},                    // never lowered
+      {0, 0.0005, 0.001}, {0, 1.0 / 30, 0},  // exactly 1/30 s counts as long
   };
   for (const Row& r : rows) EXPECT_NEAR(FpsWindow_NextMaxY(r.maxY, r.sum), r.expected, 1e-7) << r.sum;
 }
@@ -115,12 +113,13 @@ TEST(FpsWindowRules, AHistoryOverwritesItsOldestPointOnceFull) {
 TEST(DebugText, TheFontTableHoldsTheOverlaysCells) {
   struct Row {
     int ch, u, v, width, height;
-  } rows[] = {{' ', 255, 2, 7, 13},  {'!', 7, 2, 7, 13},  {'0', 0, 17, 11, 13},  {'@', 0, 32, 13, 13},
-              {'A', 14, 32, 11, 13}, {'M', 144, 32, 12, 13}, {'a', 11, 65, 9, 14}, {'i', 98, 65, 5, 14},
-              {'m', 129, 65, 15, 14}, {'~', 143, 81, 8, 15}, {136, 134, 103, 13, 13}};
+  } rows[] = {{' ', 255, 2, 7, 13},   {'!', 7, 2, 7, 13},     {'0', 0, 17, 11, 13},   {'@', 0, 32, 13, 13},
+              {'A', 14, 32, 11, 13},  {'M', 144, 32, 12, 13}, {'a', 11, 65, 9, 14},   {'i', 98, 65, 5, 14},
+              {'m', 129, 65, 15, 14}, {'~', 143, 81, 8, 15},  {136, 134, 103, 13, 13}};
   for (const Row& r : rows) {
     const uint8_t* g = kLegacyFontRects[r.ch - 32];
-    EXPECT_EQ((std::vector<int>{g[0], g[1], g[2], g[3]}), (std::vector<int>{r.u, r.v, r.width, r.height})) << r.ch;
+    EXPECT_EQ((std::vector<int>{g[0], g[1], g[2], g[3]}), (std::vector<int>{r.u, r.v, r.width, r.height}))
+        << r.ch;
   }
   // Every glyph lies on the page, and cells do not overlap within a row.
   for (int c = 33; c <= 136; ++c) {
@@ -182,11 +181,15 @@ TEST_F(OverlayDraw, TabsMoveThePenToTheNextMultipleOfSixtyFour) {
   DebugOverlay_BeginScreenSpace();
   EXPECT_EQ(DebugOverlay_DrawText(10, 0, 1, 1, 0xffffffffu, "a\tb", 100), 64 + Advance('b') - 10);
   EXPECT_EQ(DebugOverlay_DrawText(64, 0, 1, 1, 0xffffffffu, "\tb", 100), Advance('b'));  // already on a stop
-  EXPECT_EQ(DebugOverlay_DrawText(0, 0, 2, 1, 0xffffffffu, "ab", 1), 2 * Advance('a'));  // scaled, cut at maxChars
+  EXPECT_EQ(DebugOverlay_DrawText(0, 0, 2, 1, 0xffffffffu, "ab", 1),
+            2 * Advance('a'));  // scaled, cut at maxChars
   // Only spaces, and codes the font has no glyph for, advance as spaces.
   EXPECT_EQ(DebugOverlay_DrawText(0, 0, 1, 1, 0xffffffffu, "  ", 100), 2 * Advance(' '));
   EXPECT_EQ(DebugOverlay_DrawText(0, 0, 1, 1, 0xffffffffu, "\x01\x89\xff", 100), 3 * Advance(' '));
-  EXPECT_EQ(DebugOverlay_TextWidth("\x01" "a\xff", 100), 2 * Advance(' ') + Advance('a'));
+  EXPECT_EQ(DebugOverlay_TextWidth("\x01"
+                                   "a\xff",
+                                   100),
+            2 * Advance(' ') + Advance('a'));
   EXPECT_EQ(DebugOverlay_TextWidth("abc", 2), Advance('a') + Advance('b'));
   DebugOverlay_EndScreenSpace();
   EXPECT_EQ(DebugOverlay_PrintOutlined(0, 0, 0, 0, nullptr), 0);
@@ -217,7 +220,7 @@ TEST_F(OverlayDraw, TheMenuBarAndTheFpsWindowAreDrawnWhenTheMaskAsks) {
   StartWithOverlay(kW, kH);
   ASSERT_TRUE(DebugOverlay_UIReady());
   Frame();
-  EXPECT_EQ(ScreenPixel(100, 5), kCleared);  // hidden: nothing drawn
+  EXPECT_EQ(ScreenPixel(100, 5), kCleared);                // hidden: nothing drawn
   DebugOverlayFlags = kOverlayShown | kOverlayAudioPanel;  // the menu bar, no window
   Frame();
   const uint32_t bar = ScreenPixel(300, 5);
@@ -307,7 +310,8 @@ TEST_F(OverlayDraw, TextureGroupDebugModeShowsAndHidesItsPanel) {
     std::vector<RValue> args = {RValue(0.0), RValue(debug)};
     std::vector<RValue*> pointers = {&args[0], &args[1]};
     RValue result;
-    Builtin_Call(nullptr, nullptr, result, 2, Code_Function_FindBuiltin("texturegroup_set_mode"), pointers.data());
+    Builtin_Call(nullptr, nullptr, result, 2, Code_Function_FindBuiltin("texturegroup_set_mode"),
+                 pointers.data());
   };
   setMode(1);
   Frame();

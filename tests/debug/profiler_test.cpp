@@ -4,6 +4,7 @@
 #include "debug/profiler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,20 +12,18 @@
 #include <initializer_list>
 #include <sstream>
 
-#include <unistd.h>
-
-#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "core/code/script_interface.h"
+#include "core/errors/debug_counters.h"
 #include "core/gc/collector.h"
 #include "core/objects/object_base.h"
 #include "core/values/conversions.h"
-#include "core/errors/debug_counters.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "gfx_fixture.h"
-#include "world/variables/global_variables.h"
 #include "io/files/save_area.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -146,7 +145,8 @@ TEST_F(ProfilerTest, OneBuiltinFromTwoScriptsIsTwoNodesAndOneDumpLine) {
   profiler_.DumpToFile();
   const std::string dump = Read(Path("profile.txt"));
   size_t lines = 0;
-  for (size_t at = dump.find("profiled_builtin"); at != std::string::npos; at = dump.find("profiled_builtin", at + 1))
+  for (size_t at = dump.find("profiled_builtin"); at != std::string::npos;
+       at = dump.find("profiled_builtin", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u);
 }
@@ -306,7 +306,7 @@ TEST_F(ProfilerTest, TheDebuggerSectionCarriesTheTreeAndResetsIt) {
   profiler_.FrameEnd();
   IBuffer packet(16, buffer_grow, 1);
   profiler_.WriteDebugData(&packet);
-  EXPECT_EQ(at(packet, 0, BUFFER_S32), 1);  // frames
+  EXPECT_EQ(at(packet, 0, BUFFER_S32), 1);   // frames
   EXPECT_EQ(at(packet, 16, BUFFER_S32), 2);  // nodes: the root and the section
   EXPECT_EQ(at(packet, 40, BUFFER_U32), 6 * 100000 + 12);
   EXPECT_EQ(at(packet, 48, BUFFER_U32), 40);

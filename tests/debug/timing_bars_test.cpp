@@ -10,7 +10,9 @@
 namespace {
 
 int64_t g_now = 0;
-int64_t Clock() { return g_now; }
+int64_t Clock() {
+  return g_now;
+}
 
 class TimingBars : public ::testing::Test {
  protected:
@@ -93,9 +95,10 @@ TEST_F(TimingBars, OnlyTheTabledKeysReachTheUI) {
   struct Row {
     unsigned vk;
     int key;
-  } rows[] = {{8, 8}, {27, 27}, {37, 37}, {48, 48}, {65, 65}, {90, 90}, {96, 96}, {112, 112}, {123, 123},
-              {160, 160}, {165, 165}, {186, 186}, {192, 192}, {219, 219}, {222, 222},
-              {0, 0}, {7, 0}, {10, 0}, {47, 0}, {58, 0}, {93, 0}, {108, 0}, {124, 0}, {200, 0}, {255, 0}, {300, 0}};
+  } rows[] = {{8, 8},     {27, 27},   {37, 37},   {48, 48},   {65, 65},   {90, 90},   {96, 96},
+              {112, 112}, {123, 123}, {160, 160}, {165, 165}, {186, 186}, {192, 192}, {219, 219},
+              {222, 222}, {0, 0},     {7, 0},     {10, 0},    {47, 0},    {58, 0},    {93, 0},
+              {108, 0},   {124, 0},   {200, 0},   {255, 0},   {300, 0}};
   for (const Row& r : rows) EXPECT_EQ(DebugOverlay_VirtualKeyToUIKey(r.vk), r.key) << r.vk;
 }
 

@@ -1,5 +1,7 @@
 // Backgrounds and tilesets: the BGND reader in both layouts, lookups, and the
 // own texture and page entry of a background built from pixels.
+#include "draw/graphics/background.h"
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "draw/graphics/background.h"
 #include "gfx/images/bitmap32.h"
 #include "shell/writer/assets/background_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"
@@ -81,8 +82,9 @@ TEST_F(BackgroundTest, NewerLayoutReadsTilesetWordsAndFrames) {
   EXPECT_EQ(b->GetHeight(), 8);
   EXPECT_TRUE(b->preload);
   EXPECT_FALSE(b->transparent);
-  const int32_t words[] = {b->tileWidth,   b->tileHeight, b->tileHorizontalSeparator, b->tileVerticalSeparator,
-                           b->tileColumns, b->frameCount, b->tileCount,               b->collisionSprite};
+  const int32_t words[] = {
+      b->tileWidth,  b->tileHeight, b->tileHorizontalSeparator, b->tileVerticalSeparator, b->tileColumns,
+      b->frameCount, b->tileCount,  b->collisionSprite};
   const int32_t expected[] = {8, 4, 1, 2, 3, 2, 3, 5};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(words[i], expected[i]) << i;
   EXPECT_EQ(b->frameLength / 1000, 100);
@@ -141,7 +143,8 @@ TEST_F(BackgroundTest, EntriesRunningPastTheChunkAreRefused) {
   };
   const Case cases[] = {
       // The tile count is the word at entry offset 48.
-      {"frame table", [](Fixture& f) {
+      {"frame table",
+       [](Fixture& f) {
          uint32_t entry;
          std::memcpy(&entry, &f.image[f.chunk + 4], 4);
          f.image[entry + 48] = 200;
@@ -185,7 +188,9 @@ TEST_F(BitmapBackgroundTest, OwnTextureAndPageEntryDrawThePixels) {
   EXPECT_TRUE(TPageEntry_IsLive(background_->tpe));
   // The part 1..3 x 0..2, doubled, at (10, 10).
   background_->DrawGeneral(1, 0, 2, 2, 10, 10, 2, 2, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
-  ExpectSamples({{10, 10, gfxtest::kGreen}, {13, 13, gfxtest::kGreen}, {14, 10, gfxtest::kBlack},
+  ExpectSamples({{10, 10, gfxtest::kGreen},
+                 {13, 13, gfxtest::kGreen},
+                 {14, 10, gfxtest::kBlack},
                  {9, 9, gfxtest::kBlack}});
   const TPageEntry* entry = background_->tpe;
   background_->Clear();

@@ -64,8 +64,10 @@ TEST_F(BufferGraphics, SurfacesGoRowByRowIntoABufferAndBack) {
 
 TEST_F(BufferGraphics, MissingSurfacesAndBuffersAreReported) {
   const int32_t fixed = Buffer(8);
-  EXPECT_EQ(CallError("buffer_get_surface", {RValue(fixed), RValue(2), RValue(0)}), "surface does not exist 2");
-  EXPECT_EQ(CallError("buffer_set_surface", {RValue(fixed), RValue(5), RValue(0)}), "surface does not exist 5");
+  EXPECT_EQ(CallError("buffer_get_surface", {RValue(fixed), RValue(2), RValue(0)}),
+            "surface does not exist 2");
+  EXPECT_EQ(CallError("buffer_set_surface", {RValue(fixed), RValue(5), RValue(0)}),
+            "surface does not exist 5");
   EXPECT_EQ(CallError("buffer_get_surface", {RValue(99), RValue(2), RValue(0)}), "Illegal Buffer Index 99");
   EXPECT_EQ(CallError("buffer_create_from_vertex_buffer", {RValue(0), RValue(0), RValue(1)}),
             "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
@@ -129,8 +131,9 @@ TEST_F(BufferGraphics, VertexBufferCopiesCheckInOrderAndNeedAStride) {
   const int32_t whole = static_cast<int32_t>(
       Number("buffer_create_from_vertex_buffer", {RValue(vertices), RValue(0), RValue(1)}));
   EXPECT_EQ(Bytes(whole), all);
-  const int32_t tail = static_cast<int32_t>(Number(
-      "buffer_create_from_vertex_buffer_ext", {RValue(vertices), RValue(0), RValue(1), RValue(1), RValue(10)}));
+  const int32_t tail =
+      static_cast<int32_t>(Number("buffer_create_from_vertex_buffer_ext",
+                                  {RValue(vertices), RValue(0), RValue(1), RValue(1), RValue(10)}));
   EXPECT_EQ(Bytes(tail), all.substr(8));  // clipped to two
   Call("buffer_copy_from_vertex_buffer", {RValue(vertices), RValue(2), RValue(1), RValue(into), RValue(2)});
   EXPECT_EQ(Bytes(into), std::string("\0\0", 2) + all.substr(16));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
+#include "core/objects/array.h"
 #include "tests/core/error_env.h"
 
 namespace builtincall {

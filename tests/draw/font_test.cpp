@@ -1,5 +1,7 @@
 // Fonts and text: the FONT reader in both layouts, glyph and kerning lookup,
 // advance measuring, line splitting and the framed layout.
+#include "draw/text/font.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "draw/text/font.h"
 #include "draw/text/text.h"
 #include "shell/writer/assets/font_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"
@@ -232,7 +233,7 @@ TEST_F(FontTest, SplittingFollowsBreaksAndWordBoundaries) {
       {"ab cd", 30, {"ab", "cd"}},
       {"a b c d", 35, {"a b", "c d"}},
       {"abcdef gh", 30, {"abcdef", "gh"}},  // a word longer than the line stays whole
-      {"abc", 5, {}},                        // not one character fits
+      {"abc", 5, {}},                       // not one character fits
       {"ab  ", 100, {"ab"}},
   };
   for (const Case& c : cases) {

@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
+#include "core/objects/array.h"
 #include "core/values/hash.h"
-#include "draw/text/builtin_font.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/text/builtin_font.h"
 #include "draw/text/text.h"
-#include "gfx/pipeline/colour.h"
-#include "gfx/pipeline/draw_state.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture_page.h"
+#include "gfx/pipeline/colour.h"
+#include "gfx/pipeline/draw_state.h"
 #include "graphics_registry.h"
-#include "world/run/game_builtins.h"
-#include "world/motion/path_table.h"
 #include "io/files/save_area.h"
 #include "texture_test_fixture.h"
+#include "world/motion/path_table.h"
+#include "world/run/game_builtins.h"
 
 namespace {
 

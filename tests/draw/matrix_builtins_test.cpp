@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "gfx/pipeline/state_cache.h"
 #include "builtin_call.h"
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
+#include "core/objects/array.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/state_cache.h"
 #include "world/variables/global_variables.h"
 
 namespace {

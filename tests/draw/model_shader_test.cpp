@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/buffers/value_buffer.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
 #include "gfx/images/texture_page.h"
-#include "draw/textures/texture_table.h"
 #include "shader_fixture.h"
 #include "vertex_env.h"
 

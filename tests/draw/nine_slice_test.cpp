@@ -1,5 +1,7 @@
 // The script-visible nine-slice record: its properties, their errors, and
 // how a sprite holds it with and without the collector.
+#include "draw/sprites/nine_slice.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "draw/sprites/nine_slice.h"
+#include "core/objects/array.h"
 #include "draw/sprites/sprite.h"
 #include "gfx_fixture.h"
 #include "tests/core/object_env.h"
@@ -84,7 +85,9 @@ TEST_F(NineSlice, TileModeWrites) {
   gfxtest::LogCapture log;
   Set("tilemode", Modes({1, 2, 7, 0, 4}));
   EXPECT_EQ(StoredModes(), (std::vector<int32_t>{1, 2, 0, 0, 4}));
-  EXPECT_EQ(log.Count("Invalid mode (7) passed to tilemode property in nineslice, defaulting to stretch mode\n"), 1u);
+  EXPECT_EQ(
+      log.Count("Invalid mode (7) passed to tilemode property in nineslice, defaulting to stretch mode\n"),
+      1u);
   Set("tilemode", Modes({-1, 0, 0, 0, 0, 3}));
   EXPECT_EQ(StoredModes(), (std::vector<int32_t>{0, 0, 0, 0, 0}));
   EXPECT_TRUE(log.Has("Invalid mode (-1)"));
@@ -109,11 +112,16 @@ TEST_F(NineSlice, PropertyErrors) {
       {"border write with index", [&] { Set("bottom", RValue(1.0), 1); },
        "trying to index a property which is not an array"},
       {"enabled with index", [&] { Get("enabled", 0); }, "trying to index a property which is not an array"},
-      {"mode read past the end", [&] { Get("tilemode", 5); }, "trying to access index 5 from an array with 5 elements"},
-      {"negative mode read", [&] { Get("tilemode", -1); }, "trying to access index -1 from an array with 5 elements"},
+      {"mode read past the end", [&] { Get("tilemode", 5); },
+       "trying to access index 5 from an array with 5 elements"},
+      {"negative mode read", [&] { Get("tilemode", -1); },
+       "trying to access index -1 from an array with 5 elements"},
       {"mode write past the end", [&] { Set("tilemode", RValue(1.0), 7); },
        "trying to access index 7 from an array with 5 elements"},
-      {"short mode array", [&] { Set("tilemode", Modes({1, 2})); },
+      {"short mode array",
+       [&] {
+         Set("tilemode", Modes({1, 2}));
+       },
        "Array passed to tilemode property is too small - should have 5 elements"},
   };
   for (const Case& c : cases) {

@@ -80,7 +80,9 @@ class SdfTextTest : public TextureTest {
   int font_ = -1;
 };
 
-const char* Utf8Block() { return "\xE2\x96\x88"; }
+const char* Utf8Block() {
+  return "\xE2\x96\x88";
+}
 
 TEST_F(SdfTextTest, ThePlainPassDrawsTheGlyphWithAHardEdge) {
   ASSERT_NE(Font_Get(font_)->FindGlyph(kBlock), nullptr);

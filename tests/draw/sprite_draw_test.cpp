@@ -2,11 +2,11 @@
 // frames, nine-slice stretching, frame choice and failure lines.
 #include <functional>
 
-#include "draw/sprites/sprite.h"
-#include "draw/sprites/sprite_table.h"
-#include "draw/graphics/surface.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
+#include "draw/graphics/surface.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
 #include "gfx/images/bitmap.h"
 #include "gfx/pipeline/draw_state.h"
 #include "tests/core/error_env.h"
@@ -61,17 +61,23 @@ TEST_F(SpriteDraw, FramesArePlacedRotatedMirroredAndTrimmed) {
     std::function<void()> draw;
     std::vector<Sample> samples;
   } cases[] = {
-      {"about its origin", [&] { s->Draw(0, 16, 16, 4, 4, 0, w, 1); },
+      {"about its origin",
+       [&] { s->Draw(0, 16, 16, 4, 4, 0, w, 1); },
        {{11, 11, kRed}, {20, 11, kGreen}, {11, 20, kBlue}, {20, 20, kWhite}, {4, 4, kBlack}}},
-      {"mirrored", [&] { s->Draw(0, 16, 16, -4, 4, 0, w, 1); },
+      {"mirrored",
+       [&] { s->Draw(0, 16, 16, -4, 4, 0, w, 1); },
        {{11, 11, kGreen}, {20, 11, kRed}, {11, 20, kWhite}, {20, 20, kBlue}}},
-      {"a quarter turn", [&] { s->Draw(0, 16, 16, 4, 4, 90, w, 1); },
+      {"a quarter turn",
+       [&] { s->Draw(0, 16, 16, 4, 4, 90, w, 1); },
        {{11, 20, kRed}, {11, 11, kGreen}, {20, 20, kBlue}, {20, 11, kWhite}}},
-      {"trimmed", [&] { trimmed->Draw(0, 0, 8, 2, 4, 0, w, 1); },
+      {"trimmed",
+       [&] { trimmed->Draw(0, 0, 8, 2, 4, 0, w, 1); },
        {{2, 12, kBlack}, {5, 11, kRed}, {10, 11, kGreen}, {10, 20, kWhite}, {14, 11, kBlack}}},
-      {"simple, at the origin", [&] { s->DrawSimple(0, 10, 10); },
+      {"simple, at the origin",
+       [&] { s->DrawSimple(0, 10, 10); },
        {{8, 8, kRed}, {11, 8, kGreen}, {8, 11, kBlue}, {11, 11, kWhite}, {12, 12, kBlack}}},
-      {"stretched ignores the origin", [&] { s->DrawStretched(0, 8, 8, 16, 16, w, 1); },
+      {"stretched ignores the origin",
+       [&] { s->DrawStretched(0, 8, 8, 16, 16, w, 1); },
        {{11, 11, kRed}, {20, 11, kGreen}, {11, 20, kBlue}, {20, 20, kWhite}}},
   };
   for (const Case& c : cases) {
@@ -94,7 +100,8 @@ TEST_F(SpriteDraw, FrameChoiceAndSkips) {
     std::function<void()> draw;
     uint32_t colour;
   } cases[] = {
-      {"the general draw floors -0.5 to frame 3", [&] { s->Draw(-0.5f, 8, 8, 4, 4, 0, 0xFFFFFF, 1); }, kWhite},
+      {"the general draw floors -0.5 to frame 3", [&] { s->Draw(-0.5f, 8, 8, 4, 4, 0, 0xFFFFFF, 1); },
+       kWhite},
       {"the simple draw truncates -0.5 to frame 0", [&] { s->DrawSimple(-0.5f, 8, 8); }, kRed},
       {"frame 5 is frame 1", [&] { s->Draw(5, 8, 8, 4, 4, 0, 0xFFFFFF, 1); }, kGreen},
       {"stretched frame -2 is frame 2", [&] { s->DrawStretched(-2, 8, 8, 8, 8, 0xFFFFFF, 1); }, kBlue},
@@ -142,8 +149,14 @@ TEST_F(SpriteDraw, NineSliceStretchesOnlyTheMiddle) {
   EXPECT_EQ(VerticesDrawn([&] { s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1); }), 54);
   Wipe();
   s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1);
-  ExpectSamples({{4, 4, kRed}, {10, 10, kRed}, {27, 4, kGreen}, {4, 27, kBlue}, {22, 22, kWhite}, {27, 27, kWhite},
-                 {3, 3, kBlack}, {28, 28, kBlack}});
+  ExpectSamples({{4, 4, kRed},
+                 {10, 10, kRed},
+                 {27, 4, kGreen},
+                 {4, 27, kBlue},
+                 {22, 22, kWhite},
+                 {27, 27, kWhite},
+                 {3, 3, kBlack},
+                 {28, 28, kBlack}});
   // Mirrored through a negative scale about the origin.
   Wipe();
   s->Draw(0, 28, 4, -6, 6, 0, 0xFFFFFF, 1);
@@ -165,8 +178,12 @@ TEST_F(SpriteDraw, NineSliceTileModesOfTheCentre) {
     int32_t mode;
     std::vector<Sample> samples;
   } cases[] = {
-      {"repeat", 1, {{5, 5, kRed}, {6, 5, kGreen}, {7, 5, kRed}, {8, 5, kGreen}, {5, 6, kBlue}, {26, 26, kWhite}}},
-      {"mirror", 2, {{5, 5, kRed}, {6, 5, kGreen}, {7, 5, kGreen}, {8, 5, kRed}, {7, 7, kWhite}, {8, 8, kRed}}},
+      {"repeat",
+       1,
+       {{5, 5, kRed}, {6, 5, kGreen}, {7, 5, kRed}, {8, 5, kGreen}, {5, 6, kBlue}, {26, 26, kWhite}}},
+      {"mirror",
+       2,
+       {{5, 5, kRed}, {6, 5, kGreen}, {7, 5, kGreen}, {8, 5, kRed}, {7, 7, kWhite}, {8, 8, kRed}}},
       {"one copy", 3, {{5, 5, kRed}, {6, 6, kWhite}, {10, 10, kBlack}, {27, 27, kWhite}}},
       {"hidden", 4, {{5, 5, kBlack}, {10, 10, kBlack}, {4, 4, kRed}, {27, 27, kWhite}}},
       {"unchecked value behaves as one copy", 9, {{6, 6, kWhite}, {10, 10, kBlack}}},
@@ -270,8 +287,9 @@ TEST_F(SpriteDraw, MergedAddedAndAlphaFramesOfDuplicates) {
   EXPECT_EQ(errorOf([&] { s->SetAlphaFromSprite(*big); }),
             "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
   big->fromDataFile = true;
-  EXPECT_EQ(errorOf([&] { big->AddFromSprite(*s); }),
-            "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
+  EXPECT_EQ(
+      errorOf([&] { big->AddFromSprite(*s); }),
+      "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
   EXPECT_EQ(big->frameCount, 1);
 }
 
@@ -330,11 +348,13 @@ TEST_F(SpriteDraw, FrameReadBackNeedsEightBitPages) {
   EXPECT_EQ(bitmap->GetData()[3 * 4 + 3], kWhite);
   EXPECT_EQ(GenerateBitmapDataForFrame(s, 1), nullptr);  // no such frame
   const std::vector<uint16_t> half(4 * 4 * 4, 0);
-  page[0].texture = static_cast<int16_t>(GR_Texture_Create(4, 4, half.data(), half.size() * 2, kSurfaceRGBA16F));
+  page[0].texture =
+      static_cast<int16_t>(GR_Texture_Create(4, 4, half.data(), half.size() * 2, kSurfaceRGBA16F));
   LogCapture log;
   EXPECT_EQ(GenerateBitmapDataForFrame(s, 0), nullptr);
-  EXPECT_TRUE(log.Has("GenerateBitmapDataForFrame() - can't use texture with format surface_rgba16float, must be "
-                      "surface_rgba8unorm"));
+  EXPECT_TRUE(
+      log.Has("GenerateBitmapDataForFrame() - can't use texture with format surface_rgba16float, must be "
+              "surface_rgba8unorm"));
 }
 
 TEST_F(SpriteDraw, PlaceholderIsACircleDrawnThroughASurface) {

@@ -1,39 +1,40 @@
 // Sprites from image files (sprite_add, sprite_replace, sprite_add_ext with
 // its image-loaded event), texture groups whose pages stream in from page
 // files on worker threads, and the sprite and texture-group builtins.
+#include "draw/sprites/sprite_files.h"
+
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/gc/keep_alive.h"
-#include "core/objects/object_base.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
 #include "core/memory/job_manager.h"
+#include "core/objects/object_base.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_builtins.h"
-#include "draw/sprites/sprite_files.h"
 #include "draw/sprites/sprite_table.h"
 #include "draw/textures/texture_groups.h"
 #include "draw/textures/texture_load_manager.h"
 #include "ds/collections/ds_map.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/images/png_writer.h"
 #include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "graphics_registry.h"
-#include "world/events/event_dispatch.h"
 #include "io/files/save_area.h"
 #include "net/http_client.h"
-#include "tests/net/local_http_server.h"
 #include "shell/writer/assets/texture_group_chunk.h"
+#include "tests/net/local_http_server.h"
 #include "texture_test_fixture.h"
+#include "world/events/event_dispatch.h"
 
 namespace gfxtest {
 namespace {
@@ -64,7 +65,8 @@ std::vector<ImageEvent> TakeImageEvents() {
     const RValue key("filename");
     const DsMapEntry* name = map->Find(&key);
     if (name == nullptr) continue;
-    events.push_back({name->value.Text(), MapReal(map, "id"), MapReal(map, "http_status"), MapReal(map, "status")});
+    events.push_back(
+        {name->value.Text(), MapReal(map, "id"), MapReal(map, "http_status"), MapReal(map, "status")});
     DsMap_Destroy(i);
   }
   return events;
@@ -81,7 +83,8 @@ std::vector<uint8_t> StripPng(int w, int h, const std::vector<uint32_t>& colours
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
   const int fw = w / static_cast<int>(colours.size());
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = colours[std::min<size_t>(x / fw, colours.size() - 1)];
+    for (int x = 0; x < w; ++x)
+      pixels[static_cast<size_t>(y) * w + x] = colours[std::min<size_t>(x / fw, colours.size() - 1)];
   }
   return Png(w, h, pixels);
 }
@@ -103,7 +106,8 @@ class SpriteFiles : public TextureTest {
     TextureGroup_Reset();
     Error_State().endingByError = false;
     Error_State().shown = false;
-    const std::string base = (fs::temp_directory_path() / ("sprite_files_" + std::to_string(::getpid()))).string();
+    const std::string base =
+        (fs::temp_directory_path() / ("sprite_files_" + std::to_string(::getpid()))).string();
     save_ = base + "/save";
     game_ = base + "/game";
     fs::create_directories(save_);
@@ -128,8 +132,8 @@ class SpriteFiles : public TextureTest {
     TextureTest::TearDown();
   }
   static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   // Runs the manager's per-frame step until no request is left (or a
   // frame limit passes), letting the workers run between frames.
@@ -137,7 +141,8 @@ class SpriteFiles : public TextureTest {
     int n = 0;
     for (; n < frames && g_pTextureLoadManager != nullptr; ++n) {
       if (g_pTextureLoadManager->TextureRequestCount() + g_pTextureLoadManager->GroupRequestCount() +
-              g_pTextureLoadManager->ImageRequestCount() == 0)
+              g_pTextureLoadManager->ImageRequestCount() ==
+          0)
         break;
       g_pTextureLoadManager->Update();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -165,14 +170,38 @@ TEST_F(SpriteFiles, StripsAreCutIntoFramesWithTheirVisibleRegions) {
     std::vector<TPageEntry> expected;  // x, y, w, h, x_offset, y_offset
     float box[4];                      // left, right, top, bottom
   } cases[] = {
-      {"four frames of 32", 128, 32, 4, {{0, 0}, {127, 31}}, 32,
-       {{0, 0, 1, 1, 0, 0}, {32, 0, 1, 1, 0, 0}, {64, 0, 1, 1, 0, 0}, {127, 31, 1, 1, 31, 31}}, {0, 31, 0, 31}},
-      {"two spare columns are dropped", 130, 32, 4, {{129, 5}}, 32,
-       {{0, 0, 1, 1}, {32, 0, 1, 1}, {64, 0, 1, 1}, {96, 0, 1, 1}}, {0, 0, 0, 0}},
-      {"one visible pixel gives a 1 x 1 region at its place", 16, 16, 1, {{5, 7}}, 16,
-       {{5, 7, 1, 1, 5, 7}}, {5, 5, 7, 7}},
-      {"an empty frame stays out of the box", 16, 8, 2, {{10, 2}, {12, 6}}, 8,
-       {{0, 0, 1, 1, 0, 0}, {10, 2, 3, 5, 2, 2}}, {2, 4, 2, 6}},
+      {"four frames of 32",
+       128,
+       32,
+       4,
+       {{0, 0}, {127, 31}},
+       32,
+       {{0, 0, 1, 1, 0, 0}, {32, 0, 1, 1, 0, 0}, {64, 0, 1, 1, 0, 0}, {127, 31, 1, 1, 31, 31}},
+       {0, 31, 0, 31}},
+      {"two spare columns are dropped",
+       130,
+       32,
+       4,
+       {{129, 5}},
+       32,
+       {{0, 0, 1, 1}, {32, 0, 1, 1}, {64, 0, 1, 1}, {96, 0, 1, 1}},
+       {0, 0, 0, 0}},
+      {"one visible pixel gives a 1 x 1 region at its place",
+       16,
+       16,
+       1,
+       {{5, 7}},
+       16,
+       {{5, 7, 1, 1, 5, 7}},
+       {5, 5, 7, 7}},
+      {"an empty frame stays out of the box",
+       16,
+       8,
+       2,
+       {{10, 2}, {12, 6}},
+       8,
+       {{0, 0, 1, 1, 0, 0}, {10, 2, 3, 5, 2, 2}},
+       {2, 4, 2, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,13 +276,10 @@ TEST_F(SpriteFiles, SpriteAddExtPostsTheImageLoadedEvent) {
     double status;
     int framesMade;
   } cases[] = {
-      {"missing.png", 1, false, -3, 0},
-      {"empty.png", 1, false, -4, 0},  // nothing read
-      {"junk.png", 1, false, -5, 0},   // a GIF that cannot be decoded
-      {"text.png", 1, false, -5, 0},   // no decoder takes it
-      {"strip.png", 2, false, 0, 2},
-      {"strip.png", 2, true, 0, 2},
-      {"saved.png", 0, false, 0, 1},
+      {"missing.png", 1, false, -3, 0}, {"empty.png", 1, false, -4, 0},  // nothing read
+      {"junk.png", 1, false, -5, 0},                                     // a GIF that cannot be decoded
+      {"text.png", 1, false, -5, 0},                                     // no decoder takes it
+      {"strip.png", 2, false, 0, 2},    {"strip.png", 2, true, 0, 2},   {"saved.png", 0, false, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -325,8 +351,9 @@ TEST_F(SpriteFiles, HttpCompletionsReportFailuresAsFailures) {
 
 TEST_F(SpriteFiles, SpritesFromWebAddresses) {
   LocalHttpServer server;
-  server.Route("/strip.png", {"", std::string(reinterpret_cast<const char*>(StripPng(8, 4, {kRed, kGreen}).data()),
-                                              StripPng(8, 4, {kRed, kGreen}).size())});
+  server.Route("/strip.png",
+               {"", std::string(reinterpret_cast<const char*>(StripPng(8, 4, {kRed, kGreen}).data()),
+                                StripPng(8, 4, {kRed, kGreen}).size())});
   const auto until = [](const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < end) {
@@ -336,7 +363,8 @@ TEST_F(SpriteFiles, SpritesFromWebAddresses) {
     }
   };
   // sprite_add: the index at once, the frames when the download is in.
-  const int added = SpriteIndex(Call("sprite_add", {S(server.Url("/strip.png").c_str()), N(2), N(0), N(0), N(0), N(0)}));
+  const int added =
+      SpriteIndex(Call("sprite_add", {S(server.Url("/strip.png").c_str()), N(2), N(0), N(0), N(0), N(0)}));
   ASSERT_TRUE(Sprite_Exists(added));
   EXPECT_EQ(Sprite_Get(added)->frameCount, 0);
   until([&] { return Sprite_Get(added)->frameCount == 2; });
@@ -442,8 +470,9 @@ TEST_F(TextureStreaming, GroupStreamsInOverFramesWhileThePlaceholderIsDrawn) {
   // The placeholder: a blue sprite made from pixels.
   const std::vector<uint32_t> blue(16, kBlue);
   const int placeholder = Sprite_CreateEmpty();
-  Sprite_Get(placeholder)->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1, false, false,
-                                          false, 0, 0, true);
+  Sprite_Get(placeholder)
+      ->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1, false, false, false, 0, 0,
+                       true);
   Call("texturegroup_set_mode", {N(0), N(0), N(placeholder)});
   EXPECT_EQ(Call("texturegroup_get_status", {S("grp")}).real, 0);
   CSprite* s = SpriteOn(ids_[0]);
@@ -472,7 +501,8 @@ TEST_F(TextureStreaming, GroupStreamsInOverFramesWhileThePlaceholderIsDrawn) {
   fs::remove(game_ + "/grp_1.png");
   Call("texture_flush", {S("grp")});
   EXPECT_EQ(Call("texture_is_ready", {S("grp")}).real, 0);
-  EXPECT_TRUE(log.Has("Texture unpacked - Group: \"grp\", Texture ID: " + std::to_string(ids_[0]) + ", Width: 4, Height 4"));
+  EXPECT_TRUE(log.Has("Texture unpacked - Group: \"grp\", Texture ID: " + std::to_string(ids_[0]) +
+                      ", Width: 4, Height 4"));
   EXPECT_TRUE(log.Has("Texture flushed - Group: \"grp\""));
   Wipe();
   s->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
@@ -542,8 +572,8 @@ TEST_F(TextureStreaming, CancelledAndSynchronousLoads) {
 TEST_F(TextureStreaming, ThePlaceholderSpriteComesBeforeTheFallback) {
   const int32_t sprite = Sprite_CreateEmpty();
   const std::vector<uint32_t> blue(16, kBlue);
-  ASSERT_TRUE(Sprite_Get(sprite)->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1, false,
-                                                 false, false, 0, 0, true));
+  ASSERT_TRUE(Sprite_Get(sprite)->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1,
+                                                 false, false, false, 0, 0, true));
   g_pTextureLoadManager->placeholderSprite = sprite;
   const int placeholder = TextureLoadManager_PlaceholderTexture();
   ASSERT_GE(placeholder, 0);
@@ -627,7 +657,7 @@ TEST_F(SpriteFiles, SpriteBuiltinsAnswerFromTables) {
     const char* name;
     double value, missing;
   } queries[] = {
-      {"sprite_get_number", 1, -1}, {"sprite_get_width", 40, -1}, {"sprite_get_height", 16, -1},
+      {"sprite_get_number", 1, -1},  {"sprite_get_width", 40, -1}, {"sprite_get_height", 16, -1},
       {"sprite_get_xoffset", 0, -1}, {"sprite_exists", 1, 0},
   };
   for (const Query& q : queries) {
@@ -667,7 +697,8 @@ TEST_F(SpriteFiles, SpriteBuiltinsAnswerFromTables) {
   EXPECT_EQ(Sprite_Get(bare)->collisionKind, 1);
 
   // A zero-sized capture makes an empty sprite.
-  const RValue made = Call("sprite_create_from_surface", {N(0), N(0), N(0), N(0), N(4), N(0), N(0), N(0), N(0)});
+  const RValue made =
+      Call("sprite_create_from_surface", {N(0), N(0), N(0), N(0), N(4), N(0), N(0), N(0), N(0)});
   ASSERT_TRUE(Sprite_Exists(static_cast<int>(made.real)));
   EXPECT_EQ(Sprite_Get(static_cast<int>(made.real))->frameCount, 0);
 
@@ -688,7 +719,8 @@ TEST_F(TextureStreaming, TextureGroupBuiltinsAnswerFromTables) {
   EXPECT_EQ(Elements(Call("texturegroup_get_textures", {S("grp")})),
             (std::vector<double>{double(ids_[0]), double(ids_[1])}));
   EXPECT_TRUE(Elements(Call("texturegroup_get_sprites", {S("nope")})).empty());
-  EXPECT_EQ(ErrorOf("texturegroup_get_fonts", {}), "texturegroup_get_fonts() - needs the name of the texture group");
+  EXPECT_EQ(ErrorOf("texturegroup_get_fonts", {}),
+            "texturegroup_get_fonts() - needs the name of the texture group");
   EXPECT_EQ(TextureGroup_PageFileName(ids_[1]), "grp_1.png");
   LogCapture log;
   EXPECT_EQ(Call("texturegroup_load", {S("nope")}).real, -1);
@@ -713,7 +745,8 @@ TEST(TextureGroupChunk, DamagedChunksAreRefused) {
   datafile::WriteTGIN(w, groups);
   std::vector<uint8_t> image = w.Finish();
   const char tag[] = "TGIN";
-  const size_t chunk = static_cast<size_t>(std::search(image.begin(), image.end(), tag, tag + 4) - image.begin()) + 8;
+  const size_t chunk =
+      static_cast<size_t>(std::search(image.begin(), image.end(), tag, tag + 4) - image.begin()) + 8;
   uint32_t size = 0;
   std::memcpy(&size, image.data() + chunk - 4, 4);
   std::string error;
@@ -754,8 +787,9 @@ std::vector<uint32_t> ReadSavedPng(const std::string& path, int* w, int* h) {
   ReadPNG_FreeCache();
   const uint8_t* pixels = ReadPNG(bytes.data(), static_cast<int>(bytes.size()), w, h, false);
   std::vector<uint32_t> words;
-  if (pixels != nullptr) words.assign(reinterpret_cast<const uint32_t*>(pixels),
-                                      reinterpret_cast<const uint32_t*>(pixels) + static_cast<size_t>(*w) * *h);
+  if (pixels != nullptr)
+    words.assign(reinterpret_cast<const uint32_t*>(pixels),
+                 reinterpret_cast<const uint32_t*>(pixels) + static_cast<size_t>(*w) * *h);
   ReadPNG_FreeCache();
   return words;
 }

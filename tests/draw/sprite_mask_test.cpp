@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "core/errors/debug_counters.h"
-#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/gc/keep_alive.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "draw/sprites/sprite.h"
-#include "gfx/images/bitmap32.h"
-#include "draw/sprites/sprite_table.h"
 #include "draw/sprites/sprite_collision.h"
+#include "draw/sprites/sprite_table.h"
+#include "gfx/images/bitmap32.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ CSprite* MakeSprite(int32_t w, int32_t h, bool mask, int32_t ox = 0, int32_t oy 
     s->runtimeMasks.resize(1);
     s->runtimeMasks[0].bits.assign(static_cast<size_t>(Mask_Bytes(w, h)), 0);
     for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) s->runtimeMasks[0].bits[static_cast<size_t>(y * Mask_RowBytes(w) + x / 8)] |= 0x80 >> (x % 8);
+      for (int32_t x = 0; x < w; ++x)
+        s->runtimeMasks[0].bits[static_cast<size_t>(y * Mask_RowBytes(w) + x / 8)] |= 0x80 >> (x % 8);
   }
   return s;
 }

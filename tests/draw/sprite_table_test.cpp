@@ -1,8 +1,8 @@
 // The sprite table and its chunk reader in every form, with damaged chunks.
 #include <cstring>
 
-#include "world/sprite_info.h"
 #include "sprite_fixture.h"
+#include "world/sprite_info.h"
 
 namespace spritetest {
 namespace {
@@ -24,9 +24,8 @@ SpriteDef Def(const char* name, int32_t version, int32_t w = 4, int32_t h = 4) {
   return d;
 }
 
-const std::vector<datafile::TexturePageEntry> kPages = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0},
-                                                        {4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0},
-                                                        {8, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+const std::vector<datafile::TexturePageEntry> kPages = {
+    {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}, {4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}, {8, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
 
 TEST(SpriteTable, ReadsEveryFormOfEntry) {
   const std::vector<uint8_t> mask = datafile::MaskFrom(4, 4, [](int x, int) { return x == 0; });

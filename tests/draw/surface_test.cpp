@@ -1,20 +1,21 @@
 // Surfaces: the table, the target slots and stack below the cameras,
 // read-back through the builtins, and the display reset that frees them.
+#include "draw/graphics/surface.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/errors/debugger_messages.h"
 #include "core/errors/debugger_notes.h"
-#include "draw/graphics/surface.h"
-#include "graphics_registry.h"
+#include "core/objects/array.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display_mode.h"
 #include "gfx/images/bitmap.h"
-#include "draw/textures/texture_table.h"
+#include "graphics_registry.h"
 #include "texture_test_fixture.h"
 
 namespace {
@@ -191,7 +192,8 @@ TEST_F(SurfaceTest, BuiltinsRefuseBadSizesFormatsAndMissingSurfaces) {
     std::string error;
   };
   const Case cases[] = {
-      {"surface_create", {N(0), N(4)},
+      {"surface_create",
+       {N(0), N(4)},
        "Can't create a surface with either a width or height with a value less than or equal to zero"},
       {"surface_create", {N(4), N(4), N(7)}, "Surface can't be created with format 7\n"},
       {"surface_create", {N(4)}, "surface_create() - wrong number of arguments"},
@@ -270,7 +272,12 @@ TEST_F(SurfaceTest, DrawingASurfaceAndStretchingIt) {
   Call("draw_surface_stretched", {N(id), N(4), N(4), N(0), N(8)});  // width 0: nothing
   Call("draw_surface_stretched", {N(id), N(10), N(10), N(4), N(4)});
   Call("draw_surface", {N(id), N(0), N(0)});
-  ExpectSamples({{0, 0, kGreen}, {1, 1, kGreen}, {2, 2, kBlack}, {4, 4, kBlack}, {10, 10, kGreen}, {13, 13, kGreen},
+  ExpectSamples({{0, 0, kGreen},
+                 {1, 1, kGreen},
+                 {2, 2, kBlack},
+                 {4, 4, kBlack},
+                 {10, 10, kGreen},
+                 {13, 13, kGreen},
                  {14, 14, kBlack}});
 }
 

@@ -4,24 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
-#include "core/gc/keep_alive.h"
-#include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
+#include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "draw/text/builtin_font.h"
-#include "draw/text/font.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/text/builtin_font.h"
+#include "draw/text/font.h"
 #include "draw/text/text.h"
-#include "gfx/pipeline/state_cache.h"
-#include "gfx/pipeline/draw_state.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/state_cache.h"
 #include "reference_image.h"
-#include "texture_test_fixture.h"
 #include "tests/core/error_env.h"
+#include "texture_test_fixture.h"
 
 namespace {
 
@@ -188,9 +188,11 @@ class FreeTypeFontTest : public TextDrawTest {
   // The page pixel alphas of a cached glyph's rectangle.
   static std::vector<uint8_t> Alphas(const CFontTQ* f, const FontGlyph* g) {
     std::vector<uint8_t> out;
-    const auto* pixels = reinterpret_cast<const uint32_t*>(f->cache == nullptr ? nullptr : CacheTexturePixels(f));
+    const auto* pixels =
+        reinterpret_cast<const uint32_t*>(f->cache == nullptr ? nullptr : CacheTexturePixels(f));
     for (int y = g->y; y < g->y + g->h; ++y)
-      for (int x = g->x; x < g->x + g->w; ++x) out.push_back(pixels[static_cast<size_t>(y) * PageWidth(f) + x] >> 24);
+      for (int x = g->x; x < g->x + g->w; ++x)
+        out.push_back(pixels[static_cast<size_t>(y) * PageWidth(f) + x] >> 24);
     return out;
   }
   static const uint8_t* CacheTexturePixels(const CFontTQ* f) {
@@ -273,7 +275,8 @@ TEST_F(FreeTypeFontTest, SdfGlyphsCarryTheSpreadAroundThem) {
   EXPECT_GE(g->w, plain + 2 * 6 - 2);
   // A distance field: the edge sits at half coverage, with a ramp around it.
   const std::vector<uint8_t> alphas = Alphas(f, g);
-  const auto between = std::count_if(alphas.begin(), alphas.end(), [](uint8_t a) { return a > 20 && a < 235; });
+  const auto between =
+      std::count_if(alphas.begin(), alphas.end(), [](uint8_t a) { return a > 20 && a < 235; });
   EXPECT_GT(between, static_cast<long>(alphas.size() / 4));
 }
 
@@ -346,7 +349,8 @@ TEST_F(FontBuiltinTest, AddingAskingAndDeleting) {
   EXPECT_GE(Member(glyph, "x").real, 0);
   // The spread range is only logged.
   Call("font_sdf_spread", {f, RValue(1.0)});
-  EXPECT_TRUE(log.Has("font_sdf_spread() - specified spread value 1 out of range (must be between 2 and 32)"));
+  EXPECT_TRUE(
+      log.Has("font_sdf_spread() - specified spread value 1 out of range (must be between 2 and 32)"));
   EXPECT_EQ(Call("font_get_sdf_spread", {f}).real, Font_Get(0)->sdfSpread);
   // Effect parameters are clamped.
   KKObjectBase* params = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);

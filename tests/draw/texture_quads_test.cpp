@@ -1,10 +1,11 @@
 // Every textured-quad drawer on the 4 x 4 quadrant texture (red, green over
 // blue, white): where its quad lands, which texels it shows, and its repairs.
+#include "draw/textures/texture_quads.h"
+
 #include <cmath>
 #include <functional>
 
 #include "gfx/pipeline/draw_state.h"
-#include "draw/textures/texture_quads.h"
 #include "reference_image.h"
 #include "texture_test_fixture.h"
 
@@ -14,8 +15,8 @@ namespace {
 using TextureQuads = TextureTest;
 
 // The quadrants shown unrotated over (8, 8)-(24, 24).
-const std::vector<Sample> kUpright = {{11, 11, kRed}, {20, 11, kGreen}, {11, 20, kBlue}, {20, 20, kWhite},
-                                      {4, 4, kBlack}, {26, 26, kBlack}};
+const std::vector<Sample> kUpright = {{11, 11, kRed},   {20, 11, kGreen}, {11, 20, kBlue},
+                                      {20, 20, kWhite}, {4, 4, kBlack},   {26, 26, kBlack}};
 
 TEST_F(TextureQuads, EachDrawerPlacesItsQuadAndTexels) {
   const int q = Quadrants();
@@ -34,14 +35,19 @@ TEST_F(TextureQuads, EachDrawerPlacesItsQuadAndTexels) {
   } cases[] = {
       {"whole, scaled", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0, w, 1); }, kUpright},
       {"whole, about its origin", [&] { return GR_Texture_Draw(q, 2, 2, 16, 16, 4, 4, 0, w, 1); }, kUpright},
-      {"below the rotation threshold", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0.0009f, w, 1); }, kUpright},
-      {"a quarter turn about the anchor", [&] { return GR_Texture_Draw(q, 0, 0, 8, 24, 4, 4, quarter, w, 1); },
+      {"below the rotation threshold", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0.0009f, w, 1); },
+       kUpright},
+      {"a quarter turn about the anchor",
+       [&] { return GR_Texture_Draw(q, 0, 0, 8, 24, 4, 4, quarter, w, 1); },
        {{11, 20, kRed}, {11, 11, kGreen}, {20, 20, kBlue}, {20, 11, kWhite}}},
-      {"tinted red", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0, 0x0000FF, 1); },
+      {"tinted red",
+       [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0, 0x0000FF, 1); },
        {{11, 11, kRed}, {20, 11, kBlack}, {20, 20, kRed}}},
-      {"part", [&] { return GR_Texture_Draw_Part(q, 2, 2, 2, 2, 8, 8, 4, 4, 0, w, 1); },
+      {"part",
+       [&] { return GR_Texture_Draw_Part(q, 2, 2, 2, 2, 8, 8, 4, 4, 0, w, 1); },
        {{11, 11, kWhite}, {14, 14, kWhite}, {20, 20, kBlack}}},
-      {"page entry, trimmed", [&] { return GR_Texture_Draw_TPE(&trimmed, 0, 0, 0, 8, 2, 4, 0, w, 1); },
+      {"page entry, trimmed",
+       [&] { return GR_Texture_Draw_TPE(&trimmed, 0, 0, 0, 8, 2, 4, 0, w, 1); },
        {{2, 12, kBlack}, {5, 11, kRed}, {10, 11, kGreen}, {10, 20, kWhite}, {14, 11, kBlack}}},
       {"part of a page entry, cut at its trimmed margin",
        [&] { return GR_Texture_Draw_Part_TPE(&trimmed, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, 1); },
@@ -49,18 +55,24 @@ TEST_F(TextureQuads, EachDrawerPlacesItsQuadAndTexels) {
       {"part of a page entry stored at half size",
        [&] { return GR_Texture_Draw_Part_TPE(&halved, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, 1); },
        {{11, 11, kWhite}, {20, 20, kWhite}, {4, 4, kBlack}}},
-      {"general, one colour", [&] { return GR_Texture_Draw_General(q, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 1); },
-       kUpright},
+      {"general, one colour",
+       [&] { return GR_Texture_Draw_General(q, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 1); }, kUpright},
       {"general, corner colours",
-       [&] { return GR_Texture_Draw_General(q, 2, 2, 2, 2, 8, 8, 8, 8, 0, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 1); },
+       [&] {
+         return GR_Texture_Draw_General(q, 2, 2, 2, 2, 8, 8, 8, 8, 0, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF,
+                                        1);
+       },
        {{8, 8, kRed, 24}, {23, 8, kGreen, 24}, {23, 23, kBlue, 24}, {8, 23, kWhite, 24}}},
       {"general of a page entry keeps the crop as it is",
        [&] { return GR_Texture_Draw_General_TPE(&trimmed, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 1); },
        {{11, 11, kBlack}, {17, 11, kRed}, {22, 20, kBlue}, {26, 11, kBlack}}},
-      {"four points", [&] { return GR_Texture_Draw_Pos_TPE(&whole, 8, 8, 24, 8, 24, 24, 8, 24, w, 1); }, kUpright},
-      {"simple", [&] { return GR_Texture_Draw_Simple(q, 8, 8); },
+      {"four points", [&] { return GR_Texture_Draw_Pos_TPE(&whole, 8, 8, 24, 8, 24, 24, 8, 24, w, 1); },
+       kUpright},
+      {"simple",
+       [&] { return GR_Texture_Draw_Simple(q, 8, 8); },
        {{8, 8, kRed}, {11, 8, kGreen}, {8, 11, kBlue}, {11, 11, kWhite}, {12, 12, kBlack}}},
-      {"simple page entry at its offset", [&] { return GR_Texture_Draw_Simple_TPE(&offsetGreen, 8, 8); },
+      {"simple page entry at its offset",
+       [&] { return GR_Texture_Draw_Simple_TPE(&offsetGreen, 8, 8); },
        {{8, 8, kBlack}, {9, 9, kGreen}, {10, 10, kGreen}, {11, 11, kBlack}}},
   };
   for (const Case& c : cases) {
@@ -111,12 +123,15 @@ TEST_F(TextureQuads, AlphaBytesAreTruncatedOrRoundedByDrawer) {
   } cases[] = {
       {"whole", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0, w, 0.5f); }, 127},
       {"part", [&] { return GR_Texture_Draw_Part(q, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, 0.5f); }, 127},
-      {"general", [&] { return GR_Texture_Draw_General(q, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 0.5f); }, 127},
+      {"general", [&] { return GR_Texture_Draw_General(q, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 0.5f); },
+       127},
       {"general page entry",
        [&] { return GR_Texture_Draw_General_TPE(&whole, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 0.5f); }, 128},
-      {"tiled", [&] { return GR_Texture_Draw_Tiled(q, 0, 0, 8, 8, 4, 4, false, false, 0, 0, 32, 32, w, 0.5f); }, 128},
+      {"tiled",
+       [&] { return GR_Texture_Draw_Tiled(q, 0, 0, 8, 8, 4, 4, false, false, 0, 0, 32, 32, w, 0.5f); }, 128},
       {"over 1", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0, w, 1.2f); }, 255},
-      {"below 0", [&] { return GR_Texture_Draw_General_TPE(&whole, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, -1); }, 0},
+      {"below 0",
+       [&] { return GR_Texture_Draw_General_TPE(&whole, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, -1); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,10 +152,10 @@ TEST_F(TextureQuads, CornerIdsRideInTheLowBitsOfRedAndBlue) {
   EXPECT_TRUE(GR_Texture_Draw_General_TPE(&page, 0, 0, 2, 2, 0, 0, 16, 16, 0, grey, grey, grey, grey, 1));
   CornerIdMode = false;
   const std::vector<uint32_t> screen = Screen();
-  EXPECT_EQ(screen[0] & 0x010001, 0u);                              // top-left: 0
-  EXPECT_EQ(screen[31] & 0x010001, 0x000001u) << std::hex << screen[31];       // top-right: red bit
-  EXPECT_EQ(screen[31 * kSize + 31] & 0x010001, 0x010000u);         // bottom-right: blue bit
-  EXPECT_EQ(screen[31 * kSize] & 0x010001, 0x010001u);              // bottom-left: both
+  EXPECT_EQ(screen[0] & 0x010001, 0u);                                    // top-left: 0
+  EXPECT_EQ(screen[31] & 0x010001, 0x000001u) << std::hex << screen[31];  // top-right: red bit
+  EXPECT_EQ(screen[31 * kSize + 31] & 0x010001, 0x010000u);               // bottom-right: blue bit
+  EXPECT_EQ(screen[31 * kSize] & 0x010001, 0x010001u);                    // bottom-left: both
 }
 
 TEST_F(TextureQuads, TiledDraws) {
@@ -150,8 +165,10 @@ TEST_F(TextureQuads, TiledDraws) {
     std::function<bool()> draw;
   } cases[] = {
       // A 4-texel tile at x = 5 starts its first column at -3.
-      {"tiled_both", [&] { return GR_Texture_Draw_Tiled(q, 0, 0, 5, 3, 1, 1, true, true, 0, 0, 32, 32, 0xFFFFFF, 1); }},
-      {"tiled_rows_scaled", [&] { return GR_Texture_Draw_Tiled(q, 1, 0, 5, 9, 2, 1, true, false, 4, 0, 20, 32, 0x00FFFF, 1); }},
+      {"tiled_both",
+       [&] { return GR_Texture_Draw_Tiled(q, 0, 0, 5, 3, 1, 1, true, true, 0, 0, 32, 32, 0xFFFFFF, 1); }},
+      {"tiled_rows_scaled",
+       [&] { return GR_Texture_Draw_Tiled(q, 1, 0, 5, 9, 2, 1, true, false, 4, 0, 20, 32, 0x00FFFF, 1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,8 +201,10 @@ TEST_F(TextureQuads, TiledPageEntriesCoverTheViewInRuns) {
 
   // A pitch below 1e-3, or more than a million tiles, draws nothing.
   EXPECT_EQ(VerticesDrawn([&] {
-              EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(&dot, 0, 0, 0, 0, 0.0005f, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
-              EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(&dot, 0, 0, 0, 0, 0.01f, 0.01f, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+              EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(&dot, 0, 0, 0, 0, 0.0005f, 1, true, true, 0, 0, 0, 0,
+                                                     0xFFFFFF, 1));
+              EXPECT_FALSE(GR_Texture_Draw_Tiled_TPE(&dot, 0, 0, 0, 0, 0.01f, 0.01f, true, true, 0, 0, 0, 0,
+                                                     0xFFFFFF, 1));
             }),
             0);
 

@@ -1,14 +1,13 @@
 // The texture table: slots, creators, free rules, readiness with its
 // substitutes, and the UV size of texture handles.
-#include "texture_test_fixture.h"
-
 #include <cstring>
 
 #include "draw/graphics/surface.h"
+#include "draw/textures/texture_quads.h"
 #include "gfx/images/bitmap32.h"
 #include "gfx/images/engine_images.h"
-#include "draw/textures/texture_quads.h"
 #include "image_fixtures.h"
+#include "texture_test_fixture.h"
 
 namespace gfxtest {
 namespace {
@@ -127,10 +126,9 @@ TEST_F(TextureTableTest, ATextureStillLoadingIsDrawnWithTheFallbackThroughItsPag
   EXPECT_FALSE(GR_Texture_Draw(external, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
   ExpectSamples({{9, 9, kRed}, {14, 9, kGreen}, {9, 14, kBlue}, {14, 14, kWhite}});
   EXPECT_EQ(GR_Texture_GetD3D(external), nullptr);  // borrowed records are not handed out
-  GR_Texture_Free(external);  // frees nothing that was borrowed
+  GR_Texture_Free(external);                        // frees nothing that was borrowed
   EXPECT_NE(GR_Texture_Lookup(loaded)->texture, nullptr);
 }
-
 
 TEST_F(TextureTableTest, RenderTargetsAskForDepthWhileSurfacesWantIt) {
   SurfaceDepthEnabled() = true;
@@ -143,7 +141,6 @@ TEST_F(TextureTableTest, RenderTargetsAskForDepthWhileSurfacesWantIt) {
   EXPECT_EQ(without->flags & kTexHasDepth, 0u);
   EXPECT_EQ(plain->flags & kTexHasDepth, 0u);
 }
-
 
 TEST_F(TextureTableTest, UVSizesOfHandles) {
   const int id = Quadrants();

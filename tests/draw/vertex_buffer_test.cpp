@@ -91,7 +91,8 @@ TEST_F(VertexBuffers, ElementsMayComeOutOfOrderWithAWarningPerMissingEarlierElem
 }
 
 TEST_F(VertexBuffers, AWholeVertexIsWhatTheElementWritersWriteOrNothing) {
-  static constexpr VertexElementKind kKinds[] = {{1, 3}, {3, 3}, {2, 5}, {4, 2}};  // position, normal, colour, uv
+  static constexpr VertexElementKind kKinds[] = {
+      {1, 3}, {3, 3}, {2, 5}, {4, 2}};  // position, normal, colour, uv
   const float head[6] = {1, 2, 3, 0, 0, 1};
   const float uv[2] = {0.25f, 0.5f};
   uint8_t bytes[36];

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
+#include "core/code/script_interface.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/code/script_interface.h"
 #include "draw/graphics/buffer_graphics.h"
-#include "draw/textures/texture_table.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "gfx_fixture.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/io_builtins.h"

@@ -106,7 +106,8 @@ TEST_F(ArrayTest, GetAndSetWithTheirOutOfRangeMessages) {
 TEST_F(ArrayTest, AnImmutableArrayIsWrittenOnceItsReportReturns) {
   RValue frozen = Numbers({1, 2});
   frozen.array->flags |= ARRAY_FLAG_IMMUTABLE;
-  EXPECT_EQ(CallError("array_set", {PointerTo(&frozen), Real(0), Real(5)}), "Unable to write to immutable array");
+  EXPECT_EQ(CallError("array_set", {PointerTo(&frozen), Real(0), Real(5)}),
+            "Unable to write to immutable array");
   EXPECT_EQ(Reals(frozen), (std::vector<double>{1, 2}));
   ErrorSuppressGuard quiet;
   Call("array_set", {PointerTo(&frozen), Real(0), Real(5)});

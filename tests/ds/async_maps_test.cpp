@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/events/async_queue.h"
 #include "ds/collections/ds_map.h"
 #include "event_env.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_stages.h"
 #include "io/buffers/buffer_table.h"
+#include "world/events/event_stages.h"
 
 namespace {
 

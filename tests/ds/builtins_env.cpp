@@ -4,14 +4,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "ds/formats/csv.h"
 #include "ds/collections/ds_builtins.h"
+#include "ds/formats/csv.h"
 #include "ds/formats/json.h"
 #include "ds_env.h"
 #include "io/files/save_area.h"
 
 void DsTest_RegisterBuiltins() {
-  static const bool registered = (Function_Data_Structures_Init(), Json_RegisterBuiltins(), Csv_RegisterBuiltins(), true);
+  static const bool registered =
+      (Function_Data_Structures_Init(), Json_RegisterBuiltins(), Csv_RegisterBuiltins(), true);
   (void)registered;
 }
 

@@ -1,9 +1,10 @@
 // load_csv: line ends, quoting, widths, files and bad input.
+#include "ds/formats/csv.h"
+
 #include <string>
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "ds/formats/csv.h"
 #include "ds/collections/ds_grid.h"
 #include "ds_env.h"
 
@@ -45,7 +46,9 @@ TEST_F(Csv, LinesFieldsAndQuotes) {
     Rows rows;
   };
   const Case cases[] = {
-      {"width from the first line", "a,b,c\n1,2\nx,y,z,w", {{"a", "b", "c"}, {"1", "2", "0"}, {"x", "y", "z"}}},
+      {"width from the first line",
+       "a,b,c\n1,2\nx,y,z,w",
+       {{"a", "b", "c"}, {"1", "2", "0"}, {"x", "y", "z"}}},
       {"CR LF, LF and CR", "a\r\nb\nc\rd", {{"a"}, {"b"}, {"c"}, {"d"}}},
       {"blank lines make no rows", "\n\r\n\na\r\r\n\n\nb\n\n", {{"a"}, {"b"}}},
       {"doubled quotes and commas inside", "\"say \"\"hi\"\", then go\",2", {{"say \"hi\", then go", "2"}}},
@@ -60,7 +63,8 @@ TEST_F(Csv, LinesFieldsAndQuotes) {
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.text), c.rows) << c.what;
 
-  for (const char* none : {"", "\n", "\r\n\r\n", "\r\r\n\n"}) EXPECT_TRUE(Load(none).empty()) << '"' << none << '"';
+  for (const char* none : {"", "\n", "\r\n\r\n", "\r\r\n\n"})
+    EXPECT_TRUE(Load(none).empty()) << '"' << none << '"';
   EXPECT_EQ(CSV_LoadText(nullptr, 0), -1);
 }
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/collector_env.h"
 #include "core/errors/console.h"
-#include "tests/support/console_capture.h"
+#include "core/objects/array.h"
 #include "core/value_makers.h"
 #include "ds/collections/ds_registry.h"
+#include "tests/support/console_capture.h"
 
 class DsTest : public CollectorTest {
  protected:

@@ -193,7 +193,8 @@ TEST_F(GridBuiltins, BothModesOfTheAccessors) {
     EXPECT_EQ(console.Text().empty(), !checked);
     EXPECT_EQ(Num("ds_grid_get_sum", {g, Real(-5), Real(-5), Real(5), Real(5)}), 4);
     CallBuiltin("ds_grid_destroy", {g});
-    EXPECT_EQ(Error("ds_grid_get", {g, Real(0), Real(0)}), "ds_grid_get argument 1 invalid reference to (ds_grid)");
+    EXPECT_EQ(Error("ds_grid_get", {g, Real(0), Real(0)}),
+              "ds_grid_get argument 1 invalid reference to (ds_grid)");
     EXPECT_EQ(Error("ds_grid_set", {g, Real(0), Real(0), Real(1)}),
               "ds_grid_set argument 1 invalid reference to (ds_grid)");
   }
@@ -215,11 +216,12 @@ TEST_F(GridBuiltins, ScriptGridFastPaths) {
     EXPECT_EQ(ScriptDsGrid_Get(&out, g, 2, 0)->Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(ScriptDsGrid_Get(&out, g, -1, 0)->Kind(), VALUE_UNDEFINED);
     DebugConsole = saved;
-    EXPECT_EQ(std::string(debug.Text()), checked ? "Grid 0, index out of bounds writing [-1,0] - size is [2,2]\n"
-                                      "Grid 0, index out of bounds writing [0,2] - size is [2,2]\n"
-                                      "Grid 0, index out of bounds reading [2,0] - size is [2,2]\n"
-                                      "Grid 0, index out of bounds reading [-1,0] - size is [2,2]\n"
-                                    : "");
+    EXPECT_EQ(std::string(debug.Text()), checked
+                                             ? "Grid 0, index out of bounds writing [-1,0] - size is [2,2]\n"
+                                               "Grid 0, index out of bounds writing [0,2] - size is [2,2]\n"
+                                               "Grid 0, index out of bounds reading [2,0] - size is [2,2]\n"
+                                               "Grid 0, index out of bounds reading [-1,0] - size is [2,2]\n"
+                                             : "");
     EXPECT_EQ(main.Text(), "");
   }
   // A bad grid index raises only in checked mode; release mode reads

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/errors/console.h"
 #include "core/code/runner_globals.h"
+#include "core/errors/console.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/language/random.h"
 #include "ds_env.h"

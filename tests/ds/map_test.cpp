@@ -104,9 +104,14 @@ TEST_F(MapTest, IterationFollowsBucketsThenInsertionAndFindsNeighbours) {
 TEST_F(MapTest, BucketCountsAreKeptUpToTheCap) {
   const struct {
     int32_t requested, buckets;
-  } cases[] = {{0, 256},   {-5, 256},  {1, 1},
-               {3, 3},     {256, 256}, {257, 257},
-               {CDS_Map::kMaxBuckets + 1, CDS_Map::kMaxBuckets}, {0x7FFFFFFF, CDS_Map::kMaxBuckets}};
+  } cases[] = {{0, 256},
+               {-5, 256},
+               {1, 1},
+               {3, 3},
+               {256, 256},
+               {257, 257},
+               {CDS_Map::kMaxBuckets + 1, CDS_Map::kMaxBuckets},
+               {0x7FFFFFFF, CDS_Map::kMaxBuckets}};
   for (const auto& c : cases) EXPECT_EQ(CDS_Map::BucketCountFor(c.requested), c.buckets) << c.requested;
 }
 

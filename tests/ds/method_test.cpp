@@ -1,13 +1,13 @@
 #include <cstring>
 
+#include "core/code/instance_model.h"
 #include "core/code/script.h"
 #include "core/gc/weak_ref.h"
 #include "ds/language/method_builtins.h"
-#include "core/code/instance_model.h"
+#include "math_env.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/instance_install.h"
-#include "math_env.h"
 
 namespace {
 

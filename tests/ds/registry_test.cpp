@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
-#include "core/objects/id_table.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/id_table.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_priority.h"

@@ -1,16 +1,17 @@
 // Secure maps: the saved layout, round trips through a file and a buffer,
 // another machine's files, and damaged files and buffers.
+#include "ds/formats/secure_map.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/memory_manager.h"
 #include "ds/formats/machine_tag.h"
-#include "ds/formats/secure_map.h"
 #include "ds_env.h"
-#include "io/digests/base64.h"
 #include "io/buffers/buffer_table.h"
+#include "io/digests/base64.h"
 #include "platform/machine_id.h"
 
 namespace {
@@ -32,8 +33,8 @@ std::string OtherTag() {
 
 std::string Base64Of(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  Base64_Encode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), out.data(),
-                static_cast<int32_t>(out.size()));
+  Base64_Encode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                out.data(), static_cast<int32_t>(out.size()));
   out.pop_back();
   return out;
 }
@@ -52,9 +53,12 @@ class SecureMaps : public DsTest {
   std::string Saved(const char* name) const { return files_.Read(name); }
   void Put(const char* name, const std::string& bytes) const { files_.Write(name, bytes); }
   int32_t NewBuffer(const std::string& bytes = "") {
-    int32_t b = Buffer_Create(bytes.empty() ? 1 : static_cast<int32_t>(bytes.size()), bytes.empty() ? buffer_grow : buffer_fixed, 1);
+    int32_t b = Buffer_Create(bytes.empty() ? 1 : static_cast<int32_t>(bytes.size()),
+                              bytes.empty() ? buffer_grow : buffer_fixed, 1);
     buffers_.push_back(b);
-    if (!bytes.empty()) Buffer_WriteBytes(b, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    if (!bytes.empty())
+      Buffer_WriteBytes(b, reinterpret_cast<const uint8_t*>(bytes.data()),
+                        static_cast<int32_t>(bytes.size()));
     Buffer_Get(b)->Seek(0, 0);
     return b;
   }
@@ -132,7 +136,9 @@ TEST_F(SecureMaps, BufferRoundTrip) {
   Buffer_Get(b)->Seek(0, 0);
   EXPECT_EQ(Index(CallBuiltin("ds_map_secure_load_buffer", {Real(b)})), -2);
   EXPECT_EQ(Index(CallBuiltin("ds_map_secure_load_buffer", {Real(12345)})), -2);
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("ds_map_secure_save_buffer", {map, Real(12345)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("ds_map_secure_save_buffer", {map, Real(12345)});
+            }),
             "Illegal Buffer Index 12345");
 }
 

@@ -23,7 +23,9 @@ class SequenceBuiltins : public DsTest {
     EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
     return r.real;
   }
-  static bool Undefined(const char* name, const RValue& ds) { return CallBuiltin(name, {ds}).Kind() == VALUE_UNDEFINED; }
+  static bool Undefined(const char* name, const RValue& ds) {
+    return CallBuiltin(name, {ds}).Kind() == VALUE_UNDEFINED;
+  }
 };
 
 // What the three families share, by name prefix and handle tag.
@@ -73,7 +75,8 @@ TEST_F(SequenceBuiltins, StackOrderAndEmptyReads) {
 
 TEST_F(SequenceBuiltins, QueueOrderAndEmptyReads) {
   RValue q = CallBuiltin("ds_queue_create");
-  for (const char* name : {"ds_queue_dequeue", "ds_queue_head", "ds_queue_tail"}) EXPECT_TRUE(Undefined(name, q)) << name;
+  for (const char* name : {"ds_queue_dequeue", "ds_queue_head", "ds_queue_tail"})
+    EXPECT_TRUE(Undefined(name, q)) << name;
   CallBuiltin("ds_queue_enqueue", {q, Str("a"), Str("b")});
   EXPECT_STREQ(CallBuiltin("ds_queue_head", {q}).Text(), "a");
   EXPECT_STREQ(CallBuiltin("ds_queue_tail", {q}).Text(), "b");
@@ -91,7 +94,8 @@ TEST_F(SequenceBuiltins, PriorityOrderTiesAndEmptyResults) {
   RValue p = CallBuiltin("ds_priority_create");
   EXPECT_EQ(Num("ds_priority_delete_max", {p}), 0);
   EXPECT_EQ(Num("ds_priority_delete_min", {p}), 0);
-  for (const char* name : {"ds_priority_find_max", "ds_priority_find_min"}) EXPECT_TRUE(Undefined(name, p)) << name;
+  for (const char* name : {"ds_priority_find_max", "ds_priority_find_min"})
+    EXPECT_TRUE(Undefined(name, p)) << name;
   EXPECT_EQ(CallBuiltin("ds_priority_find_priority", {p, Str("x")}).Kind(), VALUE_UNDEFINED);
   CallBuiltin("ds_priority_add", {p, Str("x"), Real(5)});
   CallBuiltin("ds_priority_add", {p, Str("y"), Real(5)});

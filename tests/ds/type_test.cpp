@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/code/instance_model.h"
+#include "core/gc/weak_ref.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
-#include "core/gc/weak_ref.h"
-#include "world/instance.h"
 #include "math_env.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -15,8 +15,8 @@ GameRun Game_Play(const route::Route& r, const std::string& folder, const std::s
   const std::string input = folder + "/route.rec";
   EXPECT_TRUE(r.Error().empty()) << r.Error();
   EXPECT_TRUE(r.Write(input));
-  std::vector<std::string> env = {"XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
-                                  "LANG=en_US.UTF-8"};
+  std::vector<std::string> env = {"XDG_DATA_HOME=" + folder + "/data",
+                                  "XDG_CONFIG_HOME=" + folder + "/config", "LANG=en_US.UTF-8"};
   env.insert(env.end(), environment.begin(), environment.end());
   std::vector<std::string> args = {"-game", std::string(KK_GAME_DIR) + "/probe.win", "-stepplayback", input};
   args.insert(args.end(), arguments.begin(), arguments.end());

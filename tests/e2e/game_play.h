@@ -17,7 +17,8 @@ struct GameRun {
 // first when it is not empty; `environment` adds NAME=value entries and
 // `arguments` options after the runner's own ("-noaudio").
 GameRun Game_Play(const route::Route& r, const std::string& folder, const std::string& saveIni = "",
-                  const std::vector<std::string>& environment = {}, const std::vector<std::string>& arguments = {});
+                  const std::vector<std::string>& environment = {},
+                  const std::vector<std::string>& arguments = {});
 
 // Exit 0 through game_end, and no script error on the way.
 void Game_ExpectCleanEnd(const RunnerRun& run);

@@ -27,9 +27,10 @@ constexpr double kPlayerShownLeast = 0.8;
 bool PresentedFrame_Read(const std::string& saves, const std::string& output, const std::string& name,
                          PresentedFrame* out) {
   std::smatch m;
-  if (!std::regex_search(output, m,
-                         std::regex("probe: [0-9]+ presented " + name +
-                                    " floor ([0-9]+) ([0-9]+) sky (-?[0-9.]+) player (-?[0-9]+) (-?[0-9]+)\n")))
+  if (!std::regex_search(
+          output, m,
+          std::regex("probe: [0-9]+ presented " + name +
+                     " floor ([0-9]+) ([0-9]+) sky (-?[0-9.]+) player (-?[0-9]+) (-?[0-9]+)\n")))
     return false;
   SavedScreen s;
   if (!SavedScreen_Read(saves + "/" + name + ".png", &s)) return false;
@@ -66,11 +67,13 @@ void PresentedFrame_Keep(const std::string& saves, const std::string& folder) {
   fs::remove_all(folder, e);
   fs::create_directories(folder, e);
   for (const fs::directory_entry& entry : fs::directory_iterator(saves, e))
-    if (entry.path().extension() == ".png") fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(), e);
+    if (entry.path().extension() == ".png")
+      fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(), e);
 }
 
 FrameBox PresentedFrame_PlayArea(const FrameImage& image) {
-  return {image.width / 10, image.height / 10, image.width - image.width / 10, image.height - image.height / 6};
+  return {image.width / 10, image.height / 10, image.width - image.width / 10,
+          image.height - image.height / 6};
 }
 
 FrameBox PresentedFrame_Label() {
@@ -83,7 +86,8 @@ FrameBox PresentedFrame_Subtitle(const FrameImage& image) {
 
 std::string PresentedFrame_Said(const TextContrast& c) {
   char text[96];
-  std::snprintf(text, sizeof(text), "%.2f:1 dE %.0f text %06X on %06X", c.ratio, c.delta, c.text, c.background);
+  std::snprintf(text, sizeof(text), "%.2f:1 dE %.0f text %06X on %06X", c.ratio, c.delta, c.text,
+                c.background);
   return text;
 }
 
@@ -101,7 +105,8 @@ void PresentedFrame_ExpectRoomSeen(const GameRun& g, const std::string& name, bo
   EXPECT_LE(sky, kSkyBelowMost) << name << ": the sky shows below the horizon";
   // Out of view (or not drawn) there is nothing to see whole.
   if (servesThePlayer && f.playerExpected > 0) {
-    EXPECT_GE(f.playerShown, kPlayerShownLeast * f.playerExpected) << name << ": the player half painted over";
+    EXPECT_GE(f.playerShown, kPlayerShownLeast * f.playerExpected)
+        << name << ": the player half painted over";
   }
   EXPECT_TRUE(FrameCheck_Legible(label)) << name << ": the camera label at " << PresentedFrame_Said(label);
 }
@@ -114,14 +119,16 @@ void PresentedFrame_ExpectSubtitleRead(const GameRun& g, const std::string& name
   EXPECT_TRUE(FrameCheck_Legible(line)) << name << ": the subtitle at " << PresentedFrame_Said(line);
 }
 
-PresentedFigure PresentedFrame_Figure(const GameRun& g, const std::string& milestone, const std::string& what) {
+PresentedFigure PresentedFrame_Figure(const GameRun& g, const std::string& milestone,
+                                      const std::string& what) {
   PresentedFigure f;
   std::smatch m;
   const std::string number = "(-?[0-9.]+)";
-  if (!std::regex_search(g.run.output, m,
-                         std::regex("probe: [0-9]+ figure " + milestone + " " + what + " camera (-?[0-9]+|-) pixels " +
-                                    number + " " + number + " box " + number + " " + number + " " + number + " " +
-                                    number + " luma " + number + " " + number + " standing " + number + "\n")))
+  if (!std::regex_search(
+          g.run.output, m,
+          std::regex("probe: [0-9]+ figure " + milestone + " " + what + " camera (-?[0-9]+|-) pixels " +
+                     number + " " + number + " box " + number + " " + number + " " + number + " " + number +
+                     " luma " + number + " " + number + " standing " + number + "\n")))
     return f;
   f.found = true;
   f.camera = m[1] == "-" ? -1 : std::stoi(m[1]);
@@ -137,8 +144,9 @@ PresentedFigure PresentedFrame_Figure(const GameRun& g, const std::string& miles
 std::string PresentedFrame_Said(const PresentedFigure& f) {
   if (!f.found) return "not drawn";
   char text[160];
-  std::snprintf(text, sizeof(text), "camera %d, %d px (%d shown), box (%d,%d)-(%d,%d), luma %.1f on %.1f, %d standing out",
-                f.camera, f.seen.expected, f.seen.shown, f.seen.box.x0, f.seen.box.y0, f.seen.box.x1, f.seen.box.y1,
-                f.seen.inside, f.seen.around, f.seen.standing);
+  std::snprintf(text, sizeof(text),
+                "camera %d, %d px (%d shown), box (%d,%d)-(%d,%d), luma %.1f on %.1f, %d standing out",
+                f.camera, f.seen.expected, f.seen.shown, f.seen.box.x0, f.seen.box.y0, f.seen.box.x1,
+                f.seen.box.y1, f.seen.inside, f.seen.around, f.seen.standing);
   return text;
 }

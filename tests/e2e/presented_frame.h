@@ -9,7 +9,7 @@
 
 struct PresentedFrame {
   FrameImage image;
-  FrameBox floor;  // below the horizon, as the probe said
+  FrameBox floor;       // below the horizon, as the probe said
   double skyOnly = -1;  // the share of it where only the sky was drawn
   // The player's model: pixels it covers alone, and of those how many the
   // frame shows as the model (-1 when it was not drawn).
@@ -54,5 +54,6 @@ struct PresentedFigure {
   int camera = -1;
   FigureSeen seen;
 };
-PresentedFigure PresentedFrame_Figure(const GameRun& g, const std::string& milestone, const std::string& what);
+PresentedFigure PresentedFrame_Figure(const GameRun& g, const std::string& milestone,
+                                      const std::string& what);
 std::string PresentedFrame_Said(const PresentedFigure& f);

@@ -1,6 +1,8 @@
 // The route builder: its records are the runner's own frame records (read
 // back through the recorder), and it refuses segments that overlap or fall
 // outside the route or the window.
+#include "route/route_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "route/game_route.h"
-#include "route/route_builder.h"
 
 namespace {
 
@@ -39,9 +40,10 @@ TEST(RouteBuilder, RecordsHoldPulseLookClickAndWheel) {
     int key;
     bool down, pressed, released;
   };
-  for (const Key& k : {Key{1, 'W', false, false, false}, Key{2, 'W', true, true, false}, Key{4, 'W', true, false, false},
-                       Key{5, 'W', false, false, true}, Key{10, 'K', true, true, false}, Key{11, 'K', false, false, true},
-                       Key{12, 'K', true, true, false}, Key{14, 'K', true, true, false}, Key{15, 'K', false, false, true}}) {
+  for (const Key& k :
+       {Key{1, 'W', false, false, false}, Key{2, 'W', true, true, false}, Key{4, 'W', true, false, false},
+        Key{5, 'W', false, false, true}, Key{10, 'K', true, true, false}, Key{11, 'K', false, false, true},
+        Key{12, 'K', true, true, false}, Key{14, 'K', true, true, false}, Key{15, 'K', false, false, true}}) {
     const IOState& s = FrameOf(records, k.frame);
     EXPECT_EQ(s.keyDown[k.key], k.down) << "frame " << k.frame;
     EXPECT_EQ(s.keyPressed[k.key], k.pressed) << "frame " << k.frame;
@@ -142,8 +144,8 @@ TEST(RouteWalk, StepsFollowEachOtherAndMarksSayWhere) {
     int64_t frame;
     int x, y;
   };
-  for (const Mouse& m : {Mouse{0, 840, 360}, Mouse{1, 520, 360}, Mouse{2, 480, 460}, Mouse{3, 480, 460},
-                         Mouse{4, 480, 360}}) {
+  for (const Mouse& m :
+       {Mouse{0, 840, 360}, Mouse{1, 520, 360}, Mouse{2, 480, 460}, Mouse{3, 480, 460}, Mouse{4, 480, 360}}) {
     const IOState& s = FrameOf(records, m.frame);
     EXPECT_EQ(s.mouseX, m.x) << "frame " << m.frame;
     EXPECT_EQ(s.mouseY, m.y) << "frame " << m.frame;

@@ -10,10 +10,10 @@
 
 #include "runner_game_parts.h"
 #include "runner_process.h"
+#include "shell/writer/assets/sound_chunks.h"
 #include "shell/writer/code/code_chunks.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
-#include "shell/writer/assets/sound_chunks.h"
 
 namespace {
 

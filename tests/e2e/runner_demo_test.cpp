@@ -87,15 +87,16 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   // stage; the label's step then changes rooms, which ends room 0's frame)
   // and releases it in step 7.
   std::string missing;
-  EXPECT_TRUE(InOrder(run.output,
-                      {"demo_test: create", "demo_test: room start", "demo_test: step 1", "demo_test: draw 1",
-                       "demo_test: step 2", "demo_test: step 4", "demo_test: keyboard space",
-                       "demo_test: key press space", "demo_test: room end", "demo_test: create",
-                       "demo_test: room start", "demo_test: keyboard space", "demo_test: step 5",
-                       "demo_test: step 7", "demo_test: key release space", "demo_test: step 8",
-                       "demo_test: draw 9"},
-                      &missing))
-      << missing << "\n" << run.output;
+  EXPECT_TRUE(
+      InOrder(run.output,
+              {"demo_test: create", "demo_test: room start", "demo_test: step 1", "demo_test: draw 1",
+               "demo_test: step 2", "demo_test: step 4", "demo_test: keyboard space",
+               "demo_test: key press space", "demo_test: room end", "demo_test: create",
+               "demo_test: room start", "demo_test: keyboard space", "demo_test: step 5", "demo_test: step 7",
+               "demo_test: key release space", "demo_test: step 8", "demo_test: draw 9"},
+              &missing))
+      << missing << "\n"
+      << run.output;
   // Game start pops back to the states pushed when the game was prepared.
   EXPECT_EQ(run.output.find("drop below bottom"), std::string::npos) << run.output;
   for (const char* name : {"room0.png", "room1.png"}) {
@@ -155,11 +156,12 @@ TEST(RunnerDemo, ByteCodeVariantTracesItsEventsInOrder) {
   EXPECT_EQ(run.status, 0) << run.output;
   std::string missing;
   EXPECT_TRUE(InOrder(run.output,
-                      {"script = bc_Object_obj_demo_test_Create_0", "script = bc_Object_obj_demo_test_Other_4",
-                       "script = bc_Object_obj_demo_ball_Step_0", "script = bc_Object_obj_demo_test_Step_0",
-                       "###game_end###0"},
+                      {"script = bc_Object_obj_demo_test_Create_0",
+                       "script = bc_Object_obj_demo_test_Other_4", "script = bc_Object_obj_demo_ball_Step_0",
+                       "script = bc_Object_obj_demo_test_Step_0", "###game_end###0"},
                       &missing))
-      << missing << "\n" << run.output;
+      << missing << "\n"
+      << run.output;
 }
 
 TEST(RunnerDemo, BunnymarkTimesItsFramesAndEndsItself) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runner_process.h"
-#include "shell/writer/container/data_writer.h"
 #include "shell/writer/assets/effects_chunk.h"
+#include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 
 namespace {

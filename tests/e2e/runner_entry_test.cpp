@@ -15,13 +15,13 @@
 #include "runner_process.h"
 #include "shell/writer/code/bytecode_asm.h"
 #include "shell/writer/code/code_chunks.h"
+#include "shell/writer/code/script_chunk.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/container/list_chunks.h"
-#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/container/options_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/scene/room_chunk.h"
-#include "shell/writer/code/script_chunk.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +60,8 @@ std::vector<uint8_t> GameWithGlobalScript(const std::string& name, const datafil
 
 void ExpectInOrder(const RunnerRun& run, const std::vector<std::string>& texts) {
   std::string missing;
-  EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n" << run.output;
+  EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n"
+                                                    << run.output;
 }
 
 TEST(RunnerEntry, ExitChainRunsTheSecondGameInANewCycle) {
@@ -94,7 +95,8 @@ TEST(RunnerEntry, GameChangeRunsTheNamedGameWithTheScriptsWordsAsItsOwnParameter
   child.Exit();
   std::string second = Runner_WriteFile("second game.win", GameWithGlobalScript("second", child.Finish()));
   std::string folder = Runner_TestFolder();
-  std::string written = folder + "/written.txt", victim = Runner_WriteFile("victim.txt", {'k', 'e', 'e', 'p'});
+  std::string written = folder + "/written.txt",
+              victim = Runner_WriteFile("victim.txt", {'k', 'e', 'e', 'p'});
   std::string words = "-game \"second game.win\" -output " + written + " -record " + victim + " level3";
   datafile::Asm parent;
   parent.PushS(words).Conv(VmType::S, VmType::V).PushS(folder).Conv(VmType::S, VmType::V);
@@ -214,7 +216,8 @@ TEST(RunnerEntry, ScriptsAfterAGameChangeKeepTheirGlobalsStructsAndInstances) {
     fs::remove(Runner_DebugFile());
     RunnerRun run = Runner_RunGame(ChangingGame(row.childStarts ? folder : folder + "/no such folder"));
     EXPECT_EQ(run.status, 0) << run.output;
-    const bool failed = Runner_ReadFile(Runner_DebugFile()).find("CreateProcess() failed") != std::string::npos;
+    const bool failed =
+        Runner_ReadFile(Runner_DebugFile()).find("CreateProcess() failed") != std::string::npos;
     EXPECT_EQ(failed, !row.childStarts);
     EXPECT_EQ(run.output.find("No room to start") != std::string::npos, row.childStarts) << run.output;
     std::vector<std::string> expected = {"local\n", "5\n"};
@@ -222,7 +225,8 @@ TEST(RunnerEntry, ScriptsAfterAGameChangeKeepTheirGlobalsStructsAndInstances) {
       for (const char* line : {name, "7", "5", "5"}) expected.push_back(std::string(line) + "\n");
     }
     std::string missing;
-    EXPECT_TRUE(InOrder(run.output, expected, &missing)) << "not found in order: " << missing << "\n" << run.output;
+    EXPECT_TRUE(InOrder(run.output, expected, &missing)) << "not found in order: " << missing << "\n"
+                                                         << run.output;
     for (const char* fault : {"ERROR!!!", "not set before reading", "runtime error"})
       EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << "\n" << run.output;
   }

@@ -73,7 +73,8 @@ std::vector<uint8_t> PlayingGame(const std::string& name, bool gotoInCreate) {
 
 void ExpectInOrder(const RunnerRun& run, const std::vector<std::string>& texts) {
   std::string missing;
-  EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n" << run.output;
+  EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n"
+                                                    << run.output;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -94,8 +95,8 @@ TEST(RunnerFrames, GamesEndThemselvesFromTheirRooms) {
     std::string path = Runner_WriteFile("data.win", PlayingGame("frames", gotoInCreate));
     RunnerRun run = RunWithDebug({"-game", path});
     EXPECT_EQ(run.status, 0) << run.output;
-    ExpectInOrder(run, {"About to startroom\n", "**********************************.\n", "Entering main loop.\n",
-                        "Script_Free called"});
+    ExpectInOrder(run, {"About to startroom\n", "**********************************.\n",
+                        "Entering main loop.\n", "Script_Free called"});
     EXPECT_EQ(run.output.find("No room to start"), std::string::npos) << run.output;
   }
 }
@@ -116,7 +117,8 @@ TEST(RunnerFrames, AMissingOrTooLongExitFileStopsTheChain) {
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_EQ(Count(missing.output, "Entering main loop.\n"), 1u) << missing.output;
 
-  RunnerRun tooLong = RunWithDebug({"-game", first, "-exit", Runner_TestFolder() + "/" + std::string(4100, 'x')});
+  RunnerRun tooLong =
+      RunWithDebug({"-game", first, "-exit", Runner_TestFolder() + "/" + std::string(4100, 'x')});
   EXPECT_EQ(tooLong.status, 0) << tooLong.output;
   EXPECT_NE(tooLong.output.find("cannot be chained"), std::string::npos) << tooLong.output;
 }

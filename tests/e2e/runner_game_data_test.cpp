@@ -36,7 +36,11 @@ datafile::CodeBlob DirectorRoomStart() {
   Asm a;
   Asm::Label end = a.NewLabel();
   Runner_Say(a, "room start");
-  a.PushI(51).Conv(VmType::I, VmType::V).Call("instance_number", 1).Call("show_debug_message", 1).Popz(VmType::V);
+  a.PushI(51)
+      .Conv(VmType::I, VmType::V)
+      .Call("instance_number", 1)
+      .Call("show_debug_message", 1)
+      .Popz(VmType::V);
   a.PushGlobal("kk_moved_on").Conv(VmType::V, VmType::B).Bt(end);
   a.PushI(1).Conv(VmType::I, VmType::V).PopVar(datafile::vmscope::kGlobal, "kk_moved_on");
   a.Call("room_goto_next", 0).Popz(VmType::V);
@@ -67,7 +71,8 @@ TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
   EXPECT_EQ(run.status, 0) << run.output;
   std::string missing;
   EXPECT_TRUE(InOrder(run.output, {"director created", "room start", "1", "room start", "1"}, &missing))
-      << missing << "\n" << run.output;
+      << missing << "\n"
+      << run.output;
   // Made once: the second room took the first room's director along.
   EXPECT_EQ(run.output.find("director created"), run.output.rfind("director created")) << run.output;
   EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;

@@ -29,7 +29,8 @@ datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t de
   return l;
 }
 
-void Runner_WriteCode(datafile::DataWriter& w, const std::vector<datafile::CodeEntryDef>& code, uint8_t version) {
+void Runner_WriteCode(datafile::DataWriter& w, const std::vector<datafile::CodeEntryDef>& code,
+                      uint8_t version) {
   const datafile::CodeReferences refs = datafile::WriteCODE(w, code, version);
   datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, version);
   datafile::WriteFUNC(w, refs.functions, {}, version);

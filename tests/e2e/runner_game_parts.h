@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/writer/assets/page_packer.h"
 #include "shell/writer/code/bytecode_asm.h"
 #include "shell/writer/code/code_chunks.h"
 #include "shell/writer/container/data_writer.h"
-#include "shell/writer/assets/page_packer.h"
 #include "shell/writer/scene/room_chunk.h"
 
 // Pushes v as an integer value.
@@ -20,7 +20,8 @@ datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t de
                                         std::vector<int32_t> instances);
 // The code as the CODE chunk, with the VARI and FUNC chunks its references
 // make (no counted variables, no local tables).
-void Runner_WriteCode(datafile::DataWriter& w, const std::vector<datafile::CodeEntryDef>& code, uint8_t version);
+void Runner_WriteCode(datafile::DataWriter& w, const std::vector<datafile::CodeEntryDef>& code,
+                      uint8_t version);
 // The packed pages as the TXTR chunk, each page in the runner's own format.
 void Runner_WriteTextures(datafile::DataWriter& w, const datafile::PackedPages& packed);
 // The first file of that name somewhere below folder ("" when none): the

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "route/game_route.h"
 #include "game_play.h"
-#include "runner_process.h"
 #include "presented_frame.h"
+#include "route/game_route.h"
+#include "runner_process.h"
 #include "saved_screen.h"
 
 namespace {
 
 // A run of the test's own folder.
-GameRun PlayGame(const route::Route& r, const std::string& saveIni, const std::vector<std::string>& environment = {}) {
+GameRun PlayGame(const route::Route& r, const std::string& saveIni,
+                 const std::vector<std::string>& environment = {}) {
   return Game_Play(r, Runner_TestFolder(), saveIni, environment);
 }
 
@@ -41,10 +42,11 @@ TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
   std::string missing;
   // Room 0 hands over to the facility with its one director.
   EXPECT_TRUE(InOrder(g.run.output,
-                      {"room=rm_facility", "directors=1", "str_num=0", "str_num=1", "milestone opening", "str_num=2",
-                       "###game_end###"},
+                      {"room=rm_facility", "directors=1", "str_num=0", "str_num=1", "milestone opening",
+                       "str_num=2", "###game_end###"},
                       &missing))
-      << missing << "\n" << g.run.output;
+      << missing << "\n"
+      << g.run.output;
   EXPECT_EQ(g.run.output.find("directors=2"), std::string::npos);
   SavedScreen s;
   ASSERT_TRUE(SavedScreen_Read(g.saves + "/opening.png", &s)) << g.run.output;

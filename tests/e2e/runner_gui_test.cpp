@@ -89,7 +89,7 @@ TEST(RunnerGui, TheGuiBlendsAfterTheApplicationSurface) {
   SavedScreen screen;
   ASSERT_TRUE(SavedScreen_Read(Runner_FindFile(home, "gui.png"), &screen)) << run.output;
   EXPECT_NEAR(static_cast<int>(screen.At(16, 16) >> 16), 128, 3);  // half of white over black
-  EXPECT_EQ(screen.At(48, 48), 0u);                                 // the room's black
+  EXPECT_EQ(screen.At(48, 48), 0u);                                // the room's black
 }
 
 }  // namespace

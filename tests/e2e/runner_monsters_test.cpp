@@ -137,11 +137,10 @@ std::vector<uint8_t> HuntingGame() {
   header.room_order = {0};
   datafile::WriteGEN8(w, header);
 
-  const std::vector<datafile::CodeEntryDef> code = {
-      {"bc_Object_obj_monster_doll_Alarm_11", DollPlans()},
-      {"bc_Object_obj_monster_doll_Create_0", DollCreate()},
-      {"bc_Object_obj_player_Create_0", PlayerCreate()},
-      {"bc_Object_obj_monster_doll_Step_2", DollEndStep()}};
+  const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_obj_monster_doll_Alarm_11", DollPlans()},
+                                                    {"bc_Object_obj_monster_doll_Create_0", DollCreate()},
+                                                    {"bc_Object_obj_player_Create_0", PlayerCreate()},
+                                                    {"bc_Object_obj_monster_doll_Step_2", DollEndStep()}};
   Runner_WriteCode(w, code, kVersion);
 
   std::vector<std::optional<datafile::ObjectDef>> objects(kPlayer + 1);
@@ -212,7 +211,8 @@ TEST(RunnerMonsters, ADollWalksItsGridRouteRoundTheWallToThePlayer) {
     // the wall.
     EXPECT_LE(std::hypot(at[i].x - last.x, at[i].y - last.y), kSpeed + 1.5) << "frame " << i + 1;
     const bool inWallColumns = at[i].x > kWallLeft - 1 && at[i].x < kWallRight + 1;
-    EXPECT_FALSE(inWallColumns && at[i].y < kWallBottom) << "frame " << i + 1 << ": " << at[i].x << "," << at[i].y;
+    EXPECT_FALSE(inWallColumns && at[i].y < kWallBottom)
+        << "frame " << i + 1 << ": " << at[i].x << "," << at[i].y;
     throughTheGap |= inWallColumns;
     last = at[i];
   }

@@ -36,7 +36,10 @@ datafile::CodeBlob BindsABox(int16_t halfWidth, int16_t halfHeight, int16_t dens
   Asm a;
   a.Call("physics_fixture_create", 0).PopVar(vmscope::kSelf, "f");
   Runner_Int(a, halfHeight);
-  Runner_Int(a, halfWidth).PushVar(vmscope::kSelf, "f").Call("physics_fixture_set_box_shape", 3).Popz(VmType::V);
+  Runner_Int(a, halfWidth)
+      .PushVar(vmscope::kSelf, "f")
+      .Call("physics_fixture_set_box_shape", 3)
+      .Popz(VmType::V);
   Runner_Int(a, density).PushVar(vmscope::kSelf, "f").Call("physics_fixture_set_density", 2).Popz(VmType::V);
   Runner_Int(a, -1).PushVar(vmscope::kSelf, "f").Call("physics_fixture_bind", 2).Popz(VmType::V);
   a.Exit();
@@ -83,10 +86,11 @@ std::vector<uint8_t> PhysicsGame() {
   header.room_order = {0};
   datafile::WriteGEN8(w, header);
 
-  const std::vector<datafile::CodeEntryDef> code = {
-      {"bc_Object_box_Create_0", BindsABox(8, 8, 1)},   {"bc_Object_box_Collision_1", CountsAHit()},
-      {"bc_Object_floor_Create_0", BindsABox(160, 8, 0)}, {"bc_Object_watcher_Create_0", WatcherCreate()},
-      {"bc_Object_watcher_Step_0", WatcherStep()}};
+  const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_box_Create_0", BindsABox(8, 8, 1)},
+                                                    {"bc_Object_box_Collision_1", CountsAHit()},
+                                                    {"bc_Object_floor_Create_0", BindsABox(160, 8, 0)},
+                                                    {"bc_Object_watcher_Create_0", WatcherCreate()},
+                                                    {"bc_Object_watcher_Step_0", WatcherStep()}};
   Runner_WriteCode(w, code, kVersion);
 
   // Physics on (no shape of their own: no sprite) so that the collision

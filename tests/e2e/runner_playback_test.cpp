@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "runner_game_parts.h"
 #include "route/route_builder.h"
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/code/bytecode_asm.h"
 #include "shell/writer/code/code_chunks.h"
@@ -36,7 +36,8 @@ constexpr int32_t kKey = 'K';
 
 // A game of one object in one room at the speed: the code entries are its
 // events', numbered in the order given by `events` (event number, sub-event).
-std::vector<uint8_t> OneObjectGame(const char* name, int32_t speed, const std::vector<datafile::CodeEntryDef>& code,
+std::vector<uint8_t> OneObjectGame(const char* name, int32_t speed,
+                                   const std::vector<datafile::CodeEntryDef>& code,
                                    const std::vector<std::pair<int32_t, int32_t>>& events) {
   datafile::DataWriter w;
   datafile::HeaderDef header;
@@ -175,9 +176,10 @@ std::vector<uint8_t> CalendarGame() {
     date(a);
     a.Bind(notLast);
   });
-  return OneObjectGame("calendar", 60,
-                       {{"bc_Object_calendar_Create_0", create.Finish()}, {"bc_Object_calendar_Step_0", step.Finish()}},
-                       {{kCreate, 0}, {kStep, 0}});
+  return OneObjectGame(
+      "calendar", 60,
+      {{"bc_Object_calendar_Create_0", create.Finish()}, {"bc_Object_calendar_Step_0", step.Finish()}},
+      {{kCreate, 0}, {kStep, 0}});
 }
 
 // The lines after each marker line: "date" two, "roll" one.

@@ -102,7 +102,8 @@ std::string Runner_DebugFile() {
 }
 
 RunnerRun Runner_RunGame(const std::vector<uint8_t>& game, const std::vector<std::string>& extra) {
-  std::vector<std::string> arguments = {"-game", Runner_WriteFile("data.win", game), "-debugoutput", Runner_DebugFile()};
+  std::vector<std::string> arguments = {"-game", Runner_WriteFile("data.win", game), "-debugoutput",
+                                        Runner_DebugFile()};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return Runner_Run(arguments);
 }

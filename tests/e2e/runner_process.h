@@ -18,7 +18,8 @@ std::string Runner_WriteFile(const std::string& name, const std::vector<uint8_t>
 std::string Runner_ReadFile(const std::string& path);
 // `environment` adds NAME=value entries to the test's own, replacing those
 // of the same name.
-RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+RunnerRun Runner_Run(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment = {});
 
 // Where Runner_RunGame sends the runner's debug console.
 std::string Runner_DebugFile();

@@ -79,10 +79,11 @@ std::vector<uint8_t> RollbackGame(bool singlePlayer) {
   header.version = kVersion;
   header.room_order = {0};
   datafile::WriteGEN8(w, header);
-  const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_starter_Create_0", StarterCreate(singlePlayer)},
-                                                    {"bc_Object_starter_Other_77", StarterStart()},
-                                                    {"bc_Object_player_Create_0", PlayerCreate()},
-                                                    {"bc_Object_player_Step_0", PlayerStep()}};
+  const std::vector<datafile::CodeEntryDef> code = {
+      {"bc_Object_starter_Create_0", StarterCreate(singlePlayer)},
+      {"bc_Object_starter_Other_77", StarterStart()},
+      {"bc_Object_player_Create_0", PlayerCreate()},
+      {"bc_Object_player_Step_0", PlayerStep()}};
   Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef player;
   player.name = "player";
@@ -137,7 +138,8 @@ TEST(RunnerRollback, SyncTestGameReSimulatesWithoutADesync) {
   RunnerRun run = Play(false, &text);
   EXPECT_EQ(run.status, 0) << text;
   EXPECT_EQ(text.find("ERROR in"), std::string::npos) << text;
-  EXPECT_NE(text.find("Starting in local synctest mode, all events will fire twice."), std::string::npos) << text;
+  EXPECT_NE(text.find("Starting in local synctest mode, all events will fire twice."), std::string::npos)
+      << text;
   EXPECT_NE(text.find("rollback frames done"), std::string::npos) << text;
   EXPECT_EQ(text.find("does not match"), std::string::npos) << text;
 }

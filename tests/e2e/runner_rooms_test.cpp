@@ -12,12 +12,12 @@
 #include "runner_process.h"
 #include "shell/writer/code/bytecode_asm.h"
 #include "shell/writer/code/code_chunks.h"
+#include "shell/writer/code/script_chunk.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/container/list_chunks.h"
 #include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/scene/room_chunk.h"
-#include "shell/writer/code/script_chunk.h"
 
 namespace {
 

@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "runner_game_parts.h"
-#include "saved_screen.h"
 #include "runner_process.h"
+#include "saved_screen.h"
+#include "shell/writer/assets/page_packer.h"
+#include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/code/bytecode_asm.h"
 #include "shell/writer/code/code_chunks.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/container/list_chunks.h"
 #include "shell/writer/scene/object_chunk.h"
-#include "shell/writer/assets/page_packer.h"
 #include "shell/writer/scene/room_chunk.h"
 #include "shell/writer/scene/sequence_chunk.h"
-#include "shell/writer/assets/sprite_chunk.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "runner_game_parts.h"
-#include "saved_screen.h"
 #include "runner_process.h"
+#include "saved_screen.h"
+#include "shell/writer/assets/page_packer.h"
+#include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/code/bytecode_asm.h"
 #include "shell/writer/code/code_chunks.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/container/list_chunks.h"
 #include "shell/writer/scene/object_chunk.h"
-#include "shell/writer/assets/page_packer.h"
 #include "shell/writer/scene/room_chunk.h"
-#include "shell/writer/assets/sprite_chunk.h"
 #include "skelkit/rig_fixture.h"
 
 namespace {
@@ -124,7 +124,8 @@ std::vector<uint8_t> SkeletonGame(const std::string& rig = rig_fixture::RigJson(
   room.colour = 0;
   room.entry_format = 2;
   room.instances = {{kSkeletonX, kSkeletonY, 0, 100001}, {0, 0, 1, 100002}};
-  room.layers = {Runner_InstanceLayer("Instances", 1, 0, {100001}), Runner_InstanceLayer("Watch", 2, -100, {100002})};
+  room.layers = {Runner_InstanceLayer("Instances", 1, 0, {100001}),
+                 Runner_InstanceLayer("Watch", 2, -100, {100002})};
   datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kVersion);
 
   Runner_WriteTextures(w, packed);
@@ -185,11 +186,12 @@ TEST(RunnerSkeleton, SkeletonsThatCannotBeReadAreReportedOnceTheRunHasStarted) {
   const RunnerRun run = Runner_Run({"-game", path, "-headless"}, {"XDG_DATA_HOME=" + home});
   EXPECT_EQ(run.status, 0) << run.output;
   std::string missing;
-  EXPECT_TRUE(InOrder(run.output,
-                      {"Spine Error Detected: spr_rig - ", "Run_Start\n",
-                       "Spine Errors Detected: 1 errors found - last error:\nSpine Error Detected: spr_rig - ",
-                       "\n see console output for further errors"},
-                      &missing))
+  EXPECT_TRUE(
+      InOrder(run.output,
+              {"Spine Error Detected: spr_rig - ", "Run_Start\n",
+               "Spine Errors Detected: 1 errors found - last error:\nSpine Error Detected: spr_rig - ",
+               "\n see console output for further errors"},
+              &missing))
       << missing << "\n"
       << run.output;
 }

@@ -3,8 +3,8 @@
 // unknown and empty chunks, and byte code run by the global scripts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -14,13 +14,13 @@
 
 #include "runner_process.h"
 #include "shell/writer/code/code_chunks.h"
-#include "shell/writer/container/data_writer.h"
 #include "shell/writer/code/debug_chunks.h"
+#include "shell/writer/code/script_chunk.h"
+#include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/container/list_chunks.h"
 #include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/scene/path_chunk.h"
-#include "shell/writer/code/script_chunk.h"
 
 namespace {
 
@@ -208,7 +208,8 @@ TEST(RunnerStartUp, AFolderAsTheGameIsNotAGameDataFile) {
     RunnerRun run = Runner_Run({"-game", path});
     EXPECT_EQ(run.status, 1) << path << "\n" << run.output;
     EXPECT_NE(run.output.find("not a game data file: " + path.substr(0, folder.size())), std::string::npos)
-        << path << "\n" << run.output;
+        << path << "\n"
+        << run.output;
     EXPECT_EQ(run.output.find("Error!"), std::string::npos) << path << "\n" << run.output;
     EXPECT_EQ(run.output.find("LoadGameData()"), std::string::npos) << path << "\n" << run.output;
   }
@@ -375,7 +376,8 @@ TEST(RunnerChunks, ParticleChunksAreReadAndADamagedOneFailsTheLoad) {
   EXPECT_EQ(run.output.find("PSYS: no reader"), std::string::npos);
   run = Runner_RunGame(Patched(image, ChunkAt(image, "PSEM") + 12, 5));
   EXPECT_EQ(run.status, 1) << run.output;
-  ExpectInOrder(run, {"Damaged chunk PSEM: the record count runs past the chunk", "Failed to load the game\n"});
+  ExpectInOrder(run,
+                {"Damaged chunk PSEM: the record count runs past the chunk", "Failed to load the game\n"});
 }
 
 TEST(RunnerChunks, TextureGroupsAreReadAndADamagedListFailsTheLoad) {
@@ -399,7 +401,8 @@ TEST(RunnerChunks, SpritesAreReadAndADamagedListFailsTheLoad) {
   EXPECT_EQ(run.output.find("SPRT: no reader"), std::string::npos);
   run = Runner_RunGame(Patched(image, ChunkAt(image, "SPRT") + 8, 5));
   EXPECT_EQ(run.status, 1) << run.output;
-  ExpectInOrder(run, {"Damaged chunk SPRT: the sprite list runs past the chunk", "Failed to load the game\n"});
+  ExpectInOrder(run,
+                {"Damaged chunk SPRT: the sprite list runs past the chunk", "Failed to load the game\n"});
 }
 
 TEST(RunnerScripts, GlobalScriptByteCodeRunsDuringPreparation) {

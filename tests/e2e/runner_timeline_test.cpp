@@ -84,9 +84,10 @@ TEST(RunnerTimelines, AnInstanceRunsItsTimelinesMomentsInTimeOrder) {
   const RunnerRun run = Runner_Run({"-game", path});
   EXPECT_EQ(run.status, 0) << run.output;
   std::string missing;
-  EXPECT_TRUE(InOrder(run.output,
-                      {"moment at 0\n100000\n0\n1\n", "moment at 3\n100000\n3\n1\n", "moment at 5\n100000\n5\n1\n"},
-                      &missing))
+  EXPECT_TRUE(
+      InOrder(run.output,
+              {"moment at 0\n100000\n0\n1\n", "moment at 3\n100000\n3\n1\n", "moment at 5\n100000\n5\n1\n"},
+              &missing))
       << "not found in order: " << missing << "\n"
       << run.output;
   EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;

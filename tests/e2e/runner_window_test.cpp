@@ -17,11 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <optional>
 
 #include "demo/demo_game.h"
 #include "runner_game_parts.h"
@@ -113,8 +112,9 @@ class XServer {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                 Environment({}), log, &actions);
+    pid_ = Spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        Environment({}), log, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string number;
@@ -144,9 +144,11 @@ class XServer {
 
 // The top-level windows the server has mapped, by its own tool.
 int MappedWindows(const std::string& display) {
-  const std::string out = Shell(
-      "for w in $(DISPLAY=" + display + " xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do "
-      "DISPLAY=" + display + " xwininfo -id $w 2>/dev/null | grep -c 'Map State: IsViewable'; done");
+  const std::string out =
+      Shell("for w in $(DISPLAY=" + display +
+            " xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do "
+            "DISPLAY=" +
+            display + " xwininfo -id $w 2>/dev/null | grep -c 'Map State: IsViewable'; done");
   int count = 0;
   for (char c : out)
     if (c == '1') ++count;
@@ -179,7 +181,8 @@ struct WindowRun {
 // One start of the runner on the display. The server's tools ask only
 // once the runner has said which driver it uses: it is connected from then
 // on, so the question never makes the server reset under it.
-WindowRun RunOnDisplay(const std::string& game, const std::string& display, const std::string& folder, int i) {
+WindowRun RunOnDisplay(const std::string& game, const std::string& display, const std::string& folder,
+                       int i) {
   WindowRun run;
   const std::string log = folder + "/run" + std::to_string(i) + ".txt";
   const std::string debug = folder + "/debug" + std::to_string(i) + ".txt";
@@ -196,7 +199,8 @@ WindowRun RunOnDisplay(const std::string& game, const std::string& display, cons
 }
 
 TEST(RunnerWindow, EveryStartUnderAnXServerOpensAWindow) {
-  if (!OnPath("Xvfb") || !OnPath("xwininfo")) GTEST_SKIP() << "no Xvfb or xwininfo here (scripts/setup.sh installs them)";
+  if (!OnPath("Xvfb") || !OnPath("xwininfo"))
+    GTEST_SKIP() << "no Xvfb or xwininfo here (scripts/setup.sh installs them)";
   const std::string folder = Runner_TestFolder();
   XServer server;
   std::string why;
@@ -316,8 +320,9 @@ std::vector<uint8_t> DialogGame() {
   answered.PushVar(datafile::vmscope::kBuiltin, "async_load").Call("ds_map_find_value", 2);
   answered.Call("show_debug_message", 1).Popz(VmType::V);
   answered.Call("game_end", 0).Popz(VmType::V).Exit();
-  Runner_WriteCode(w, {{"bc_Object_asker_Create_0", ask.Finish()}, {"bc_Object_asker_Other_63", answered.Finish()}},
-                   kVersion);
+  Runner_WriteCode(
+      w, {{"bc_Object_asker_Create_0", ask.Finish()}, {"bc_Object_asker_Other_63", answered.Finish()}},
+      kVersion);
   datafile::ObjectDef asker;
   asker.name = "asker";
   asker.events.resize(kOther + 1);
@@ -334,7 +339,8 @@ std::vector<uint8_t> DialogGame() {
 // Under a real X server the asynchronous dialog is drawn in the game's
 // window and answered there: Enter accepts the text it offered.
 TEST(RunnerWindow, AnAsynchronousDialogIsDrawnAndAnswered) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool here (scripts/setup.sh installs them)";
+  if (!OnPath("Xvfb") || !OnPath("xdotool"))
+    GTEST_SKIP() << "no Xvfb or xdotool here (scripts/setup.sh installs them)";
   const std::string folder = Runner_TestFolder();
   XServer server;
   std::string why;
@@ -357,7 +363,8 @@ TEST(RunnerWindow, AnAsynchronousDialogIsDrawnAndAnswered) {
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
   std::string missing;
-  EXPECT_TRUE(InOrder(output, {"asked\n", "\nkestrel\n", "###game_end###"}, &missing)) << missing << "\n" << output;
+  EXPECT_TRUE(InOrder(output, {"asked\n", "\nkestrel\n", "###game_end###"}, &missing)) << missing << "\n"
+                                                                                       << output;
 }
 
 }  // namespace

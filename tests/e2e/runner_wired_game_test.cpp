@@ -45,12 +45,14 @@ datafile::CodeBlob DirectorDraw() {
 TEST(RunnerWiredGame, TheFiltersTexelIsOneApplicationSurfacePixel) {
   std::vector<uint8_t> image;
   std::string error;
-  ASSERT_TRUE(Runner_BuildByteCodeGame({{"tql_Object_obj_camera_Draw_0", DirectorDraw()}}, &image, &error)) << error;
+  ASSERT_TRUE(Runner_BuildByteCodeGame({{"tql_Object_obj_camera_Draw_0", DirectorDraw()}}, &image, &error))
+      << error;
   const RunnerRun run = Runner_Run({"-game", Runner_WriteFile("data.win", image)});
   EXPECT_EQ(run.status, 0) << run.output;
   std::string missing;
   EXPECT_TRUE(InOrder(run.output, {"application surface\n1\n960\n720\n1.00\n1.00\n"}, &missing))
-      << missing << "\n" << run.output;
+      << missing << "\n"
+      << run.output;
   // The game's start builds its collision pairs once.
   const size_t pairs = run.output.find("CreateColPairs");
   ASSERT_NE(pairs, std::string::npos) << run.output;

@@ -20,8 +20,8 @@
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/container/list_chunks.h"
-#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/container/options_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/scene/room_chunk.h"
 
 namespace {
@@ -47,7 +47,9 @@ datafile::CodeBlob SayColourAndEnd(int16_t frames) {
   a.PushVar(datafile::vmscope::kGlobal, "frames").PushI(1).Add(VmType::I, VmType::V);
   a.PopVar(datafile::vmscope::kGlobal, "frames");
   a.Call("window_get_colour", 0).Call("show_debug_message", 1).Popz(VmType::V);
-  a.PushVar(datafile::vmscope::kGlobal, "frames").PushI(frames).Cmp(datafile::CmpKind::Less, VmType::I, VmType::V);
+  a.PushVar(datafile::vmscope::kGlobal, "frames")
+      .PushI(frames)
+      .Cmp(datafile::CmpKind::Less, VmType::I, VmType::V);
   a.Bt(wait);
   a.Call("game_end", 0).Popz(VmType::V);
   a.Bind(wait);
@@ -194,7 +196,8 @@ TEST(RunnerWiring, TheDebuggerServerOptionAcceptsTheDebugger) {
   runner.join();
   const std::string text = Everything(run);
   EXPECT_TRUE(shook) << why << "\n" << text;
-  EXPECT_NE(text.find("Debugger server listening on 127.0.0.1 port " + std::to_string(port)), std::string::npos)
+  EXPECT_NE(text.find("Debugger server listening on 127.0.0.1 port " + std::to_string(port)),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("Debugger connected"), std::string::npos) << text;
 }

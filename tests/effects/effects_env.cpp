@@ -1,16 +1,16 @@
 #include "effects_env.h"
 
 #include "core/code/builtin_table.h"
-#include "draw/sprites/sprite_table.h"
 #include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
-#include "draw/textures/texture_table.h"
+#include "shell/writer/assets/shader_reflect.h"
 #include "world/events/event_dispatch.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
-#include "shell/writer/assets/shader_reflect.h"
+#include "world/rooms/surface_targets.h"
 
 namespace effectstest {
 

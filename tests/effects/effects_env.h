@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "effects/effects_manager.h"
-#include "world/effects/layer_effects.h"
 #include "room_env.h"
 #include "shader_fixture.h"
 #include "texture_test_fixture.h"
+#include "world/effects/layer_effects.h"
 
 namespace effectstest {
 

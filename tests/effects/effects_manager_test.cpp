@@ -2,13 +2,13 @@
 // per-frame step, the temporary-surface pool, the room calls and shutdown.
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/code/code_descriptor.h"
-#include "core/gc/keep_alive.h"
-#include "core/objects/method_value.h"
-#include "core/objects/object_base.h"
 #include "core/code/script.h"
 #include "core/code/script_interface.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "draw/graphics/surface.h"
 #include "effects_env.h"

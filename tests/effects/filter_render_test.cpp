@@ -4,12 +4,11 @@
 #include <string>
 
 #include "core/code/builtin_table.h"
-#include "core/objects/method_value.h"
 #include "core/code/script_interface.h"
+#include "core/objects/method_value.h"
+#include "draw/graphics/surface.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
 #include "effects_env.h"
 #include "gfx/images/bitmap.h"
 #include "gfx/pipeline/render_state.h"
@@ -17,6 +16,7 @@
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/transform.h"
 #include "world/rooms/room_draw.h"
+#include "world/rooms/surface_targets.h"
 
 namespace effectstest {
 namespace {
@@ -173,7 +173,8 @@ TEST_F(FilterRenderTest, ArrayParametersFillTheUniformAndLongerOnesAreRefused) {
   };
   auto end = [&] {
     return ErrorOf([&] {
-      InDrawEvent([&] { FilterHost_CallMethod(EffectsManager::GetHostFromValue(&fx), "layer_end", 0, nullptr); });
+      InDrawEvent(
+          [&] { FilterHost_CallMethod(EffectsManager::GetHostFromValue(&fx), "layer_end", 0, nullptr); });
     });
   };
   setWeights({0.0, 1.0});

@@ -1,8 +1,8 @@
 // The fx_ and layer_ fx builtins: their error texts, FX objects by name,
 // parameters by name, single-layer mode and effects on layers.
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
+#include "core/objects/array.h"
 #include "effects_env.h"
 
 namespace effectstest {

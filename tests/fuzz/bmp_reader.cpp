@@ -1,10 +1,10 @@
 // Any bytes as a BMP file: the decoder must refuse or give exactly
 // width x height RGBA pixels, reading nothing outside the input.
+#include "game/import/bmp_reader.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "game/import/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy, so that a read past the end is caught.

@@ -3,9 +3,9 @@
 // an output past the limit.
 #include <cstdint>
 
+#include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
 #include "io/buffers/buffer_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

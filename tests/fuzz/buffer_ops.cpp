@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: {
         const int32_t from = in.Offset(extremes), count = in.Offset(), to = in.Offset(extremes);
         const uint8_t flags = in.Byte();
-        Buffer_CopyMemory(b.get(), raw, 1 + in.Byte() % 200, from, count, to, flags & 1, flags & 2, flags & 4);
+        Buffer_CopyMemory(b.get(), raw, 1 + in.Byte() % 200, from, count, to, flags & 1, flags & 2,
+                          flags & 4);
         Buffer_CopyRaw(raw, 1 + in.Byte() % 200, b->data, b->size, from, count, to, flags & 8, flags & 16);
         break;
       }

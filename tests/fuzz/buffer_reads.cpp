@@ -4,8 +4,8 @@
 // peeked at every offset; the sanitizers watch every byte touched.
 #include <cstdint>
 
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/memory_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 16)) return 0;

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/gc/collector.h"
 #include "core/buffers/value_buffer.h"
 #include "core/errors/error.h"
 #include "core/errors/exceptions.h"
+#include "core/gc/collector.h"
 #include "ds/collections/ds_registry.h"
 #include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"

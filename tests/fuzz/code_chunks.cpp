@@ -45,10 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Body code = Find(image, "CODE"), vari = Find(image, "VARI"), func = Find(image, "FUNC");
   std::string error;
   std::vector<CodeEntryInfo> entries;
-  Code_ReadCodeEntries(image.data() + code.offset, code.length, image.data(), image.size(), version, &entries);
+  Code_ReadCodeEntries(image.data() + code.offset, code.length, image.data(), image.size(), version,
+                       &entries);
   VariableResolvers variables;
   variables.size = [](int32_t, int32_t, int32_t, int32_t) {};
-  variables.byKind = [](const char* name, int32_t) { return IdOf(name) < 0 ? -1 : kUserVariableBase + IdOf(name); };
+  variables.byKind = [](const char* name, int32_t) {
+    return IdOf(name) < 0 ? -1 : kUserVariableBase + IdOf(name);
+  };
   variables.byName = [](const char* name) { return IdOf(name) < 0 ? -1 : kUserVariableBase + IdOf(name); };
   VARI_ResolveChains(image, {vari.offset, vari.length}, newLayout, variables, &error);
   if (code.length > 0) CODE_FixUp(image, code.offset, code.length, version, &error);
@@ -59,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FUNC_ResolveChains(image, {func.offset, func.length}, newLayout, resolve, &error) && newLayout) {
     const size_t locals = FUNC_LocalsOffset(image, {func.offset, func.length}, newLayout);
     const size_t end = func.offset + func.length;
-    if (locals < end) Code_Variable_LoadLocals(image.data() + locals, end - locals, image.data(), image.size());
+    if (locals < end)
+      Code_Variable_LoadLocals(image.data() + locals, end - locals, image.data(), image.size());
   }
   Code_Variable_FreeLocals();
   return 0;

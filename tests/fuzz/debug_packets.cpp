@@ -13,18 +13,18 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/exec/vm_exec.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "debug/debugger_link.h"
 #include "debug/debugger_packets.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
-#include "world/instance.h"
-#include "world/instance_ids.h"
 #include "io/buffers/buffer_table.h"
 #include "net/tqs_protocol.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 
 namespace {
 

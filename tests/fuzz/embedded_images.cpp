@@ -1,13 +1,14 @@
 // The EMBI chunk and the TPAG list read from any bytes: the input is the
 // whole file, its first word the chunk's offset and the second its size.
 // Every page entry kept must lie inside the file.
+#include "gfx/images/embedded_images.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "gfx/images/embedded_images.h"
 #include "gfx/images/texture_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPageEntry_RegisterList(file, size, at, length, &why);
   if (EMBI_Load(file, size, at, length)) {
     if (const EmbeddedImage* f = EmbeddedImage_FindFallback()) {
-      if (f->name == nullptr || (f->entry != nullptr && reinterpret_cast<const uint8_t*>(f->entry + 1) > end)) {
+      if (f->name == nullptr ||
+          (f->entry != nullptr && reinterpret_cast<const uint8_t*>(f->entry + 1) > end)) {
         __builtin_trap();
       }
     }

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
 #include "ds/collections/ds_registry.h"
 #include "fuzz_game_folder.h"
 #include "game/director_stand_in.h"
 #include "game/startup/startup_scripts.h"
 #include "game_fuzz_env.h"
+#include "gfx/pipeline/vertex_format.h"
 
 TQL_BUILTIN(file_text_close);
 namespace {

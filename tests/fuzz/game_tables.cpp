@@ -2,6 +2,8 @@
 // objects, sprites, sounds, fonts, shaders and scripts tables in this order,
 // separated by lines "%%"; whatever parses goes through every check, against
 // the game's own rooms. A check may refuse, never crash or hang.
+#include "content/game/game_tables.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_checks.h"
 #include "content/game/game_data.h"
-#include "content/game/game_tables.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ std::vector<std::string> Sections(const std::string& text) {
     size_t end = text.find('\n', from);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(from, end - from);
-    if (line == "%%") parts.emplace_back();
-    else parts.back() += line + "\n";
+    if (line == "%%")
+      parts.emplace_back();
+    else
+      parts.back() += line + "\n";
     from = end + 1;
   }
   parts.resize(7);

@@ -1,11 +1,12 @@
 // The high-score file ("hiscore.dat") from any bytes: read into the table,
 // which is then written out and read back. The reader stays inside the
 // bytes whatever lengths they claim; the sanitizers watch every read.
+#include "io/files/high_score.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "core/memory/memory_manager.h"
-#include "io/files/high_score.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

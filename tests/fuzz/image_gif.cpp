@@ -1,6 +1,6 @@
 // GIF decoding of any bytes, with and without bleeding, and the size probe.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/memory/memory_manager.h"
 #include "gfx/images/image_decode.h"

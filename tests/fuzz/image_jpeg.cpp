@@ -1,6 +1,6 @@
 // JPEG decoding of any bytes and the size probe.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/memory/memory_manager.h"
 #include "gfx/images/image_decode.h"

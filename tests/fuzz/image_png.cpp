@@ -1,7 +1,7 @@
 // PNG decoding of any bytes: the cached decode (with and without the global
 // scale), the size probe, and the decode a job makes.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/memory/memory_manager.h"
 #include "gfx/images/image_decode.h"

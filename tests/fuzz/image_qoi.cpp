@@ -1,13 +1,14 @@
 // Decoding of the runner's own page format ("fioq" and "2zoq") from any
 // bytes; what decodes must encode and decode again to the same pixels.
-#include <cstdint>
+#include "gfx/images/image_qoi.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "core/memory/memory_manager.h"
 #include "gfx/images/image_decode.h"
-#include "gfx/images/image_qoi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 24)) return 0;

@@ -3,15 +3,15 @@
 // never reads past the end of the buffer.
 #include <cstdint>
 
+#include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
 #include "input/input_recorder.h"
-#include "world/events/event_dispatch.h"
 #include "io/buffers/buffer_files.h"
 #include "io/buffers/buffer_table.h"
+#include "world/events/event_dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/gc/collector.h"
+#include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/buffers/value_buffer.h"
 #include "game/model/model_scripts.h"
 #include "io/buffers/buffer_table.h"
 

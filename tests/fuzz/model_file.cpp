@@ -7,10 +7,10 @@
 
 #include "core/gc/collector.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
 #include "ds/collections/ds_registry.h"
 #include "game/model/model_scripts.h"
 #include "game_fuzz_env.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "io/buffers/buffer_table.h"
 
 namespace {
@@ -22,7 +22,6 @@ bool Init() {
 }
 
 using fuzzgame::Run;
-
 
 }  // namespace
 

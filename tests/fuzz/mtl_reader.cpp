@@ -1,9 +1,9 @@
 // Any bytes as a material library: the reader must stop cleanly or name a
 // texture for every material that has one, keyed by a name without folders.
+#include "game/import/mtl_reader.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "game/import/mtl_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mtl::Library library;

@@ -1,9 +1,9 @@
 // Any bytes as OBJ text: the reader must stop cleanly or give whole
 // 44-byte vertices, one part per material and at least one part.
+#include "game/import/obj_reader.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "game/import/obj_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   obj::Model model;

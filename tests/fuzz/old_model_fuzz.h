@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/gc/collector.h"
+#include "core/buffers/value_buffer.h"
 #include "core/errors/error.h"
 #include "core/errors/exceptions.h"
-#include "core/buffers/value_buffer.h"
+#include "core/gc/collector.h"
 #include "ds/collections/ds_registry.h"
 #include "game/game_runtime_env.h"
 #include "game/model/old_model_layout.h"

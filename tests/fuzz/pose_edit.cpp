@@ -15,10 +15,10 @@
 #include "ds/collections/ds_registry.h"
 #include "game/math/math_scripts.h"
 #include "game/node_transforms/node_transform_scripts.h"
+#include "game/pose/hand_rig.h"
 #include "game/pose/pose_scripts.h"
 #include "game/rig/rig_scripts.h"
 #include "game/sample/sample_scripts.h"
-#include "game/pose/hand_rig.h"
 #include "game_fuzz_env.h"
 
 namespace {
@@ -123,7 +123,8 @@ RValue BuildSample(const RValue& rig, Bytes& in) {
   if (how & 1)
     for (int32_t i = 0; i < sample.array->length && !in.Empty(); ++i) sample.array->items[i].real = in.Real();
   if (how & 2)
-    handrig::CallBuiltin("array_resize", {sample, RValue(sample.array->length > 8 ? sample.array->length - 8 : 0)});
+    handrig::CallBuiltin("array_resize",
+                         {sample, RValue(sample.array->length > 8 ? sample.array->length - 8 : 0)});
   return sample;
 }
 
@@ -133,31 +134,68 @@ void RunEdit(const RValue& rig, const RValue& sample, int32_t nodeCount, Bytes& 
   const RValue node(static_cast<double>(static_cast<int32_t>(in.Next() % (nodeCount + 8)) - 4));
   const RValue a(in.Real()), b(in.Real()), c(in.Real()), d(in.Real());
   const RValue flag1(static_cast<bool>(in.Next() & 1)), flag2(static_cast<bool>(in.Next() & 1));
-  const RValue dq = Reals({in.Real(), in.Real(), in.Real(), in.Real(), in.Real(), in.Real(), in.Real(), in.Real()});
+  const RValue dq =
+      Reals({in.Real(), in.Real(), in.Real(), in.Real(), in.Real(), in.Real(), in.Real(), in.Real()});
   switch (op) {
-    case 0: Run(tql_Script_sample_node_transform, {rig, node, sample, dq, flag1}); break;
-    case 1: Run(tql_Script_sample_node_translate, {rig, node, sample, a, b, c, flag1}); break;
-    case 2: Run(tql_Script_sample_node_rotate_x, {rig, node, sample, a}); break;
-    case 3: Run(tql_Script_sample_node_rotate_y, {rig, node, sample, a}); break;
-    case 4: Run(tql_Script_sample_node_rotate_z, {rig, node, sample, a}); break;
-    case 5: Run(tql_Script_sample_node_yaw, {rig, node, sample, a, flag1}); break;
-    case 6: Run(tql_Script_sample_node_pitch, {rig, node, sample, a, flag1}); break;
-    case 7: Run(tql_Script_sample_node_roll, {rig, node, sample, a, flag1}); break;
-    case 8: Run(tql_Script_sample_node_rotate, {rig, node, sample, a, b, c}); break;
-    case 9: Run(tql_Script_sample_node_rotate_axis, {rig, node, sample, a, b, c, d, flag1}); break;
-    case 10: Run(tql_Script_sample_node_drag, {rig, node, sample, a, b, c, flag1}); break;
-    case 11: Run(tql_Script_sample_normalize, {sample}); break;
-    case 12: Run(tql_Script_sample_node_move, {rig, node, sample, a, b, c, flag1, flag2}); break;
-    case 13: Run(tql_Script_sample_node_move_fast, {rig, node, sample, a, b, c, flag1, flag2}); break;
-    case 14: Run(tql_Script_sample_node_ik, {rig, node, sample, a, b, c, flag1, flag2}); break;
-    case 15: Run(tql_Script_sample_node_ik_fast, {rig, node, sample, a, b, c, flag1, flag2}); break;
-    case 16: Run(tql_Script_sample_node_set_dq, {rig, node, sample, dq, flag1, flag2}); break;
+    case 0:
+      Run(tql_Script_sample_node_transform, {rig, node, sample, dq, flag1});
+      break;
+    case 1:
+      Run(tql_Script_sample_node_translate, {rig, node, sample, a, b, c, flag1});
+      break;
+    case 2:
+      Run(tql_Script_sample_node_rotate_x, {rig, node, sample, a});
+      break;
+    case 3:
+      Run(tql_Script_sample_node_rotate_y, {rig, node, sample, a});
+      break;
+    case 4:
+      Run(tql_Script_sample_node_rotate_z, {rig, node, sample, a});
+      break;
+    case 5:
+      Run(tql_Script_sample_node_yaw, {rig, node, sample, a, flag1});
+      break;
+    case 6:
+      Run(tql_Script_sample_node_pitch, {rig, node, sample, a, flag1});
+      break;
+    case 7:
+      Run(tql_Script_sample_node_roll, {rig, node, sample, a, flag1});
+      break;
+    case 8:
+      Run(tql_Script_sample_node_rotate, {rig, node, sample, a, b, c});
+      break;
+    case 9:
+      Run(tql_Script_sample_node_rotate_axis, {rig, node, sample, a, b, c, d, flag1});
+      break;
+    case 10:
+      Run(tql_Script_sample_node_drag, {rig, node, sample, a, b, c, flag1});
+      break;
+    case 11:
+      Run(tql_Script_sample_normalize, {sample});
+      break;
+    case 12:
+      Run(tql_Script_sample_node_move, {rig, node, sample, a, b, c, flag1, flag2});
+      break;
+    case 13:
+      Run(tql_Script_sample_node_move_fast, {rig, node, sample, a, b, c, flag1, flag2});
+      break;
+    case 14:
+      Run(tql_Script_sample_node_ik, {rig, node, sample, a, b, c, flag1, flag2});
+      break;
+    case 15:
+      Run(tql_Script_sample_node_ik_fast, {rig, node, sample, a, b, c, flag1, flag2});
+      break;
+    case 16:
+      Run(tql_Script_sample_node_set_dq, {rig, node, sample, dq, flag1, flag2});
+      break;
     case 17: {
       const RValue matrix = Run(tql_Script_pmf_mat_create_from_dualquat, {dq});
       Run(tql_Script_sample_node_set_matrix, {rig, node, sample, matrix, flag1, flag2});
       break;
     }
-    default: Run(tql_Script_sample_update_locked_bones, {rig, node, sample, flag1}); break;
+    default:
+      Run(tql_Script_sample_update_locked_bones, {rig, node, sample, flag1});
+      break;
   }
 }
 

@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t take = length < size - at ? length : size - at;
     datagram.assign(data + at, data + at + take);
     at += take;
-    const uint8_t* payload = Rely_Unpack(kSocket, datagram.data(), static_cast<int32_t>(datagram.size()), "10.0.0.1",
-                                         1000 + (head >> 6));
-    if (payload && (payload < datagram.data() || payload > datagram.data() + datagram.size())) __builtin_trap();
+    const uint8_t* payload = Rely_Unpack(kSocket, datagram.data(), static_cast<int32_t>(datagram.size()),
+                                         "10.0.0.1", 1000 + (head >> 6));
+    if (payload && (payload < datagram.data() || payload > datagram.data() + datagram.size()))
+      __builtin_trap();
     Rely_Update();
   }
   if (Rely_PeerCount() > 4) __builtin_trap();

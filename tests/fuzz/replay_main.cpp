@@ -1,8 +1,8 @@
 // Replays fuzz inputs without libFuzzer: every file named on the command line
 // after the target's name, or found (sorted) in a folder named there, goes
 // once through that target.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/gc/collector.h"
+#include "core/buffers/value_buffer.h"
+#include "core/code/script.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/errors/exceptions.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/code/script.h"
 #include "core/objects/struct_pool.h"
-#include "core/buffers/value_buffer.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_registry.h"
 #include "ds/language/math_module.h"
@@ -29,7 +29,6 @@ namespace {
 
 using fuzzgame::Init;
 using fuzzgame::Run;
-
 
 void Destroy(const RValue& rig) {
   if (rig.Kind() == VALUE_OBJECT) Run(tql_Script_rig_delete, {rig});

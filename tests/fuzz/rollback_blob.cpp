@@ -12,10 +12,10 @@
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "world/object.h"
 #include "rollback/rollback_game.h"
 #include "rollback/session/session_listener.h"
 #include "rollback/session/sync.h"
+#include "world/object.h"
 
 namespace {
 class Quiet : public tagIConsole {
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SessionEvent event;
   if (!bytes.empty()) std::memcpy(&event.code, bytes.data(), bytes.size() < 4 ? bytes.size() : 4);
   if (bytes.size() > 4)
-    std::memcpy(event.body, bytes.data() + 4, bytes.size() - 4 < sizeof event.body ? bytes.size() - 4 : sizeof event.body);
+    std::memcpy(event.body, bytes.data() + 4,
+                bytes.size() - 4 < sizeof event.body ? bytes.size() - 4 : sizeof event.body);
   char text[SessionEvent::kBodyBytes + 1];
   event.CopyText(4, SessionEvent::kBodyBytes, text, sizeof text);
   event.CopyText(5, SessionEvent::kBodyBytes, text, sizeof text);

@@ -3,6 +3,8 @@
 // preferences are. The reader either rebuilds what the bytes describe or
 // raises its error; it never reads outside them or allocates what they
 // merely claim.
+#include "rollback/rollback_state.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +16,6 @@
 #include "core/objects/object_base.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "rollback/rollback_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = [] {

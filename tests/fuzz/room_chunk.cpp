@@ -10,9 +10,9 @@
 
 #include "core/code/code.h"
 #include "core/memory/memory_manager.h"
-#include "world/variables/global_variables.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

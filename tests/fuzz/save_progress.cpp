@@ -10,9 +10,9 @@
 
 namespace {
 
-const char* const kGlobals[] = {"agr_healthmax", "agr_lobby",     "agr_monsters",    "agr_bw",
-                                "agr_bullets",   "agr_weak_white", "agr_lure_red",   "agr_nogun_red",
-                                "agr_norun_green", "door_panel",   "deaths"};
+const char* const kGlobals[] = {"agr_healthmax",   "agr_lobby",      "agr_monsters", "agr_bw",
+                                "agr_bullets",     "agr_weak_white", "agr_lure_red", "agr_nogun_red",
+                                "agr_norun_green", "door_panel",     "deaths"};
 
 bool Init() {
   fuzzgame::Folder();
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Room Start's LoadGame.
   fuzzgame::Run(tql_Script_LoadGame_tql_Object_obj_camera_Create_0, {});
   for (const char* name : kGlobals) {
-    const RValue* v = KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind(name, 0));
+    const RValue* v =
+        KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind(name, 0));
     if (!v || !IsNumber(*v)) __builtin_trap();
   }
   return 0;

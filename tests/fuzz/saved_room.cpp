@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/errors/error_context.h"
 #include "core/errors/exceptions.h"
-#include "core/buffers/value_buffer.h"
-#include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

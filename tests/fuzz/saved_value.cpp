@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/gc/collector.h"
+#include "core/buffers/value_buffer.h"
 #include "core/errors/error.h"
+#include "core/gc/collector.h"
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
-#include "core/buffers/value_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = (GC_Init(), true);

@@ -1,12 +1,13 @@
 // The secure map reader after this machine's valid machine tag:
 // the input follows the tag (base64, then JSON). The first byte, when it is
 // '!', asks for the input alone, so that short and wrong tags are read too.
+#include "ds/formats/secure_map.h"
+
 #include <string>
 
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "ds/formats/machine_tag.h"
-#include "ds/formats/secure_map.h"
 #include "ds_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

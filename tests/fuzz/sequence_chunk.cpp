@@ -8,8 +8,8 @@
 // and the list unplaced. The collector takes everything made.
 #include <cstdint>
 #include <cstdlib>
-#include <span>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,11 +17,11 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "form_chunk.h"
+#include "sequence/sequence_load.h"
+#include "sequence/sequence_room.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "world/sequence_link.h"
-#include "sequence/sequence_load.h"
-#include "sequence/sequence_room.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ void Search(CKeyFrameStore* s, float length) {
   for (float head : {-1.0f, 0.0f, 0.5f * length, length, length + 1})
     (void)s->GetKeyframeIndexAt(head, length);
   for (int32_t mode = 0; mode < 3; ++mode)
-    (void)s->GetKeyframeIndexRanges(mode, 1, length, 0.75f * length, 0.25f * length, 1, starts, ends, true, false);
+    (void)s->GetKeyframeIndexRanges(mode, 1, length, 0.75f * length, 0.25f * length, 1, starts, ends, true,
+                                    false);
   for (int32_t i = 0; i < s->GetKeyframeCount(); ++i) (void)s->GetKeyframeSpan(i, length);
 }
 
@@ -69,7 +70,8 @@ size_t PlacedElements(CRoom& room) {
   CLayer* layer = room.FindLayerByName("Sequence");
   size_t n = 0;
   for (CLayerElement* e = layer ? layer->elements.first : nullptr; e; e = e->next, ++n)
-    if (!CSequenceManager::Get().GetSequenceFromID(static_cast<CLayerSequenceElement*>(e)->sequence)) std::abort();
+    if (!CSequenceManager::Get().GetSequenceFromID(static_cast<CLayerSequenceElement*>(e)->sequence))
+      std::abort();
   return n;
 }
 

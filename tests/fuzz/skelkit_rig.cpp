@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "skelkit/rig_fixture.h"
 #include "skelkit/animation.h"
 #include "skelkit/attachments.h"
 #include "skelkit/bounds.h"
 #include "skelkit/clipper.h"
 #include "skelkit/json_reader.h"
+#include "skelkit/rig_fixture.h"
 #include "skelkit/skeleton.h"
 #include "skelkit/skin.h"
 #include "skelkit/tracks.h"

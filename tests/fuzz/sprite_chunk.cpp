@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* end = file + size;
   std::string error;
   Sprite_ResetTable();
-  if (at <= size && length <= size - at && Sprite_LoadChunk(file, size, at, length, static_cast<int32_t>(major & 3), &error)) {
+  if (at <= size && length <= size - at &&
+      Sprite_LoadChunk(file, size, at, length, static_cast<int32_t>(major & 3), &error)) {
     for (int32_t i = 0; i < Sprite_SlotCount(); ++i) {
       CSprite* s = Sprite_Get(i);
       if (s == nullptr) continue;

@@ -2,12 +2,12 @@
 // its first word the chunk's offset and the second its size. Every group kept
 // must have texts that end inside the file, and the status and page-name
 // questions must answer for each group without a texture table.
+#include "draw/textures/texture_groups.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "draw/textures/texture_groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

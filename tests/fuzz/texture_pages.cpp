@@ -2,12 +2,12 @@
 // page-entry list stands (0 none), the chunk is the rest. Its records are
 // read, each page's data to its stated end, and the entries rewritten to
 // made-up texture ids.
+#include "shell/data/texture_pages.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "shell/data/texture_pages.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int32_t> ids;
   for (size_t page = 0; page < records.size(); ++page) {
     const TexturePageRecord& r = records[page];
-    if (r.dataOffset != 0 && r.dataSize > 0) g_sink = image[r.dataOffset + static_cast<size_t>(r.dataSize) - 1];
+    if (r.dataOffset != 0 && r.dataSize > 0)
+      g_sink = image[r.dataOffset + static_cast<size_t>(r.dataSize) - 1];
     ids.push_back(static_cast<int32_t>(page) * 3);
   }
   TXTR_RewriteEntries(image, tpag, ids, records, &error);

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "draw/graphics/background.h"
+#include "shell/writer/assets/background_chunk.h"
 #include "world/collision/collision_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/assets/background_chunk.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
 #include "ds_fuzz_env.h"
 #include "game/model/model_scripts.h"
 #include "io/buffers/buffer_table.h"

@@ -40,9 +40,11 @@ void ServerRead(kkSocket& s, std::vector<uint8_t>& read, int32_t perTurn) {
   for (int turns = 0; turns < 1 << 16; ++turns) {
     NetReadBudget budget;
     budget.messages = perTurn;
-    while (s.closeAfterRead == ClientClose::None &&
-           s.UnpackWebSocketFrames(&cursor, &end, &message, &length, &text, perTurn > 0 ? &budget : nullptr)) {
-      const bool inRead = !read.empty() && message >= read.data() && message + length <= read.data() + read.size();
+    while (
+        s.closeAfterRead == ClientClose::None &&
+        s.UnpackWebSocketFrames(&cursor, &end, &message, &length, &text, perTurn > 0 ? &budget : nullptr)) {
+      const bool inRead =
+          !read.empty() && message >= read.data() && message + length <= read.data() + read.size();
       if (length < 0 || length > kMaxMessageSize ||
           !(inRead || Inside(s.partialFrame, message, length) || Inside(s.reassembly, message, length)))
         __builtin_trap();
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char keyText[32];
     Base64_Encode(key, 16, keyText, sizeof keyText);
     const std::string answer =
-        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+        "Upgrade\r\nSec-WebSocket-Accept: " +
         WebSocket_AcceptValue(keyText, std::strlen(keyText)) + "\r\n\r\n";
     session.Take(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
   }

@@ -41,10 +41,12 @@ inline void LoadContentShaders(const std::vector<const char*>& names, std::vecto
     const std::string slot = name;
     def.name = slot.substr(0, slot.find(' '));
     const std::string dir = std::string(KK_CONTENT_DIR) + "/shaders/" + def.name;
-    ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ContentTextFor(slot, ReadContentText(dir + ".vsh")),
+    ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(),
+                                            ContentTextFor(slot, ReadContentText(dir + ".vsh")),
                                             ContentTextFor(slot, ReadContentText(dir + ".fsh")), &def))
         << def.error;
-    for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+    for (const auto& a : def.vertex->attributes)
+      def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
     defs.push_back(def);
   }
   gfxtest::LoadShaderChunk(defs, image);

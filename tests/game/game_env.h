@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "core/code/instance_model.h"
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
-#include "core/collector_env.h"
-#include "core/errors/exceptions.h"
-#include "core/objects/method_value.h"
+#include "core/code/instance_model.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
+#include "core/collector_env.h"
+#include "core/errors/exceptions.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
 #include "game_code_env.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/file_slots.h"
 

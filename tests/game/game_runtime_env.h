@@ -4,12 +4,12 @@
 // the builtins the game's scripts call, a global object, errors raised as
 // in a running game with no dialogs, and the consoles quiet.
 #include "core/code/builtin_table.h"
-#include "core/gc/collector.h"
+#include "core/code/script.h"
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/code/script.h"
 #include "core/objects/struct_pool.h"
 #include "draw/graphics/buffer_graphics.h"
 #include "ds/collections/ds_builtins.h"

@@ -19,15 +19,15 @@
 
 #include "content/game/game_tables.h"
 #include "core/memory/memory_manager.h"
-#include "draw/text/font.h"
 #include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
+#include "draw/text/font.h"
 #include "draw/text/text.h"
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx_fixture.h"
+#include "world/rooms/surface_targets.h"
 
 // An opaque colour as 0xRRGGBB.
 struct Rgb {
@@ -46,7 +46,8 @@ class GuiPixels {
   GuiPixels(std::vector<uint32_t> texels, int width) : texels_(std::move(texels)), width_(width) {}
   Rgb At(int x, int y) const {
     const uint32_t t = texels_[static_cast<size_t>(y) * width_ + x];
-    return {static_cast<int>(t & 0xFF), static_cast<int>((t >> 8) & 0xFF), static_cast<int>((t >> 16) & 0xFF)};
+    return {static_cast<int>(t & 0xFF), static_cast<int>((t >> 8) & 0xFF),
+            static_cast<int>((t >> 16) & 0xFF)};
   }
   int width() const { return width_; }
   int height() const { return static_cast<int>(texels_.size()) / width_; }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
 #include "game_env.h"
 #include "io/buffers/buffer_table.h"
 

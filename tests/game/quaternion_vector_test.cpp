@@ -237,9 +237,9 @@ TEST_F(RayTest, HitsMissesAndTheSharedResult) {
     previous = r;
   }
   // A ray shorter than the comparison epsilon still hits.
-  const std::vector<double> shortHit =
-      Reals(Run(tql_Script_pmf_cast_ray_sphere, {RValue(0.0), RValue(0.0), RValue(0.0), RValue(1.0), RValue(-1.001),
-                                                 RValue(0.0), RValue(0.0), RValue(-0.999), RValue(0.0), RValue(0.0)}));
+  const std::vector<double> shortHit = Reals(Run(
+      tql_Script_pmf_cast_ray_sphere, {RValue(0.0), RValue(0.0), RValue(0.0), RValue(1.0), RValue(-1.001),
+                                       RValue(0.0), RValue(0.0), RValue(-0.999), RValue(0.0), RValue(0.0)}));
   ASSERT_EQ(shortHit.size(), 3u);
   EXPECT_NEAR(shortHit[0], -1, 1e-9);
   EXPECT_EQ(shortHit[1], 0);

@@ -309,9 +309,10 @@ TEST_F(RigEditTest, LockPositionsRecordsTheHeldNodes) {
   ExpectNearAll(NodeReals(rig, 3, lockedPosition), {11, 3, 0});
   ExpectNearAll(NodeReals(rig, 5, lockedPosition), {2, 0, 0});
   for (int i : {1, 2, 4}) EXPECT_EQ(Entry(Node(rig, i), lockedPosition).real, 0);
-  EXPECT_EQ(Messages(),
-            "ERROR in script sample_get_node_dq: The given node 5 is not mapped to any bone and does not have any "
-            "children.\n");
+  EXPECT_EQ(
+      Messages(),
+      "ERROR in script sample_get_node_dq: The given node 5 is not mapped to any bone and does not have any "
+      "children.\n");
   EXPECT_EQ(DebugNotes().find("not built yet"), std::string::npos);
 
   // Whatever the global holds is what is called.

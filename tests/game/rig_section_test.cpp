@@ -101,7 +101,7 @@ TEST_F(RigSectionTest, RoundTripKeepsWhatANodeStores) {
   Node(rig, 3).array->items[kName] = RValue("");
   Call(rig, "node_set_locked", {RValue(2), RValue(true)});
   Call(rig, "node_set_locked", {RValue(4), RValue(1)});
-  Node(rig, 1).array->items[kLocked] = RValue(2);  // stored as the number it is
+  Node(rig, 1).array->items[kLocked] = RValue(2);                  // stored as the number it is
   Node(rig, 3).array->items[bendVector] = Numbers({0.6, 0.8, 0});  // not what update_node makes
   Node(rig, 1).array->items[lockedPosition] = Numbers({1, 2, 3});
 
@@ -144,7 +144,8 @@ TEST_F(RigSectionTest, RoundTripKeepsWhatANodeStores) {
 // rig or list made.
 TEST_F(RigSectionTest, SectionsWithoutTheTagMakeNoRig) {
   const std::string message =
-      "Error in script anim_rig_read_from_buffer: Trying to read from a section that does not contain a rig.\n";
+      "Error in script anim_rig_read_from_buffer: Trying to read from a section that does not contain a "
+      "rig.\n";
   for (const std::vector<Field>& fields :
        {Join({Header(1, "Rog"), Record("0", false, 0)}), Join({{{kU16, RValue(0)}}})}) {
     RValue buffer = BufferOf(fields);
@@ -173,8 +174,8 @@ TEST_F(RigSectionTest, TheReaderLeavesItsErrorsToTheBufferAndTheRuntime) {
       {"ends inside a record", Join({Header(1), {{kString, RValue(std::string(60, 'n').c_str())}}}),
        "Attempting to read from outside the buffer, returning 0"},
       {"parent after the node", Join({Header(2), Record("0", false, 0), Record("1", true, 40000)}), ""},
-      {"a parent cycle", Join({Header(3), Record("0", false, 0), Record("1", true, 2, 1), Record("2", true, 1, 2)}),
-       ""},
+      {"a parent cycle",
+       Join({Header(3), Record("0", false, 0), Record("1", true, 2, 1), Record("2", true, 1, 2)}), ""},
       {"its own parent", Join({Header(2), Record("0", false, 0), Record("1", false, 1)}), nullptr},
   };
   for (const auto& c : cases) {

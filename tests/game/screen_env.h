@@ -2,14 +2,14 @@
 // The renderer of the graphics tests on a small hidden window, for the game
 // scripts that draw: OpenGL on llvmpipe under the offscreen driver, one
 // frame begun, the screen read back.
-#include "draw/sprites/sprite_table.h"
 #include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
+#include "draw/sprites/sprite_table.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "gfx_fixture.h"
+#include "world/rooms/surface_targets.h"
 
 class Screen : public gfxtest::GfxTest {
  public:

@@ -2,11 +2,11 @@
 // value of its script bound to the global object, and the model library's
 // shared state exists with its sizes and contents.
 #include "core/buffers/value_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
 #include "game/import/import_scripts.h"
 #include "game/math/math_scripts.h"
 #include "game/model/model_scripts.h"
 #include "game_env.h"
+#include "gfx/pipeline/vertex_format.h"
 
 namespace {
 

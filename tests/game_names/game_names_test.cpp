@@ -45,20 +45,23 @@ TEST(GameNames, EveryFunctionTheGameCallsIsABuiltinOrAScript) {
     missing.insert(name);
   }
   EXPECT_GT(refs, 100);
-  for (const std::string& name : missing) ADD_FAILURE() << "the game calls " << name << ", which the runner lacks";
+  for (const std::string& name : missing)
+    ADD_FAILURE() << "the game calls " << name << ", which the runner lacks";
 }
 
 // Builtin variables are named as text at the call: the names are the
 // literals passed to the game's by-name accessors, read from its source.
 std::set<std::string> BuiltinVariableNamesInGameSource() {
-  static const std::regex call(R"re(\b(GetBuiltin|SetBuiltinOnStrict|SetBuiltin|BuiltinGlobal)\(([^;"]*?)"([A-Za-z_0-9]+)")re");
+  static const std::regex call(
+      R"re(\b(GetBuiltin|SetBuiltinOnStrict|SetBuiltin|BuiltinGlobal)\(([^;"]*?)"([A-Za-z_0-9]+)")re");
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(KK_GAME_SOURCE_DIR)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
     std::ifstream in(entry.path());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) names.insert((*m)[3].str());
+    for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
+      names.insert((*m)[3].str());
   }
   return names;
 }

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "route/game_route.h"
 #include "game_play.h"
 #include "game_sound_check.h"
-#include "runner_process.h"
 #include "presented_frame.h"
+#include "route/game_route.h"
+#include "runner_process.h"
 #include "saved_screen.h"
 #include "x_display.h"
 
@@ -35,10 +35,10 @@ namespace fs = std::filesystem;
 
 struct Played {
   GameRun game;
-  bool whole = false;  // whether the X window played the whole route
-  GameRun window;      // the first rooms (or the whole route) in an X window
+  bool whole = false;   // whether the X window played the whole route
+  GameRun window;       // the first rooms (or the whole route) in an X window
   std::string display;  // why there was none, when window did not run
-  int64_t length = 0;  // frames of the recording
+  int64_t length = 0;   // frames of the recording
 };
 
 // The whole route in the X window too, when asked for: it adds as long
@@ -64,7 +64,8 @@ struct RemoveRunFolder : ::testing::Environment {
     fs::remove_all(RunFolder("_x"));
   }
 };
-const ::testing::Environment* const kRemoveRunFolder = ::testing::AddGlobalTestEnvironment(new RemoveRunFolder);
+const ::testing::Environment* const kRemoveRunFolder =
+    ::testing::AddGlobalTestEnvironment(new RemoveRunFolder);
 
 const Played& FullRun() {
   static const Played played = [] {
@@ -108,18 +109,19 @@ TEST(GamePath, EveryMilestoneInOrderAndEscapeOnTheLastCredit) {
   EXPECT_EQ(out.find("deaths=1"), std::string::npos);
   EXPECT_EQ(out.find("stance=dying"), std::string::npos);
   std::vector<std::string> milestones;
-  for (const char* name :
-       {"opening", "tour", "play", "computer", "contract_1", "agreements", "door_13", "storage_key",
-        "storage_key_line", "storage_door", "locker_key", "clinic_key", "crowbar", "clinic_door", "gun", "doll_down",
-        "contract_2", "padlocked_door", "panels", "door_14", "camera_down", "camera", "keeper_watch", "keeper_off",
-        "last_scare", "moon", "moon_framed", "moon_1", "moon_2",
-        "moon_3", "moon_4", "moon_5", "moon_6", "moon_7", "credits_1", "credits_2", "credits_3", "credits_4",
-        "credits"})
+  for (const char* name : {"opening",     "tour",        "play",           "computer",         "contract_1",
+                           "agreements",  "door_13",     "storage_key",    "storage_key_line", "storage_door",
+                           "locker_key",  "clinic_key",  "crowbar",        "clinic_door",      "gun",
+                           "doll_down",   "contract_2",  "padlocked_door", "panels",           "door_14",
+                           "camera_down", "camera",      "keeper_watch",   "keeper_off",       "last_scare",
+                           "moon",        "moon_framed", "moon_1",         "moon_2",           "moon_3",
+                           "moon_4",      "moon_5",      "moon_6",         "moon_7",           "credits_1",
+                           "credits_2",   "credits_3",   "credits_4",      "credits"})
     milestones.push_back(std::string(" milestone ").append(name).append("\n"));
   // The last opening line, then the tour's cameras before play.
   milestones.insert(milestones.begin() + 1, "str_num=12");
-  milestones.insert(milestones.begin() + 3, {"camera=20", " milestone tour_0\n", "camera=7", "camera=21", "camera=17", "camera=8",
-                                             "cut_begin=0"});
+  milestones.insert(milestones.begin() + 3, {"camera=20", " milestone tour_0\n", "camera=7", "camera=21",
+                                             "camera=17", "camera=8", "cut_begin=0"});
   // Escape ends the game on the last credit, before the Alt+F4 the route
   // keeps for a run that went wrong.
   milestones.push_back("###game_end###0");
@@ -151,7 +153,8 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   // (32, 32).
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/play.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) > 30; }), 0.05);
-  EXPECT_GT(s.Share(30, 30, 110, 56, [](uint32_t c) { return (c >> 16) > 180 && (c >> 8 & 0xFF) < 60; }), 0.05);
+  EXPECT_GT(s.Share(30, 30, 110, 56, [](uint32_t c) { return (c >> 16) > 180 && (c >> 8 & 0xFF) < 60; }),
+            0.05);
   // The computer: the grey desktop and its two tabs, the new-agreement one
   // in front.
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/computer.png", &s));
@@ -178,9 +181,9 @@ TEST(GamePath, TheRouteSoundsAsAPlayerHearsIt) {
 
 // The milestones played in the facility's rooms under a security camera:
 // the camera label at the top left, the floor under the player.
-const char* const kInRooms[] = {"play",        "door_13",     "storage_key", "storage_door",   "locker_key",
-                                "clinic_key",  "crowbar",     "clinic_door", "gun",            "doll_down",
-                                "padlocked_door", "panels",   "door_14",     "camera_down",    "camera"};
+const char* const kInRooms[] = {"play",           "door_13", "storage_key", "storage_door", "locker_key",
+                                "clinic_key",     "crowbar", "clinic_door", "gun",          "doll_down",
+                                "padlocked_door", "panels",  "door_14",     "camera_down",  "camera"};
 const char* const kTour[] = {"tour_1", "tour_2", "tour_3", "tour_4"};
 // Those with a line of text on the subtitle line: the storage key's over
 // the canteen's light floor, the moon's over the night.
@@ -205,7 +208,8 @@ void ExpectComputerRead(const GameRun& g) {
                         Text{{490, 110, 920, 140}, true}, Text{{40, 150, 500, 320}, false}}) {
     const FrameBox& box = t.box;
     const TextContrast c = FrameCheck_TextContrast(f.image, box);
-    std::printf("presented computer (%d,%d)-(%d,%d): %s\n", box.x0, box.y0, box.x1, box.y1, PresentedFrame_Said(c).c_str());
+    std::printf("presented computer (%d,%d)-(%d,%d): %s\n", box.x0, box.y0, box.x1, box.y1,
+                PresentedFrame_Said(c).c_str());
     EXPECT_TRUE(t.behind ? c.ratio >= kTabBehindLeast : FrameCheck_Legible(c))
         << "the computer's text at (" << box.x0 << ", " << box.y0 << "): " << PresentedFrame_Said(c);
   }
@@ -325,13 +329,14 @@ TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
   ASSERT_EQ(p.window.run.status, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
   Game_ExpectCleanEnd(p.window.run);
   std::vector<std::string> reached;
-  for (const char* name : {"opening", "tour", "tour_0", "play", "computer", "contract_1", "agreements", "door_13"})
+  for (const char* name :
+       {"opening", "tour", "tour_0", "play", "computer", "contract_1", "agreements", "door_13"})
     reached.push_back(std::string(" milestone ").append(name).append("\n"));
   if (p.whole) reached.push_back(" milestone credits\n");
   std::string missing;
   EXPECT_TRUE(InOrder(out, reached, &missing)) << "not reached in the X window: " << missing;
-  std::vector<const char*> compared = {"opening", "tour_0",   "tour_1", "tour_2",     "tour_3",
-                                       "tour_4",  "play",     "computer", "agreements", "door_13"};
+  std::vector<const char*> compared = {"opening", "tour_0", "tour_1",   "tour_2",     "tour_3",
+                                       "tour_4",  "play",   "computer", "agreements", "door_13"};
   if (p.whole) compared.push_back("credits");
   for (const char* name : compared) {
     const PresentedFrame off = PresentedFrame_Of(p.game, name), x = PresentedFrame_Of(p.window, name);

@@ -66,7 +66,8 @@ struct Stretch {
     const double floor = kFull * std::pow(10.0, floorDb / 20);
     int64_t onsets = 0;
     for (size_t i = 20, last = 0; i < blocks.size(); ++i) {
-      std::vector<double> before(blocks.begin() + static_cast<long>(i) - 20, blocks.begin() + static_cast<long>(i));
+      std::vector<double> before(blocks.begin() + static_cast<long>(i) - 20,
+                                 blocks.begin() + static_cast<long>(i));
       std::nth_element(before.begin(), before.begin() + 10, before.end());
       if (blocks[i] > 2 * before[10] && blocks[i] > floor && (onsets == 0 || i >= last + 8)) {
         ++onsets;
@@ -82,14 +83,17 @@ struct Stretch {
     std::sort(sorted.begin(), sorted.end());
     return Db(sorted[static_cast<size_t>(share * static_cast<double>(sorted.size() - 1))]);
   }
-  double LoudestDb() const { return blocks.empty() ? -100 : Db(*std::max_element(blocks.begin(), blocks.end())); }
+  double LoudestDb() const {
+    return blocks.empty() ? -100 : Db(*std::max_element(blocks.begin(), blocks.end()));
+  }
 };
 
 Stretch Measure(const std::vector<int16_t>& mix, const char* name, int64_t from, int64_t to) {
   Stretch s;
   s.name = name;
   const int64_t frames = static_cast<int64_t>(mix.size() / 2);
-  const int64_t a = std::clamp(from * kStepFrames, int64_t{0}, frames), b = std::clamp(to * kStepFrames, a, frames);
+  const int64_t a = std::clamp(from * kStepFrames, int64_t{0}, frames),
+                b = std::clamp(to * kStepFrames, a, frames);
   if (a == b) return s;
   double most = 0, sum = 0;
   int64_t hot = 0;
@@ -122,7 +126,8 @@ Stretch Measure(const std::vector<int16_t>& mix, const char* name, int64_t from,
 class Biquad {
  public:
   static Biquad Pass(double hz, bool high) {
-    const double w = 2 * std::acos(-1.0) * hz / kMixRate, c = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
+    const double w = 2 * std::acos(-1.0) * hz / kMixRate, c = std::cos(w),
+                 alpha = std::sin(w) / std::sqrt(2.0);
     const double a0 = 1 + alpha, edge = high ? (1 + c) / 2 : (1 - c) / 2;
     return Biquad(edge / a0, (high ? -2 : 2) * edge / a0, edge / a0, -2 * c / a0, (1 - alpha) / a0);
   }
@@ -134,7 +139,8 @@ class Biquad {
   }
 
  private:
-  Biquad(double b0, double b1, double b2, double a1, double a2) : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
+  Biquad(double b0, double b1, double b2, double a1, double a2)
+      : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
   double b0_, b1_, b2_, a1_, a2_, z1_ = 0, z2_ = 0;
 };
 
@@ -163,7 +169,8 @@ std::vector<bool> StepOnsets(const std::vector<int16_t>& mix, double floorDb) {
   const double floor = kFull * std::pow(10.0, floorDb / 20);
   std::vector<bool> onset(blocks.size(), false);
   for (size_t i = 20, last = 0; i < blocks.size(); ++i) {
-    std::vector<double> before(blocks.begin() + static_cast<long>(i) - 20, blocks.begin() + static_cast<long>(i));
+    std::vector<double> before(blocks.begin() + static_cast<long>(i) - 20,
+                               blocks.begin() + static_cast<long>(i));
     std::nth_element(before.begin(), before.begin() + 10, before.end());
     if (blocks[i] > 2 * before[10] && blocks[i] > floor && (last == 0 || i >= last + 8)) {
       onset[i] = true;
@@ -192,7 +199,8 @@ std::vector<Places> PlacesOf(const std::string& output) {
   for (size_t at = output.find(" state "); at != std::string::npos; at = output.find(" state ", at + 1)) {
     const size_t line = output.rfind("probe: ", at), end = output.find('\n', at);
     Places p;
-    if (line == std::string::npos || !number(at, end, " x=", &p.player[0]) || !number(at, end, " y=", &p.player[1]))
+    if (line == std::string::npos || !number(at, end, " x=", &p.player[0]) ||
+        !number(at, end, " y=", &p.player[1]))
       continue;
     p.step = std::atoll(output.c_str() + line + 7);
     for (const char* name : {" doll_x=", " doll_y=", " toy_x=", " toy_y=", " keeper_y="}) {
@@ -211,8 +219,8 @@ double Median(std::vector<double> v) {
 }
 
 void Say(const Stretch& s) {
-  std::printf("sound: %-12s peak %6.1f dBFS rms %6.1f dBFS within 1 dB of full scale %5.2f%% at it %lld\n", s.name,
-              s.peak, s.rms, 100 * s.nearFull, static_cast<long long>(s.full));
+  std::printf("sound: %-12s peak %6.1f dBFS rms %6.1f dBFS within 1 dB of full scale %5.2f%% at it %lld\n",
+              s.name, s.peak, s.rms, 100 * s.nearFull, static_cast<long long>(s.full));
 }
 
 }  // namespace
@@ -246,7 +254,8 @@ void GameSound_Check(const std::string& output, const std::string& folder) {
 
   // The announcements, the tour's and the contract's read on the computer,
   // have headroom: the limiter hardly touches them.
-  for (const Stretch& s : {Measure(mix, "tour", tour, toured), Measure(mix, "computer", computer, computer + 900)}) {
+  for (const Stretch& s :
+       {Measure(mix, "tour", tour, toured), Measure(mix, "computer", computer, computer + 900)}) {
     Say(s);
     EXPECT_EQ(s.full, 0) << s.name;
     EXPECT_LT(s.nearFull, 0.001) << s.name;
@@ -270,7 +279,8 @@ void GameSound_Check(const std::string& output, const std::string& folder) {
   Say(opening13);
   EXPECT_GT(opening13.LoudestDb(), before.Quantile(0.5) + 6) << "door 13";
   std::printf("sound: typing %.1f clicks/s, music floor %.1f dBFS, door %.1f dBFS over %.1f\n",
-              typing.OnsetsPerSecond(-30), walking.Quantile(0.05), opening13.LoudestDb(), before.Quantile(0.5));
+              typing.OnsetsPerSecond(-30), walking.Quantile(0.05), opening13.LoudestDb(),
+              before.Quantile(0.5));
 
   // Footsteps: heard while the player walks, not while it stands. Each
   // second between two of the probe's state lines, from play to the moon
@@ -294,11 +304,12 @@ void GameSound_Check(const std::string& output, const std::string& folder) {
     int64_t count = 0;
     for (int64_t i = a.step * kStepFrames / kBlockFrames; i < b.step * kStepFrames / kBlockFrames; ++i)
       count += i < static_cast<int64_t>(onsets.size()) && onsets[static_cast<size_t>(i)];
-    (moved > 0 ? walks : stands).push_back(static_cast<double>(count) * 60 / static_cast<double>(b.step - a.step));
+    (moved > 0 ? walks : stands)
+        .push_back(static_cast<double>(count) * 60 / static_cast<double>(b.step - a.step));
   }
   const double walkRate = Median(walks), standRate = Median(stands);
-  std::printf("sound: footstep onsets %.2f a second over %zu walked seconds, %.2f over %zu still ones\n", walkRate,
-              walks.size(), standRate, stands.size());
+  std::printf("sound: footstep onsets %.2f a second over %zu walked seconds, %.2f over %zu still ones\n",
+              walkRate, walks.size(), standRate, stands.size());
   ASSERT_GE(walks.size(), 20u);
   ASSERT_GE(stands.size(), 10u);
   EXPECT_GE(walkRate, kStepsWalkingLeast) << "footsteps while walking";

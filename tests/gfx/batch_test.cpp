@@ -191,8 +191,8 @@ TEST_F(BatchTest, ColoursFollowPerspectiveOnlyWhereWVaries) {
     GR_D3D_SetMatrix(kMatrixView, Matrix44::Identity());
     GR_D3D_SetMatrix(kMatrixWorld, Matrix44::Identity());
     GR_D3D_SetMatrix(kMatrixProjection, projection);
-    auto* v = reinterpret_cast<VertexColour*>(
-        GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
+    auto* v =
+        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
     const float w = c.right_w;
     v[0] = {-1, -1, 1, Rgba(255, 0, 0)};
     v[1] = {-1, 1, 1, Rgba(255, 0, 0)};
@@ -221,7 +221,8 @@ TEST_F(BatchTest, TintedVerticesJoiningWhiteQuadsKeepTheirTint) {
     if (as_quad) {
       TexturedRect(white, 8, 0, 16, 8, Rgba(255, 0, 0));
     } else {
-      auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, white, kVertexTextured, 3));
+      auto* v = reinterpret_cast<VertexTextured*>(
+          GR_Batch_AllocVerts(kPrimTriangleList, white, kVertexTextured, 3));
       v[0] = {0, 0, Rgba(255, 0, 0), 8, 0, 0};
       v[1] = {1, 0, Rgba(255, 0, 0), 24, 0, 0};
       v[2] = {0, 1, Rgba(255, 0, 0), 8, 16, 0};

@@ -1,11 +1,12 @@
 // TBitmap blocks and pitches, the loader's copies, and CBitmap32's
 // constructors, background removal and operations.
+#include "gfx/images/bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "gfx/images/bitmap.h"
 #include "gfx/images/bitmap32.h"
 #include "image_fixtures.h"
 
@@ -15,7 +16,8 @@ namespace {
 TEST(TBitmapTest, PitchesAndTheLazyBlockFollowTheFormat) {
   struct Case {
     int format, width, pitch, bits;
-  } cases[] = {{1, 17, 3, 1}, {2, 5, 3, 4}, {3, 5, 5, 8}, {4, 5, 10, 15}, {5, 5, 10, 16}, {6, 5, 15, 24}, {7, 5, 20, 32}};
+  } cases[] = {{1, 17, 3, 1},  {2, 5, 3, 4},   {3, 5, 5, 8},  {4, 5, 10, 15},
+               {5, 5, 10, 16}, {6, 5, 15, 24}, {7, 5, 20, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     TBitmap b;

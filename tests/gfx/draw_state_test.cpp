@@ -1,9 +1,9 @@
 // The draw colour and alpha, circle precision and the quad corner colours.
+#include "gfx/pipeline/draw_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "gfx/pipeline/draw_state.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST_F(DrawState, CirclePrecisionIsAMultipleOfFourInRange) {
   }
   GR_Draw_SetCirclePrecision(8);
   EXPECT_FLOAT_EQ(CircleTable.cos[0], 1);
-  EXPECT_NEAR(CircleTable.sin[2], 1, 1e-6);   // a quarter turn
-  EXPECT_NEAR(CircleTable.cos[8], 1, 1e-6);   // the table closes the circle
+  EXPECT_NEAR(CircleTable.sin[2], 1, 1e-6);  // a quarter turn
+  EXPECT_NEAR(CircleTable.cos[8], 1, 1e-6);  // the table closes the circle
   EXPECT_NEAR(CircleTable.sin[8], 0, 1e-6);
 }
 
@@ -63,7 +63,8 @@ TEST_F(DrawState, QuadColoursCarryCornerIdsWhenAsked) {
   for (const Case& c : cases) {
     CornerIdMode = c.cornerIds;
     const uint32_t* q = GR_GetQuadColours(c.colour, c.alpha);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(q[i], c.expected[i]) << std::hex << c.colour << " " << c.alpha << " " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(q[i], c.expected[i]) << std::hex << c.colour << " " << c.alpha << " " << i;
   }
 }
 

@@ -1,10 +1,11 @@
 // The built-in images: seventeen pages of the stated kinds and sizes, and the
 // containment test that keeps their memory from being freed.
+#include "gfx/images/engine_images.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "gfx/images/engine_images.h"
 #include "gfx/images/image_decode.h"
 
 namespace {

@@ -179,7 +179,8 @@ TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
   Start();
   PresentUntilTheWindowIsKnown();
   if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
-  const uint32_t texels[4] = {Rgba(250, 10, 20), Rgba(10, 240, 30, 128), Rgba(5, 6, 250, 60), Rgba(200, 200, 9)};
+  const uint32_t texels[4] = {Rgba(250, 10, 20), Rgba(10, 240, 30, 128), Rgba(5, 6, 250, 60),
+                              Rgba(200, 200, 9)};
   D3DTexture* texture = GR_D3D_CreateTextureFromPixels(texels, sizeof(texels), 2, 2, nullptr, kSurfaceRGBA8);
   ASSERT_NE(texture, nullptr);
   const std::vector<bool> fogged = {false, false, false, true, true, false, false, false};
@@ -218,7 +219,8 @@ TEST_F(FrameTest, DepthLeftByEarlierFramesHoldsAcrossAChangeOfPresentPath) {
     g_RenderStateManager.SetRenderState(kRS_ZFunc, 4);  // less or equal
     const float f = static_cast<float>(i);
     const float x0 = 2 + 2 * f, y0 = 4, x1 = 20 + 2 * f, y1 = 28;
-    auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
+    auto* v =
+        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
     const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
     const uint32_t colour = Rgba(static_cast<uint8_t>(25 * i), 180, 60);
     for (int k = 0; k < 6; ++k) v[k] = {xs[k], ys[k], depths[i], colour};
@@ -273,16 +275,20 @@ TEST_F(FrameTest, ACopyOfATextureHoldingOnlyItsClearIsDrawnAsAClear) {
     float w;
   };
   const Case cases[] = {
-      {"drawn into", [&] {
+      {"drawn into",
+       [&] {
          GR_D3D_SetRenderTarget(0, source);
          Rect(3, 3, 4, 4, colour);
          GR_Batch_Flush();
          GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
-       }, [] {}, kSize},
-      {"written", [&] {
+       },
+       [] {}, kSize},
+      {"written",
+       [&] {
          const uint32_t texel = colour;
          GR_D3D_Device()->UpdateTexture(source->objects->texture, 0, {0, 0, 1, 1}, &texel, 4);
-       }, [] {}, kSize},
+       },
+       [] {}, kSize},
       {"part of the target", [] {}, [] {}, kSize / 2.0f},
       {"blending", [] { g_RenderStateManager.SetRenderState(kRS_BlendEnable, 1); },
        [] { g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0); }, kSize},

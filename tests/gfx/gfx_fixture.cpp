@@ -4,8 +4,8 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture_page.h"
 #include "platform/gpu/device.h"
 
 namespace gfxtest {

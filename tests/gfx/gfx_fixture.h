@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
-#include "gfx/pipeline/render_state.h"
 #include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/transform.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"

@@ -1,13 +1,12 @@
 #include "image_fixtures.h"
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
 
 namespace gfxtest {
 namespace {
@@ -50,7 +49,8 @@ Bytes MakePng(const PngSpec& s) {
                s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < s.palette.size(); i += 3) palette.push_back({s.palette[i], s.palette[i + 1], s.palette[i + 2]});
+  for (size_t i = 0; i + 2 < s.palette.size(); i += 3)
+    palette.push_back({s.palette[i], s.palette[i + 1], s.palette[i + 2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!s.trns.empty()) {
     if (s.colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -106,7 +106,8 @@ Bytes MakeGif(const GifSpec& s) {
       static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
       int n = y;
       for (int pass = 0; pass < 4; ++pass) {
-        const int count = s.height > kStart[pass] ? (s.height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+        const int count =
+            s.height > kStart[pass] ? (s.height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
         if (n < count) {
           row = kStart[pass] + n * kStep[pass];
           break;
@@ -146,7 +147,8 @@ Bytes MakeJpeg(int width, int height, int components, const Bytes& samples) {
   jpeg_set_quality(&cinfo, 100, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(cinfo.next_scanline) * width * components);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(cinfo.next_scanline) * width * components);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);

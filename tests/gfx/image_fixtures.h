@@ -20,7 +20,7 @@ struct PngSpec {
   int depth = 8;
   std::vector<Bytes> rows;
   Bytes palette;
-  Bytes trns;        // palette alphas, or for grey/RGB the 16-bit key colour
+  Bytes trns;  // palette alphas, or for grey/RGB the 16-bit key colour
   bool interlace = false;
 };
 Bytes MakePng(const PngSpec& spec);
@@ -31,7 +31,7 @@ Bytes MakeRgbaPng(int width, int height, const std::vector<uint32_t>& pixels);
 struct GifSpec {
   int screenWidth = 1, screenHeight = 1;
   int left = 0, top = 0, width = 1, height = 1;
-  std::vector<uint8_t> indices;   // width x height
+  std::vector<uint8_t> indices;         // width x height
   std::vector<uint32_t> globalColours;  // 0xRRGGBB; empty = none
   std::vector<uint32_t> localColours;
   int transparentIndex = -1;

@@ -24,12 +24,19 @@ TEST(Gif, FirstImageIsPlacedOnATransparentScreen) {
     GifSpec spec;
     std::vector<uint32_t> expected;
   } cases[] = {
-      {"global map, transparent index", {2, 1, 0, 0, 2, 1, {0, 1}, {0xFF0000, 0x00FF00}, {}, 0}, {Rgba(255, 0, 0, 0), green}},
+      {"global map, transparent index",
+       {2, 1, 0, 0, 2, 1, {0, 1}, {0xFF0000, 0x00FF00}, {}, 0},
+       {Rgba(255, 0, 0, 0), green}},
       {"image at an offset", {3, 2, 1, 1, 2, 1, {1, 0}, {0xFF0000, 0x00FF00}}, {k0, k0, k0, k0, green, red}},
-      {"index beyond the colour map", {3, 1, 0, 0, 3, 1, {0, 1, 3}, {0xFF0000, 0x0000FF}, {1, 2, 3, 4}, -1, false, true},
+      {"index beyond the colour map",
+       {3, 1, 0, 0, 3, 1, {0, 1, 3}, {0xFF0000, 0x0000FF}, {1, 2, 3, 4}, -1, false, true},
        {red, blue, k0}},
-      {"the image's own map", {2, 1, 0, 0, 2, 1, {0, 1}, {0xFFFFFF, 0xFFFFFF}, {0x0000FF, 0xFF0000}}, {blue, red}},
-      {"interlaced", {1, 5, 0, 0, 1, 5, {0, 1, 0, 1, 1}, {0xFF0000, 0x00FF00}, {}, -1, true}, {red, green, red, green, green}},
+      {"the image's own map",
+       {2, 1, 0, 0, 2, 1, {0, 1}, {0xFFFFFF, 0xFFFFFF}, {0x0000FF, 0xFF0000}},
+       {blue, red}},
+      {"interlaced",
+       {1, 5, 0, 0, 1, 5, {0, 1, 0, 1, 1}, {0xFF0000, 0x00FF00}, {}, -1, true},
+       {red, green, red, green, green}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,8 +54,16 @@ TEST(Gif, FirstImageIsPlacedOnATransparentScreen) {
 TEST(Gif, BleedFillsTransparentPixelsWithTheirOpaqueNeighboursAverage) {
   // A 3 x 3 opaque square with a transparent hole, and a transparent pixel
   // with no opaque neighbour at all.
-  GifSpec s{5, 3, 0, 0, 5, 3, {1, 2, 1, 0, 0, /**/ 2, 0, 2, 0, 0, /**/ 1, 2, 1, 0, 0},
-            {0x000000, 0x102030, 0x304050}, {}, 0};
+  GifSpec s{5,
+            3,
+            0,
+            0,
+            5,
+            3,
+            {1, 2, 1, 0, 0, /**/ 2, 0, 2, 0, 0, /**/ 1, 2, 1, 0, 0},
+            {0x000000, 0x102030, 0x304050},
+            {},
+            0};
   int w = 0, h = 0;
   const std::vector<uint32_t> p = DecodeGif(MakeGif(s), &w, &h, true);
   ASSERT_EQ(p.size(), 15u);

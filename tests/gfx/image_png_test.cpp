@@ -32,18 +32,33 @@ TEST_F(PngTest, EveryStoredFormBecomesEightBitRgba) {
     std::vector<uint32_t> expected;
   } cases[] = {
       {"rgba8", {2, 1, PNG_COLOR_TYPE_RGBA, 8, {{255, 0, 0, 255, 1, 2, 3, 4}}}, {red, Rgba(1, 2, 3, 4)}},
-      {"rgb8 gets opaque filler", {2, 1, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 9, 8, 7}}}, {red, Rgba(9, 8, 7)}},
+      {"rgb8 gets opaque filler",
+       {2, 1, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 9, 8, 7}}},
+       {red, Rgba(9, 8, 7)}},
       {"grey8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0, 200}}}, {Rgba(0, 0, 0), Rgba(200, 200, 200)}},
       {"grey with alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{50, 60}}}, {Rgba(50, 50, 50, 60)}},
-      {"grey 1 bit", {3, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0}}}, {Rgba(255, 255, 255), Rgba(0, 0, 0), Rgba(255, 255, 255)}},
+      {"grey 1 bit",
+       {3, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0}}},
+       {Rgba(255, 255, 255), Rgba(0, 0, 0), Rgba(255, 255, 255)}},
       {"grey 4 bit", {2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0xF1}}}, {Rgba(255, 255, 255), Rgba(17, 17, 17)}},
-      {"rgb16 keeps the high bytes", {1, 1, PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}}, {Rgba(0x12, 0x56, 0x9A)}},
+      {"rgb16 keeps the high bytes",
+       {1, 1, PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}},
+       {Rgba(0x12, 0x56, 0x9A)}},
       {"rgba16", {1, 1, PNG_COLOR_TYPE_RGBA, 16, {{1, 0, 2, 0, 3, 0, 4, 0}}}, {Rgba(1, 2, 3, 4)}},
-      {"palette", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{1, 0}}, {255, 0, 0, 0, 0, 255}}, {Rgba(0, 0, 255), red}},
-      {"palette with tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{1, 0}}, {255, 0, 0, 0, 0, 255}, {0}}, {Rgba(0, 0, 255), Rgba(255, 0, 0, 0)}},
-      {"palette 2 bit", {3, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0x24}}, {1, 1, 1, 2, 2, 2, 3, 3, 3}}, {Rgba(1, 1, 1), Rgba(3, 3, 3), Rgba(2, 2, 2)}},
-      {"grey key colour", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {{7, 8}}, {}, {7}}, {Rgba(7, 7, 7, 0), Rgba(8, 8, 8)}},
-      {"interlaced", {2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 1, 1, 2, 2, 2}, {3, 3, 3, 4, 4, 4}}, {}, {}, true},
+      {"palette",
+       {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{1, 0}}, {255, 0, 0, 0, 0, 255}},
+       {Rgba(0, 0, 255), red}},
+      {"palette with tRNS",
+       {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{1, 0}}, {255, 0, 0, 0, 0, 255}, {0}},
+       {Rgba(0, 0, 255), Rgba(255, 0, 0, 0)}},
+      {"palette 2 bit",
+       {3, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0x24}}, {1, 1, 1, 2, 2, 2, 3, 3, 3}},
+       {Rgba(1, 1, 1), Rgba(3, 3, 3), Rgba(2, 2, 2)}},
+      {"grey key colour",
+       {2, 1, PNG_COLOR_TYPE_GRAY, 8, {{7, 8}}, {}, {7}},
+       {Rgba(7, 7, 7, 0), Rgba(8, 8, 8)}},
+      {"interlaced",
+       {2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 1, 1, 2, 2, 2}, {3, 3, 3, 4, 4, 4}}, {}, {}, true},
        {Rgba(1, 1, 1), Rgba(2, 2, 2), Rgba(3, 3, 3), Rgba(4, 4, 4)}},
   };
   for (const Case& c : cases) {
@@ -117,7 +132,8 @@ TEST_F(PngTest, TheGlobalScaleHalvesWhileBothSidesAreAtLeastTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << " " << c.width << "x" << c.height);
     TextureGlobalScale = c.scale;
-    const Bytes png = MakeRgbaPng(c.width, c.height, std::vector<uint32_t>(c.width * c.height, Rgba(9, 9, 9)));
+    const Bytes png =
+        MakeRgbaPng(c.width, c.height, std::vector<uint32_t>(c.width * c.height, Rgba(9, 9, 9)));
     int w = 0, h = 0;
     EXPECT_EQ(Decode(png, &w, &h, true).size(), static_cast<size_t>(c.expectedWidth * c.expectedHeight));
     EXPECT_EQ(w, c.expectedWidth);
@@ -129,8 +145,9 @@ TEST_F(PngTest, TheGlobalScaleHalvesWhileBothSidesAreAtLeastTwo) {
 
 TEST(DownsampleBox, AveragesTwoByTwoBlocksInPlace) {
   // 4 x 2 -> 2 x 1: each output channel is the sum of four values >> 2.
-  std::vector<uint32_t> pixels = {Rgba(0, 4, 8, 255), Rgba(4, 4, 8, 255), Rgba(100, 0, 0, 0), Rgba(101, 0, 0, 0),
-                                  Rgba(8, 4, 8, 255), Rgba(3, 4, 9, 255), Rgba(102, 0, 0, 0), Rgba(103, 0, 0, 3)};
+  std::vector<uint32_t> pixels = {Rgba(0, 4, 8, 255), Rgba(4, 4, 8, 255), Rgba(100, 0, 0, 0),
+                                  Rgba(101, 0, 0, 0), Rgba(8, 4, 8, 255), Rgba(3, 4, 9, 255),
+                                  Rgba(102, 0, 0, 0), Rgba(103, 0, 0, 3)};
   auto* bytes = reinterpret_cast<uint8_t*>(pixels.data());
   Image_DownsampleBox(2, 1, bytes, 4, 2, bytes);
   EXPECT_EQ(pixels[0], Rgba(3, 4, 8, 255));

@@ -1,5 +1,7 @@
 // The runner's own page format: the op table, damaged and oversized blocks,
 // the bzip2 form, and the encoder's round trip.
+#include "gfx/images/image_qoi.h"
+
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 
 #include "core/memory/memory_manager.h"
 #include "gfx/images/image_decode.h"
-#include "gfx/images/image_qoi.h"
 #include "image_fixtures.h"
 
 namespace gfxtest {
@@ -22,9 +23,10 @@ Bytes Header(const char* tag, int width, int height, uint32_t size = 0) {
   Bytes b;
   b.reserve(12);
   b.insert(b.end(), tag, tag + 4);
-  b.insert(b.end(), {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
-                     static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-                     static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)});
+  b.insert(b.end(),
+           {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
+            static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+            static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)});
   return b;
 }
 
@@ -80,7 +82,12 @@ TEST(QoiOps, EachOpWritesWhatItsTableRowSays) {
       {"full bytes, red only", 1, 1, {0xF8, 0x10}, {Rgba(16, 0, 0)}, Rgba(16, 0, 0)},
       {"full bytes, all four", 1, 1, {0xFF, 1, 2, 3, 4}, {Rgba(1, 2, 3, 4)}, Rgba(1, 2, 3, 4)},
       {"no flags repeats and stores", 2, 1, {0xF0, 0x00 | ((0 ^ 0 ^ 0 ^ 255) & 63)}, {start, start}, start},
-      {"table look-up after a store", 3, 1, {0xF8, 9, 0x40, 0x00 | ((9 ^ 0 ^ 0 ^ 255) & 63)}, {Rgba(9, 0, 0), Rgba(9, 0, 0)}, Rgba(9, 0, 0)},
+      {"table look-up after a store",
+       3,
+       1,
+       {0xF8, 9, 0x40, 0x00 | ((9 ^ 0 ^ 0 ^ 255) & 63)},
+       {Rgba(9, 0, 0), Rgba(9, 0, 0)},
+       Rgba(9, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,10 +135,14 @@ std::vector<uint32_t> TestPicture(int width, int height) {
     for (int x = 0; x < width; ++x) {
       seed = seed * 1103515245 + 12345;
       uint32_t v;
-      if (y < height / 4) v = Rgba(x, y, x + y, 255);                          // small steps
-      else if (y < height / 2) v = Rgba(seed >> 24, seed >> 16, seed >> 8, seed);  // noise
-      else if (y < 3 * height / 4) v = Rgba(10, 20, 30, x % 7 == 0 ? 0 : 200);     // runs and repeats
-      else v = Rgba(x * 3, 255 - x, 128, 255 - y);                                // mid steps, alpha
+      if (y < height / 4)
+        v = Rgba(x, y, x + y, 255);  // small steps
+      else if (y < height / 2)
+        v = Rgba(seed >> 24, seed >> 16, seed >> 8, seed);  // noise
+      else if (y < 3 * height / 4)
+        v = Rgba(10, 20, 30, x % 7 == 0 ? 0 : 200);  // runs and repeats
+      else
+        v = Rgba(x * 3, 255 - x, 128, 255 - y);  // mid steps, alpha
       p[static_cast<size_t>(y) * width + x] = v;
     }
   }

@@ -47,9 +47,9 @@ TEST_F(ImGuiDraw, RectanglesLandWhereImGuiPutThemClippedAndBlended) {
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
   auto at = [&pixels](int x, int y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
   EXPECT_EQ(at(4, 4), Rgba(255, 0, 0));
-  EXPECT_EQ(at(20, 4), Rgba(0, 255, 0));    // beside the rectangle
-  EXPECT_EQ(at(28, 28), Rgba(0, 255, 0));   // outside the clip
-  const uint32_t mixed = at(20, 20);        // half blue over green
+  EXPECT_EQ(at(20, 4), Rgba(0, 255, 0));   // beside the rectangle
+  EXPECT_EQ(at(28, 28), Rgba(0, 255, 0));  // outside the clip
+  const uint32_t mixed = at(20, 20);       // half blue over green
   EXPECT_NEAR(static_cast<int>((mixed >> 16) & 0xFF), 128, 2);
   EXPECT_NEAR(static_cast<int>((mixed >> 8) & 0xFF), 127, 2);
 }

@@ -1,5 +1,7 @@
 // Writing PNG files into the save area: the bytes read back as the same
 // pixels; names the save area refuses, and bad pixels, write nothing.
+#include "gfx/images/png_writer.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "gfx/images/image_decode.h"
-#include "gfx/images/png_writer.h"
 #include "image_fixtures.h"
 #include "io/files/save_area.h"
 
@@ -41,7 +42,7 @@ class PngWriterTest : public testing::Test {
 
 TEST_F(PngWriterTest, WritesEightBitRgbaIntoTheSaveAreaThatReadsBackTheSame) {
   const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4), Rgba(250, 0, 128, 255), Rgba(0, 0, 0, 0),
-                                        Rgba(9, 8, 7, 6), Rgba(5, 5, 5, 5), Rgba(200, 100, 50, 25)};
+                                        Rgba(9, 8, 7, 6), Rgba(5, 5, 5, 5),       Rgba(200, 100, 50, 25)};
   EXPECT_EQ(write_png_file("shots\\a.png", reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2), 1);
   const Bytes written = FileBytes("shots/a.png");  // the missing folder was made
   int w = 0, h = 0;

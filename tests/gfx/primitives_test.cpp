@@ -1,10 +1,11 @@
 // Primitives in the draw colour and the user primitive, drawn through the
 // batch with the white texture.
+#include "draw/graphics/primitives.h"
+
 #include <functional>
 
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
-#include "draw/graphics/primitives.h"
 #include "gfx/pipeline/draw_state.h"
 #include "reference_image.h"
 #include "texture_test_fixture.h"
@@ -36,8 +37,16 @@ TEST_F(Primitives, RectanglesCoverTheirCornersAndWidenWholeEdges) {
   Wipe();
   GR_Draw_RectangleColour(2, 2, 12, 12, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, true);
   // Its sides on the outermost pixels that the filled rectangle covers.
-  ExpectSamples({{2, 2, kRed}, {12, 12, kRed}, {2, 7, kRed}, {12, 7, kRed}, {7, 12, kRed}, {1, 7, kBlack},
-                 {13, 7, kBlack}, {7, 13, kBlack}, {13, 13, kBlack}, {7, 7, kBlack}});
+  ExpectSamples({{2, 2, kRed},
+                 {12, 12, kRed},
+                 {2, 7, kRed},
+                 {12, 7, kRed},
+                 {7, 12, kRed},
+                 {1, 7, kBlack},
+                 {13, 7, kBlack},
+                 {7, 13, kBlack},
+                 {13, 13, kBlack},
+                 {7, 7, kBlack}});
 }
 
 TEST_F(Primitives, EllipseVertexCountsFollowThePrecision) {
@@ -58,22 +67,37 @@ TEST_F(Primitives, ShapesMatchTheirReferenceImages) {
   } cases[] = {
       {"circle_filled", [] { GR_Draw_CircleColour(15, 15, 12, 0xFFFFFF, 0x0000FF, false); }},
       {"circle_outline", [] { GR_Draw_Circle(15, 15, 12, true); }},
-      {"circle_outline_coarse", [] { GR_Draw_SetCirclePrecision(8); GR_Draw_Circle(15, 15, 12, true); }},
+      {"circle_outline_coarse",
+       [] {
+         GR_Draw_SetCirclePrecision(8);
+         GR_Draw_Circle(15, 15, 12, true);
+       }},
       {"ellipse_outline", [] { GR_Draw_Ellipse(2, 8, 28, 22, true); }},
-      {"round_rect_filled", [] { GR_Draw_RoundRectColourExt(3, 3, 27, 20, 12, 8, 0x00FF00, 0xFF0000, false); }},
+      {"round_rect_filled",
+       [] { GR_Draw_RoundRectColourExt(3, 3, 27, 20, 12, 8, 0x00FF00, 0xFF0000, false); }},
       {"round_rect_outline", [] { GR_Draw_RoundRectExt(3, 3, 27, 20, 12, 8, true); }},
-      {"triangles", [] {
+      {"triangles",
+       [] {
          GR_Draw_Triangle(2, 2, 20, 4, 6, 18, false);
          GR_Draw_TriangleColour(12, 14, 29, 20, 16, 29, 0x0000FF, 0x00FF00, 0xFF0000, true);
        }},
-      {"lines", [] {
+      {"lines",
+       [] {
          GR_Draw_Line(1, 1, 29, 8);
          GR_Draw_LineColour(2, 28, 28, 12, 0x0000FF, 0xFF0000);
          GR_Draw_LineWidth(4, 14, 20, 22, 4);
          GR_Draw_Point(30, 30);
        }},
-      {"arrow", [] { GR_Draw_Arrow(2, 16, 12, 16, 30); GR_Draw_Arrow(4, 4, 28, 28, 8); }},
-      {"button", [] { GR_Draw_SetColour(0x404040); GR_Draw_Button(2, 2, 29, 20, true); }},
+      {"arrow",
+       [] {
+         GR_Draw_Arrow(2, 16, 12, 16, 30);
+         GR_Draw_Arrow(4, 4, 28, 28, 8);
+       }},
+      {"button",
+       [] {
+         GR_Draw_SetColour(0x404040);
+         GR_Draw_Button(2, 2, 29, 20, true);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,19 +24,22 @@ std::vector<uint32_t> ReadReference(const std::string& path, int* width, int* he
   std::vector<uint32_t> pixels;
   if (bytes.empty()) return pixels;
   const uint8_t* p = ReadPNG(bytes.data(), static_cast<int>(bytes.size()), width, height, false);
-  if (p != nullptr) pixels.assign(reinterpret_cast<const uint32_t*>(p), reinterpret_cast<const uint32_t*>(p) + *width * *height);
+  if (p != nullptr)
+    pixels.assign(reinterpret_cast<const uint32_t*>(p),
+                  reinterpret_cast<const uint32_t*>(p) + *width * *height);
   ReadPNG_FreeCache();
   return pixels;
 }
 
 }  // namespace
 
-testing::AssertionResult MatchesReference(const std::string& name, const std::vector<uint32_t>& pixels, int width,
-                                          int height) {
+testing::AssertionResult MatchesReference(const std::string& name, const std::vector<uint32_t>& pixels,
+                                          int width, int height) {
   const std::string reference = std::string(KK_REFERENCE_DIR) + "/" + name + ".png";
   const char* update = std::getenv("KK_UPDATE_REFERENCES");
   if (update != nullptr && update[0] == '1') {
-    if (!WritePng(reference, pixels, width, height)) return testing::AssertionFailure() << "cannot write " << reference;
+    if (!WritePng(reference, pixels, width, height))
+      return testing::AssertionFailure() << "cannot write " << reference;
     return testing::AssertionSuccess();
   }
   int w = 0, h = 0;
@@ -53,8 +56,8 @@ testing::AssertionResult MatchesReference(const std::string& name, const std::ve
   WritePng(name + ".actual.png", pixels, width, height);
   WritePng(name + ".diff.png", diff, width, height);
   if (!sameSize) {
-    return testing::AssertionFailure() << reference << " is missing or " << w << " x " << h << "; wrote " << name
-                                       << ".actual.png";
+    return testing::AssertionFailure()
+           << reference << " is missing or " << w << " x " << h << "; wrote " << name << ".actual.png";
   }
   return testing::AssertionFailure() << differing << " pixels differ from " << reference << "; wrote " << name
                                      << ".actual.png and " << name << ".diff.png";

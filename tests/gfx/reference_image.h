@@ -13,7 +13,7 @@
 
 namespace gfxtest {
 
-testing::AssertionResult MatchesReference(const std::string& name, const std::vector<uint32_t>& pixels, int width,
-                                          int height);
+testing::AssertionResult MatchesReference(const std::string& name, const std::vector<uint32_t>& pixels,
+                                          int width, int height);
 
 }  // namespace gfxtest

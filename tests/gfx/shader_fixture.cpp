@@ -48,7 +48,9 @@ void LoadShaderChunk(const std::vector<datafile::ShaderDef>& shaders, std::vecto
   ASSERT_TRUE(SHDR_Load(*image, chunk->data, chunk->size));
 }
 
-void ShaderTest::Load(const std::vector<datafile::ShaderDef>& shaders) { LoadShaderChunk(shaders, &image_); }
+void ShaderTest::Load(const std::vector<datafile::ShaderDef>& shaders) {
+  LoadShaderChunk(shaders, &image_);
+}
 
 void ShaderTest::Use(int id) {
   Shader_SetPending(id < 0 ? nullptr : Shader_Get(id));

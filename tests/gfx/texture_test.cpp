@@ -1,10 +1,10 @@
 #include <cstring>
 #include <utility>
 
-#include "core/objects/array.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
 #include "gfx/images/image_qoi.h"
 #include "gfx_fixture.h"
 #include "image_fixtures.h"

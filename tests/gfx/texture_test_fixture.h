@@ -3,9 +3,9 @@
 // black screen, and a 4 x 4 test texture of four 2 x 2 quadrants.
 #include <vector>
 
+#include "draw/textures/texture_table.h"
 #include "gfx/images/embedded_images.h"
 #include "gfx/images/engine_images.h"
-#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 
 namespace gfxtest {
@@ -68,7 +68,8 @@ class TextureTest : public GfxTest {
       const uint32_t actual = screen[static_cast<size_t>(s.y) * kSize + s.x];
       bool near = true;
       for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(s.colour >> shift & 0xFF);
+        const int a = static_cast<int>(actual >> shift & 0xFF),
+                  e = static_cast<int>(s.colour >> shift & 0xFF);
         near = near && (a - e <= s.tolerance && e - a <= s.tolerance);
       }
       EXPECT_TRUE(near) << "at " << s.x << ", " << s.y << ": " << std::hex << actual << " for " << s.colour;

@@ -1,11 +1,12 @@
 // The window back end's letterbox and surface pixels, its monitor fit and
 // requests, and the display changes the reset countdown applies.
+#include "gfx/display/window.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gfx/display/display_mode.h"
-#include "gfx/display/window.h"
 #include "gfx_fixture.h"
 
 namespace {
@@ -95,10 +96,10 @@ TEST_F(WindowMapping, MonitorFitMovesOnlyAWindowOutsideEveryMonitor) {
     int monitor, x, y;
   };
   const Case cases[] = {
-      {{100, 100, 640, 480}, -1, 0, 0},      // inside the first
-      {{1800, 100, 640, 480}, -1, 0, 0},     // across both
-      {{-900, 50, 640, 480}, 0, 0, 50},      // left of the first
-      {{3400, 900, 640, 480}, 1, 2560, 544}, // right of and below the second
+      {{100, 100, 640, 480}, -1, 0, 0},       // inside the first
+      {{1800, 100, 640, 480}, -1, 0, 0},      // across both
+      {{-900, 50, 640, 480}, 0, 0, 50},       // left of the first
+      {{3400, 900, 640, 480}, 1, 2560, 544},  // right of and below the second
   };
   for (const Case& c : cases) {
     int x = 0, y = 0;

@@ -141,7 +141,11 @@ void main() { out_color = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); }
          EXPECT_EQ(Pixel(kSize - 1, kSize - 1), cleared);
        },
        cleared, cleared},
-      {"written in part", [&] { device_->UpdateTexture(t, 0, {0, 0, 1, 1}, &texel, 4); }, cleared, texel},
+      {"written in part",
+       [&] {
+         device_->UpdateTexture(t, 0, {0, 0, 1, 1}, &texel, 4);
+       },
+       cleared, texel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

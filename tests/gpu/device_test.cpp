@@ -266,8 +266,8 @@ void main() { out_color = texelFetch(tex, ivec2(0, 0), 0); }
   gpu::RenderTargetViewHandle drawn_view;
   ASSERT_EQ(device_->CreateTexture(desc, &drawn), gpu::Result::kOk);
   ASSERT_EQ(device_->CreateRenderTargetView(drawn, 0, &drawn_view), gpu::Result::kOk);
-  const std::vector<ColorVertex> whole = {{-1, 1, 0, Rgba(0, 0, 0)}, {3, 1, 0, Rgba(0, 0, 0)},
-                                          {-1, -3, 0, Rgba(0, 0, 0)}};
+  const std::vector<ColorVertex> whole = {
+      {-1, 1, 0, Rgba(0, 0, 0)}, {3, 1, 0, Rgba(0, 0, 0)}, {-1, -3, 0, Rgba(0, 0, 0)}};
   struct Case {
     const char* name;
     std::function<void()> next;

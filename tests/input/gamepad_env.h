@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "tests/support/console_capture.h"
 #include "event_env.h"
 #include "input/gamepad.h"
+#include "tests/support/console_capture.h"
 
 // A connection event as the game saw it.
 struct PadEvent {

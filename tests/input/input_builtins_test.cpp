@@ -1,14 +1,14 @@
 // The keyboard, mouse and virtual-key builtins.
+#include "input/input_builtins.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "core/code/host_hooks.h"
 #include "core/code/builtin_table.h"
 #include "core/code/host_hooks.h"
-#include "event_env.h"
 #include "core/vm/exec/vm_exec.h"
-#include "input/input_builtins.h"
+#include "event_env.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
@@ -22,8 +22,9 @@ class InputBuiltins : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Input_RegisterBuiltins(true), Input_RegisterVirtualKeyBuiltins(), Input_RegisterKestrelMouseBuiltins(),
-                                           Input_RegisterDeviceMouseBuiltins(), Recorder_RegisterBuiltins(), true);
+    static const bool registered = (Input_RegisterBuiltins(true), Input_RegisterVirtualKeyBuiltins(),
+                                    Input_RegisterKestrelMouseBuiltins(), Input_RegisterDeviceMouseBuiltins(),
+                                    Recorder_RegisterBuiltins(), true);
     (void)registered;
     StartInput();
   }
@@ -128,8 +129,8 @@ TEST_F(InputBuiltins, DirectCheckAsksTheSystemOverCodes8To254) {
     int32_t key;
     double result;
   } cases[] = {
-      {{5}, 1, 0},  {{8}, 1, 1},    {{0xE2}, 1, 1}, {{}, 1, 0},
-      {{kA}, 0, 0}, {{kA}, kA, 1}, {{5}, 5, 1},     {{}, kA, 0},
+      {{5}, 1, 0},  {{8}, 1, 1},   {{0xE2}, 1, 1}, {{}, 1, 0},
+      {{kA}, 0, 0}, {{kA}, kA, 1}, {{5}, 5, 1},    {{}, kA, 0},
   };
   IO_SetKeyMap(kA, 300);  // the map is not consulted
   for (const Case& c : cases) {

@@ -14,17 +14,17 @@
 
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
+#include "core/events/async_queue.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
 #include "ds/language/random.h"
+#include "gamepad_env.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
-#include "gamepad_env.h"
 #include "input_env.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_dispatch.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/save_area.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 

@@ -71,7 +71,8 @@ class MouseLockUnderX : public InputStateTest {
 
   void WaitForPending(int32_t x, int32_t y) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while ((IO_Pending().mouseX != x || IO_Pending().mouseY != y) && std::chrono::steady_clock::now() < until) {
+    while ((IO_Pending().mouseX != x || IO_Pending().mouseY != y) &&
+           std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       Drain(window_.get());
     }

@@ -1,20 +1,21 @@
 // Buffers saved and loaded without waiting: the work happens in the next
 // asynchronous stage and each request answers with one event 72.
+#include "io/buffers/async_save_load.h"
+
 #include <string>
 #include <vector>
 
-#include "core/code/builtin_table.h"
 #include "core/buffers/value_buffer.h"
+#include "core/code/builtin_table.h"
+#include "core/events/async_queue.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
 #include "file_event_env.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_stages.h"
-#include "io/buffers/async_save_load.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/io_builtins.h"
 #include "platform/paths.h"
 #include "tests/core/error_env.h"
+#include "world/events/event_stages.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ class AsyncSaveLoad : public FileEventTest {
   }
   static int32_t Buffer(int32_t size, int32_t type, const std::string& bytes = "") {
     const int32_t b = Buffer_Create(size, type, 1);
-    if (!bytes.empty()) Buffer_WriteBytes(b, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+    if (!bytes.empty())
+      Buffer_WriteBytes(b, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
     return b;
   }
   static std::string Bytes(int32_t b, int32_t count) {
@@ -48,7 +50,7 @@ TEST_F(AsyncSaveLoad, SingleSaveCopiesAtTheCallAndLoadHoldsTheBufferUntilItsEven
   const double saveId = Num("buffer_save_async", {RValue(source), RValue("slot.dat"), RValue(0), RValue(-1)});
   ASSERT_GE(saveId, 0);
   Buffer_WriteBytes(source, reinterpret_cast<const uint8_t*>("XX"), 2);  // after the call: not saved
-  EXPECT_FALSE(fs::exists(save_ + "default/slot.dat"));                   // nothing before the stage
+  EXPECT_FALSE(fs::exists(save_ + "default/slot.dat"));                  // nothing before the stage
   Run_AsyncEvents();
   EXPECT_EQ(Read(save_ + "default/slot.dat"), "hello");
   ASSERT_EQ(seen_.size(), 1u);
@@ -141,7 +143,8 @@ TEST_F(AsyncSaveLoad, GroupOfLoadsMayNotMixTheGamesFilesWithSaves) {
   Num("buffer_load_async", {RValue(a), RValue("saved.bin"), RValue(0), RValue(-1)});
   Num("buffer_load_async", {RValue(b), RValue("shipped.bin"), RValue(0), RValue(-1)});
   Clear();
-  EXPECT_EQ(Raised("buffer_async_group_end", {}), "Do not mix buffer loads from bundle and savedata in one group.");
+  EXPECT_EQ(Raised("buffer_async_group_end", {}),
+            "Do not mix buffer loads from bundle and savedata in one group.");
   EXPECT_EQ(Shown(), "LOAD: checking file shipped.bin\nLOAD: numFiles 2, numBundleFiles 1\n");
   EXPECT_EQ(Buffer_Get(a)->asyncRefCount, 0);  // the refused entries let go of their buffers
   EXPECT_EQ(Buffer_Get(b)->asyncRefCount, 0);

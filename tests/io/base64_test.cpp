@@ -12,8 +12,8 @@ namespace {
 
 std::string Encode(const std::string& bytes) {
   std::vector<char> out(bytes.size() / 3 * 4 + 5, '#');
-  Base64_Encode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), out.data(),
-                static_cast<int32_t>(out.size()));
+  Base64_Encode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                out.data(), static_cast<int32_t>(out.size()));
   return out.data();
 }
 
@@ -63,14 +63,14 @@ TEST(Base64, DecodingStopsAtPaddingOrAnOutsiderAndKeepsWithinTheCapacity) {
       {"Zm9vYmE", 16, false, "fooba"},  // missing padding: three characters give two bytes
       {"", 4, false, ""},
       {"====", 4, false, ""},
-      {"A", 4, false, ""},          // a lone character carries no whole byte
-      {"AB=C", 4, false, "\0"s},    // stops at the '='
+      {"A", 4, false, ""},        // a lone character carries no whole byte
+      {"AB=C", 4, false, "\0"s},  // stops at the '='
       {"Zm9v\nYmFy", 16, false, "foo"},
-      {"Zm 9v", 16, false, "f"},     // two characters before the space: one byte
+      {"Zm 9v", 16, false, "f"},       // two characters before the space: one byte
       {"Zm9vYmFy", 4, false, "foob"},  // clipped to the capacity
       {"Zm9vYmFy", 9, true, "foobar\0"s},
-      {"Zm9vYmE", 5, true, "foob"},      // the tail keeps one byte of room free
-      {"Zm9vYmE", 6, true, "fooba"},     // one byte left after the data: no NUL
+      {"Zm9vYmE", 5, true, "foob"},   // the tail keeps one byte of room free
+      {"Zm9vYmE", 6, true, "fooba"},  // one byte left after the data: no NUL
       {"Zm9vYmE", 7, true, "fooba\0"s},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.text, c.capacity, c.terminate), c.bytes) << c.text;
@@ -82,8 +82,8 @@ TEST(Base64, DecodedSizeIsJudgedByTheLastGroup) {
     const char* text;
     int32_t size;
   } cases[] = {
-      {"", -3},      {"QUJD", 3},     {"QUI=", 2}, {"QQ==", 1}, {"QUJDRA", 4}, {"A", 0},
-      {"====", 0},   {"QU=DQUJD", 6}, {"QU?D", 2},  // an outsider in the last group is not counted
+      {"", -3}, {"QUJD", 3}, {"QUI=", 2},     {"QQ==", 1}, {"QUJDRA", 4},
+      {"A", 0}, {"====", 0}, {"QU=DQUJD", 6}, {"QU?D", 2},  // an outsider in the last group is not counted
   };
   for (const auto& c : cases) EXPECT_EQ(Base64_DecodedSize(c.text), c.size) << c.text;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "builtin_env.h"
-#include "core/memory/job_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/job_manager.h"
 #include "io/buffers/buffer_files.h"
 
 namespace {

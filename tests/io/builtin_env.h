@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
+#include "core/code/script_interface.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
-#include "core/code/script_interface.h"
 #include "file_env.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/file_slots.h"

@@ -5,8 +5,8 @@
 
 #include "core/code/builtin_table.h"
 #include "file_env.h"
-#include "io/files/io_builtins.h"
 #include "io/buffers/load_save.h"
+#include "io/files/io_builtins.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
-#include "world/events/event_stages.h"
 #include "io/buffers/async_save_load.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/io_builtins.h"
 #include "tests/core/error_env.h"
+#include "world/events/event_stages.h"
 
 class FileEventTest : public FileTree<EventTest> {
  protected:

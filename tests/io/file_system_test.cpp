@@ -1,5 +1,7 @@
 // The file-system builtins: existence, changes confined to the save area,
 // searches, attributes, file-name pieces and the environment.
+#include "io/files/file_system.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <set>
 
 #include "builtin_env.h"
-#include "io/files/file_system.h"
 #include "platform/paths.h"
 
 namespace {
@@ -47,8 +48,8 @@ TEST_F(FileSystem, FileNamePieces) {
       {"filename_drive", "C:\\x.txt", nullptr, ""},
   };
   for (const Case& c : cases) {
-    const std::string got =
-        c.extension ? Text(c.builtin, {RValue(c.name), RValue(c.extension)}) : Text(c.builtin, {RValue(c.name)});
+    const std::string got = c.extension ? Text(c.builtin, {RValue(c.name), RValue(c.extension)})
+                                        : Text(c.builtin, {RValue(c.name)});
     EXPECT_EQ(got, c.expected) << c.builtin << "(" << c.name << ")";
   }
   // A bare name takes the folder of the file it names, save area first.
@@ -124,7 +125,9 @@ TEST_F(FileSystem, SearchPatternsStayInTheLastPartOfTheMask) {
   } cases[] = {
       {".[.]/outside/*", {}},
       {"sub/.[.]/.[.]/outside/*", {}},
-      {"?""?/outside/*", {}},
+      {"?"
+       "?/outside/*",
+       {}},
       {"[.][.]/outside/*.txt", {}},
       {".*/outside/*", {}},
       {"s*/mine.txt", {}},
@@ -161,7 +164,8 @@ TEST_F(FileSystem, SearchListsTheSaveAreaFirstAndEachNameOnce) {
   };
   std::vector<std::string> files = all(0);
   ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(std::set<std::string>(files.begin(), files.begin() + 2), (std::set<std::string>{"a.sav", "b.sav"}));
+  EXPECT_EQ(std::set<std::string>(files.begin(), files.begin() + 2),
+            (std::set<std::string>{"a.sav", "b.sav"}));
   EXPECT_EQ(files[2], "c.sav");
   std::vector<std::string> withFolders = all(kFileAttrDirectory);
   EXPECT_EQ(withFolders.size(), 4u);
@@ -184,7 +188,8 @@ TEST_F(FileSystem, SearchListsTheSaveAreaFirstAndEachNameOnce) {
   chmod((save_ + "b.sav").c_str(), 0444);
   if (access((save_ + "b.sav").c_str(), W_OK) != 0) {  // not when the tests run as root
     EXPECT_EQ(all(kFileAttrReadOnly), (std::vector<std::string>{"b.sav"}));
-    EXPECT_EQ(Number("file_attributes", {RValue("b.sav"), RValue(0xFF)}), kFileAttrReadOnly | kFileAttrArchive);
+    EXPECT_EQ(Number("file_attributes", {RValue("b.sav"), RValue(0xFF)}),
+              kFileAttrReadOnly | kFileAttrArchive);
   }
   Put(save_ + ".hidden", "");
   EXPECT_EQ(Number("file_attributes", {RValue(".hidden"), RValue(0xFF)}), kFileAttrHidden | kFileAttrArchive);

@@ -21,12 +21,8 @@ TEST(FullPath, IsMadeLexically) {
     const char* name;
     std::string full;
   } cases[] = {
-      {"a.txt", cwd + "/a.txt"},
-      {"data\\game2.sav", cwd + "/data/game2.sav"},
-      {"/x/./y//z/../w", "/x/y/w"},
-      {"/../..", "/"},
-      {"C:\\Windows\\..\\x.txt", "C:/x.txt"},
-      {"c:/a/", "c:/a/"},
+      {"a.txt", cwd + "/a.txt"}, {"data\\game2.sav", cwd + "/data/game2.sav"}, {"/x/./y//z/../w", "/x/y/w"},
+      {"/../..", "/"},           {"C:\\Windows\\..\\x.txt", "C:/x.txt"},       {"c:/a/", "c:/a/"},
       {"/a/b/", "/a/b/"},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadSave_FullPath(c.name), c.full) << c.name;

@@ -216,7 +216,8 @@ const Damage kDamage[] = {
 TEST(ZipArchive, ATailFullOfEndRecordsWeighsOnlyAFew) {
   constexpr uint32_t kEntries = 1500;
   std::vector<ZipFixtureEntry> entries;
-  for (uint32_t i = 0; i < kEntries; ++i) entries.push_back({std::string(1, static_cast<char>('a' + i % 26)), "", 0});
+  for (uint32_t i = 0; i < kEntries; ++i)
+    entries.push_back({std::string(1, static_cast<char>('a' + i % 26)), "", 0});
   ZipFixture z = ZipFixture::Build(entries);
   ASSERT_GT(z.centralSize, 65558u);
   // Records for the directory's first n entries (n falling), then one more
@@ -226,7 +227,8 @@ TEST(ZipArchive, ATailFullOfEndRecordsWeighsOnlyAFew) {
     stuffing += ZipFixture::EndRecord(n, z.centralSize, z.centralOffset, "");
   }
   stuffing += ZipFixture::EndRecord(kEntries, z.centralSize, z.centralOffset, "");
-  Opened o(z.bytes.substr(0, z.endOffset) + ZipFixture::EndRecord(kEntries, z.centralSize, z.centralOffset, stuffing));
+  Opened o(z.bytes.substr(0, z.endOffset) +
+           ZipFixture::EndRecord(kEntries, z.centralSize, z.centralOffset, stuffing));
   ASSERT_NE(o.archive, nullptr) << o.error;
   EXPECT_EQ(ZipArchive_GetEntryCount(o.archive), static_cast<int32_t>(kEntries));
   // The true record: its copy ties with it, and a tie keeps the earlier.

@@ -12,12 +12,12 @@
 #include <map>
 #include <thread>
 
+#include "builtin_env.h"
+#include "core/buffers/value_buffer.h"
 #include "core/events/async_queue.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
-#include "core/buffers/value_buffer.h"
-#include "builtin_env.h"
 #include "file_event_env.h"
 #include "io/buffers/load_save.h"
 #include "io/zip/zip_archive.h"
@@ -375,7 +375,8 @@ TEST_F(ZipBuiltins, UnzipAsyncPostsOneEventAfterEveryFileIsWritten) {
 // extraction holds one batch of files at a time, never the whole archive's.
 TEST_F(ZipBuiltins, UnzipAsyncHoldsOneBatchOfFilesAtATime) {
   std::vector<ZipFixtureEntry> entries;
-  for (int i = 0; i < 12; ++i) entries.push_back({std::string("f").append(std::to_string(i)), std::string(1 << 18, char('a' + i)), 8});
+  for (int i = 0; i < 12; ++i)
+    entries.push_back({std::string("f").append(std::to_string(i)), std::string(1 << 18, char('a' + i)), 8});
   PutArchive(save_ + "many.zip", entries);
   Zip_UnzipBatchBytes() = 1 << 19;
   const double id = Number("zip_unzip_async", {RValue("many.zip"), RValue("out")});
@@ -397,7 +398,8 @@ TEST_F(ZipBuiltins, UnzipPastTheFreeSpaceWritesNothing) {
   LoadSave_FreeSpaceOverride() = 5000;
   Clear();
   EXPECT_EQ(Unzip("big.zip", "sync"), 0);
-  const std::string line = "UNZIP: " + Save("big.zip") + " was not unzipped: its files take 6000 bytes, more than the 5000 free\n";
+  const std::string line =
+      "UNZIP: " + Save("big.zip") + " was not unzipped: its files take 6000 bytes, more than the 5000 free\n";
   EXPECT_EQ(Shown(), line);
   Clear();
   Number("zip_unzip_async", {RValue("big.zip"), RValue("async")});

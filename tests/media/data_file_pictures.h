@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "draw/sprites/sprite_table.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
 #include "gfx/images/texture.h"
+#include "gfx/images/texture_page.h"
 #include "shell/data/game_header.h"
 #include "shell/data/gamedata_container.h"
 #include "shell/data/texture_pages.h"
@@ -46,7 +46,8 @@ inline bool DataFile_LoadPictures(std::vector<uint8_t>& image, std::string* erro
     return false;
   };
   if (!GEN8_ReadHeader(image, gen8.offset + 8, gen8.size, false, &header, &why)) return fail("GEN8");
-  if (!TPageEntry_RegisterList(image.data(), image.size(), tpag.offset + 8, tpag.size, &why)) return fail("TPAG");
+  if (!TPageEntry_RegisterList(image.data(), image.size(), tpag.offset + 8, tpag.size, &why))
+    return fail("TPAG");
   GR_Texture_SetGameDataImage(image.data(), image.size());
   if (!TXTR_Load(image, txtr.offset + 8, txtr.size, tpag.offset + 8, &why)) return fail("TXTR");
   if (!Sprite_LoadChunk(image.data(), image.size(), sprt.offset + 8, sprt.size, header.majorVersion, &why))

@@ -38,9 +38,9 @@ TEST(GameFonts, EachFontHasItsFaceAndSize) {
     int32_t size;
     bool bold;
   } expected[] = {
-      {0, "DejaVuSerif.ttf", 18, false},         {1, "DejaVuSans-Bold.ttf", 16, true},
-      {2, "DejaVuSansMono-Bold.ttf", 14, true},  {3, "DejaVuSans.ttf", 14, false},
-      {4, "DejaVuSerif-Bold.ttf", 40, true},     {5, "DejaVuSans.ttf", 11, false},
+      {0, "DejaVuSerif.ttf", 18, false},        {1, "DejaVuSans-Bold.ttf", 16, true},
+      {2, "DejaVuSansMono-Bold.ttf", 14, true}, {3, "DejaVuSans.ttf", 14, false},
+      {4, "DejaVuSerif-Bold.ttf", 40, true},    {5, "DejaVuSans.ttf", 11, false},
       {6, "DejaVuSansMono.ttf", 12, false},
   };
   const std::vector<gamedata::FontRow> rows = FontRows();
@@ -77,7 +77,8 @@ TEST(GameFonts, EveryCharacterOfBothLanguagesHasAGlyphInEveryFont) {
       cells.insert(g.ch);
       EXPECT_GT(g.w, 0) << g.ch;
     }
-    for (const char32_t c : characters) EXPECT_EQ(cells.count(static_cast<int>(c)), 1u) << static_cast<uint32_t>(c);
+    for (const char32_t c : characters)
+      EXPECT_EQ(cells.count(static_cast<int>(c)), 1u) << static_cast<uint32_t>(c);
     EXPECT_EQ(cells.size(), 224u);
     EXPECT_GE(raster.lineHeight, f.size);
   }
@@ -86,8 +87,8 @@ TEST(GameFonts, EveryCharacterOfBothLanguagesHasAGlyphInEveryFont) {
 TEST(GameFonts, AFaceWithoutACharacterSaysSo) {
   std::vector<char32_t> missing;
   std::string error;
-  ASSERT_TRUE(fontraster::MissingGlyphs(std::string(KK_FONT_DIR) + "/DejaVuSansMono.ttf", {U'a', U'\u4E00', U'\u00E9'},
-                                        &missing, &error));
+  ASSERT_TRUE(fontraster::MissingGlyphs(std::string(KK_FONT_DIR) + "/DejaVuSansMono.ttf",
+                                        {U'a', U'\u4E00', U'\u00E9'}, &missing, &error));
   EXPECT_EQ(missing, std::vector<char32_t>{U'\u4E00'});
   EXPECT_FALSE(fontraster::MissingGlyphs("/nonexistent/face.ttf", {U'a'}, &missing, &error));
   EXPECT_EQ(error, "cannot open the font /nonexistent/face.ttf");

@@ -16,9 +16,9 @@
 #include "content/game/game_tables.h"
 #include "content/shaders/greyscale_effect.h"
 #include "content_shaders.h"
-#include "game/common/game_assets.h"
 #include "core/objects/array.h"
 #include "draw/textures/texture_table.h"
+#include "game/common/game_assets.h"
 #include "shader_fixture.h"
 #include "vertex_env.h"
 
@@ -47,9 +47,11 @@ datafile::ShaderDef Reflect(int32_t index) {
   datafile::ShaderDef def;
   const std::string stem = StemOf(index);
   def.name = stem.substr(stem.rfind('/') + 1);
-  EXPECT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(stem + ".vsh"), ReadText(stem + ".fsh"), &def))
+  EXPECT_TRUE(
+      datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(stem + ".vsh"), ReadText(stem + ".fsh"), &def))
       << def.error;
-  for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+  for (const auto& a : def.vertex->attributes)
+    def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
   return def;
 }
 
@@ -188,9 +190,9 @@ TEST_F(GameShaders, TheFilterDeclaresItsElevenUniformsWithTheirSizes) {
   const struct {
     const char* name;
     int floats;
-  } uniforms[] = {{"enable", 7},         {"time", 1},           {"seed", 1},          {"texel", 2},
-                  {"vignette", 2},       {"noise_strength", 1}, {"chab_intensity", 1}, {"bloom", 3},
-                  {"scan_strength", 1},  {"vhs_strength", 1},   {"curve", 2}};
+  } uniforms[] = {{"enable", 7},        {"time", 1},           {"seed", 1},           {"texel", 2},
+                  {"vignette", 2},      {"noise_strength", 1}, {"chab_intensity", 1}, {"bloom", 3},
+                  {"scan_strength", 1}, {"vhs_strength", 1},   {"curve", 2}};
   for (const auto& u : uniforms) EXPECT_EQ(Floats(def, u.name), u.floats) << u.name;
 }
 
@@ -276,28 +278,30 @@ TEST_F(GameShaders, TheFilterPassesTheScreenThroughWithEveryEffectOff) {
 TEST_F(GameShaders, TheFilterAndItsFormWithoutThreeEffectsDrawWhatItsFirstFormDrew) {
   datafile::ShaderDef first = Reflect(3);
   first.name = "filter_first_form";
-  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(StemOf(3) + ".vsh"),
-                                          ReadText(std::string(KK_SOURCE_DIR) + "/tests/media/filter_reference.fsh"),
-                                          &first))
+  ASSERT_TRUE(datafile::ReflectShaderPair(
+      *GR_D3D_Device(), ReadText(StemOf(3) + ".vsh"),
+      ReadText(std::string(KK_SOURCE_DIR) + "/tests/media/filter_reference.fsh"), &first))
       << first.error;
   gamedata::GameTables t;
   std::string error;
   ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &t, &error)) << error;
-  const auto row = std::find_if(t.shaders.begin(), t.shaders.end(),
-                                [](const gamedata::ShaderRow& s) { return s.index == game_assets::kShaderFilterLook; });
+  const auto row = std::find_if(t.shaders.begin(), t.shaders.end(), [](const gamedata::ShaderRow& s) {
+    return s.index == game_assets::kShaderFilterLook;
+  });
   ASSERT_NE(row, t.shaders.end());
   EXPECT_EQ(row->source, "shaders/shd_filter");
   datafile::ShaderDef look;
   look.name = row->name;
   const std::string stem = std::string(KK_CONTENT_DIR) + "/" + row->source;
-  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), Content_WithDefines(ReadText(stem + ".vsh"), row->defines),
+  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(),
+                                          Content_WithDefines(ReadText(stem + ".vsh"), row->defines),
                                           Content_WithDefines(ReadText(stem + ".fsh"), row->defines), &look))
       << look.error;
   LoadShaderChunk({Reflect(3), first, look}, &image_);
   // The game looks the handles up on the whole filter and sends them to
   // either form.
-  for (const char* name : {"enable", "time", "seed", "texel", "vignette", "noise_strength", "chab_intensity", "bloom",
-                           "scan_strength", "vhs_strength", "curve"})
+  for (const char* name : {"enable", "time", "seed", "texel", "vignette", "noise_strength", "chab_intensity",
+                           "bloom", "scan_strength", "vhs_strength", "curve"})
     EXPECT_EQ(Number("shader_get_uniform", {RValue(2), RValue(name)}),
               Number("shader_get_uniform", {RValue(0), RValue(name)}))
         << name;
@@ -320,7 +324,8 @@ TEST_F(GameShaders, TheFilterAndItsFormWithoutThreeEffectsDrawWhatItsFirstFormDr
     for (int k = 0; k < 7; ++k) flags.push_back((mask >> k) & 1);
     RValue enable;
     RValue_NewArrayOfReals(&enable, flags.data(), 7);
-    Call("shader_set_uniform_f_array", {RValue(Number("shader_get_uniform", {RValue(id), RValue("enable")})), enable});
+    Call("shader_set_uniform_f_array",
+         {RValue(Number("shader_get_uniform", {RValue(id), RValue("enable")})), enable});
     set("time", {37});
     set("seed", {58});
     set("texel", {1.0 / 8, 1.0 / 8});
@@ -347,7 +352,8 @@ TEST_F(GameShaders, TheFilterAndItsFormWithoutThreeEffectsDrawWhatItsFirstFormDr
         ASSERT_EQ(drawn.size(), expected.size());
         size_t differ = 0;
         for (size_t i = 0; i < drawn.size(); ++i) differ += drawn[i] != expected[i] ? 1 : 0;
-        EXPECT_EQ(differ, 0u) << "shader " << id << ", effects " << mask << (interpolate ? ", interpolated" : "");
+        EXPECT_EQ(differ, 0u) << "shader " << id << ", effects " << mask
+                              << (interpolate ? ", interpolated" : "");
       }
     }
   }
@@ -363,7 +369,8 @@ TEST_F(GameShaders, StaticModelsShowTextureTimesColourUnderTheLight) {
   // Ambient a quarter, the light a half: facing it three quarters, turned
   // away the ambient alone.
   Call("shader_set_uniform_f_array",
-       {RValue(Number("shader_get_uniform", {RValue(0), RValue("lightAmbient")})), Floats4(0.25, 0.25, 0.25, 1)});
+       {RValue(Number("shader_get_uniform", {RValue(0), RValue("lightAmbient")})),
+        Floats4(0.25, 0.25, 0.25, 1)});
   Call("shader_set_uniform_f_array",
        {RValue(Number("shader_get_uniform", {RValue(0), RValue("lightColor")})), Floats4(0.5, 0.5, 0.5, 1)});
   Uniform("lightDirection", {0, 0, 1});

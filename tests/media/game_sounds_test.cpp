@@ -3,6 +3,8 @@
 // joining without a click; the data file's sounds all playable after the
 // runner's audio preparation; and the build refusing a sound or a row that
 // leaves its role.
+#include "content/audio/game_sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +15,9 @@
 
 #include "audio/ogg_decoder.h"
 #include "audio/sound_table.h"
-#include "content/audio/game_sounds.h"
 #include "content/game/game_tables.h"
-#include "game/common/game_assets.h"
 #include "core/errors/console.h"
+#include "game/common/game_assets.h"
 #include "shell/data/gamedata_container.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST(GameSounds, EveryFileDecodesThroughTheRunnersReaderWithinItsRole) {
       EXPECT_EQ(role, Role::kSilence);
       continue;
     }
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(ReadBytes(fs::path(KK_GAME_DIR) / "media" / row.source));
+    auto bytes =
+        std::make_shared<const std::vector<uint8_t>>(ReadBytes(fs::path(KK_GAME_DIR) / "media" / row.source));
     ASSERT_TRUE(Ogg_Looks(bytes->data(), bytes->size()));
     PcmSound pcm;
     std::string error;
@@ -115,10 +117,11 @@ TEST(GameSounds, RolesFollowWhereTheCodePlaysEachSound) {
     int32_t index;
     Role role;
   } cases[] = {
-      {77, Role::kMusic}, {66, Role::kMusic},  {78, Role::kLoop},   {29, Role::kLoop},   {83, Role::kLoop},
-      {59, Role::kLoop},  {33, Role::kClick},  {47, Role::kClick},  {85, Role::kStep},   {86, Role::kStep},
-      {5, Role::kStep},   {27, Role::kStep},   {36, Role::kMurmur}, {81, Role::kCue},    {56, Role::kCue},
-      {13, Role::kOneShot}, {73, Role::kOneShot}, {41, Role::kSong}, {44, Role::kEndMusic}, {1, Role::kSilence},
+      {77, Role::kMusic},   {66, Role::kMusic}, {78, Role::kLoop},     {29, Role::kLoop},
+      {83, Role::kLoop},    {59, Role::kLoop},  {33, Role::kClick},    {47, Role::kClick},
+      {85, Role::kStep},    {86, Role::kStep},  {5, Role::kStep},      {27, Role::kStep},
+      {36, Role::kMurmur},  {81, Role::kCue},   {56, Role::kCue},      {13, Role::kOneShot},
+      {73, Role::kOneShot}, {41, Role::kSong},  {44, Role::kEndMusic}, {1, Role::kSilence},
       {79, Role::kSilence},
   };
   for (const auto& c : cases) EXPECT_EQ(gamesounds::Sound_Role(c.index), c.role) << c.index;
@@ -135,7 +138,8 @@ TEST(GameSounds, TheTypingClicksLieUnderTheMainBussLowPass) {
     const std::vector<int16_t> samples = gamesounds::Sound_Make(index);
     // A second-order low-pass at 700 Hz, Q 1, over the click.
     const double w = 2 * M_PI * 700 / gamesounds::kRate, alpha = std::sin(w) / 2, c = std::cos(w);
-    const double a0 = 1 + alpha, b0 = (1 - c) / 2 / a0, b1 = (1 - c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    const double a0 = 1 + alpha, b0 = (1 - c) / 2 / a0, b1 = (1 - c) / a0, a1 = -2 * c / a0,
+                 a2 = (1 - alpha) / a0;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0, before = 0, after = 0;
     for (int16_t v : samples) {
       const double x = v, y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
@@ -172,7 +176,8 @@ TEST(GameSounds, TheGeneratorRefusesARowAtOddsWithItsRole) {
     const char* row;
     const char* said;
   } cases[] = {
-      {"1 snd_01 sounds/snd_01.ogg\n", "sound 1 snd_01: its source sounds/snd_01.ogg does not suit a silence"},
+      {"1 snd_01 sounds/snd_01.ogg\n",
+       "sound 1 snd_01: its source sounds/snd_01.ogg does not suit a silence"},
       {"77 snd_77 silence\n", "sound 77 snd_77: its source silence does not suit a music"},
       {"13 snd_13 sounds/snd_13.wav\n", "sound 13 snd_13: sounds/snd_13.wav is no Ogg file"},
       {"90 snd_90 silence\n", "sound 90 snd_90: beyond the game's sounds"},
@@ -183,7 +188,10 @@ TEST(GameSounds, TheGeneratorRefusesARowAtOddsWithItsRole) {
     fs::create_directories(root);
     std::ofstream(root / "sounds.txt") << c.row;
     std::string command = KK_MAKE_GAME_SOUNDS;
-    command.append(" --table ").append((root / "sounds.txt").string()).append(" --out ").append(root.string());
+    command.append(" --table ")
+        .append((root / "sounds.txt").string())
+        .append(" --out ")
+        .append(root.string());
     command.append(" 2>").append((root / "stderr.txt").string());
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

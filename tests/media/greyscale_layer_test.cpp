@@ -12,15 +12,15 @@
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
 #include "effects/effect_info.h"
 #include "effects/effects_manager.h"
 #include "effects_env.h"
 #include "game/common/game_assets.h"
 #include "gfx/pipeline/shader.h"
+#include "shell/data/gamedata_container.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
-#include "shell/data/gamedata_container.h"
+#include "world/rooms/surface_targets.h"
 
 namespace effectstest {
 namespace {
@@ -68,7 +68,8 @@ class GreyscaleLayer : public EffectsTest {
 TEST_F(GreyscaleLayer, EveryRoomsEfBwLayerTakesTheFilterOverWhatLiesBelow) {
   ASSERT_GT(rooms_.second, 0u);
   std::string error;
-  ASSERT_TRUE(Room_LoadAll(game_, rooms_.first, rooms_.second, RoomLoadSettings{17, true, 60}, &error)) << error;
+  ASSERT_TRUE(Room_LoadAll(game_, rooms_.first, rooms_.second, RoomLoadSettings{17, true, 60}, &error))
+      << error;
   LayerEffects::Init();
   int found = 0;
   for (const char* name : game_assets::kRoomNames) {

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 // number or a name before looking it up, an animation, a save key, and the
 // builtins of those families the code names.
 const std::set<std::string> kLookAlikes = {
-    "camera_", "countdown_", "intro_", "item_", "key_",  // stems
-    "door_open",                           // the player's animation for doors and devices
-    "door_panel",                          // a key of the saved game
-    "os_get_language",                     // the builtin the language choice asks
+    "camera_",         "countdown_", "intro_", "item_", "key_",  // stems
+    "door_open",        // the player's animation for doors and devices
+    "door_panel",       // a key of the saved game
+    "os_get_language",  // the builtin the language choice asks
 };
 
 // The quoted texts of the key families in a source text. "camera_" keys
@@ -57,8 +57,9 @@ TEST(LangCoverage, TheCollectorFindsKeysOfEachFamilyAndNothingElse) {
     TQL_STRING(kLost, "hush_nowhere");
     TQL_STRING(kCode, "code_openshutter");  TQL_STRING(kLast, "agreement_E_voice_3");
   )";
-  EXPECT_EQ(QuotedKeys(source), (std::set<std::string>{"hush_sky", "camera_", "camera_12", "door_open",
-                                                       "hush_nowhere", "code_openshutter", "agreement_E_voice_3"}));
+  EXPECT_EQ(QuotedKeys(source),
+            (std::set<std::string>{"hush_sky", "camera_", "camera_12", "door_open", "hush_nowhere",
+                                   "code_openshutter", "agreement_E_voice_3"}));
   EXPECT_EQ(Unknown(QuotedKeys(source)), std::set<std::string>{"hush_nowhere"});
 }
 
@@ -74,7 +75,8 @@ TEST(LangCoverage, EveryKeyTheGamesSourcesQuoteIsInTheTable) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::set<std::string> keys = QuotedKeys(text);
-    for (const std::string& k : Unknown(keys)) ADD_FAILURE() << entry.path().string() << ": \"" << k << "\" is no key";
+    for (const std::string& k : Unknown(keys))
+      ADD_FAILURE() << entry.path().string() << ": \"" << k << "\" is no key";
     all.insert(keys.begin(), keys.end());
   }
   EXPECT_GT(files, 0);

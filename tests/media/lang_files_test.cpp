@@ -67,9 +67,9 @@ TEST(LangFiles, TheRequiredKeysCoverTheFixedOnesAndEveryCamera) {
   const std::vector<std::string> keys = lang::Lang_RequiredKeys();
   const std::set<std::string> unique(keys.begin(), keys.end());
   EXPECT_EQ(unique.size(), keys.size());
-  for (const char* key : {"agreement_E_voice_3", "agreement_1biscomma2_voice_2", "intro_12", "credits_5", "moon_7",
-                          "countdown_0", "countdown_7", "camera_0", "camera_31", "camera_50", "key_storage",
-                          "item_gun_full_2", "code_openshutter"})
+  for (const char* key : {"agreement_E_voice_3", "agreement_1biscomma2_voice_2", "intro_12", "credits_5",
+                          "moon_7", "countdown_0", "countdown_7", "camera_0", "camera_31", "camera_50",
+                          "key_storage", "item_gun_full_2", "code_openshutter"})
     EXPECT_EQ(unique.count(key), 1u) << key;
   EXPECT_EQ(unique.count("camera_32"), 0u);
   EXPECT_EQ(unique.count("intro_0"), 0u);
@@ -91,13 +91,16 @@ TEST(LangFiles, EachBrokenRuleIsRefusedNamingTheKey) {
       {"a key missing", "hush_sky", -1, nullptr, "hush_sky: missing"},
       {"a key twice", "voice_1", 2, nullptr, "voice_1: given twice"},
       {"an empty text", "moon_3", 1, "", "moon_3 (Italian): empty"},
-      {"greetings of two lengths", "intro_night", 0, "good night.", "intro_night (English): not as long as intro_day"},
+      {"greetings of two lengths", "intro_night", 0, "good night.",
+       "intro_night (English): not as long as intro_day"},
       {"the last credit as an earlier one", "credits_5", 1, "Il suo turno è finito.",
        "credits_5 (Italian): the same as credits_1"},
-      {"a short success text", "code_openshutter", 0, "OPEN", "code_openshutter (English): shorter than nine"},
-      {"a number run into the text", "agreement_signed_health", 1, "Ferite:",
-       "agreement_signed_health (Italian): does not end with a space"},
-      {"the greeting run into line 2", "intro_2", 0, "Welcome,", "intro_2 (English): does not end with a space"},
+      {"a short success text", "code_openshutter", 0, "OPEN",
+       "code_openshutter (English): shorter than nine"},
+      {"a number run into the text", "agreement_signed_health", 1,
+       "Ferite:", "agreement_signed_health (Italian): does not end with a space"},
+      {"the greeting run into line 2", "intro_2", 0, "Welcome,",
+       "intro_2 (English): does not end with a space"},
       {"the rounds run into the number", "item_gun_full_2", 0, "rounds.",
        "item_gun_full_2 (English): does not start with a space"},
       {"another code", "intro_9", 0, "The code is 702961384.", "intro_9 (English): gives the code 702961384"},
@@ -110,7 +113,8 @@ TEST(LangFiles, EachBrokenRuleIsRefusedNamingTheKey) {
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<lang::Text> table(lang::Lang_Table().begin(), lang::Lang_Table().end());
-    auto row = std::find_if(table.begin(), table.end(), [&](const lang::Text& t) { return std::string(t.key) == c.key; });
+    auto row = std::find_if(table.begin(), table.end(),
+                            [&](const lang::Text& t) { return std::string(t.key) == c.key; });
     ASSERT_NE(row, table.end());
     if (c.language == -1) {
       table.erase(row);

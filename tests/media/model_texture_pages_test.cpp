@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <set>
 
-#include "world/instance_draw.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "core/objects/array.h"
@@ -18,6 +17,7 @@
 #include "draw/sprites/sprite_builtins.h"
 #include "game/common/game_assets.h"
 #include "gfx_fixture.h"
+#include "world/instance_draw.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The HTTP builtins against a server on the loopback interface: each
 // request answers with one event 62 whose map the event reads.
+#include "net/http_builtins.h"
+
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -7,21 +9,20 @@
 #include <thread>
 #include <vector>
 
-#include "core/code/builtin_table.h"
 #include "core/buffers/value_buffer.h"
+#include "core/code/builtin_table.h"
+#include "core/events/async_queue.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_stages.h"
 #include "io/buffers/buffer_table.h"
-#include "io/files/io_builtins.h"
 #include "io/buffers/load_save.h"
+#include "io/files/io_builtins.h"
 #include "local_http_server.h"
-#include "net/http_builtins.h"
 #include "net/http_client.h"
 #include "tests/core/error_env.h"
+#include "world/events/event_stages.h"
 
 namespace {
 
@@ -184,7 +185,8 @@ TEST(HttpHeaders, LinesBecomeFieldsFirstOfANameKept) {
 
 TEST_F(HttpBuiltins, ResponseIntoAnEmptyBuffer) {
   const int32_t target = Buffer_Create(2, buffer_grow, 1);
-  const double id = Num("http_request", {RValue(server_.Url("/text").c_str()), RValue("GET"), RValue(-1), RValue(target)});
+  const double id =
+      Num("http_request", {RValue(server_.Url("/text").c_str()), RValue("GET"), RValue(-1), RValue(target)});
   EXPECT_GE(id, 0);
   EXPECT_EQ(Buffer_Get(target)->asyncRefCount, 1);
   WaitFor(1);
@@ -248,8 +250,10 @@ TEST_F(HttpBuiltins, MisbehavingServersEndInFailure) {
     const char* path;
     const char* error;  // part of the printed error
   } cases[] = {
-      {"/endless", "larger than 1048576 bytes"}, {"/huge", "larger than 1048576 bytes"},
-      {"/hang", "HttpSendRequest: "},            {"/trickle", "HttpSendRequest: "},
+      {"/endless", "larger than 1048576 bytes"},
+      {"/huge", "larger than 1048576 bytes"},
+      {"/hang", "HttpSendRequest: "},
+      {"/trickle", "HttpSendRequest: "},
       {"/short", "HttpSendRequest: "},
   };
   for (const auto& c : cases) {

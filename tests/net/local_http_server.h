@@ -55,7 +55,9 @@ class LocalHttpServer {
   }
 
   void Route(const std::string& path, Reply reply) { routes_[path] = std::move(reply); }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
 
  private:
   void Serve() {
@@ -70,10 +72,12 @@ class LocalHttpServer {
   }
 
   bool Send(int client, const std::string& bytes) const {
-    return !stopping_ && send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return !stopping_ &&
+           send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
   void Pause(int ms) const {
-    for (int i = 0; i < ms / 10 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < ms / 10 && !stopping_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
   static std::string ReadRequest(int client) {
@@ -89,7 +93,8 @@ class LocalHttpServer {
       if (headerEnd == std::string::npos && (headerEnd = request.find("\r\n\r\n")) != std::string::npos) {
         for (const char* name : {"Content-Length: ", "content-length: "}) {
           const size_t at = request.find(name);
-          if (at != std::string::npos && at < headerEnd) wanted = std::strtoul(request.c_str() + at + 16, nullptr, 10);
+          if (at != std::string::npos && at < headerEnd)
+            wanted = std::strtoul(request.c_str() + at + 16, nullptr, 10);
         }
       }
     }
@@ -105,7 +110,8 @@ class LocalHttpServer {
     } else if (auto it = routes_.find(path); it != routes_.end()) {
       reply = it->second;
     }
-    const int64_t announced = reply.announced >= 0 ? reply.announced : static_cast<int64_t>(reply.body.size());
+    const int64_t announced =
+        reply.announced >= 0 ? reply.announced : static_cast<int64_t>(reply.body.size());
     std::string head = "HTTP/1.1 " + reply.status + "\r\n";
     if (reply.mode != Mode::Endless) head += "Content-Length: " + std::to_string(announced) + "\r\n";
     head += "Connection: close\r\n" + reply.headers + "\r\n";

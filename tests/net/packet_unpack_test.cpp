@@ -74,9 +74,10 @@ TEST(PacketUnpack, MalformedStreamDataIsDroppedWithAWarning) {
     ConsoleCapture log(DebugConsole);
     EXPECT_TRUE(Feed(s, {c.bytes}).empty()) << c.what;
     EXPECT_EQ(s.partialKept, 0) << c.what;
-    EXPECT_NE(log.Text().find("WARNING: Discarding malformed data on socket 7 - are you mixing raw/non-raw network "
-                              "APIs?\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.Text().find("WARNING: Discarding malformed data on socket 7 - are you mixing raw/non-raw network "
+                        "APIs?\n"),
+        std::string::npos)
         << c.what;
     EXPECT_EQ(Feed(s, {Packet("fine")}), std::vector<std::string>{"fine"}) << c.what;
   }

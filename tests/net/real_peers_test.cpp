@@ -57,7 +57,8 @@ class PeerProcess {
     for (ssize_t n; (n = read(read_, chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<size_t>(n));
     if (pid_ <= 0) return true;
     int status = 0;
-    if (status_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (status_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_)
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     return status_ >= 0;
   }
   int Status() const { return status_; }
@@ -109,7 +110,8 @@ class RealPeers : public SocketTest {
         const double client = e.Num("id");
         if (e.bytes == "big") {
           const std::string big = Pattern(16 << 20);
-          Num("network_send_raw", {RValue(client), RValue(BufferOf(big)), RValue(static_cast<double>(big.size()))});
+          Num("network_send_raw",
+              {RValue(client), RValue(BufferOf(big)), RValue(static_cast<double>(big.size()))});
           Num("network_send_raw", {RValue(client), RValue(BufferOf("after")), RValue(5), RValue(2)});
         } else if (e.bytes == "let me go") {
           Num("network_destroy", {RValue(client)});
@@ -129,7 +131,8 @@ class RealPeers : public SocketTest {
     EXPECT_EQ(peer.Status(), 0) << peer.output;
     EXPECT_EQ(peer.output.find("FAIL"), std::string::npos) << peer.output;
     size_t ok = 0;
-    for (size_t at = peer.output.find("OK "); at != std::string::npos; at = peer.output.find("OK ", at + 1)) ++ok;
+    for (size_t at = peer.output.find("OK "); at != std::string::npos; at = peer.output.find("OK ", at + 1))
+      ++ok;
     EXPECT_EQ(ok, checks) << peer.output;
   }
 };
@@ -155,13 +158,16 @@ TEST_F(RealPeers, PythonClientsAgainstTheRunnersServer) {
 TEST_F(RealPeers, TheRunnersClientAgainstAPythonServer) {
   PeerProcess peer({Python(), Script("ws_peer.py"), "server"});
   int port = 0;
-  ASSERT_TRUE(FramesUntil([&] {
-    peer.Poll();
-    const size_t at = peer.output.find("PORT ");
-    if (at != std::string::npos && peer.output.find('\n', at) != std::string::npos)
-      port = std::atoi(peer.output.c_str() + at + 5);
-    return port > 0;
-  }, 20000)) << peer.output;
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        peer.Poll();
+        const size_t at = peer.output.find("PORT ");
+        if (at != std::string::npos && peer.output.find('\n', at) != std::string::npos)
+          port = std::atoi(peer.output.c_str() + at + 5);
+        return port > 0;
+      },
+      20000))
+      << peer.output;
   const double ws = Num("network_create_socket", {RValue(eSocketType_ws)});
   const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
   ASSERT_EQ(Num("network_connect_raw_async", {RValue(ws), RValue(url.c_str()), RValue(0)}), ws);
@@ -170,14 +176,14 @@ TEST_F(RealPeers, TheRunnersClientAgainstAPythonServer) {
 
   auto exchange = [&](const std::string& sent, bool text) {
     const size_t before = OfType(3).size();
-    EXPECT_EQ(Num("network_send_raw", {RValue(ws), RValue(BufferOf(sent)), RValue(static_cast<double>(sent.size())),
-                                       RValue(text ? 2 : 1)}),
+    EXPECT_EQ(Num("network_send_raw", {RValue(ws), RValue(BufferOf(sent)),
+                                       RValue(static_cast<double>(sent.size())), RValue(text ? 2 : 1)}),
               static_cast<double>(sent.size()));
     EXPECT_TRUE(FramesUntil([&] { return OfType(3).size() > before; }, 60000)) << peer.output;
     return OfType(3).size() > before ? OfType(3)[before] : NetEvent{};
   };
-  for (size_t size : {size_t{0}, size_t{1}, size_t{125}, size_t{126}, size_t{65535}, size_t{65536}, size_t{1} << 20,
-                      size_t{16} << 20}) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{125}, size_t{126}, size_t{65535}, size_t{65536},
+                      size_t{1} << 20, size_t{16} << 20}) {
     for (const bool text : {true, false}) {
       SCOPED_TRACE(std::to_string(size) + (text ? " text" : " binary"));
       const NetEvent echo = exchange(Pattern(size), text);
@@ -194,7 +200,8 @@ TEST_F(RealPeers, TheRunnersClientAgainstAPythonServer) {
 
 // Node's own client, where node has it (its header names are lower case).
 TEST_F(RealPeers, NodesClientAgainstTheRunnersServer) {
-  if (RunToEnd({"node", "--experimental-websocket", "-e", "process.exit(typeof WebSocket === 'function' ? 0 : 1)"}) != 0)
+  if (RunToEnd({"node", "--experimental-websocket", "-e",
+                "process.exit(typeof WebSocket === 'function' ? 0 : 1)"}) != 0)
     GTEST_SKIP() << "no node with its own WebSocket client here";
   int port = 0;
   const int32_t server = Server(true, 8, &port, eSocketType_ws);

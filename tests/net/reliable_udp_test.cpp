@@ -55,7 +55,8 @@ class UdpEnd {
 // The bytes with their first four replaced by the checksum of the rest.
 std::string WithChecksum(std::string d) {
   uint8_t crc[4];
-  Wire_Write32(crc, Rely_Checksum(reinterpret_cast<const uint8_t*>(d.data()), static_cast<int64_t>(d.size())));
+  Wire_Write32(crc,
+               Rely_Checksum(reinterpret_cast<const uint8_t*>(d.data()), static_cast<int64_t>(d.size())));
   d.replace(0, 4, reinterpret_cast<char*>(crc), 4);
   return d;
 }
@@ -74,7 +75,8 @@ uint32_t SequenceOf(const std::string& d) {
 
 std::vector<uint32_t> AckedIds(const std::string& d) {
   std::vector<uint32_t> ids;
-  for (size_t at = 12; at + 4 <= d.size(); at += 4) ids.push_back(Wire_Read32(reinterpret_cast<const uint8_t*>(d.data()) + at));
+  for (size_t at = 12; at + 4 <= d.size(); at += 4)
+    ids.push_back(Wire_Read32(reinterpret_cast<const uint8_t*>(d.data()) + at));
   return ids;
 }
 
@@ -92,8 +94,8 @@ class ReliableUdp : public SocketTest {
     return id;
   }
   double Send(double from, int port, const std::string& bytes) {
-    return Num("network_send_udp",
-               {RValue(from), RValue("127.0.0.1"), RValue(port), RValue(BufferOf(bytes)), RValue(static_cast<double>(bytes.size()))});
+    return Num("network_send_udp", {RValue(from), RValue("127.0.0.1"), RValue(port), RValue(BufferOf(bytes)),
+                                    RValue(static_cast<double>(bytes.size()))});
   }
   // Moves the clock on and runs one frame.
   void After(double seconds) {
@@ -139,7 +141,9 @@ TEST_F(ReliableUdp, DeliveryThroughALossyRelay) {
     const char* logged;
   } cases[] = {
       {"repeated",
-       [](int i, const std::string& d) { return i == 0 ? std::vector<std::string>{d, d} : std::vector<std::string>{d}; },
+       [](int i, const std::string& d) {
+         return i == 0 ? std::vector<std::string>{d, d} : std::vector<std::string>{d};
+       },
        false, "Already received packet"},
       {"damaged",
        [](int i, const std::string& d) {
@@ -148,7 +152,10 @@ TEST_F(ReliableUdp, DeliveryThroughALossyRelay) {
          return std::vector<std::string>{bad};
        },
        true, "RELY: crc on incoming packet from 127.0.0.1:"},
-      {"lost", [](int i, const std::string& d) { return i == 0 ? std::vector<std::string>{} : std::vector<std::string>{d}; },
+      {"lost",
+       [](int i, const std::string& d) {
+         return i == 0 ? std::vector<std::string>{} : std::vector<std::string>{d};
+       },
        true, nullptr},
   };
   for (const auto& c : cases) {
@@ -292,7 +299,8 @@ TEST_F(ReliableUdp, OwedIdsAndRepeatsAreAcknowledged) {
 
   ConsoleCapture log(DebugConsole);
   peer.SendTo(port, Reliable(1, 1100, "x"));
-  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Already received packet 1100 from 127.0.0.1:") != std::string::npos; }));
+  ASSERT_TRUE(FramesUntil(
+      [&] { return log.Text().find("Already received packet 1100 from 127.0.0.1:") != std::string::npos; }));
   After(1.1);
   std::vector<std::string> got = peer.All();
   ASSERT_FALSE(got.empty());
@@ -315,7 +323,8 @@ TEST_F(ReliableUdp, RepeatsAreKnownAcrossTheWholeWindow) {
   ASSERT_TRUE(FramesUntilEvents(301, 4000));
   ConsoleCapture log(DebugConsole);
   peer.SendTo(port, Reliable(1, 1, "x"));
-  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Already received packet 1 from") != std::string::npos; }));
+  ASSERT_TRUE(
+      FramesUntil([&] { return log.Text().find("Already received packet 1 from") != std::string::npos; }));
   for (int k = 0; k < 5; ++k) Frame();
   EXPECT_EQ(events_.size(), 301u);
 
@@ -336,9 +345,9 @@ TEST_F(ReliableUdp, RepeatsAreKnownAcrossTheWholeWindow) {
     uint32_t back;  // below the newest
     bool fresh;
   } cases[] = {
-      {0, false}, {2, false}, {300, false}, {32766, false},  // seen
-      {1, true},  {301, true}, {32767, true},                // never seen, inside the window
-      {1, false}, {301, false}, {32767, false},              // now seen
+      {0, false}, {2, false},   {300, false},   {32766, false},  // seen
+      {1, true},  {301, true},  {32767, true},                   // never seen, inside the window
+      {1, false}, {301, false}, {32767, false},                  // now seen
   };
   for (const auto& c : cases) EXPECT_EQ(record(far, newest - c.back), c.fresh) << c.back;
   // An id ahead moves the window; what stays inside it is still known, and
@@ -385,7 +394,9 @@ TEST_F(ReliableUdp, PeersGoWhenSilentOrWithTheirSocket) {
 TEST_F(ReliableUdp, PeersAreBoundedTheOldestForgottenFirst) {
   const double b = ReliableSocket();
   const int32_t socket = static_cast<int32_t>(b);
-  auto heard = [socket](int32_t port, uint32_t id) { return Rely_RecordReceived(socket, "192.0.2.1", port, id); };
+  auto heard = [socket](int32_t port, uint32_t id) {
+    return Rely_RecordReceived(socket, "192.0.2.1", port, id);
+  };
   for (int32_t port = 1; port <= 1024; ++port) ASSERT_TRUE(heard(port, 9));
   EXPECT_EQ(Rely_PeerCount(), 1024u);
   EXPECT_FALSE(heard(1, 9));  // port 1 is heard from again: now the newest

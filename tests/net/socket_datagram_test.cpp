@@ -16,8 +16,8 @@ TEST_F(Datagram, DatagramsArriveWholeWithTheirSender) {
   const double receiver = Num("network_create_socket_ext", {RValue(1), RValue(0)});
   const double sender = Num("network_create_socket", {RValue(1)});
   const int port = LocalPort(receiver);
-  EXPECT_EQ(Num("network_send_udp_raw", {RValue(sender), RValue("127.0.0.1"), RValue(port), RValue(BufferOf("12345")),
-                                         RValue(5)}),
+  EXPECT_EQ(Num("network_send_udp_raw",
+                {RValue(sender), RValue("127.0.0.1"), RValue(port), RValue(BufferOf("12345")), RValue(5)}),
             5);
   ASSERT_TRUE(FramesUntilEvents(1));
   EXPECT_EQ(events_[0].bytes, "12345");
@@ -26,8 +26,8 @@ TEST_F(Datagram, DatagramsArriveWholeWithTheirSender) {
   EXPECT_EQ(events_[0]["ip"], "127.0.0.1");
 
   const std::string payload(100, 'u');
-  EXPECT_EQ(Num("network_send_udp", {RValue(sender), RValue("localhost"), RValue(port), RValue(BufferOf(payload)),
-                                     RValue(100)}),
+  EXPECT_EQ(Num("network_send_udp",
+                {RValue(sender), RValue("localhost"), RValue(port), RValue(BufferOf(payload)), RValue(100)}),
             112);
   ASSERT_TRUE(FramesUntilEvents(2));
   EXPECT_EQ(events_[1].bytes, payload);
@@ -50,10 +50,11 @@ TEST_F(Datagram, ADatagramServerDeliversUnderItsOwnId) {
   const int32_t server = Server(false, 4, &port, 1);
   ASSERT_GE(server, 0);
   const double sender = Num("network_create_socket", {RValue(1)});
-  EXPECT_EQ(Num("network_send_udp", {RValue(sender), RValue("127.0.0.1"), RValue(port), RValue(BufferOf("hello")),
-                                     RValue(5)}),
+  EXPECT_EQ(Num("network_send_udp",
+                {RValue(sender), RValue("127.0.0.1"), RValue(port), RValue(BufferOf("hello")), RValue(5)}),
             17);
-  Num("network_send_udp_raw", {RValue(sender), RValue("127.0.0.1"), RValue(port), RValue(BufferOf("raw")), RValue(3)});
+  Num("network_send_udp_raw",
+      {RValue(sender), RValue("127.0.0.1"), RValue(port), RValue(BufferOf("raw")), RValue(3)});
   ASSERT_TRUE(FramesUntilEvents(2));
   EXPECT_EQ(events_[0].Num("id"), server);
   EXPECT_EQ(events_[0].bytes, "hello");
@@ -82,7 +83,8 @@ std::vector<Sent>& Recorded() {
 long Record(platform::SocketHandle, const platform::SocketAddress& to, const void* data, size_t length) {
   char text[80];
   platform::SocketAddress_ToText(to, text, sizeof text);
-  Recorded().push_back({text, platform::SocketAddress_Port(to), std::string(static_cast<const char*>(data), length)});
+  Recorded().push_back(
+      {text, platform::SocketAddress_Port(to), std::string(static_cast<const char*>(data), length)});
   return static_cast<long>(length);
 }
 
@@ -91,7 +93,8 @@ TEST_F(Datagram, BroadcastsGoToEveryNetworkAndTheAllNodesGroup) {
   platform::Socket_SendToSeam() = Record;
   Frame();  // the interface set is built by the first poll
   const double udp = Num("network_create_socket", {RValue(1)});
-  EXPECT_EQ(Num("network_send_broadcast", {RValue(udp), RValue(6510), RValue(BufferOf("hi there")), RValue(2)}), 2);
+  EXPECT_EQ(
+      Num("network_send_broadcast", {RValue(udp), RValue(6510), RValue(BufferOf("hi there")), RValue(2)}), 2);
   ASSERT_EQ(Recorded().size(), 1u);
   EXPECT_EQ(Recorded()[0].to, "255.255.255.255");
   EXPECT_EQ(Recorded()[0].port, 6510);

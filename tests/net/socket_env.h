@@ -9,22 +9,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
+#include "core/events/async_queue.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
 #include "event_env.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
 #include "io/buffers/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -36,6 +34,8 @@
 #include "platform/sockets.h"
 #include "tests/core/error_env.h"
 #include "tests/support/console_capture.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
 
 // One networking event: its keys as text, in the map's order, and the
 // bytes of its buffer (data events).
@@ -93,7 +93,8 @@ class RawPeer {
   bool ListenTcp() {
     h_ = platform::Socket_Open(true, platform::SocketKind::Stream);
     platform::Socket_SetV6Only(h_, false);
-    return platform::Socket_Bind(h_, platform::SocketAddress_AnyV6(0)) == 0 && platform::Socket_Listen(h_, 5) == 0;
+    return platform::Socket_Bind(h_, platform::SocketAddress_AnyV6(0)) == 0 &&
+           platform::Socket_Listen(h_, 5) == 0;
   }
   bool OpenUdp() {
     h_ = platform::Socket_Open(false, platform::SocketKind::Datagram);
@@ -114,7 +115,8 @@ class RawPeer {
   }
   void Send(const std::string& bytes) const { platform::Socket_Send(h_, bytes.data(), bytes.size()); }
   void SendTo(int port, const std::string& bytes) const {
-    platform::Socket_SendToSystem(h_, platform::SocketAddress_UnmapV4(Loopback(port)), bytes.data(), bytes.size());
+    platform::Socket_SendToSystem(h_, platform::SocketAddress_UnmapV4(Loopback(port)), bytes.data(),
+                                  bytes.size());
   }
   // Whatever comes within the time, up to count bytes.
   std::string Receive(size_t count, int ms = 2000) const {

@@ -71,8 +71,9 @@ TEST_F(Stream, WireBytesOfPacketsAndRawSends) {
   for (int i = 0; i < 100; ++i) payload += static_cast<char>(i);
   ConsoleCapture log(DebugConsole);
   EXPECT_EQ(Num("network_send_packet", {RValue(client), RValue(BufferOf(payload)), RValue(100)}), 112);
-  EXPECT_EQ(log.Text(),
-            "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
+  EXPECT_EQ(
+      log.Text(),
+      "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
   const std::string wire = peer.Receive(112);
   EXPECT_EQ(wire.substr(0, 12), std::string("\xDE\xC0\xAD\xDE\x0C\0\0\0\x64\0\0\0", 12));
   EXPECT_EQ(wire.substr(12), payload);
@@ -141,7 +142,8 @@ TEST_F(Stream, AFloodOfSmallPacketsIsTakenAPartAFrameInOrder) {
   EXPECT_GT(first, 0u);
   EXPECT_LE(first, static_cast<size_t>(kNetMessagesPerFrame + kNetReadChunk / 16));
   ASSERT_TRUE(FramesUntilEvents(kCount, 30000)) << events_.size();
-  for (int k = 0; k < kCount; ++k) ASSERT_EQ(events_[static_cast<size_t>(k)].bytes, Words({static_cast<uint32_t>(k)})) << k;
+  for (int k = 0; k < kCount; ++k)
+    ASSERT_EQ(events_[static_cast<size_t>(k)].bytes, Words({static_cast<uint32_t>(k)})) << k;
 }
 
 // Many clients flooding at once share one budget a frame: the frame takes
@@ -163,7 +165,8 @@ TEST_F(Stream, ManyFloodingClientsShareOneBudgetAFrame) {
   size_t waiting = 0;
   for (int c = 0; c < kClients; ++c) {
     std::string flood;
-    for (int k = 0; k < kCount; ++k) flood += Packet(Words({static_cast<uint32_t>(c), static_cast<uint32_t>(k)}));
+    for (int k = 0; k < kCount; ++k)
+      flood += Packet(Words({static_cast<uint32_t>(c), static_cast<uint32_t>(k)}));
     peers[static_cast<size_t>(c)].Send(flood);
     waiting += flood.size();
   }
@@ -175,7 +178,8 @@ TEST_F(Stream, ManyFloodingClientsShareOneBudgetAFrame) {
         n += static_cast<size_t>(Socket_Entry(id)->socket->BytesAvailable());
     return n;
   };
-  for (int k = 0; k < 400 && available() < waiting; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int k = 0; k < 400 && available() < waiting; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Frame();
   EXPECT_LE(events_.size(), static_cast<size_t>(kNetMessagesPerFrame));
   std::map<int, int> perClient;
@@ -206,8 +210,9 @@ TEST_F(Stream, WhatTheSystemDoesNotTakeGoesLaterAndWhole) {
       peer = LoggedIn(port);
     } else {
       ASSERT_TRUE(peer.ConnectTcp(port));
-      peer.Send("GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
-                "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+      peer.Send(
+          "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+          "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
       ASSERT_TRUE(FramesUntilEvents(1));
       std::string head;
       while (head.find("\r\n\r\n") == std::string::npos) head += peer.Receive(1);
@@ -218,8 +223,9 @@ TEST_F(Stream, WhatTheSystemDoesNotTakeGoesLaterAndWhole) {
               static_cast<double>(big.size() + (type == 0 ? 12 : 0)));
     ASSERT_GE(Num(send, {RValue(client), RValue(BufferOf("next")), RValue(4)}), 4);
     EXPECT_GT(SocketAt(client)->UnsentBytes(), 0u);
-    const std::string expected = type == 0 ? Packet(big) + Packet("next")
-                                           : std::string("\x82\x7F\0\0\0\0\x01\0\0\0", 10) + big + "\x82\x04next";
+    const std::string expected = type == 0
+                                     ? Packet(big) + Packet("next")
+                                     : std::string("\x82\x7F\0\0\0\0\x01\0\0\0", 10) + big + "\x82\x04next";
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (got.size() < expected.size() && std::chrono::steady_clock::now() < end) {
@@ -236,8 +242,7 @@ TEST_F(Stream, WhatTheSystemDoesNotTakeGoesLaterAndWhole) {
     for (int k = 0; k < 100 && result >= 0; ++k)
       result = Num(send, {RValue(client), RValue(BufferOf(std::string(100000, 'x'))), RValue(100000)});
     EXPECT_EQ(result, -1) << log.Text();
-    EXPECT_NE(log.Text().find(" more are refused and the client goes."), std::string::npos)
-        << log.Text();
+    EXPECT_NE(log.Text().find(" more are refused and the client goes."), std::string::npos) << log.Text();
     ASSERT_TRUE(FramesUntil([&] { return !OfType(2).empty(); }));
     EXPECT_EQ(OfType(2)[0].Num("socket"), client);
     Network_MaxUnsent() = kNetMaxUnsent;
@@ -303,7 +308,8 @@ TEST_F(Stream, AFullServerRefusesUntilAClientLeaves) {
   EXPECT_EQ(OfType(1).size(), 2u);
   ConsoleCapture log(DebugConsole);
   ASSERT_TRUE(c.ConnectTcp(port));
-  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Client Refused: 127.0.0.1\n") != std::string::npos; }));
+  ASSERT_TRUE(
+      FramesUntil([&] { return log.Text().find("Client Refused: 127.0.0.1\n") != std::string::npos; }));
   EXPECT_EQ(c.Receive(kRefusalSize + 1, 1000), "TQ:BYE");
   EXPECT_EQ(ServerAt(server)->clientCount, 2);
   a.Close();
@@ -379,7 +385,8 @@ TEST_F(Stream, AsynchronousConnectResults) {
   const int closedPort = closed.Port();
   closed.Close();
   const double toNobody = Num("network_create_socket", {RValue(0)});
-  EXPECT_EQ(Num("network_connect_async", {RValue(toNobody), RValue("127.0.0.1"), RValue(closedPort)}), toNobody);
+  EXPECT_EQ(Num("network_connect_async", {RValue(toNobody), RValue("127.0.0.1"), RValue(closedPort)}),
+            toNobody);
   EXPECT_EQ(g_network_async_connect, 0);  // only for the call
   ASSERT_TRUE(FramesUntilEvents(1));
   EXPECT_EQ(events_[0].KeySet(), "id,ip,port,socket,succeeded,type");
@@ -421,7 +428,8 @@ TEST_F(Stream, HandshakeStepsTimeOut) {
     const double client = Num("network_create_socket", {RValue(0)});
     events_.clear();
     ConsoleCapture log(DebugConsole);
-    ASSERT_EQ(Num("network_connect_async", {RValue(client), RValue("127.0.0.1"), RValue(listener.Port())}), client);
+    ASSERT_EQ(Num("network_connect_async", {RValue(client), RValue("127.0.0.1"), RValue(listener.Port())}),
+              client);
     RawPeer peer = listener.Accept();
     peer.Send(c.greeting);
     if (c.closeAfter) peer.Close();
@@ -456,12 +464,13 @@ TEST_F(Stream, TheNetworkDebugDump) {
   Network_DebugDump() = true;
   ConsoleCapture log(DebugConsole);
   const std::string bytes = "abc-0123456789XYZ";
-  SocketAt(client)->DeliverMessage(static_cast<int64_t>(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data()),
-                                   nullptr);
+  SocketAt(client)->DeliverMessage(static_cast<int64_t>(bytes.size()),
+                                   reinterpret_cast<const uint8_t*>(bytes.data()), nullptr);
   Network_DebugDump() = false;
-  EXPECT_EQ(log.Text(),
-            "RCV : 00000000 ::  61 62 63 2d 30 31 32 33 34 35 36 37 38 39 58 59\t a b c . 0 1 2 3 4 5 6 7 8 9 X Y\n"
-            "00000010 ::  5a\t Z\n");
+  EXPECT_EQ(
+      log.Text(),
+      "RCV : 00000000 ::  61 62 63 2d 30 31 32 33 34 35 36 37 38 39 58 59\t a b c . 0 1 2 3 4 5 6 7 8 9 X Y\n"
+      "00000010 ::  5a\t Z\n");
 }
 
 }  // namespace

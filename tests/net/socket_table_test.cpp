@@ -29,7 +29,8 @@ TEST_F(SocketTable, TheTableHoldsOneThousandAndTwentyFour) {
   for (int32_t i = 0; i < kSocketTableSize; ++i) ASSERT_EQ(Socket_AllocId(), i);
   EXPECT_EQ(Socket_AllocId(), -1);
   EXPECT_EQ(ErrorOf("network_create_socket", {RValue(0)}), "Cannot allocate any more sockets");
-  EXPECT_EQ(ErrorOf("network_create_server", {RValue(0), RValue(0), RValue(4)}), "Cannot allocate anymore sockets");
+  EXPECT_EQ(ErrorOf("network_create_server", {RValue(0), RValue(0), RValue(4)}),
+            "Cannot allocate anymore sockets");
   ConsoleCapture log(DebugConsole);
   Socket_FreeId(1024);
   EXPECT_EQ(log.Text(), "FreeSocket: Specified socket 1024 invalid\n");
@@ -68,9 +69,11 @@ TEST_F(SocketTable, BuiltinTexts) {
   } raised[] = {
       {"network_create_socket", {RValue(2)}, "Error: Bluetooth not yet implemented"},
       {"network_create_socket_ext", {RValue(2), RValue(0)}, "Error: Bluetooth not yet implemented"},
-      {"network_create_server", {RValue(0), RValue(0), RValue(1015)},
+      {"network_create_server",
+       {RValue(0), RValue(0), RValue(1015)},
        "Maximum number of clients for server must be less than 1014 on this platform"},
-      {"network_create_server", {RValue(0), RValue(0), RValue(0)},
+      {"network_create_server",
+       {RValue(0), RValue(0), RValue(0)},
        "Maximum number of clients for server cannot be less than 1"},
       {"network_create_server", {RValue(2), RValue(0), RValue(4)}, "Error: Bluetooth not yet implemented"},
       {"network_create_server_raw", {RValue(7), RValue(0), RValue(4)}, "Error: WSS not yet implemented"},
@@ -78,19 +81,27 @@ TEST_F(SocketTable, BuiltinTexts) {
       {"network_connect_async", {RValue(tcp), RValue("127.0.0.1")}, "Illegal argument count"},
       {"network_connect", {RValue(-1), RValue("127.0.0.1"), RValue(1)}, "Illegal socket index"},
       {"network_connect_raw_async", {RValue(-3), RValue("127.0.0.1"), RValue(1)}, "Illegal socket index"},
-      {"network_send_raw", {RValue(tcp), RValue(buffer), RValue(3), RValue(3)},
+      {"network_send_raw",
+       {RValue(tcp), RValue(buffer), RValue(3), RValue(3)},
        "network_send_raw() - Invalid combined use of network_send_binary and network_send_text"},
-      {"network_send_raw", {RValue(tcp), RValue(buffer), RValue(3), RValue(4)},
+      {"network_send_raw",
+       {RValue(tcp), RValue(buffer), RValue(3), RValue(4)},
        "network_send_raw() - Invalid 'options' parameter"},
-      {"network_send_raw", {RValue(tcp), RValue(buffer), RValue(3), RValue(1)},
+      {"network_send_raw",
+       {RValue(tcp), RValue(buffer), RValue(3), RValue(1)},
        "network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket"},
-      {"network_send_raw", {RValue(tcp), RValue(buffer), RValue(3), RValue(2)},
+      {"network_send_raw",
+       {RValue(tcp), RValue(buffer), RValue(3), RValue(2)},
        "network_send_raw() - Invalid use of network_send_text option with non-WebSocket socket"},
       {"network_send_broadcast", {RValue(udp), RValue(9), RValue(999), RValue(3)}, "Illegal Buffer ID"},
-      {"network_set_config", {RValue(2), RValue(server)}, "unable to enable reliable UDP on a server it must be a socket"},
-      {"network_set_config", {RValue(3), RValue(server)},
+      {"network_set_config",
+       {RValue(2), RValue(server)},
+       "unable to enable reliable UDP on a server it must be a socket"},
+      {"network_set_config",
+       {RValue(3), RValue(server)},
        "unable to disable reliable UDP on a server it must be a socket"},
-      {"network_set_config", {RValue(5), RValue(server), RValue("chat")},
+      {"network_set_config",
+       {RValue(5), RValue(server), RValue("chat")},
        "unable to set WS Protocol on a server it must be a socket"},
       {"network_set_config", {RValue(99), RValue(0)}, "network_set_config : unknown parameter"},
   };
@@ -117,7 +128,9 @@ TEST_F(SocketTable, BuiltinTexts) {
       {"network_send_packet", {RValue(tcp), RValue(buffer), RValue(-5)}, -1},
       {"network_send_udp", {RValue(udp), RValue("127.0.0.1"), RValue(9), RValue(buffer), RValue(-1)}, -1},
       {"network_send_udp_raw", {RValue(2000), RValue("127.0.0.1"), RValue(9), RValue(buffer), RValue(3)}, -1},
-      {"network_send_udp", {RValue(udp), RValue("no-such-host.invalid"), RValue(9), RValue(buffer), RValue(3)}, -1},
+      {"network_send_udp",
+       {RValue(udp), RValue("no-such-host.invalid"), RValue(9), RValue(buffer), RValue(3)},
+       -1},
       {"network_set_timeout", {RValue(1024), RValue(10), RValue(10)}, 0},
       // A packet server greets where an HTTP answer is due: the WebSocket
       // connect fails, and the socket has nothing to send on.
@@ -157,7 +170,7 @@ TEST_F(SocketTable, SocketsBoundToAPort) {
   const double before = Num("network_create_socket", {RValue(0)});
   Call("network_destroy", {RValue(before)});
   EXPECT_EQ(Num("network_create_socket_ext", {RValue(4), RValue(0)}), -1);  // nothing to bind
-  EXPECT_FALSE(Socket_EntryInUse(static_cast<int32_t>(before)));           // and its id went back
+  EXPECT_FALSE(Socket_EntryInUse(static_cast<int32_t>(before)));            // and its id went back
   // A port a listener holds: the retry with address reuse cannot take it.
   RawPeer holder;
   ASSERT_TRUE(holder.ListenTcp());

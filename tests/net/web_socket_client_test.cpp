@@ -1,6 +1,8 @@
 // Client WebSockets (types 6 and 7): URLs, our client against our own
 // server (plain, and through a TLS front with the test's own CA), and
 // against hand-written servers that answer wrongly, refuse or close.
+#include "net/web_socket_client.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -8,7 +10,6 @@
 
 #include "io/digests/base64.h"
 #include "local_http_server.h"
-#include "net/web_socket_client.h"
 #include "tls_test_server.h"
 #include "web_socket_env.h"
 
@@ -87,7 +88,8 @@ class HandServer {
   }
   std::string GoodAnswer() const {
     const std::string key = Key();
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+           "Upgrade\r\nSec-WebSocket-Accept: " +
            WebSocket_AcceptValue(key.data(), key.size()) + "\r\n\r\n";
   }
   RawPeer connection;
@@ -145,8 +147,8 @@ TEST_F(WebSocketClientTest, OurClientLogsInToOurServer) {
   const int32_t server = Server(false, 4, &port, eSocketType_ws);
   const double ws = NewSocket();
   ConsoleCapture log(DebugConsole);
-  ASSERT_EQ(Num("network_connect", {RValue(ws), RValue(("ws://127.0.0.1:" + std::to_string(port) + "/").c_str()),
-                                    RValue(0)}),
+  ASSERT_EQ(Num("network_connect",
+                {RValue(ws), RValue(("ws://127.0.0.1:" + std::to_string(port) + "/").c_str()), RValue(0)}),
             0)
       << log.Text();
   EXPECT_NE(log.Text().find("WebSocket connection established"), std::string::npos);
@@ -167,8 +169,8 @@ TEST_F(WebSocketClientTest, OurClientLogsInToOurServer) {
   std::vector<std::string> sent;
   for (int i = 0; i < 24; ++i) {
     sent.push_back(std::string(static_cast<size_t>(i) * 20000 + 1, static_cast<char>('a' + i)));
-    ASSERT_EQ(Num("network_send_packet",
-                  {RValue(ws), RValue(BufferOf(sent.back())), RValue(static_cast<double>(sent.back().size()))}),
+    ASSERT_EQ(Num("network_send_packet", {RValue(ws), RValue(BufferOf(sent.back())),
+                                          RValue(static_cast<double>(sent.back().size()))}),
               static_cast<double>(sent.back().size()));
   }
   ASSERT_TRUE(FramesUntil([&] { return DataOf(client).size() == 25; }, 8000));
@@ -226,9 +228,9 @@ TEST_F(WebSocketClientTest, TheClientsSideOfTheProtocol) {
   ConnectAsync(ws, "ws://127.0.0.1:" + std::to_string(hand.Port()) + "/chat?room=1");
   ASSERT_TRUE(hand.TakeRequest(Until()));
   EXPECT_EQ(hand.request.substr(0, hand.request.find("\r\n")), "GET /chat?room=1 HTTP/1.1");
-  for (const char* line : {"\r\nHost: 127.0.0.1:", "\r\nUpgrade: websocket\r\n", "\r\nConnection: Upgrade\r\n",
-                           "\r\nSec-WebSocket-Version: 13\r\n", "\r\nUser-Agent: Tessera\r\n",
-                           "\r\nSec-WebSocket-Protocol: chatX-Evil: 1\r\n"})
+  for (const char* line : {"\r\nHost: 127.0.0.1:", "\r\nUpgrade: websocket\r\n",
+                           "\r\nConnection: Upgrade\r\n", "\r\nSec-WebSocket-Version: 13\r\n",
+                           "\r\nUser-Agent: Tessera\r\n", "\r\nSec-WebSocket-Protocol: chatX-Evil: 1\r\n"})
     EXPECT_NE(hand.request.find(line), std::string::npos) << line << hand.request;
   uint8_t key[32];
   EXPECT_EQ(Base64_Decode(hand.Key().c_str(), sizeof key, key, false), 16);
@@ -255,7 +257,8 @@ TEST_F(WebSocketClientTest, TheClientsSideOfTheProtocol) {
 
   ConsoleCapture log(DebugConsole);
   hand.connection.Send(WsBytes(kWsClose, "\x03\xE8", true, false));
-  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Lost connection to 127.0.0.1") != std::string::npos; }));
+  ASSERT_TRUE(
+      FramesUntil([&] { return log.Text().find("Lost connection to 127.0.0.1") != std::string::npos; }));
   frames = ReadFrames(hand.connection, 1, &hand.pending);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].byte0, 0x88);
@@ -278,9 +281,10 @@ TEST_F(WebSocketClientTest, BadAnswersFailTheConnection) {
        false, "WebSocket upgrade failed (wrong 'Sec-WebSocket-Accept')"},
       {[](const HandServer&) { return std::string("HTTP/1.1 101 OK\r\nConnection: Upgrade\r\n\r\n"); }, false,
        "WebSocket upgrade failed ('Upgrade' is not 'websocket')"},
-      {[](const HandServer&) { return std::string("hello there\r\n\r\n"); }, false, "Bad response (not an HTTP answer)"},
-      {[](const HandServer&) { return "HTTP/1.1 101 Switching Protocols\r\nX: " + std::string(20000, 'x'); }, false,
-       "WebSocket upgrade failed (the answer's header is too long)"},
+      {[](const HandServer&) { return std::string("hello there\r\n\r\n"); }, false,
+       "Bad response (not an HTTP answer)"},
+      {[](const HandServer&) { return "HTTP/1.1 101 Switching Protocols\r\nX: " + std::string(20000, 'x'); },
+       false, "WebSocket upgrade failed (the answer's header is too long)"},
       {[](const HandServer&) { return std::string("HTTP/1.1 101 Sw"); }, true, "WebSocket connection failed"},
       {[](const HandServer&) { return std::string("HTTP/1.1 500 Oops\r\n\r\nbroken"); }, true,
        "Bad HTTP response code from server (500)"},
@@ -315,10 +319,12 @@ TEST_F(WebSocketClientTest, BadAnswersFailTheConnection) {
   // A synchronous connect waits no longer than the timeout either.
   const double sync = NewSocket();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Num("network_connect_raw", {RValue(sync), RValue(("ws://127.0.0.1:" + std::to_string(silent.Port())).c_str()),
-                                        RValue(0)}),
-            -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Network_ConnectTimeout() + 1000));
+  EXPECT_EQ(
+      Num("network_connect_raw",
+          {RValue(sync), RValue(("ws://127.0.0.1:" + std::to_string(silent.Port())).c_str()), RValue(0)}),
+      -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(Network_ConnectTimeout() + 1000));
   // Nor does a wait on the client itself.
   WebSocketURL url;
   url.host = "127.0.0.1";
@@ -341,7 +347,8 @@ TEST_F(WebSocketClientTest, AServerFrameOverTheLimitClosesTheClient) {
   ASSERT_TRUE(hand.TakeRequest(Until()));
   hand.connection.Send(hand.GoodAnswer() + HeaderOnly(0x82, uint64_t{1} << 40, false));
   EXPECT_EQ(ConnectResult(ws), 1);
-  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("is over the limit, closing.") != std::string::npos; }));
+  ASSERT_TRUE(
+      FramesUntil([&] { return log.Text().find("is over the limit, closing.") != std::string::npos; }));
   EXPECT_EQ(Num("network_send_raw", {RValue(ws), RValue(BufferOf("x")), RValue(1)}), -1);
   EXPECT_TRUE(DataOf(ws).empty());
 }
@@ -384,10 +391,12 @@ TEST_F(WebSocketClientTest, PingsWithoutEndGetOnePongAFrame) {
   for (int k = 0; k < 20000; ++k) flood += WsBytes(kWsPing, k + 1 == 20000 ? "last" : "", true, false);
   hand.connection.Send(flood + WsBytes(kWsText, "", true, false) + WsBytes(kWsBinary, "", true, false));
   int frames = 0;
-  ASSERT_TRUE(FramesUntil([&] {
-    ++frames;
-    return DataOf(ws).size() == 2;
-  }, 10000));
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        ++frames;
+        return DataOf(ws).size() == 2;
+      },
+      10000));
   EXPECT_GE(frames, 20000 / kNetMessagesPerFrame);
   EXPECT_EQ(DataOf(ws)[0].Num("size"), 0);
   EXPECT_EQ(DataOf(ws)[0].Num("message_type"), 2);
@@ -454,8 +463,8 @@ TEST_F(WebSocketClientTest, ARefusalLogsItsBody) {
   const std::string url = http.Url("/chat").replace(0, 4, "ws");
   EXPECT_EQ(Num("network_connect", {RValue(ws), RValue(url.c_str()), RValue(0)}), -1);
   const std::string id = "Socket(" + std::to_string(static_cast<int>(ws)) + "): ";
-  for (const std::string& line : {id + "Bad HTTP response code from server (404)\n", id + "no such\n",
-                                  id + "place\n", id + "here\n"})
+  for (const std::string& line :
+       {id + "Bad HTTP response code from server (404)\n", id + "no such\n", id + "place\n", id + "here\n"})
     EXPECT_NE(log.Text().find(line), std::string::npos) << line << log.Text();
 }
 
@@ -472,9 +481,10 @@ TEST_F(WebSocketClientTest, SecureWebSocketsCheckTheCertificate) {
   ConsoleCapture log(DebugConsole);
 
   const double wss = NewSocket(eSocketType_wss);
-  ASSERT_EQ(Num("network_connect", {RValue(wss), RValue(("wss://localhost:" + std::to_string(relay.Port())).c_str()),
-                                    RValue(0)}),
-            0)
+  ASSERT_EQ(
+      Num("network_connect",
+          {RValue(wss), RValue(("wss://localhost:" + std::to_string(relay.Port())).c_str()), RValue(0)}),
+      0)
       << log.Text();
   ASSERT_TRUE(FramesUntil([&] { return OfType(1).size() == 1; }));
   const double client = OfType(1)[0].Num("socket");
@@ -484,9 +494,10 @@ TEST_F(WebSocketClientTest, SecureWebSocketsCheckTheCertificate) {
 
   // A type-7 socket takes a ws URL as wss, checked against the address.
   const double upgraded = NewSocket(eSocketType_wss);
-  EXPECT_EQ(Num("network_connect", {RValue(upgraded),
-                                    RValue(("ws://127.0.0.1:" + std::to_string(relay.Port())).c_str()), RValue(0)}),
-            0)
+  EXPECT_EQ(
+      Num("network_connect",
+          {RValue(upgraded), RValue(("ws://127.0.0.1:" + std::to_string(relay.Port())).c_str()), RValue(0)}),
+      0)
       << log.Text();
   EXPECT_NE(log.Text().find("Socket type is eSocketType_wss, but URL (ws://127.0.0.1:"), std::string::npos);
   ASSERT_TRUE(FramesUntil([&] { return OfType(1).size() == 2; }));
@@ -494,8 +505,9 @@ TEST_F(WebSocketClientTest, SecureWebSocketsCheckTheCertificate) {
   // Without the CA the same server is not trusted.
   setenv("SSL_CERT_FILE", (certificates.caFile + ".none").c_str(), 1);
   const double untrusting = NewSocket(eSocketType_wss);
-  EXPECT_EQ(Num("network_connect", {RValue(untrusting),
-                                    RValue(("wss://localhost:" + std::to_string(relay.Port())).c_str()), RValue(0)}),
+  EXPECT_EQ(Num("network_connect",
+                {RValue(untrusting), RValue(("wss://localhost:" + std::to_string(relay.Port())).c_str()),
+                 RValue(0)}),
             -1);
   EXPECT_NE(log.Text().find("TLS handshake with localhost failed ("), std::string::npos) << log.Text();
   const double later = NewSocket(eSocketType_wss);
@@ -524,16 +536,19 @@ TEST_F(WebSocketClientTest, TheSubjectNameIsNeverTakenForTheHost) {
     const char* refusal;  // null when trusted
   } cases[] = {
       {"", "localhost",
-       "hostname mismatch: the certificate names no host in a subjectAltName, and its subject name is not trusted"},
+       "hostname mismatch: the certificate names no host in a subjectAltName, and its subject name is not "
+       "trusted"},
       {"IP:127.0.0.1", "localhost",
-       "hostname mismatch: the certificate names no host in a subjectAltName, and its subject name is not trusted"},
+       "hostname mismatch: the certificate names no host in a subjectAltName, and its subject name is not "
+       "trusted"},
       {"", "127.0.0.1", "IP address mismatch"},
       {"DNS:elsewhere.test", "localhost", "hostname mismatch"},
       {"DNS:localhost", "localhost", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.altNames) + " for " + c.host);
-    TestCertificates certificates(::testing::TempDir() + "kk_ws_cn_" + std::to_string(getpid()) + ".pem", c.altNames);
+    TestCertificates certificates(::testing::TempDir() + "kk_ws_cn_" + std::to_string(getpid()) + ".pem",
+                                  c.altNames);
     TlsRelay relay(certificates, port);
     setenv("SSL_CERT_FILE", certificates.caFile.c_str(), 1);
     ConsoleCapture log(DebugConsole);
@@ -563,7 +578,8 @@ class ClientReader {
     char keyText[32];
     Base64_Encode(kKey, 16, keyText, sizeof keyText);
     const std::string answer =
-        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+        "Upgrade\r\nSec-WebSocket-Accept: " +
         WebSocket_AcceptValue(keyText, std::strlen(keyText)) + "\r\n\r\n";
     Take(answer);
     session_.outgoing.clear();  // the request
@@ -590,8 +606,9 @@ class ClientReader {
       EXPECT_TRUE(f.masked);
       uint8_t* payload = bytes.data() + at + f.headerSize;
       WebSocket_Unmask(payload, f.payloadLength, f.key);
-      out.push_back(std::to_string(f.opcode) + ":" +
-                    std::string(reinterpret_cast<const char*>(payload), static_cast<size_t>(f.payloadLength)));
+      out.push_back(
+          std::to_string(f.opcode) + ":" +
+          std::string(reinterpret_cast<const char*>(payload), static_cast<size_t>(f.payloadLength)));
     }
     return out;
   }
@@ -610,23 +627,30 @@ TEST(ClientFrames, FramesThatBreakTheProtocolFailTheConnection) {
       {WsBytes(kWsPing, ""), "WebSocket frame is masked (header is 0x89 0x80)", "\x03\xEA"},
       {reserved, "WebSocket frame has reserved bits set (header is 0xa2 0x3)", "\x03\xEA"},
       {WsBytes(kWsPing, "half", false, false), "WebSocket frame is a fragmented control frame", "\x03\xEA"},
-      {WsBytes(kWsPong, std::string(126, 'p'), true, false), "WebSocket frame is a control frame over 125 bytes",
-       "\x03\xEA"},
-      {WsBytes(kWsClose, std::string(200, 'c'), true, false), "WebSocket frame is a control frame over 125 bytes",
-       "\x03\xEA"},
+      {WsBytes(kWsPong, std::string(126, 'p'), true, false),
+       "WebSocket frame is a control frame over 125 bytes", "\x03\xEA"},
+      {WsBytes(kWsClose, std::string(200, 'c'), true, false),
+       "WebSocket frame is a control frame over 125 bytes", "\x03\xEA"},
       {WsBytes(kWsText, "overlong \xC0\xAF", true, false), "WebSocket text message is not UTF-8", "\x03\xEF"},
-      {WsBytes(kWsText, "surrogate \xED\xA0\x80", true, false), "WebSocket text message is not UTF-8", "\x03\xEF"},
+      {WsBytes(kWsText, "surrogate \xED\xA0\x80", true, false), "WebSocket text message is not UTF-8",
+       "\x03\xEF"},
       {WsBytes(kWsText, "ab\xED", false, false) + WsBytes(kWsContinuation, "\xA0\x80", true, false),
        "WebSocket text message is not UTF-8", "\x03\xEF"},
       {WsBytes(3, "abc", true, false), "Unknown WebSocket opcode 3 (header is 0x83", "\x03\xEA"},
       // A server's close is answered with its own code.
-      {WsBytes(kWsClose, "\x03\xE9" "bye", true, false), "Lost connection to example.com", "\x03\xE9"},
+      {WsBytes(kWsClose,
+               "\x03\xE9"
+               "bye",
+               true, false),
+       "Lost connection to example.com", "\x03\xE9"},
       // Fragments out of order, closes no peer may send, a frame too big.
-      {WsBytes(kWsContinuation, "orphan", true, false), "WebSocket continuation frame without a message", "\x03\xEA"},
+      {WsBytes(kWsContinuation, "orphan", true, false), "WebSocket continuation frame without a message",
+       "\x03\xEA"},
       {WsBytes(kWsText, "open", false, false) + WsBytes(kWsBinary, "new", true, false),
        "WebSocket message started inside a fragmented one", "\x03\xEA"},
       {WsBytes(kWsClose, "\x03\xED", true, false), "WebSocket close code is not one to send", "\x03\xEA"},
-      {WsBytes(kWsClose, std::string("\0\0", 2), true, false), "WebSocket close code is not one to send", "\x03\xEA"},
+      {WsBytes(kWsClose, std::string("\0\0", 2), true, false), "WebSocket close code is not one to send",
+       "\x03\xEA"},
       {WsBytes(kWsClose, "\x13\x88", true, false), "WebSocket close code is not one to send", "\x03\xEA"},
       {WsBytes(kWsClose, "x", true, false), "WebSocket close code is not one to send", "\x03\xEA"},
       {WsBytes(kWsClose, "\x03\xE8\xFF", true, false), "WebSocket close reason is not UTF-8", "\x03\xEF"},
@@ -638,8 +662,9 @@ TEST(ClientFrames, FramesThatBreakTheProtocolFailTheConnection) {
     ClientReader fresh;
     WsClientSession& s = fresh.session_;
     // Cut in two, so that the faulty frame's header may come apart too.
-    const std::string wire = WsBytes(kWsText, "caf\xC3", false, false) + WsBytes(kWsContinuation, "\xA9", true, false) +
-                             c.frames + WsBytes(kWsBinary, "lost", true, false);
+    const std::string wire = WsBytes(kWsText, "caf\xC3", false, false) +
+                             WsBytes(kWsContinuation, "\xA9", true, false) + c.frames +
+                             WsBytes(kWsBinary, "lost", true, false);
     fresh.Take(wire.substr(0, 9));
     fresh.Take(wire.substr(9));
     EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();

@@ -13,8 +13,8 @@ inline std::string UpgradeRequest(const std::string& headers) {
 }
 
 inline std::string GoodUpgradeRequest() {
-  return UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + std::string(kSampleKey) +
-                        "\r\nSec-WebSocket-Version: 13\r\n");
+  return UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " +
+                        std::string(kSampleKey) + "\r\nSec-WebSocket-Version: 13\r\n");
 }
 
 // One frame; masked as a client's are unless told otherwise.
@@ -42,16 +42,20 @@ struct ReadFrame {
 };
 
 // Reads whole frames off a peer until count have come or the time is up.
-inline std::vector<ReadFrame> ReadFrames(const RawPeer& peer, size_t count, std::string* pending, int ms = 2000) {
+inline std::vector<ReadFrame> ReadFrames(const RawPeer& peer, size_t count, std::string* pending,
+                                         int ms = 2000) {
   std::vector<ReadFrame> frames;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (frames.size() < count && std::chrono::steady_clock::now() < end) {
     WsFrame f;
     auto* p = reinterpret_cast<const uint8_t*>(pending->data());
-    if (WebSocket_ParseFrame(p, static_cast<int64_t>(pending->size()), int64_t{1} << 40, &f) == WsParse::Frame) {
-      std::string payload = pending->substr(static_cast<size_t>(f.headerSize), static_cast<size_t>(f.payloadLength));
+    if (WebSocket_ParseFrame(p, static_cast<int64_t>(pending->size()), int64_t{1} << 40, &f) ==
+        WsParse::Frame) {
+      std::string payload =
+          pending->substr(static_cast<size_t>(f.headerSize), static_cast<size_t>(f.payloadLength));
       if (f.masked)
-        WebSocket_Unmask(reinterpret_cast<uint8_t*>(payload.data()), static_cast<int64_t>(payload.size()), f.key);
+        WebSocket_Unmask(reinterpret_cast<uint8_t*>(payload.data()), static_cast<int64_t>(payload.size()),
+                         f.key);
       frames.push_back({f.byte0, f.masked, payload});
       pending->erase(0, static_cast<size_t>(f.headerSize + f.payloadLength));
       continue;

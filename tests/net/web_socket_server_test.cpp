@@ -5,7 +5,6 @@
 
 namespace {
 
-
 constexpr char kSampleAnswer[] =
     "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
     "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
@@ -38,12 +37,13 @@ TEST_F(WebSocketServerTest, TheSampleKeyGetsTheExactAnswer) {
           std::string(kSampleKey) + "\n\n",
       // Names and these values in any case, as a browser's client writes
       // them; the whitespace around a value is not part of it.
-      UpgradeRequest("upgrade: websocket\r\nconnection: upgrade\r\nsec-websocket-key: " + std::string(kSampleKey) +
-                     "\r\nsec-websocket-version: 13\r\n"),
+      UpgradeRequest("upgrade: websocket\r\nconnection: upgrade\r\nsec-websocket-key: " +
+                     std::string(kSampleKey) + "\r\nsec-websocket-version: 13\r\n"),
       UpgradeRequest("UPGRADE:WebSocket\r\nConnection:Upgrade, HTTP2-Settings\r\nSec-WebSocket-Key:\t  " +
                      std::string(kSampleKey) + " \t\r\nSec-WebSocket-Version:  13 \r\n"),
       UpgradeRequest("Upgrade: h2c, websocket\r\nConnection: keep-alive\r\nConnection: UPGRADE\r\n"
-                     "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n"),
+                     "Sec-WebSocket-Key: " +
+                     std::string(kSampleKey) + "\r\n"),
   };
   std::vector<RawPeer> peers;  // kept, so that no disconnect comes between
   peers.reserve(std::size(good));
@@ -69,7 +69,8 @@ TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
   const std::string key = "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n";
   const std::string badRequest = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
   const std::string otherVersion =
-      "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+      "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nConnection: close\r\nContent-Length: "
+      "0\r\n\r\n";
   const struct {
     std::string request;
     const char* reason;
@@ -80,7 +81,8 @@ TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
       {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n"), "'Sec-WebSocket-Key' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key:  \r\n"),
        "'Sec-WebSocket-Key' was not sent"},
-      {UpgradeRequest("Upgrade: websocket-x\r\nConnection: Upgrade\r\n" + key), "'Upgrade' is not 'websocket'"},
+      {UpgradeRequest("Upgrade: websocket-x\r\nConnection: Upgrade\r\n" + key),
+       "'Upgrade' is not 'websocket'"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgraded\r\n" + key),
        "'Connection' does not contain 'Upgrade'"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n" + key + "Sec-WebSocket-Version: 8\r\n"),
@@ -133,7 +135,8 @@ TEST_F(WebSocketServerTest, FramesBecomeMessages) {
   EXPECT_EQ(pong[0].payload, "are you there");
 
   // A binary frame, and text in every length of UTF-8 character.
-  peer.Send(WsBytes(kWsBinary, std::string("\0\1\2", 3)) + WsBytes(kWsText, "pl\xC3\xA4in \xE2\x82\xAC \xF0\x9D\x84\x9E"));
+  peer.Send(WsBytes(kWsBinary, std::string("\0\1\2", 3)) +
+            WsBytes(kWsText, "pl\xC3\xA4in \xE2\x82\xAC \xF0\x9D\x84\x9E"));
   ASSERT_TRUE(FramesUntilEvents(4));
   EXPECT_EQ(events_[2].bytes, std::string("\0\1\2", 3));
   EXPECT_EQ(events_[2].Num("message_type"), 1);
@@ -143,7 +146,8 @@ TEST_F(WebSocketServerTest, FramesBecomeMessages) {
   // The server's own messages are single unmasked frames.
   const int32_t client = events_[0].Num("socket");
   EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf("hi")), RValue(2), RValue(2)}), 2);
-  EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf(std::string(300, 'b'))), RValue(300)}), 300);
+  EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf(std::string(300, 'b'))), RValue(300)}),
+            300);
   const std::vector<ReadFrame> sent = ReadFrames(peer, 2, &pending);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].byte0, 0x81);
@@ -156,7 +160,8 @@ TEST_F(WebSocketServerTest, FramesBecomeMessages) {
 TEST_F(WebSocketServerTest, AFrameOverTheLimitEndsTheClient) {
   int port = 0;
   Server(true, 4, &port, eSocketType_ws);
-  const uint64_t lengths[] = {uint64_t{1} << 40, uint64_t{1} << 63, static_cast<uint64_t>(kMaxMessageSize) + 1};
+  const uint64_t lengths[] = {uint64_t{1} << 40, uint64_t{1} << 63,
+                              static_cast<uint64_t>(kMaxMessageSize) + 1};
   for (uint64_t length : lengths) {
     events_.clear();
     ConsoleCapture log(DebugConsole);
@@ -257,23 +262,25 @@ TEST_F(WebSocketServerTest, FramesThatBreakTheProtocolFailTheConnection) {
       {WsBytes(kWsText, "past the last \xF4\x90\x80\x80"), "WebSocket text message is not UTF-8", 1007},
       // A character cut between frames is whole in the message; a bad one
       // in a message of several frames is found when it is put together.
-      {WsBytes(kWsText, "ab\xED", false) + WsBytes(kWsContinuation, "\xA0\x80"), "WebSocket text message is not UTF-8",
-       1007},
+      {WsBytes(kWsText, "ab\xED", false) + WsBytes(kWsContinuation, "\xA0\x80"),
+       "WebSocket text message is not UTF-8", 1007},
       {WsBytes(3, "abc"), "Unknown WebSocket opcode 3", 1002},
       // Fragments out of order.
-      {WsBytes(kWsContinuation, "orphan"), "WebSocket continuation frame without a message, closing with 1002.",
-       1002},
+      {WsBytes(kWsContinuation, "orphan"),
+       "WebSocket continuation frame without a message, closing with 1002.", 1002},
       {WsBytes(kWsBinary, "open", false) + WsBytes(kWsText, "new"),
        "WebSocket message started inside a fragmented one, closing with 1002.", 1002},
       // Closes no peer may send: a code outside the ones for it (1005 and
       // 1006 only ever stand for "none" and "lost"), a body of one byte, and
       // a reason that is not UTF-8.
-      {WsBytes(kWsClose, std::string("\0\0", 2)), "WebSocket close code is not one to send, closing with 1002.", 1002},
+      {WsBytes(kWsClose, std::string("\0\0", 2)),
+       "WebSocket close code is not one to send, closing with 1002.", 1002},
       {WsBytes(kWsClose, "\x03\xED"), "WebSocket close code is not one to send", 1002},
       {WsBytes(kWsClose, "\x03\xEE"), "WebSocket close code is not one to send", 1002},
       {WsBytes(kWsClose, "\x13\x88"), "WebSocket close code is not one to send", 1002},
       {WsBytes(kWsClose, "x"), "WebSocket close code is not one to send", 1002},
-      {WsBytes(kWsClose, "\x03\xE8 \xC0\xAF"), "WebSocket close reason is not UTF-8, closing with 1007.", 1007},
+      {WsBytes(kWsClose, "\x03\xE8 \xC0\xAF"), "WebSocket close reason is not UTF-8, closing with 1007.",
+       1007},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logged);
@@ -381,7 +388,8 @@ TEST_F(WebSocketServerTest, PingsCountInTheFramesBudget) {
   EXPECT_EQ(events_.size(), 1u);
   ASSERT_TRUE(FramesUntilEvents(2));
   EXPECT_EQ(events_[1].bytes, "after");
-  EXPECT_EQ(ReadFrames(peer, kPings, &pending, 500).size(), static_cast<size_t>(kPings - kNetMessagesPerFrame));
+  EXPECT_EQ(ReadFrames(peer, kPings, &pending, 500).size(),
+            static_cast<size_t>(kPings - kNetMessagesPerFrame));
 }
 
 // An upgrade request in pieces is put together; one that never ends is
@@ -437,7 +445,8 @@ TEST_F(WebSocketServerTest, ABurstLeavesNoLargeBlockBehind) {
   const std::string big(256 * 1024, 'B');
   std::string fragments;
   for (size_t at = 0; at < big.size(); at += 65536)
-    fragments += WsBytes(at == 0 ? kWsBinary : kWsContinuation, big.substr(at, 65536), at + 65536 >= big.size());
+    fragments +=
+        WsBytes(at == 0 ? kWsBinary : kWsContinuation, big.substr(at, 65536), at + 65536 >= big.size());
   const struct {
     int32_t type;
     std::string burst, after;
@@ -462,7 +471,8 @@ TEST_F(WebSocketServerTest, ABurstLeavesNoLargeBlockBehind) {
     }
     ASSERT_TRUE(FramesUntilEvents(1));
     EXPECT_EQ(events_[0].bytes, big);
-    for (const std::vector<uint8_t>* block : {&client->partialPacket, &client->partialFrame, &client->reassembly})
+    for (const std::vector<uint8_t>* block :
+         {&client->partialPacket, &client->partialFrame, &client->reassembly})
       EXPECT_LE(block->capacity(), kNetIdleCapacity);
     peer.Send(c.after.substr(0, 3));
     SettleFrames(20);
@@ -503,8 +513,9 @@ class FrameReader : public ::testing::Test {
 };
 
 TEST_F(FrameReader, FramesCutAtEveryByteGiveTheSameMessages) {
-  const std::string wire = WsBytes(kWsBinary, "abc") + WsBytes(kWsText, "frag", false) + WsBytes(kWsPing, "p") +
-                           WsBytes(kWsContinuation, "mented") + WsBytes(kWsPong, "") + WsBytes(kWsBinary, std::string(126, 'm')) +
+  const std::string wire = WsBytes(kWsBinary, "abc") + WsBytes(kWsText, "frag", false) +
+                           WsBytes(kWsPing, "p") + WsBytes(kWsContinuation, "mented") + WsBytes(kWsPong, "") +
+                           WsBytes(kWsBinary, std::string(126, 'm')) +
                            WsBytes(kWsBinary, std::string(70000, 'L'));
   const std::vector<std::string> whole = {"b:abc", "t:fragmented", "b:" + std::string(126, 'm'),
                                           "b:" + std::string(70000, 'L')};
@@ -526,7 +537,10 @@ TEST_F(FrameReader, CloseAndUnknownOpcodesEndTheConnection) {
     std::string frame;
     const char* logged;
   } cases[] = {
-      {WsBytes(kWsClose, "\x03\xE8" "bye"), "Socket(7): Connection closed, error code 1000.\n"},
+      {WsBytes(kWsClose,
+               "\x03\xE8"
+               "bye"),
+       "Socket(7): Connection closed, error code 1000.\n"},
       {WsBytes(kWsClose, ""), "Socket(7): Connection closed, no error.\n"},
       {WsBytes(kWsClose, "x"), "Socket(7): Connection closed, no error.\n"},
       {WsBytes(3, "abc"), "Socket(7): Unknown WebSocket opcode 3 (header is 0x83, length is 29)\n"},
@@ -567,9 +581,10 @@ TEST(WebSocketFrames, HeadersOfEachLength) {
     EXPECT_FALSE(WebSocket_WriteFrame(nullptr, &size, nullptr, c.length, false));
     EXPECT_EQ(size, static_cast<int64_t>(c.header.size()) + c.length);
     std::vector<uint8_t> frame(static_cast<size_t>(size));
-    ASSERT_TRUE(WebSocket_WriteFrame(frame.data(), &size, reinterpret_cast<const uint8_t*>(payload.data()), c.length,
-                                     false));
-    EXPECT_EQ(std::string(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(c.header.size())), c.header);
+    ASSERT_TRUE(WebSocket_WriteFrame(frame.data(), &size, reinterpret_cast<const uint8_t*>(payload.data()),
+                                     c.length, false));
+    EXPECT_EQ(std::string(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(c.header.size())),
+              c.header);
   }
   int64_t size = 16;
   uint8_t text[16];

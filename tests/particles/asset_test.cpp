@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "particle_env.h"
+#include "shell/writer/assets/particle_chunks.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
-#include "shell/writer/assets/particle_chunks.h"
 
 namespace {
 
@@ -150,14 +150,16 @@ TEST_F(Assets, EmittersAndSystemsComeBackAsWritten) {
   EXPECT_EQ(t.lifeMax, 20);
   EXPECT_EQ(t.xScale, 2);
   EXPECT_EQ(t.yScale, 3);
-  const float floats[] = {t.sizeXMin,       t.sizeXMax,          t.sizeYMin,          t.sizeYMax,
-                          t.sizeXIncrement, t.sizeYIncrement,    t.sizeXWiggle,       t.sizeYWiggle,
-                          t.speedMin,       t.speedMax,          t.speedIncrement,    t.speedWiggle,
-                          t.gravityAmount,  t.gravityDirection,  t.directionMin,      t.directionMax,
-                          t.directionIncrement, t.directionWiggle, t.orientationMin,  t.orientationMax,
-                          t.orientationIncrement, t.orientationWiggle};
-  const float written[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.01f, 0.02f, 0.03f, 0.04f, 1,  2,  -0.1f,
-                           0.5f, 0.2f, 90,   10,   20,    1,     5,     30,    40, 2,  6};
+  const float floats[] = {t.sizeXMin,         t.sizeXMax,           t.sizeYMin,
+                          t.sizeYMax,         t.sizeXIncrement,     t.sizeYIncrement,
+                          t.sizeXWiggle,      t.sizeYWiggle,        t.speedMin,
+                          t.speedMax,         t.speedIncrement,     t.speedWiggle,
+                          t.gravityAmount,    t.gravityDirection,   t.directionMin,
+                          t.directionMax,     t.directionIncrement, t.directionWiggle,
+                          t.orientationMin,   t.orientationMax,     t.orientationIncrement,
+                          t.orientationWiggle};
+  const float written[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.01f, 0.02f, 0.03f, 0.04f, 1,  2, -0.1f,
+                           0.5f, 0.2f, 90,   10,   20,    1,     5,     30,    40, 2, 6};
   for (size_t i = 0; i < std::size(floats); ++i) EXPECT_EQ(floats[i], written[i]) << i;
   EXPECT_TRUE(t.orientationRelative);
   EXPECT_EQ(t.deathType, 1);
@@ -184,7 +186,8 @@ TEST_F(Assets, EmittersAndSystemsComeBackAsWritten) {
 }
 
 TEST_F(Assets, DamagedChunksAreRefusedWhole) {
-  const std::vector<uint8_t> good = File({Def("a"), Def("b")}, {ParticleSystemDef{"ps", 0, 0, 0, false, {0, 1}}});
+  const std::vector<uint8_t> good =
+      File({Def("a"), Def("b")}, {ParticleSystemDef{"ps", 0, 0, 0, false, {0, 1}}});
   const auto psem = *datafile::FindChunk(good, "PSEM");
   const auto psys = *datafile::FindChunk(good, "PSYS");
   auto put = [](std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(f.data() + at, &v, 4); };
@@ -257,7 +260,8 @@ TEST_F(Assets, SystemsReadBeforeTheirEmittersAreCheckedByTheEmitterChunk) {
   ParticleAssets_Clear();
   ParticleEmitterDef a = Def("a");
   a.deathType = 40, a.deathNumber = 2;
-  const std::vector<uint8_t> valid = File({a, Def("b")}, {ParticleSystemDef{"ps", 0, 0, 0, false, {1, 0}}}, true);
+  const std::vector<uint8_t> valid =
+      File({a, Def("b")}, {ParticleSystemDef{"ps", 0, 0, 0, false, {1, 0}}}, true);
   EXPECT_EQ(Load(valid, "PSYS"), "");
   EXPECT_EQ(Load(valid, "PSEM"), "");
   EXPECT_EQ(ParticleType_Get(0)->deathType, 40);

@@ -10,10 +10,10 @@
 #include "core/objects/object_base.h"
 #include "core/value_makers.h"
 #include "particle_env.h"
+#include "shell/writer/assets/particle_chunks.h"
 #include "world/particles/particle_builtins.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
-#include "shell/writer/assets/particle_chunks.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ class Builtins : public ParticleTest {
   static std::string Names(const RValue& info) {
     std::string out;
     const RValue* emitters = Member(info, "emitters");
-    for (int32_t k = 0; k < emitters->array->length; ++k) out += Member(emitters->array->items[k], "name")->Text();
+    for (int32_t k = 0; k < emitters->array->length; ++k)
+      out += Member(emitters->array->items[k], "name")->Text();
     return out;
   }
 };
@@ -76,10 +77,13 @@ TEST_F(Builtins, TheGroupRegistersItsSeventySixNamesInOrder) {
   EXPECT_EQ(Particle_BuiltinCount(), 76);
   const int32_t first = Code_Function_FindBuiltin("part_type_create");
   EXPECT_EQ(Code_Function_FindBuiltin("effect_clear"), first + 75);
-  EXPECT_EQ(Code_Function_FindBuiltin("part_type_colour_mix"), Code_Function_FindBuiltin("part_type_color3") + 1);
-  EXPECT_EQ(Code_Function_FindBuiltin("part_type_alpha1"), Code_Function_FindBuiltin("part_type_colour3") + 1);
+  EXPECT_EQ(Code_Function_FindBuiltin("part_type_colour_mix"),
+            Code_Function_FindBuiltin("part_type_color3") + 1);
+  EXPECT_EQ(Code_Function_FindBuiltin("part_type_alpha1"),
+            Code_Function_FindBuiltin("part_type_colour3") + 1);
   EXPECT_EQ(Code_Function_FindBuiltin("particle_get_info"), Code_Function_FindBuiltin("part_type_blend") + 1);
-  EXPECT_EQ(Code_Function_FindBuiltin("part_system_colour"), Code_Function_FindBuiltin("part_system_color") + 1);
+  EXPECT_EQ(Code_Function_FindBuiltin("part_system_colour"),
+            Code_Function_FindBuiltin("part_system_color") + 1);
 }
 
 TEST_F(Builtins, CreatingBuiltinsAnswerReferencesOfTheirKinds) {
@@ -98,7 +102,8 @@ TEST_F(Builtins, CreatingBuiltinsAnswerReferencesOfTheirKinds) {
                             REF_PARTICLE_SYSTEM_INSTANCE);
   EXPECT_EQ(ParticleSystem_GetLayer(kept), fx->id);
   EXPECT_FALSE(ParticleSystem_Get(kept)->destroyAtRoomEnd);
-  const int32_t gone = Made(CallBuiltin("part_system_create_layer", {Real(fx->id)}), REF_PARTICLE_SYSTEM_INSTANCE);
+  const int32_t gone =
+      Made(CallBuiltin("part_system_create_layer", {Real(fx->id)}), REF_PARTICLE_SYSTEM_INSTANCE);
   EXPECT_TRUE(ParticleSystem_Get(gone)->destroyAtRoomEnd);
   EXPECT_EQ(Num("part_system_get_layer", {System(gone)}), fx->id);
   // Spawn types are read leniently: one naming nothing is kept.
@@ -121,15 +126,30 @@ TEST_F(Builtins, ArgumentErrorsNameTheBuiltinAndTheArgument) {
     std::function<void()> run;
     const char* error;
   } cases[] = {
-      {"a unit that is neither", [&] { CallBuiltin("part_emitter_delay", {System(ps), EmitterRef(em), Real(1), Real(2), Real(2)}); },
+      {"a unit that is neither",
+       [&] {
+         CallBuiltin("part_emitter_delay", {System(ps), EmitterRef(em), Real(1), Real(2), Real(2)});
+       },
        "part_emitter_delay invalid argument 5 expecting a time source unit"},
-      {"a negative unit", [&] { CallBuiltin("part_emitter_interval", {System(ps), EmitterRef(em), Real(1), Real(2), Real(-1)}); },
+      {"a negative unit",
+       [&] {
+         CallBuiltin("part_emitter_interval", {System(ps), EmitterRef(em), Real(1), Real(2), Real(-1)});
+       },
        "part_emitter_interval invalid argument 5 expecting a time source unit"},
-      {"a layer name that does not exist", [&] { CallBuiltin("part_system_create_layer", {Str("Effects"), Bool(true)}); },
+      {"a layer name that does not exist",
+       [&] {
+         CallBuiltin("part_system_create_layer", {Str("Effects"), Bool(true)});
+       },
        "part_system_create_layer invalid argument 1 layer name (Effects) does not exist"},
-      {"a layer id that does not exist", [&] { CallBuiltin("part_system_layer", {System(ps), Real(999)}); },
+      {"a layer id that does not exist",
+       [&] {
+         CallBuiltin("part_system_layer", {System(ps), Real(999)});
+       },
        "part_system_layer invalid argument 2 layer ID (999) does not exist"},
-      {"an effect layer that does not exist", [&] { CallBuiltin("effect_create_layer", {Str("nope"), Real(0), Real(0), Real(0), Real(0), Real(0)}); },
+      {"an effect layer that does not exist",
+       [&] {
+         CallBuiltin("effect_create_layer", {Str("nope"), Real(0), Real(0), Real(0), Real(0), Real(0)});
+       },
        "effect_create_layer invalid argument 1 layer name (nope) does not exist"},
       {"an empty asset slot", [&] { CallBuiltin("part_system_create", {Asset(1)}); },
        "part_system_create particle system resource 1 does not exist"},
@@ -137,17 +157,28 @@ TEST_F(Builtins, ArgumentErrorsNameTheBuiltinAndTheArgument) {
        "part_system_create argument 1 invalid reference to (particle system resource)"},
       {"a handle of another kind", [&] { CallBuiltin("part_system_destroy", {Type(t)}); },
        "part_system_destroy argument 1 incorrect type (particle type) expecting a particle system instance"},
-      {"a type slot that is free", [&] { CallBuiltin("part_type_shape", {Type(t + 1), Real(2)}); },
+      {"a type slot that is free",
+       [&] {
+         CallBuiltin("part_type_shape", {Type(t + 1), Real(2)});
+       },
        "part_type_shape argument 1 invalid reference to (particle type)"},
-      {"an emitter past the system's", [&] { CallBuiltin("part_emitter_burst", {System(ps), EmitterRef(em + 1), Type(t), Real(1)}); },
+      {"an emitter past the system's",
+       [&] {
+         CallBuiltin("part_emitter_burst", {System(ps), EmitterRef(em + 1), Type(t), Real(1)});
+       },
        "part_emitter_burst argument 2 invalid reference to (particle emitter)"},
-      {"an asset burst past the table", [&] { CallBuiltin("part_particles_burst", {System(ps), Real(0), Real(0), Asset(5)}); },
+      {"an asset burst past the table",
+       [&] {
+         CallBuiltin("part_particles_burst", {System(ps), Real(0), Real(0), Asset(5)});
+       },
        "part_particles_burst argument 4 invalid reference to (particle system resource)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Raised(c.run), c.error) << c.call;
   // An empty asset slot in a burst is only said on the console.
   EXPECT_EQ(Raised([&] {
-              EXPECT_EQ(Console([&] { CallBuiltin("part_particles_burst", {System(ps), Real(0), Real(0), Asset(1)}); }),
+              EXPECT_EQ(Console([&] {
+                          CallBuiltin("part_particles_burst", {System(ps), Real(0), Real(0), Asset(1)});
+                        }),
                         "part_particles_burst :: particle system asset does not exist!");
             }),
             "");
@@ -239,10 +270,18 @@ TEST_F(Builtins, EachEffectMakesItsCountOfParticlesInEachSize) {
     int32_t kind;
     int32_t counts[3];  // small, medium, large
   } cases[] = {
-      {kEffectExplosion, {21, 21, 21}}, {kEffectRing, {1, 1, 1}},      {kEffectEllipse, {1, 1, 1}},
-      {kEffectFirework, {75, 150, 250}}, {kEffectSmoke, {6, 11, 16}},  {kEffectSmokeUp, {6, 11, 16}},
-      {kEffectStar, {1, 1, 1}},          {kEffectSpark, {1, 1, 1}},    {kEffectFlare, {1, 1, 1}},
-      {kEffectCloud, {1, 1, 1}},         {kEffectRain, {2, 5, 9}},     {kEffectSnow, {1, 3, 7}},
+      {kEffectExplosion, {21, 21, 21}},
+      {kEffectRing, {1, 1, 1}},
+      {kEffectEllipse, {1, 1, 1}},
+      {kEffectFirework, {75, 150, 250}},
+      {kEffectSmoke, {6, 11, 16}},
+      {kEffectSmokeUp, {6, 11, 16}},
+      {kEffectStar, {1, 1, 1}},
+      {kEffectSpark, {1, 1, 1}},
+      {kEffectFlare, {1, 1, 1}},
+      {kEffectCloud, {1, 1, 1}},
+      {kEffectRain, {2, 5, 9}},
+      {kEffectSnow, {1, 3, 7}},
       {12, {0, 0, 0}},
   };
   for (const Case& c : cases) {

@@ -7,14 +7,14 @@
 
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/images/embedded_images.h"
 #include "gfx/images/engine_images.h"
 #include "gfx/images/texture_page.h"
-#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 #include "particle_env.h"
-#include "world/rooms/room_draw.h"
 #include "shell/writer/assets/texture_chunks.h"
+#include "world/rooms/room_draw.h"
 
 namespace {
 

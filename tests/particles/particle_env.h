@@ -8,11 +8,11 @@
 #include <string>
 
 #include "ds/language/random.h"
-#include "world/variables/global_variables.h"
 #include "particles/particle.h"
 #include "particles/particles.h"
 #include "room_env.h"
 #include "world/particles/particle_layers.h"
+#include "world/variables/global_variables.h"
 
 class ParticleTest : public CurrentRoomTest {
  protected:

@@ -41,8 +41,8 @@ struct CategoryCase {
   std::vector<std::vector<int32_t>> events;
   std::vector<int32_t> parents;
   int32_t object;
-  int32_t slot;           // after binding o0 first, then `object`
-  uint32_t mask;          // of that slot
+  int32_t slot;   // after binding o0 first, then `object`
+  uint32_t mask;  // of that slot
 };
 
 TEST_F(Bodies, CategoriesFollowCollisionEventsAndParents) {
@@ -71,9 +71,10 @@ TEST_F(Bodies, TheThirtyThirdObjectNeedingACategoryIsRefused) {
   const int32_t box = Box(5, 5, 1);
   for (int32_t k = 0; k < 32; ++k) Body(k, 0, 0, box);
   CInstance* last = room_->Add(32, 0, 0);
-  EXPECT_EQ(ErrorOf([&] { Physics_BindFixture(last, last, box, last->id, 0, 0); }),
-            "Unable to assign a collision category for object o32.\nConsider using parenting to reduce collision "
-            "overheads where possible.");
+  EXPECT_EQ(
+      ErrorOf([&] { Physics_BindFixture(last, last, box, last->id, 0, 0); }),
+      "Unable to assign a collision category for object o32.\nConsider using parenting to reduce collision "
+      "overheads where possible.");
   EXPECT_EQ(last->physicsObject, nullptr);
 }
 
@@ -87,8 +88,9 @@ TEST_F(Bodies, BindingTwiceGivesIdsZeroAndOneAndTurnsTheOffset) {
   i->SetImageAngle(90);
   const int32_t circle = Circle(2, 1);
   EXPECT_EQ(CallOn(i, "physics_fixture_bind", {RValue(circle), RValue(i->id)}).real, 0);
-  EXPECT_EQ(CallOn(i, "physics_fixture_bind_ext", {RValue(circle), RValue(i->id), RValue(10.0), RValue(0.0)}).real,
-            1);
+  EXPECT_EQ(
+      CallOn(i, "physics_fixture_bind_ext", {RValue(circle), RValue(i->id), RValue(10.0), RValue(0.0)}).real,
+      1);
   const auto* first = static_cast<const b2CircleShape*>(i->physicsObject->Fixture(0)->GetShape());
   const auto* second = static_cast<const b2CircleShape*>(i->physicsObject->Fixture(1)->GetShape());
   EXPECT_EQ(first->m_p, b2Vec2_zero);
@@ -108,11 +110,15 @@ TEST_F(Bodies, BindingSelectsTargetsAndSkipsWhatIsOutOfPlay) {
   EXPECT_NE(a->physicsObject, nullptr);
   EXPECT_EQ(b->physicsObject, nullptr);
   EXPECT_EQ(CallOn(a, "physics_fixture_bind", {RValue(box), RValue(1)}).real, -1);  // no instance of o1
-  EXPECT_EQ(ErrorOf([&] { CallOn(a, "physics_fixture_bind", {RValue(999), RValue(0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallOn(a, "physics_fixture_bind", {RValue(999), RValue(0)});
+            }),
             "The physics fixture does not exist");
   RoomPhysics_DeleteWorld(room_->room->physicsWorld);
   room_->room->physicsWorld = nullptr;
-  EXPECT_EQ(ErrorOf([&] { CallOn(a, "physics_fixture_bind", {RValue(box), RValue(0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallOn(a, "physics_fixture_bind", {RValue(box), RValue(0)});
+            }),
             "Cannot bind a fixture if no physics world exists for the current room");
 }
 
@@ -204,9 +210,11 @@ TEST_F(Bodies, AMirroredObjectPolygonKeepsItsWinding) {
   i->image_xscale = -1;
   EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Run_Room()); }), "");
   ASSERT_NE(i->physicsObject, nullptr);
-  const auto* shape = static_cast<const b2PolygonShape*>(i->physicsObject->body->GetFixtureList()->GetShape());
+  const auto* shape =
+      static_cast<const b2PolygonShape*>(i->physicsObject->body->GetFixtureList()->GetShape());
   std::vector<std::pair<float, float>> points;
-  for (int32_t k = 0; k < shape->m_count; ++k) points.emplace_back(shape->m_vertices[k].x, shape->m_vertices[k].y);
+  for (int32_t k = 0; k < shape->m_count; ++k)
+    points.emplace_back(shape->m_vertices[k].x, shape->m_vertices[k].y);
   std::sort(points.begin(), points.end());
   EXPECT_EQ(points, (std::vector<std::pair<float, float>>{{-4, 0}, {-4, 2}, {0, 0}}));
 }

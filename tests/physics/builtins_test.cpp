@@ -34,10 +34,10 @@ TEST_F(PhysicsBuiltins, NinetyEightNamesOnceEachWithTheirCounts) {
     }
   EXPECT_EQ(names.size(), 98u);
   const std::pair<const char*, int32_t> counts[] = {
-      {"physics_world_create", 1},           {"physics_fixture_set_edge_shape", 5},
-      {"physics_fixture_bind_ext", 4},       {"physics_joint_prismatic_create", 13},
-      {"physics_particle_draw_ext", 9},      {"physics_particle_get_data_particle", 3},
-      {"physics_particle_group_circle", 2},  {"physics_particle_set_gravity_scale", 1},
+      {"physics_world_create", 1},          {"physics_fixture_set_edge_shape", 5},
+      {"physics_fixture_bind_ext", 4},      {"physics_joint_prismatic_create", 13},
+      {"physics_particle_draw_ext", 9},     {"physics_particle_get_data_particle", 3},
+      {"physics_particle_group_circle", 2}, {"physics_particle_set_gravity_scale", 1},
   };
   for (auto [name, count] : counts) {
     const int32_t index = Code_Function_FindBuiltin(name);
@@ -53,7 +53,8 @@ TEST_F(PhysicsBuiltins, FixtureIdsStartAtOneAndAreNeverReused) {
   Call("physics_fixture_delete", {RValue(first)});
   Call("physics_fixture_delete", {RValue(first)});  // no error for an unknown id
   EXPECT_EQ(Fixture(), first + 1);
-  EXPECT_EQ(Fails("physics_fixture_set_density", {RValue(first), RValue(1.0)}), "The physics fixture does not exist");
+  EXPECT_EQ(Fails("physics_fixture_set_density", {RValue(first), RValue(1.0)}),
+            "The physics fixture does not exist");
 }
 
 TEST_F(PhysicsBuiltins, FixtureSettersStoreTheirValues) {
@@ -90,10 +91,16 @@ struct PointCase {
 TEST_F(PhysicsBuiltins, PolygonAndChainPoints) {
   const PointCase cases[] = {
       {"three clockwise points", false, {{0, 0}, {10, 0}, {10, 10}}, 3, ""},
-      {"three anti-clockwise points", false, {{0, 0}, {10, 10}, {10, 0}}, 2,
+      {"three anti-clockwise points",
+       false,
+       {{0, 0}, {10, 10}, {10, 0}},
+       2,
        "ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise"},
       {"collinear points pass", false, {{0, 0}, {5, 0}, {10, 0}}, 3, ""},
-      {"a ninth point", false, {{0, 0}, {10, 0}, {20, 5}, {25, 15}, {20, 25}, {10, 30}, {0, 30}, {-5, 15}, {-4, 5}}, 8,
+      {"a ninth point",
+       false,
+       {{0, 0}, {10, 0}, {20, 5}, {25, 15}, {20, 25}, {10, 30}, {0, 30}, {-5, 15}, {-4, 5}},
+       8,
        "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points"},
       {"twenty chain points", true, std::vector<b2Vec2>(20, b2Vec2(1, 1)), 20, ""},
   };
@@ -198,8 +205,10 @@ TEST_F(PhysicsBuiltins, WorldBuiltinsActOnTheCurrentRoomsWorld) {
   ASSERT_NE(World(), nullptr);
   EXPECT_EQ(World()->Scale(), 0.2f);
   room_->SetRunning(false);
-  EXPECT_EQ(Fails("physics_world_create", {RValue(0.2)}), "No room is available to create a physics world for");
-  EXPECT_EQ(Fails("physics_world_update_speed", {RValue(1.0)}), "No room is available to create a physics world for");
+  EXPECT_EQ(Fails("physics_world_create", {RValue(0.2)}),
+            "No room is available to create a physics world for");
+  EXPECT_EQ(Fails("physics_world_update_speed", {RValue(1.0)}),
+            "No room is available to create a physics world for");
   room_->SetRunning(true);
 }
 
@@ -207,7 +216,8 @@ TEST_F(PhysicsBuiltins, ObjectOperationsNeedABodyAndAWorld) {
   CInstance* plain = room_->Add(0, 0, 0);
   const std::string noObject = "The instance does not have an associated physics representation";
   EXPECT_EQ(Fails("physics_apply_torque", {RValue(1.0)}, plain), noObject);
-  EXPECT_EQ(Fails("physics_apply_force", {RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0)}, plain), noObject);
+  EXPECT_EQ(Fails("physics_apply_force", {RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0)}, plain),
+            noObject);
   EXPECT_EQ(Fails("physics_get_density", {RValue(0.0)}, plain), noObject);
   CInstance* box = Body(0, 100, 100, Box(5, 5, 1));
   EXPECT_EQ(CallOn(box, "physics_get_friction", {RValue(7.0)}).real, 0);  // an id it never had
@@ -216,7 +226,9 @@ TEST_F(PhysicsBuiltins, ObjectOperationsNeedABodyAndAWorld) {
   const float mass = box->physicsObject->body->GetMass();
   CallOn(box, "physics_set_density", {RValue(0.0), RValue(2.0)});
   EXPECT_FLOAT_EQ(box->physicsObject->body->GetMass(), 2 * mass);
-  EXPECT_EQ(Printed([&] { CallOn(box, "physics_set_density", {RValue(0.0), RValue(-1.0)}); }),
+  EXPECT_EQ(Printed([&] {
+              CallOn(box, "physics_set_density", {RValue(0.0), RValue(-1.0)});
+            }),
             "physics_set_density: the density must be a number from 0 to 1e9\n");
   Physics_InitGlobals();
   EXPECT_EQ(Fails("physics_set_density", {RValue(0.0), RValue(-1.0)}, box),

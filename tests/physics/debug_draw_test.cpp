@@ -92,8 +92,8 @@ TEST_F(DebugDrawing, KitColoursTakeTheLowEightBitsOfTimes256) {
 TEST_F(DebugDrawing, ScriptFlagBitsBecomeTheKitsOwn) {
   const struct {
     uint32_t script, kit;
-  } cases[] = {{1, b2Draw::e_shapeBit},        {2, b2Draw::e_jointBit}, {4, b2Draw::e_centerOfMassBit},
-               {8, b2Draw::e_aabbBit},         {64, b2Draw::e_pairBit}, {16 | 32 | 128, 0},
+  } cases[] = {{1, b2Draw::e_shapeBit}, {2, b2Draw::e_jointBit}, {4, b2Draw::e_centerOfMassBit},
+               {8, b2Draw::e_aabbBit},  {64, b2Draw::e_pairBit}, {16 | 32 | 128, 0},
                {0xFFFFFFFFu, 0x1F}};
   for (const auto& c : cases) EXPECT_EQ(PhysicsDebug_KitFlags(c.script), c.kit) << c.script;
 }
@@ -140,9 +140,9 @@ TEST_F(DebugDrawing, EachFlagDrawsOnlyItsOwnPart) {
 TEST_F(DebugDrawing, AnInstanceDrawsItsCircleAndTheXOfItsRevoluteJoint) {
   CInstance* wheel = Body(0, 16, 32, Circle(8, 1));
   CInstance* box = Body(1, 50, 32, Box(4, 4, 1));
-  Call("physics_joint_revolute_create", {RValue(wheel->id), RValue(box->id), RValue(36.0), RValue(32.0),
-                                         RValue(0.0), RValue(0.0), RValue(false), RValue(0.0), RValue(0.0),
-                                         RValue(false), RValue(false)});
+  Call("physics_joint_revolute_create",
+       {RValue(wheel->id), RValue(box->id), RValue(36.0), RValue(32.0), RValue(0.0), RValue(0.0),
+        RValue(false), RValue(0.0), RValue(0.0), RValue(false), RValue(false)});
   GR_Draw_SetColour(0x00FF00);
   CallOn(wheel, "physics_draw_debug", {});
   const std::vector<Lit> lit = Drawn();

@@ -24,8 +24,9 @@ class Joints : public PhysicsTest {
   }
   static RValue R(double v) { return RValue(v); }
   double Distance(CInstance* a, CInstance* b, bool collide = false) {
-    return Call("physics_joint_distance_create", {R(a->id), R(b->id), R(a->x), R(a->y), R(b->x), R(b->y),
-                                                  RValue(collide)}).real;
+    return Call("physics_joint_distance_create",
+                {R(a->id), R(b->id), R(a->x), R(a->y), R(b->x), R(b->y), RValue(collide)})
+        .real;
   }
   double Revolute(CInstance* a, CInstance* b, double lower = 0, double upper = 0, bool limit = false) {
     return Call("physics_joint_revolute_create", {R(a->id), R(b->id), R(150), R(100), R(lower), R(upper),
@@ -33,35 +34,43 @@ class Joints : public PhysicsTest {
         .real;
   }
   double Prismatic(CInstance* a, CInstance* b, double lower = -10, double upper = 10) {
-    return Call("physics_joint_prismatic_create", {R(a->id), R(b->id), R(150), R(100), R(1), R(0), R(lower),
-                                                   R(upper), RValue(true), R(5), R(1), RValue(false), RValue(false)})
+    return Call("physics_joint_prismatic_create",
+                {R(a->id), R(b->id), R(150), R(100), R(1), R(0), R(lower), R(upper), RValue(true), R(5), R(1),
+                 RValue(false), RValue(false)})
         .real;
   }
   double Rope(CInstance* a, CInstance* b, double maxLength) {
-    return Call("physics_joint_rope_create", {R(a->id), R(b->id), R(a->x), R(a->y), R(b->x), R(b->y),
-                                              R(maxLength), RValue(false)}).real;
+    return Call("physics_joint_rope_create",
+                {R(a->id), R(b->id), R(a->x), R(a->y), R(b->x), R(b->y), R(maxLength), RValue(false)})
+        .real;
   }
   double Weld(CInstance* a, CInstance* b, double angle, double frequency = 0, double damping = 0) {
-    return Call("physics_joint_weld_create", {R(a->id), R(b->id), R(150), R(100), R(angle), R(frequency),
-                                              R(damping), RValue(false)}).real;
+    return Call("physics_joint_weld_create",
+                {R(a->id), R(b->id), R(150), R(100), R(angle), R(frequency), R(damping), RValue(false)})
+        .real;
   }
   double Wheel(CInstance* a, CInstance* b, double frequency, double damping) {
     return Call("physics_joint_wheel_create", {R(a->id), R(b->id), R(200), R(100), R(0), R(1), RValue(false),
-                                               R(10), R(0), R(frequency), R(damping), RValue(false)}).real;
+                                               R(10), R(0), R(frequency), R(damping), RValue(false)})
+        .real;
   }
   double Friction(CInstance* a, CInstance* b, double force, double torque) {
-    return Call("physics_joint_friction_create", {R(a->id), R(b->id), R(150), R(100), R(force), R(torque),
-                                                  RValue(false)}).real;
+    return Call("physics_joint_friction_create",
+                {R(a->id), R(b->id), R(150), R(100), R(force), R(torque), RValue(false)})
+        .real;
   }
   double Pulley(CInstance* a, CInstance* b, double ratio) {
-    return Call("physics_joint_pulley_create", {R(a->id), R(b->id), R(100), R(0), R(200), R(0), R(0), R(0), R(0),
-                                                R(0), R(ratio), RValue(false)}).real;
+    return Call("physics_joint_pulley_create", {R(a->id), R(b->id), R(100), R(0), R(200), R(0), R(0), R(0),
+                                                R(0), R(0), R(ratio), RValue(false)})
+        .real;
   }
   double Gear(CInstance* a, CInstance* b, double j1, double j2, double ratio = 1) {
     return Call("physics_joint_gear_create", {R(a->id), R(b->id), R(j1), R(j2), R(ratio)}).real;
   }
   double Get(double joint, int kind) { return Call("physics_joint_get_value", {R(joint), R(kind)}).real; }
-  void Set(double joint, int kind, double value) { Call("physics_joint_set_value", {R(joint), R(kind), R(value)}); }
+  void Set(double joint, int kind, double value) {
+    Call("physics_joint_set_value", {R(joint), R(kind), R(value)});
+  }
   std::string Fails(const char* name, std::initializer_list<RValue> args) {
     return ErrorOf([&] { Call(name, args); });
   }
@@ -176,7 +185,8 @@ TEST_F(Joints, RopesHoldTheirMaximumLength) {
   const double rope = Rope(a_, b_, 150);
   b_->physicsObject->body->SetLinearVelocity(b2Vec2(20, 0));
   Frames(30);
-  const float apart = b2Distance(a_->physicsObject->body->GetPosition(), b_->physicsObject->body->GetPosition());
+  const float apart =
+      b2Distance(a_->physicsObject->body->GetPosition(), b_->physicsObject->body->GetPosition());
   EXPECT_LT(apart, 15.2f);
   EXPECT_GT(apart, 14);
   EXPECT_GT(Get(rope, 0), 100);  // body A was pulled along
@@ -239,7 +249,10 @@ TEST_F(Joints, DestroyingAnInstanceRemovesItsJoints) {
   Frames(1);
   EXPECT_EQ(Joint_Find(static_cast<int32_t>(j)), nullptr);
   RValue result = R(42);
-  EXPECT_EQ(ErrorOf([&] { result = Call("physics_joint_get_value", {R(j), R(15)}); }), "A joint does not exist");
+  EXPECT_EQ(ErrorOf([&] {
+              result = Call("physics_joint_get_value", {R(j), R(15)});
+            }),
+            "A joint does not exist");
   EXPECT_EQ(Fails("physics_joint_set_value", {R(j), R(15), R(1)}), "A joint does not exist");
   EXPECT_EQ(Fails("physics_joint_enable_motor", {R(j), RValue(true)}), "A joint does not exist");
   Call("physics_joint_delete", {R(j)});  // an unregistered id does nothing
@@ -247,21 +260,25 @@ TEST_F(Joints, DestroyingAnInstanceRemovesItsJoints) {
 
 TEST_F(Joints, CreateErrorsInTheirOrder) {
   CInstance* plain = room_->Add(0, 0, 0);
-  EXPECT_EQ(Fails("physics_joint_weld_create", {R(123456), R(b_->id), R(0), R(0), R(0), R(0), R(0), RValue(false)}),
-            "Unable to find instance: 123456");
-  EXPECT_EQ(Fails("physics_joint_weld_create", {R(a_->id), R(-4), R(0), R(0), R(0), R(0), R(0), RValue(false)}),
-            "Unable to find instance: -4");
   EXPECT_EQ(
-      Fails("physics_joint_distance_create", {R(a_->id), R(plain->id), R(0), R(0), R(0), R(0), RValue(false)}),
-      "physics_joint_distance_create: An instance does not have an associated physics representation");
+      Fails("physics_joint_weld_create", {R(123456), R(b_->id), R(0), R(0), R(0), R(0), R(0), RValue(false)}),
+      "Unable to find instance: 123456");
+  EXPECT_EQ(
+      Fails("physics_joint_weld_create", {R(a_->id), R(-4), R(0), R(0), R(0), R(0), R(0), RValue(false)}),
+      "Unable to find instance: -4");
+  EXPECT_EQ(Fails("physics_joint_distance_create",
+                  {R(a_->id), R(plain->id), R(0), R(0), R(0), R(0), RValue(false)}),
+            "physics_joint_distance_create: An instance does not have an associated physics representation");
   CPhysicsWorld* world = room_->room->physicsWorld;
   room_->room->physicsWorld = nullptr;
-  EXPECT_EQ(
-      Fails("physics_joint_distance_create", {R(a_->id), R(plain->id), R(0), R(0), R(0), R(0), RValue(false)}),
-      "The current room does not have a physics world representation");
-  EXPECT_EQ(Fails("physics_joint_distance_create", {R(a_->id), R(b_->id), R(0), R(0), R(0), R(0), RValue(false)}),
+  EXPECT_EQ(Fails("physics_joint_distance_create",
+                  {R(a_->id), R(plain->id), R(0), R(0), R(0), R(0), RValue(false)}),
             "The current room does not have a physics world representation");
-  EXPECT_EQ(Fails("physics_joint_delete", {R(1)}), "The current room does not have a physics world representation");
+  EXPECT_EQ(
+      Fails("physics_joint_distance_create", {R(a_->id), R(b_->id), R(0), R(0), R(0), R(0), RValue(false)}),
+      "The current room does not have a physics world representation");
+  EXPECT_EQ(Fails("physics_joint_delete", {R(1)}),
+            "The current room does not have a physics world representation");
   room_->room->physicsWorld = world;
 }
 
@@ -274,7 +291,8 @@ TEST_F(Joints, DefinitionsBox2DWouldRefuseGiveMinusOne) {
     const char* text;
   };
   const Case cases[] = {
-      {"the same body twice", [&] { return Weld(a_, a_, 0); }, "physics_joint_weld_create: the two bodies must differ"},
+      {"the same body twice", [&] { return Weld(a_, a_, 0); },
+       "physics_joint_weld_create: the two bodies must differ"},
       {"a negative rope length", [&] { return Rope(a_, b_, -5); },
        "physics_joint_rope_create: the maximum length must be at least 0"},
       {"a pulley ratio of 0", [&] { return Pulley(a_, b_, 0); },
@@ -306,8 +324,8 @@ TEST_F(Joints, InstancesByIdObjectSelfAndOther) {
   b_->SetFlag(INSTANCE_DELETED, true);
   EXPECT_EQ(Physics_FindInstance(1, nullptr, nullptr), child);
   b_->SetFlag(INSTANCE_DELETED, false);
-  const double j = Call("physics_joint_distance_create", {R(-1), R(2), R(0), R(0), R(0), R(0), RValue(false)}, a_)
-                       .real;
+  const double j =
+      Call("physics_joint_distance_create", {R(-1), R(2), R(0), R(0), R(0), R(0), RValue(false)}, a_).real;
   EXPECT_EQ(Kit(j)->GetBodyB(), child->physicsObject->body);
 }
 

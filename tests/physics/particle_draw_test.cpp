@@ -6,10 +6,10 @@
 
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/textures/texture_table.h"
+#include "gfx/images/texture_page.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/draw_state.h"
-#include "gfx/images/texture_page.h"
-#include "draw/textures/texture_table.h"
 #include "gfx_fixture.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_particles.h"

@@ -1,13 +1,13 @@
 #include "physics_env.h"
 
 #include "core/code/builtin_table.h"
+#include "physics/physics_kit.h"
 #include "world/events/event_stages.h"
 #include "world/motion/path_builtins.h"
 #include "world/motion/path_table.h"
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
-#include "physics/physics_kit.h"
 #include "world/rooms/room.h"
 
 void PhysicsTest::SetUp() {
@@ -61,7 +61,8 @@ void PhysicsTest::LoadObjects(const std::vector<std::vector<int32_t>>& collision
   std::vector<std::optional<datafile::ObjectDef>> defs;
   int32_t code = 0;
   for (size_t k = 0; k < collisionsWith.size(); ++k) {
-    datafile::ObjectDef o = Obj(std::string("o").append(std::to_string(k)), k < parents.size() ? parents[k] : -1);
+    datafile::ObjectDef o =
+        Obj(std::string("o").append(std::to_string(k)), k < parents.size() ? parents[k] : -1);
     o.physics.enabled = true;
     for (int32_t other : collisionsWith[k]) AddEvent(o, EV_COLLISION, other, code++);
     AddEvent(o, EV_OTHER, EV_OTHER_END_OF_PATH, code++);

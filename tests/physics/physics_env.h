@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "event_env.h"
-#include "world/variables/instance_variables.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
 #include "world/physics/physics_builtins.h"
 #include "world/physics/room_physics.h"
+#include "world/variables/instance_variables.h"
 
 class PhysicsTest : public EventTest {
  protected:
@@ -28,7 +28,8 @@ class PhysicsTest : public EventTest {
   CInstance* Body(int32_t object, float x, float y, int32_t fixture);
   // Objects named o0, o1, ... with physics on (so that collision pairs are
   // made), each with collision events with the objects listed for it.
-  void LoadObjects(const std::vector<std::vector<int32_t>>& collisionsWith, std::vector<int32_t> parents = {});
+  void LoadObjects(const std::vector<std::vector<int32_t>>& collisionsWith,
+                   std::vector<int32_t> parents = {});
   // Frames of the update pass's motion stage at the room speed.
   void Frames(int n, int32_t roomSpeed = 60);
   // Collision events run, as (instance id, other object) pairs.

@@ -31,10 +31,10 @@ struct StepCase {
 
 TEST_F(WorldUpdate, SubStepsFollowUpdateSpeedOverFrameRate) {
   const StepCase cases[] = {
-      {60, 30, {1 / 60.0f, 1 / 60.0f}},     // two steps a frame
-      {30, 60, {0.5f / 30}},                // one step of half a kit step
-      {60, 60, {1 / 60.0f}},                // one step
-      {60, 45, {1 / 60.0f, 1 / 180.0f}},    // a whole step and a third of one
+      {60, 30, {1 / 60.0f, 1 / 60.0f}},   // two steps a frame
+      {30, 60, {0.5f / 30}},              // one step of half a kit step
+      {60, 60, {1 / 60.0f}},              // one step
+      {60, 45, {1 / 60.0f, 1 / 180.0f}},  // a whole step and a third of one
   };
   for (const StepCase& c : cases) {
     MakeWorld(0.1f, c.updateSpeed);

@@ -68,7 +68,8 @@ TEST_F(Events, ButtonsAreTheRunnersAndPositionsKeepTheirSign) {
     EXPECT_EQ(e.y, -70000);
   }
   EXPECT_EQ(Through(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, -1, 2)).kind, EventKind::MouseUp);
-  EXPECT_EQ(Through(Button(SDL_MOUSEBUTTONDOWN, 9, 0, 0)).kind, EventKind::Other) << "a button the runner lacks";
+  EXPECT_EQ(Through(Button(SDL_MOUSEBUTTONDOWN, 9, 0, 0)).kind, EventKind::Other)
+      << "a button the runner lacks";
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion.x = -5;

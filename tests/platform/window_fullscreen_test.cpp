@@ -4,12 +4,11 @@
 // the window; leaving gives it back its place. SDL's video starts once per
 // process, so the window side runs in a child of this binary started on the
 // test's own server.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +42,9 @@ std::string ServerGeometry() {
   while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
   pclose(p);
   std::smatch m;
-  if (!std::regex_search(out, m, std::regex(std::string("\"") + kTitle + "\".*\\)\\s+([0-9]+x[0-9]+\\+-?[0-9]+\\+-?[0-9]+)")))
+  if (!std::regex_search(
+          out, m,
+          std::regex(std::string("\"") + kTitle + "\".*\\)\\s+([0-9]+x[0-9]+\\+-?[0-9]+\\+-?[0-9]+)")))
     return "";
   return m[1];
 }
@@ -104,7 +105,8 @@ TEST(WindowFullscreen, WithNoWindowManagerTheWindowGetsTheSizeItSays) {
     FullscreenAndBack();
     return;
   }
-  if (!OnPath("Xvfb") || !OnPath("xwininfo")) GTEST_SKIP() << "no Xvfb or xwininfo here (scripts/setup.sh installs them)";
+  if (!OnPath("Xvfb") || !OnPath("xwininfo"))
+    GTEST_SKIP() << "no Xvfb or xwininfo here (scripts/setup.sh installs them)";
   // An X server of the test's own, no window manager on it.
   const XDisplay server;
   if (server.Name().empty()) GTEST_SKIP() << server.Error();

@@ -2,13 +2,14 @@
 // and whole sync-test and single-player runs driven through the frame
 // cycle with a stand-in runner (its update runs the Step events, its room
 // change switches the room number).
+#include "rollback/rollback_game.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/support/console_capture.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/variable_names.h"
@@ -19,13 +20,13 @@
 #include "event_env.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
-#include "world/variables/global_variables.h"
 #include "io/files/file_system.h"
-#include "rollback/rollback_game.h"
 #include "rollback/session/sync_test_backend.h"
+#include "tests/support/console_capture.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/rooms/room.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ RValue Bool(bool b) {
 RValue NewStruct(std::initializer_list<std::pair<const char*, RValue>> members) {
   RValue v;
   KKObjectBase* s = Struct_New(&v);
-  for (const auto& [name, value] : members) KKObjectBase_AddValue(s, name, &value, RVALUE_FLAG_ALL_ATTRIBUTES);
+  for (const auto& [name, value] : members)
+    KKObjectBase_AddValue(s, name, &value, RVALUE_FLAG_ALL_ATTRIBUTES);
   return v;
 }
 
@@ -144,9 +146,13 @@ TEST_F(RollbackGame, BuiltinErrorTexts) {
       {[&] { Call("rollback_get_info", {Real(0)}); },
        "Do not read player info before the game has started. Call to rollback_get_info()."},
       {[&] { Call("rollback_define_input", {NewStruct({})}); }, "Empty input definition."},
-      {[&] { Call("rollback_define_input", {NewStruct({{"a", Real(65)}, {"b", Real(65)}})}); },
+      {[&] {
+         Call("rollback_define_input", {NewStruct({{"a", Real(65)}, {"b", Real(65)}})});
+       },
        "Input definition contains constant 65 twice which is not allowed."},
-      {[&] { Call("rollback_define_input", {NewStruct({{"jump", RValue("x")}})}); },
+      {[&] {
+         Call("rollback_define_input", {NewStruct({{"jump", RValue("x")}})});
+       },
        "Input definition with label jump is not a real value or array of reals."},
       {[&] {
          RValue list = RealArray({1});
@@ -159,15 +165,21 @@ TEST_F(RollbackGame, BuiltinErrorTexts) {
          Call("rollback_define_input", {NewStruct({{"m", RealArray({40960, 40961, 40960 + 0, 40961})}})});
        },
        "Input definition contains constant 40960 twice which is not allowed."},
-      {[&] { Call("rollback_define_mock_input", {Real(1), NewStruct({})}); },
+      {[&] {
+         Call("rollback_define_mock_input", {Real(1), NewStruct({})});
+       },
        "Empty mock input definition for player_id 1."},
-      {[&] { Call("rollback_define_mock_input", {Real(1), NewStruct({{"a", RValue("s")}})}); },
+      {[&] {
+         Call("rollback_define_mock_input", {Real(1), NewStruct({{"a", RValue("s")}})});
+       },
        "Mock definition contains non-real value."},
       {[&] { Call("rollback_set_player_prefs", {Real(1)}); },
        "rollback_use_player_prefs must be called before rollback_set_player_prefs."},
       {[&] { Call("rollback_get_player_prefs", {}); },
        "rollback_use_player_prefs must be called before rollback_get_player_prefs."},
-      {[&] { Call("rollback_create_game", {Real(2), Bool(false)}); },
+      {[&] {
+         Call("rollback_create_game", {Real(2), Bool(false)});
+       },
        "Multiplayer rollback is only supported in the lumarix target."},
   };
   for (const Case& c : cases) {
@@ -182,15 +194,18 @@ TEST_F(RollbackGame, DefinitionsAreHeldToThirtyBytes) {
   RValue more = RealArray({40962, 40963});  // 2 x 14 bits
   EXPECT_EQ(ErrorOf([&] {
               Call("rollback_define_input",
-                   {NewStruct({{"a", codes}, {"b", RealArray({1, 2, 3, 4, 5})}, {"c", more},
-                               {"d", RealArray({32785, 32786, 32787, 32788})}, {"e", RealArray({32775, 32776})},
-                               {"f", RealArray({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                                                25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 41, 42, 43, 44,
-                                                45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
-                                                60, 61, 62, 63, 64, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75,
-                                                76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90,
-                                                91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106,
-                                                107})}})});
+                   {NewStruct({{"a", codes},
+                               {"b", RealArray({1, 2, 3, 4, 5})},
+                               {"c", more},
+                               {"d", RealArray({32785, 32786, 32787, 32788})},
+                               {"e", RealArray({32775, 32776})},
+                               {"f", RealArray({10,  11,  12,  13,  14,  15,  16,  17, 18, 19, 20, 21, 22, 23,
+                                                24,  25,  26,  27,  28,  29,  30,  31, 33, 34, 35, 36, 41, 42,
+                                                43,  44,  45,  46,  47,  48,  49,  50, 51, 52, 53, 54, 55, 56,
+                                                57,  58,  59,  60,  61,  62,  63,  64, 66, 67, 68, 69, 70, 71,
+                                                72,  73,  74,  75,  76,  77,  78,  79, 80, 81, 82, 83, 84, 85,
+                                                86,  87,  88,  89,  90,  91,  92,  93, 94, 95, 96, 97, 98, 99,
+                                                100, 101, 102, 103, 104, 105, 106, 107})}})});
             }),
             "Input definition needs 241 bits, more than the 240 allowed.");
 }
@@ -268,7 +283,9 @@ TEST_F(InputRead, OutOfRangePlayerAndPlayerIdLookup) {
   EXPECT_EQ(ErrorOf([&] { Call("rollback_get_info", {}, plain); }),
             "Could not find player_id on this instance, you need to pass it in to rollback_get_info().");
   EXPECT_EQ(ErrorOf([&] { Call("rollback_get_info", {Real(2)}); }), "Info player_id 2 is out of range.");
-  EXPECT_EQ(ErrorOf([&] { Call("rollback_define_input", {NewStruct({{"a", Real(65)}})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("rollback_define_input", {NewStruct({{"a", Real(65)}})});
+            }),
             "rollback_define_input must be called before rollback_create_game and rollback_join_game.");
   EXPECT_EQ(ErrorOf([&] { Call("rollback_use_manual_start", {}); }),
             "rollback_use_manual_start must be called before rollback_create_game and rollback_join_game.");
@@ -299,7 +316,8 @@ TEST_F(RollbackGame, CreateGameStartsTheSessionsWithTheirPlayers) {
   EXPECT_TRUE(s.players[1].guest);
   EXPECT_TRUE(s.players[2].guest);
   EXPECT_NE(s.players[1].avatarSprite, s.players[2].avatarSprite);
-  EXPECT_NE(console.Text().find("Starting in local synctest mode, all events will fire twice.\n"), std::string::npos);
+  EXPECT_NE(console.Text().find("Starting in local synctest mode, all events will fire twice.\n"),
+            std::string::npos);
   Fresh();
   Runner_Globals().rollbackStarted = false;
   Call("rollback_create_game", {Real(1), Bool(false)});
@@ -324,14 +342,21 @@ TEST_F(RollbackGame, ConfirmedFrameIsMinusOneThenZero) {
 TEST_F(RollbackGame, RoomsFollowTheSession) {
   const std::string refused =
       "Unable to create managed object during draw or destroy event and before the rollback start event.";
-  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); }), "");
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)});
+            }),
+            "");
   Call("rollback_create_game", {Real(1), Bool(false)});
-  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); })
-                .rfind(refused, 0),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)});
+            }).rfind(refused, 0),
             0u);
   CInstance* plain = room_->Add(1);
   Step();  // the start event goes out
-  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); }), "");
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)});
+            }),
+            "");
   // A deferred destruction of this frame waits for the session to confirm it.
   plain->instanceFlags |= INSTANCE_DESTROY_DEFERRED;
   plain->deferredDestroyFrame = Runner_Globals().frameNumber;
@@ -509,7 +534,8 @@ TEST_F(RollbackGame, EventsReachTheGameExceptRunningAndTimeSync) {
   l->OnEvent(chat);
   EXPECT_EQ(others, 2);
   EXPECT_EQ(Variable("rollback_event_id").i64, SESSION_CHAT);
-  EXPECT_NE(console.Text().find("Received chat message from player 1 to everyone: \"hi\".\n"), std::string::npos);
+  EXPECT_NE(console.Text().find("Received chat message from player 1 to everyone: \"hi\".\n"),
+            std::string::npos);
   EXPECT_NE(console.Text().find("Received chat message from player 1 to 2: \"hi\".\n"), std::string::npos);
 }
 
@@ -566,18 +592,20 @@ TEST_F(RollbackGame, WithoutAPlayerObjectTheConsoleGivesTheHint) {
   ConsoleCapture console(DebugConsole);
   Call("rollback_create_game", {Real(2)});
   Step();
-  EXPECT_NE(console.Text().find("If player objects are created manually, make sure they are managed or multiplayer "
-                                "may not work correctly.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      console.Text().find("If player objects are created manually, make sure they are managed or multiplayer "
+                          "may not work correctly.\n"),
+      std::string::npos);
   EXPECT_EQ(Rollback_State().playerInstances.at(0), -1);
 }
 
 TEST_F(RollbackGame, WithoutTheLayerPlayerObjectsRaise) {
   Call("rollback_define_player", {Real(kPlayerObject), RValue("Players")});
   Call("rollback_create_game", {Real(1)});
-  EXPECT_EQ(ErrorOf([&] { Step(); }),
-            "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
-            "function or create Instances layer.");
+  EXPECT_EQ(
+      ErrorOf([&] { Step(); }),
+      "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
+      "function or create Instances layer.");
 }
 
 // A Step that raises leaves the step; the game's own random state and the
@@ -724,9 +752,10 @@ TEST_F(RollbackGame, ManagedObjectsAreReadOnlyBeforeTheGameRuns) {
   Call("rollback_use_manual_start", {});
   Call("rollback_create_game", {Real(1), Bool(false)});
   Step();
-  EXPECT_EQ(error,
-            "Writing to variable 'hp' in managed object 'obj_player' which is read-only. Managed object can't be "
-            "changed before the game has started");
+  EXPECT_EQ(
+      error,
+      "Writing to variable 'hp' in managed object 'obj_player' which is read-only. Managed object can't be "
+      "changed before the game has started");
   EXPECT_EQ(g_RollbackManagedLock, 0);
 }
 

@@ -78,7 +78,8 @@ class RollbackReport : public EventTest {
 };
 
 const char kWarning[] =
-    "Warning! Object referenced in variable '%s' does not exist in the current room. Likely caused by creating the "
+    "Warning! Object referenced in variable '%s' does not exist in the current room. Likely caused by "
+    "creating the "
     "object in a different room. This reference will be replaced with 'undefined' in Rollback state.\n";
 
 std::string Warning(const char* name) {
@@ -173,7 +174,9 @@ TEST_F(RollbackReport, DiffLinesAndPaths) {
       {"kind, same value", [](CInstance* i, bool b) { Set(i, "x", b ? RValue(1.0) : RValue(true)); },
        "Instance 0 (a) diff in kind of rvalues of varMap.x: 13 0\n"},
       {"member",
-       [](CInstance* i, bool b) { Set(i, "s", Struct({{"m", RValue(b ? 3.0 : 1.0)}})); },
+       [](CInstance* i, bool b) {
+         Set(i, "s", Struct({{"m", RValue(b ? 3.0 : 1.0)}}));
+       },
        "Instance 0 (a) diff in varMap.s.varMap.m: 1.000000 3.000000\n"},
       {"element",
        [](CInstance* i, bool b) {
@@ -202,7 +205,8 @@ TEST_F(RollbackReport, DiffLinesAndPaths) {
     const size_t from = printed.find('\n', printed.find("Diff at byte position")) + 1;
     const size_t to = printed.find("=========== End Diff");
     std::string lines = printed.substr(from, to - from);
-    if (lines.rfind("Diff in state len", 0) == 0) lines.erase(0, lines.find('\n') + 1);  // payload sizes differ
+    if (lines.rfind("Diff in state len", 0) == 0)
+      lines.erase(0, lines.find('\n') + 1);  // payload sizes differ
     EXPECT_EQ(lines, c.line) << c.what;
     room_->Forget(i);
     delete i;

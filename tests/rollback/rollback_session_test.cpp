@@ -1,18 +1,19 @@
 // The session library on its own, with a listener that keeps a counter as
 // its whole game state: the checksum, the single-player and sync-test
 // backends, a session without a backend, bounded event fields and the log.
+#include "rollback/session/rollback_session.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "rollback/session/game_input.h"
-#include "rollback/session/rollback_session.h"
 #include "rollback/session/session_listener.h"
 #include "rollback/session/session_log.h"
 #include "rollback/session/sync.h"
@@ -26,14 +27,15 @@ class CounterListener : public SessionListener {
  public:
   RollbackSession* session = nullptr;
   int32_t counter = 0;
-  int32_t leak = 0;      // changes every simulation, never saved
+  int32_t leak = 0;  // changes every simulation, never saved
   bool readsLeak = false;
   std::vector<SessionEvent> events;
   std::vector<std::string> logged;
   int32_t diffs = 0, advances = 0;
   uint8_t inputs[8] = {};
 
-  bool SaveGameState(uint8_t** data, int32_t* length, int32_t** instances, int32_t* instancesLength) override {
+  bool SaveGameState(uint8_t** data, int32_t* length, int32_t** instances,
+                     int32_t* instancesLength) override {
     *data = static_cast<uint8_t*>(AllocateBuffer(4));
     std::memcpy(*data, &counter, 4);
     *length = 4;
@@ -338,8 +340,18 @@ TEST_F(SessionLogTest, ToAFileNamedAfterTheProcess) {
 
 TEST(RollbackAssertDeathTest, EndsTheProcessWithExitCodeOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT({ GameInput input; input.Init(31); }, testing::ExitedWithCode(1), "");
-  EXPECT_EXIT({ GameInput input; input.Init(0); }, testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        GameInput input;
+        input.Init(31);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        GameInput input;
+        input.Init(0);
+      },
+      testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

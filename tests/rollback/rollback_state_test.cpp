@@ -7,18 +7,18 @@
 #include <functional>
 
 #include "core/buffers/value_buffer.h"
+#include "core/code/builtin_table.h"
 #include "core/code/variable_names.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/array.h"
+#include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
+#include "ds/language/method_builtins.h"
 #include "event_env.h"
+#include "sequence/anim_curve.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/variables/global_variables.h"
-#include "core/code/builtin_table.h"
-#include "core/objects/method_value.h"
-#include "ds/language/method_builtins.h"
-#include "sequence/anim_curve.h"
 
 namespace {
 
@@ -104,8 +104,17 @@ TEST_F(RollbackState, SharedAndSelfReferringStructsAreWrittenOnce) {
   ASSERT_TRUE(writer.WriteValue(&buffer, nullptr, &v));
   ASSERT_TRUE(writer.WriteValue(&buffer, nullptr, &v));
   EXPECT_EQ(Written(buffer), Fixture()
-                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(0)  // first: id 0, no members
-                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(1).s32(0)         // then: seen, id 0
+                                 .s32(VALUE_OBJECT)
+                                 .s32(0)
+                                 .s32(0)
+                                 .u8(0)
+                                 .s32(0)
+                                 .s32(0)  // first: id 0, no members
+                                 .s32(VALUE_OBJECT)
+                                 .s32(0)
+                                 .s32(0)
+                                 .u8(1)
+                                 .s32(0)  // then: seen, id 0
                                  .b);
 
   KKObjectBase* self = NewStruct();
@@ -115,8 +124,18 @@ TEST_F(RollbackState, SharedAndSelfReferringStructsAreWrittenOnce) {
   RollbackSerializer second;
   ASSERT_TRUE(second.WriteValue(&cyclic, nullptr, &sv));
   EXPECT_EQ(Written(cyclic), Fixture()
-                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(1).text("me")
-                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(1).s32(0)
+                                 .s32(VALUE_OBJECT)
+                                 .s32(0)
+                                 .s32(0)
+                                 .u8(0)
+                                 .s32(0)
+                                 .s32(1)
+                                 .text("me")
+                                 .s32(VALUE_OBJECT)
+                                 .s32(0)
+                                 .s32(0)
+                                 .u8(1)
+                                 .s32(0)
                                  .b);
 }
 
@@ -132,8 +151,16 @@ TEST_F(RollbackState, InstancesAndRefsUnderTheMapping) {
   plain.WriteValue(&buffer, top, &asObject);
   plain.WriteValue(&buffer, top, &otherObject);
   EXPECT_EQ(Written(buffer), Fixture()
-                                 .s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_INSTANCE).s32(-1).s32(0)
-                                 .s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_INSTANCE).s32(other->id).s32(0)
+                                 .s32(VALUE_OBJECT)
+                                 .s32(0)
+                                 .s32(OBJECT_KIND_INSTANCE)
+                                 .s32(-1)
+                                 .s32(0)
+                                 .s32(VALUE_OBJECT)
+                                 .s32(0)
+                                 .s32(OBJECT_KIND_INSTANCE)
+                                 .s32(other->id)
+                                 .s32(0)
                                  .b);
 
   RValue ref7, ref9;
@@ -243,7 +270,7 @@ TEST_F(RollbackState, SaveThenLoadRestoresFieldsVariablesSharingAndCycles) {
   EXPECT_STREQ(Member(i, "label")->Text(), "hi");
   KKObjectBase* s = RValue_GetObject(Member(i, "s"));
   ASSERT_NE(s, nullptr);
-  EXPECT_NE(s, shared);  // a new struct ...
+  EXPECT_NE(s, shared);                            // a new struct ...
   EXPECT_EQ(RValue_GetObject(Member(i, "t")), s);  // ... held by both variables
   EXPECT_EQ(RValue_GetObject(Member(s, "self")), s);
   EXPECT_STREQ(s->className, "___struct___");
@@ -330,7 +357,16 @@ TEST_F(RollbackState, EachLoadReadsOnlyItsOwnObjects) {
   Fixture f;
   f.s32(1).s32(static_cast<int32_t>(INSTANCE_MANAGED));
   for (int k = 0; k < 45; ++k) f.s32(0);
-  f.u8(0).u8(0).s32(0).s32(1).text("s").s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_STRUCT).u8(REFERENCE_SEEN).s32(0);
+  f.u8(0)
+      .u8(0)
+      .s32(0)
+      .s32(1)
+      .text("s")
+      .s32(VALUE_OBJECT)
+      .s32(0)
+      .s32(OBJECT_KIND_STRUCT)
+      .u8(REFERENCE_SEEN)
+      .s32(0);
   Buffer_Standard stray(f.b.data(), static_cast<int32_t>(f.b.size()), buffer_fixed, 1, false);
   std::string error;
   try {
@@ -372,7 +408,8 @@ TEST_F(RollbackState, LoadCases) {
   EXPECT_EQ(remade[0]->object_index, 0);
   EXPECT_EQ(remade[0]->x, 7);
   EXPECT_EQ(Member(remade[0], "v")->real, 3.0);
-  EXPECT_FALSE(deferredEarly->instanceFlags & INSTANCE_DELETED);  // deferred at or before the frame: untouched
+  EXPECT_FALSE(deferredEarly->instanceFlags &
+               INSTANCE_DELETED);  // deferred at or before the frame: untouched
   EXPECT_FALSE(unmanaged->instanceFlags & INSTANCE_DELETED);
 
   // Without a list and a count of 0 only the clean-up runs.
@@ -511,7 +548,8 @@ TEST_F(RollbackState, DetachedReadMakesInstancesWithIdZeroInRecordOrder) {
   // A count the bytes cannot hold makes nothing; a record cut short ends
   // the read at the end of the bytes, however many records were claimed.
   Bytes claimsMillions = Fixture().s32(16000000).u8(6).b;
-  Buffer_Standard lying(claimsMillions.data(), static_cast<int32_t>(claimsMillions.size()), buffer_fixed, 1, false);
+  Buffer_Standard lying(claimsMillions.data(), static_cast<int32_t>(claimsMillions.size()), buffer_fixed, 1,
+                        false);
   std::string error;
   try {
     RollbackState_ReadDetached(&lying, &read);
@@ -529,8 +567,8 @@ TEST_F(RollbackState, DetachedReadMakesInstancesWithIdZeroInRecordOrder) {
 
 // One value read from bytes, with the error it raised ("" for none).
 std::string ReadError(const Bytes& bytes, std::vector<int32_t> ids = {}) {
-  Buffer_Standard buffer(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed, 1,
-                         false);
+  Buffer_Standard buffer(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed,
+                         1, false);
   RollbackDeserializer reader(ids);
   RValue value;
   KKObjectBase* owner = NewStruct();
@@ -553,18 +591,34 @@ TEST_F(RollbackState, ReaderRefusesDamagedInput) {
       {Fixture().s32(99).b, {}, "Invalid RValue in deserialisation."},
       {Fixture().s32(VALUE_ARRAY).u8(4).b, {}, "Invalid ReferenceKind 4 (malformed input?)."},
       {Fixture().s32(VALUE_ARRAY).u8(1).s32(3).b, {}, "RefID 3 has no object (malformed input?)."},
-      {Fixture().s32(VALUE_REF).s32(-1).b, {5, 7},
+      {Fixture().s32(VALUE_REF).s32(-1).b,
+       {5, 7},
        "Instance mapping is enabled but we tried to deserialise an out of range index. -1 is not in [0, 2]."},
-      {Fixture().s32(VALUE_REF).s32(2).b, {5, 7},
+      {Fixture().s32(VALUE_REF).s32(2).b,
+       {5, 7},
        "Instance mapping is enabled but we tried to deserialise an out of range index. 2 is not in [0, 2]."},
-      {Fixture().s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_WEAKREF).u8(0).s32(0).b, {},
+      {Fixture().s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_WEAKREF).u8(0).s32(0).b,
+       {},
        "No idea how to create OBJECT_KIND=6."},
       {Fixture().s32(VALUE_ARRAY).u8(0).s32(0).s32(-1).b, {}, "Invalid count -1 (malformed input?)."},
       {Fixture().s32(VALUE_ARRAY).u8(0).s32(0).s32(1000).b, {}, "Invalid count 1000 (malformed input?)."},
-      {Fixture().s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(50).b, {},
+      {Fixture().s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(50).b,
+       {},
        "Invalid count 50 (malformed input?)."},
       // a struct's id used where an array is read
-      {Fixture().s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(1).text("m").s32(VALUE_ARRAY).u8(1).s32(0).b, {},
+      {Fixture()
+           .s32(VALUE_OBJECT)
+           .s32(0)
+           .s32(0)
+           .u8(0)
+           .s32(0)
+           .s32(1)
+           .text("m")
+           .s32(VALUE_ARRAY)
+           .u8(1)
+           .s32(0)
+           .b,
+       {},
        "RefID 0 has no object (malformed input?)."},
       {Fixture().s32(VALUE_ARRAY).u8(2).b, {}, "Invalid ReferenceKind 2 (malformed input?)."},
   };
@@ -650,11 +704,21 @@ TEST_F(RollbackState, MethodsAndCurvesRoundTrip) {
 TEST_F(RollbackState, PendingInstancesAreResolvedIntoTheMemberOrNamed) {
   const int32_t next = Instance_IdCounter() + 1;
   const Bytes bytes = Fixture()
-                          .s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(1).text("who")
-                          .s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_INSTANCE).s32(next).s32(0)
+                          .s32(VALUE_OBJECT)
+                          .s32(0)
+                          .s32(0)
+                          .u8(0)
+                          .s32(0)
+                          .s32(1)
+                          .text("who")
+                          .s32(VALUE_OBJECT)
+                          .s32(0)
+                          .s32(OBJECT_KIND_INSTANCE)
+                          .s32(next)
+                          .s32(0)
                           .b;
-  Buffer_Standard buffer(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed, 1,
-                         false);
+  Buffer_Standard buffer(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed,
+                         1, false);
   RollbackDeserializer reader;
   RValue value;
   reader.ReadValue(&buffer, nullptr, nullptr, &value);

@@ -28,7 +28,8 @@ Walk& Walk::Wait(int64_t frames) {
 }
 
 Walk& Walk::WaitUntil(int64_t frame) {
-  if (frame < t_ && error_.empty()) error_ = "the walk is at frame " + std::to_string(t_) + ", past " + std::to_string(frame);
+  if (frame < t_ && error_.empty())
+    error_ = "the walk is at frame " + std::to_string(t_) + ", past " + std::to_string(frame);
   if (frame > t_) t_ = frame;
   return *this;
 }

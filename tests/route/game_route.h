@@ -92,7 +92,7 @@ Route LastLineRoute(int64_t frames);
 // then Alt+F4; "full");
 // false for an unknown name. The walk's marks and its first error go to
 // `marks` and `error` when given.
-bool NamedRoute(const std::string& name, Route* out, std::vector<std::pair<std::string, int64_t>>* marks = nullptr,
-                std::string* error = nullptr);
+bool NamedRoute(const std::string& name, Route* out,
+                std::vector<std::pair<std::string, int64_t>>* marks = nullptr, std::string* error = nullptr);
 
 }  // namespace route

@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_game_route <quit|monologue|opening|last-line|first-rooms|full> <file>\n");
+    std::fprintf(stderr,
+                 "usage: make_game_route <quit|monologue|opening|last-line|first-rooms|full> <file>\n");
     return 2;
   }
   route::Route r(route::kWindowWidth, route::kWindowHeight);

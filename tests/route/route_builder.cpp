@@ -67,7 +67,8 @@ const Route::Span* Route::At(int channel, int64_t f) const {
   auto c = channels_.find(channel);
   if (c == channels_.end()) return nullptr;
   const std::vector<Span>& spans = c->second;
-  auto at = std::upper_bound(spans.begin(), spans.end(), f, [](int64_t v, const Span& s) { return v < s.start; });
+  auto at =
+      std::upper_bound(spans.begin(), spans.end(), f, [](int64_t v, const Span& s) { return v < s.start; });
   if (at == spans.begin()) return nullptr;
   --at;
   return f < at->end ? &*at : nullptr;
@@ -92,7 +93,8 @@ bool Route::Look(int64_t start, int64_t frames, int dx, int dy) {
 
 bool Route::Click(int64_t frame, int x, int y, int button) {
   if (!CheckFrames(frame, 3) || !CheckPoint(x, y)) return false;
-  if (button < 1 || button > IO_BUTTON_COUNT) return Refuse("the button " + std::to_string(button) + " is not 1..5");
+  if (button < 1 || button > IO_BUTTON_COUNT)
+    return Refuse("the button " + std::to_string(button) + " is not 1..5");
   // Both channels are checked before either is taken: a refused click adds
   // nothing.
   Route trial = *this;
@@ -105,7 +107,8 @@ bool Route::Click(int64_t frame, int x, int y, int button) {
 
 bool Route::Press(int64_t start, int64_t frames, int button) {
   if (!CheckFrames(start, frames)) return false;
-  if (button < 1 || button > IO_BUTTON_COUNT) return Refuse("the button " + std::to_string(button) + " is not 1..5");
+  if (button < 1 || button > IO_BUTTON_COUNT)
+    return Refuse("the button " + std::to_string(button) + " is not 1..5");
   return Add(kButtonChannel + button, {start, start + frames, 1, 1}, "the button");
 }
 

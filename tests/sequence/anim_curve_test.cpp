@@ -2,8 +2,8 @@
 // and past the ends, the stamps that make a cache rebuild, the ACRV reader
 // with its checks and its slots, and the animcurve_ builtins.
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,9 +58,12 @@ TEST_F(AnimCurve, SampleCountsByType) {
     size_t samples;
   };
   const Case cases[] = {
-      {"linear", 0, 5, 16, 5},          {"unknown type builds as linear", 7, 3, 16, 3},
-      {"smooth", 1, 4, 16, 3 * 16 + 1}, {"smooth, 5 iterations", 1, 3, 5, 2 * 5 + 1},
-      {"bezier", 2, 4, 16, 3 * 32 + 1}, {"smooth, one point", 1, 1, 16, 0},
+      {"linear", 0, 5, 16, 5},
+      {"unknown type builds as linear", 7, 3, 16, 3},
+      {"smooth", 1, 4, 16, 3 * 16 + 1},
+      {"smooth, 5 iterations", 1, 3, 5, 2 * 5 + 1},
+      {"bezier", 2, 4, 16, 3 * 32 + 1},
+      {"smooth, one point", 1, 1, 16, 0},
       {"bezier, one point", 2, 1, 16, 0},
       {"more samples than a cache takes", 2, 3, 1 << 30, 0},
   };
@@ -198,8 +201,10 @@ TEST_F(AnimCurve, DamagedChunksFailAndMakeNothing) {
       {"record outside the file", body + 8, 0x7FFFFFF0u, "curve 0 lies outside the file"},
       {"curve name", curve, 0x7FFFFFF0u, "curve 0 has its name outside the file or without an end"},
       {"channel count", curve + 8, 0x01000000u, "curve 0 has a channel count that runs past the file"},
-      {"channel name", channel, 0x7FFFFFF0u, "curve 0 channel 0 has its name outside the file or without an end"},
-      {"point count", channel + 12, 0x00100000u, "curve 0 channel 0 has a point count that runs past the file"},
+      {"channel name", channel, 0x7FFFFFF0u,
+       "curve 0 channel 0 has its name outside the file or without an end"},
+      {"point count", channel + 12, 0x00100000u,
+       "curve 0 channel 0 has a point count that runs past the file"},
       {"too many iterations", channel + 8, 0x7FFFFFFFu,
        "curve 0 channel 0 asks for 2147483647 iterations, more than 65536"},
   };
@@ -264,25 +269,39 @@ TEST_F(AnimCurve, BuiltinErrorsNameTheirBuiltin) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"animcurve_destroy() - requires a curve ID or object", [&] { Call("animcurve_destroy", {}); }},
       {"animcurve_destroy() - specified curve not valid", [&] { Call("animcurve_destroy", {pt}); }},
-      {"animcurve_exists() - requires an animcurve ID or struct", [&] { Call("animcurve_exists", {ac, ac}); }},
+      {"animcurve_exists() - requires an animcurve ID or struct",
+       [&] {
+         Call("animcurve_exists", {ac, ac});
+       }},
       {"animcurve_get() - requires a curve ID", [&] { Call("animcurve_get", {}); }},
       {"animcurve_get() - specified curve not valid", [&] { Call("animcurve_get", {pt}); }},
-      {"animcurve_get argument 1 invalid reference to (animcurve)", [&] { Call("animcurve_get", {Real(9)}); }},
+      {"animcurve_get argument 1 invalid reference to (animcurve)",
+       [&] { Call("animcurve_get", {Real(9)}); }},
       {"animcurve_get_channel() - wrong number of arguments", [&] { Call("animcurve_get_channel", {ac}); }},
       {"animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)",
-       [&] { Call("animcurve_get_channel", {pt, Real(0)}); }},
+       [&] {
+         Call("animcurve_get_channel", {pt, Real(0)});
+       }},
       {"animcurve_get_channel() - specified channel index out of range",
-       [&] { Call("animcurve_get_channel", {ac, Real(2)}); }},
+       [&] {
+         Call("animcurve_get_channel", {ac, Real(2)});
+       }},
       {"animcurve_get_channel_index() - wrong number of arguments",
        [&] { Call("animcurve_get_channel_index", {ac}); }},
       {"animcurve_get_channel_index() - specified curve not valid",
-       [&] { Call("animcurve_get_channel_index", {pt, Str("x")}); }},
+       [&] {
+         Call("animcurve_get_channel_index", {pt, Str("x")});
+       }},
       {"animcurve_get_channel_index() - channel name must be a string",
-       [&] { Call("animcurve_get_channel_index", {ac, Real(1)}); }},
+       [&] {
+         Call("animcurve_get_channel_index", {ac, Real(1)});
+       }},
       {"animcurvechannel_evaluate() - wrong number of arguments",
        [&] { Call("animcurve_channel_evaluate", {pt}); }},
       {"animcurvechannel_evaluate() - first parameter is not valid animation curve channel",
-       [&] { Call("animcurve_channel_evaluate", {pt, Real(0)}); }},
+       [&] {
+         Call("animcurve_channel_evaluate", {pt, Real(0)});
+       }},
   };
   for (const auto& [error, call] : cases) EXPECT_EQ(ErrorOf(call), error);
   RValue quiet = Call("animcurve_exists", {Real(50)});
@@ -307,7 +326,8 @@ TEST_F(AnimCurve, ViewsReadAndReplaceListsWhole) {
   EXPECT_EQ(RValue_GetObject(&read.array->items[0]), c);
   RValue one = Get(curve, "channels", 0);
   EXPECT_EQ(RValue_GetObject(&one), c);
-  EXPECT_EQ(ErrorOf([&] { Get(curve, "channels", 3); }), "Trying to access entry 3 in an array with 1 elements");
+  EXPECT_EQ(ErrorOf([&] { Get(curve, "channels", 3); }),
+            "Trying to access entry 3 in an array with 1 elements");
   EXPECT_EQ(ErrorOf([&] { Set(curve, "channels", list, 0); }),
             "Can't currently set an individual element of the channels property");
   EXPECT_EQ(ErrorOf([&] { Get(curve, "name", 0); }), "trying to index a property which is not an array");
@@ -318,7 +338,8 @@ TEST_F(AnimCurve, ViewsReadAndReplaceListsWhole) {
   EXPECT_EQ(ErrorOf([&] { Set(curve, "channels", wrong); }),
             "Entry 1 in array passed to channels property is not an animation curve channel");
   EXPECT_EQ(curve->channels.size(), 1u);
-  EXPECT_EQ(ErrorOf([&] { Set(c, "points", wrong); }), "Entry 0 in array passed to points property is not a point");
+  EXPECT_EQ(ErrorOf([&] { Set(c, "points", wrong); }),
+            "Entry 0 in array passed to points property is not a point");
   Set(curve, "name", Str("renamed"));
   EXPECT_STREQ(curve->Name(), "renamed");
   RValue name = Get(curve, "name");

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/scene/room_chunk.h"
 #include "shell/writer/scene/sequence_chunk.h"
-#include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/scene/timeline_chunks.h"
 
 namespace {
@@ -52,14 +52,15 @@ TEST(TimelineChunkWriter, TimelinesMomentsAndEventEntries) {
   DataWriter w;
   w.AddString("tl_walk");
   w.StringTable();
-  WriteTMLN(w, std::vector<std::optional<TimelineDef>>{TimelineDef{"tl_walk", {{4, 7}, {9, -1}}}, std::nullopt});
+  WriteTMLN(w,
+            std::vector<std::optional<TimelineDef>>{TimelineDef{"tl_walk", {{4, 7}, {9, -1}}}, std::nullopt});
   const std::vector<uint8_t> image = w.Finish();
   uint32_t b = 0;
   const std::vector<uint32_t> words = Words(image, "TMLN", &b);
   const uint32_t name = TextAt(image, "tl_walk");
-  std::vector<uint32_t> want = {2, b + 12, 0,                  // slots
-                                name, 2, 4, b + 36, 9, b + 84,  // record
-                                0, 1, b + 48};                  // moment 4's entry, then its action
+  std::vector<uint32_t> want = {2,    b + 12, 0,                         // slots
+                                name, 2,      4,     b + 36, 9, b + 84,  // record
+                                0,    1,      b + 48};                   // moment 4's entry, then its action
   want.insert(want.end(), 8, 0);
   want.push_back(7);
   want.insert(want.end(), {0, 0});  // moment 9's entry: no actions
@@ -71,17 +72,32 @@ TEST(TimelineChunkWriter, CurvesChannelsAndPoints) {
   w.AddString("ac_fade");
   w.AddString("alpha");
   w.StringTable();
-  WriteACRV(w, {AnimCurveDef{"ac_fade", {CurveChannelDef{"alpha", 1, 4, {{0.5f, 2, 0.1f, 0.2f, 0.3f, 0.4f}}},
-                                         CurveChannelDef{"", 0, 16, {}}}}});
+  WriteACRV(w, {AnimCurveDef{"ac_fade",
+                             {CurveChannelDef{"alpha", 1, 4, {{0.5f, 2, 0.1f, 0.2f, 0.3f, 0.4f}}},
+                              CurveChannelDef{"", 0, 16, {}}}}});
   const std::vector<uint8_t> image = w.Finish();
   uint32_t b = 0;
   const std::vector<uint32_t> words = Words(image, "ACRV", &b);
-  const std::vector<uint32_t> want = {
-      1, 1, b + 12,                                                          // head
-      TextAt(image, "ac_fade"), 0, 2,                                        // curve
-      TextAt(image, "alpha"), 1, 4, 1,                                       // channel 0
-      Bits(0.5f), Bits(2), Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f),   // its point
-      0, 0, 16, 0};                                                          // channel 1
+  const std::vector<uint32_t> want = {1,
+                                      1,
+                                      b + 12,  // head
+                                      TextAt(image, "ac_fade"),
+                                      0,
+                                      2,  // curve
+                                      TextAt(image, "alpha"),
+                                      1,
+                                      4,
+                                      1,  // channel 0
+                                      Bits(0.5f),
+                                      Bits(2),
+                                      Bits(0.1f),
+                                      Bits(0.2f),
+                                      Bits(0.3f),
+                                      Bits(0.4f),  // its point
+                                      0,
+                                      0,
+                                      16,
+                                      0};  // channel 1
   EXPECT_EQ(words, want);
 }
 
@@ -105,15 +121,58 @@ TEST(SequenceChunkWriter, RecordsTracksTagsKeyframesAndScripts) {
   uint32_t b = 0;
   const std::vector<uint32_t> words = Words(image, "SEQN", &b);
   const std::vector<uint32_t> want = {
-      1, 1, b + 12,  // word, count, offset
-      TextAt(image, "walk"), 0, Bits(30), 0, Bits(60), 0, 0, Bits(1),
-      1, Bits(2), Bits(0), 0, 0, 1, 0, 1, TextAt(image, "hi"),  // message keyframe
-      2,  // tracks
-      TextAt(image, "TQGroupTrack"), TextAt(image, "g"), 0, 0, 0, 2, 0, 0, 0, 5, 2,
-      TextAt(image, "TQGraphicTrack"), TextAt(image, "s"), 0, 0, 0, 0, 0, 0,
-      1, Bits(1), Bits(1), 1, 0, 1, 0, 3,  // keyframe block
-      1, 3, TextAt(image, "scr"),  // event scripts
-      0,  // moments
+      1,
+      1,
+      b + 12,  // word, count, offset
+      TextAt(image, "walk"),
+      0,
+      Bits(30),
+      0,
+      Bits(60),
+      0,
+      0,
+      Bits(1),
+      1,
+      Bits(2),
+      Bits(0),
+      0,
+      0,
+      1,
+      0,
+      1,
+      TextAt(image, "hi"),  // message keyframe
+      2,                    // tracks
+      TextAt(image, "TQGroupTrack"),
+      TextAt(image, "g"),
+      0,
+      0,
+      0,
+      2,
+      0,
+      0,
+      0,
+      5,
+      2,
+      TextAt(image, "TQGraphicTrack"),
+      TextAt(image, "s"),
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      1,
+      Bits(1),
+      Bits(1),
+      1,
+      0,
+      1,
+      0,
+      3,  // keyframe block
+      1,
+      3,
+      TextAt(image, "scr"),  // event scripts
+      0,                     // moments
   };
   EXPECT_EQ(words, want);
   DataWriter list;
@@ -144,8 +203,8 @@ TEST(SequenceChunkWriter, ASpritesSequenceAndARoomsListStandBehindTheirOffsets) 
   const uint32_t sequence = WordsAt(image, spriteEntry + 76, 1)[0];  // after speed and speed type
   EXPECT_EQ(sequence % 4, 0u);
   EXPECT_EQ(WordsAt(image, sequence, 13),
-            (std::vector<uint32_t>{0, TextAt(image, "own"), 0, Bits(30), 0, Bits(60), 12, 0xfffffffdu, Bits(1),
-                                   0, 0, 0, 0}));
+            (std::vector<uint32_t>{0, TextAt(image, "own"), 0, Bits(30), 0, Bits(60), 12, 0xfffffffdu,
+                                   Bits(1), 0, 0, 0, 0}));
   const uint32_t roomEntry = Words(image, "ROOM", &b)[1];
   const uint32_t list = WordsAt(image, roomEntry + 92, 1)[0];  // after the layer list offset
   EXPECT_EQ(WordsAt(image, list, 4), (std::vector<uint32_t>{3, 3, 0, 7}));

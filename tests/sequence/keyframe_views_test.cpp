@@ -22,7 +22,9 @@ TEST_F(KeyframeViews, EachKeyClassHasItsView) {
       {TRACK_AUDIO, "SequenceAudioKeyframeData", {"channel", "soundIndex", "emitterIndex", "playbackMode"}},
       {TRACK_BOOL, "SequenceBoolKeyframeData", {"channel", "value"}},
       {TRACK_STRING, "SequenceStringKeyframeData", {"channel", "value"}},
-      {TRACK_TEXT, "SequenceTextKeyframeData", {"channel", "text", "wrap", "alignmentV", "alignmentH", "fontIndex"}},
+      {TRACK_TEXT,
+       "SequenceTextKeyframeData",
+       {"channel", "text", "wrap", "alignmentV", "alignmentH", "fontIndex"}},
       {TRACK_SEQUENCE, "SequenceSequenceKeyframeData", {"channel", "sequence"}},
       {KEY_MESSAGE_EVENT, "SequenceMessageEventKeyframeData", {"channel", "events"}},
       {KEY_MOMENT, "SequenceKeyframeData", {"channel"}},
@@ -69,7 +71,8 @@ TEST_F(KeyframeViews, KeyframeFieldsAndChannels) {
   f->channels = {{2, k2}, {0, k0}, {1, k1}};
   EXPECT_EQ(ObjectsOf(Read(f, "channels")), (std::vector<KKObjectBase*>{k0, k1, k2}));
   EXPECT_EQ(ObjectOf(Read(f, "channels", 0)), k0);
-  EXPECT_EQ(ErrorOf([&] { Read(f, "channels", 3); }), "trying to access index 3 from an array with 3 elements");
+  EXPECT_EQ(ErrorOf([&] { Read(f, "channels", 3); }),
+            "trying to access index 3 from an array with 3 elements");
 
   CGraphicTrackKey* again = key(0);
   Write(f, "channels", Objects({k0, again}));
@@ -85,7 +88,8 @@ TEST_F(KeyframeViews, KeyframeFieldsAndChannels) {
     const char* error;
   } errors[] = {
       {Objects({k0}), 0, "Can't currently set an individual element of the channels property"},
-      {Array({Struct(k0), Struct(f)}), kNoArrayIndex, "Entry 1 in array passed to channels property is not an keyframe channel"},
+      {Array({Struct(k0), Struct(f)}), kNoArrayIndex,
+       "Entry 1 in array passed to channels property is not an keyframe channel"},
       {Num(4), kNoArrayIndex, ""},
   };
   for (const auto& e : errors) {
@@ -153,7 +157,9 @@ TEST_F(KeyframeViews, MessageEventsAreTexts) {
   EXPECT_STREQ(read.array->items[1].Text(), "b");
   EXPECT_STREQ(Read(k, "events", 0).Text(), "a");
   EXPECT_EQ(ErrorOf([&] { Read(k, "events", 2); }), "Trying to access entry 2 in an array with 2 elements");
-  EXPECT_EQ(ErrorOf([&] { Write(k, "events", Array({RValue("x"), Num(1)})); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Write(k, "events", Array({RValue("x"), Num(1)}));
+            }),
             "Entry 1 in array passed to events property is not a string");
   EXPECT_EQ(ErrorOf([&] { Write(k, "events", Array({RValue("x")}), 0); }),
             "Can't currently set an individual element of the events property");
@@ -169,7 +175,8 @@ TEST_F(KeyframeViews, ColoursAreAlphaThenTheThreeBytes) {
   EXPECT_EQ(ReadReal(k, "colour", 0), 1);
   EXPECT_EQ(ReadReal(k, "colour", 2), 0);
   EXPECT_EQ(ErrorOf([&] { Read(k, "colour", 4); }), "trying to access index 4 from an array with 4 elements");
-  EXPECT_EQ(ErrorOf([&] { Read(k, "colour", -1); }), "trying to access index -1 from an array with 4 elements");
+  EXPECT_EQ(ErrorOf([&] { Read(k, "colour", -1); }),
+            "trying to access index -1 from an array with 4 elements");
 
   const struct {
     std::vector<double> value;
@@ -186,9 +193,12 @@ TEST_F(KeyframeViews, ColoursAreAlphaThenTheThreeBytes) {
     Write(k, "colour", Array(values));
     EXPECT_EQ(static_cast<uint32_t>(k->colour), c.packed);
   }
-  EXPECT_EQ(ErrorOf([&] { Write(k, "color", Array({Num(1), Num(1), Num(1)})); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Write(k, "color", Array({Num(1), Num(1), Num(1)}));
+            }),
             "Invalid array passed to color property");
-  EXPECT_EQ(ErrorOf([&] { Write(k, "color", Num(1), 0); }), "trying to index a property which is not an array");
+  EXPECT_EQ(ErrorOf([&] { Write(k, "color", Num(1), 0); }),
+            "trying to index a property which is not an array");
   Write(k, "color", Num(0x11223344));
   EXPECT_EQ(k->colour, 0x11223344);
   const float third = static_cast<float>(0x33 / 255.0);
@@ -210,7 +220,8 @@ TEST_F(KeyframeViews, CurvesAreEmbeddedOrNamedAndValuesDropThem) {
   EXPECT_EQ(real->hasEmbeddedCurve, 0);
   EXPECT_EQ(real->embeddedCurve, nullptr);
   EXPECT_EQ(ObjectOf(Read(real, "curve")), table);
-  EXPECT_EQ(ErrorOf([&] { Write(real, "curve", Num(999)); }), "Invalid curve passed to curve property of keyframe channel");
+  EXPECT_EQ(ErrorOf([&] { Write(real, "curve", Num(999)); }),
+            "Invalid curve passed to curve property of keyframe channel");
   EXPECT_EQ(real->curve, table->id);
   Write(real, "value", Num(0.25));
   EXPECT_EQ(ReadReal(real, "value"), 0.25);
@@ -315,8 +326,11 @@ TEST_F(EvalNodeViews, KindValuesReadOnlyForTheirTrackKind) {
   const struct {
     const char* property;
     uint32_t bit;
-  } spacing[] = {{"frameSizeX", 0x100000}, {"frameSizeY", 0x100000}, {"characterSpacing", 0x200000},
-                 {"lineSpacing", 0x400000}, {"paragraphSpacing", 0x800000}};
+  } spacing[] = {{"frameSizeX", 0x100000},
+                 {"frameSizeY", 0x100000},
+                 {"characterSpacing", 0x200000},
+                 {"lineSpacing", 0x400000},
+                 {"paragraphSpacing", 0x800000}};
   for (const auto& s : spacing) {
     text->paramsSet = 0;
     Write(text, s.property, Num(6));
@@ -335,7 +349,8 @@ TEST_F(EvalNodeViews, KindValuesReadOnlyForTheirTrackKind) {
   child->parent = nested;
   EXPECT_EQ(ObjectsOf(Read(nested, "activeTracks")), (std::vector<KKObjectBase*>{child}));
   EXPECT_EQ(ObjectOf(Read(child, "parent")), nested);
-  EXPECT_EQ(ErrorOf([&] { Read(nested, "activeTracks", 1); }), "trying to access index 1 from an array with 1 elements");
+  EXPECT_EQ(ErrorOf([&] { Read(nested, "activeTracks", 1); }),
+            "trying to access index 1 from an array with 1 elements");
 
   auto* bare = new TrackEvalNode();
   EXPECT_EQ(ReadReal(bare, "track"), -1);

@@ -1,10 +1,11 @@
 // The change stamps: construction and MarkDirty move the counter, IsDirty
 // compares strictly, and a parent's update takes its child's newer stamp at
 // most once per move of the counter.
+#include "sequence/sequence_base.h"
+
 #include <gtest/gtest.h>
 
 #include "core/gc/gc_roots.h"
-#include "sequence/sequence_base.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The sequence_ builtins, and a sequence a script builds, plays on a layer
 // and edits while it plays.
+#include "core/gc/collector.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "core/gc/collector.h"
 #include "ds/collections/ds_map.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
@@ -121,14 +121,16 @@ TEST_F(SequenceBuiltins, TracksObjectsAndCurvesOfASequence) {
     auto* k = new CInstanceTrackKey();
     k->objectIndex = object;
     KeyChannelMap map{{0, k}};
-    a->keyframeStore->AddKeyframe(static_cast<float>(a->keyframeStore->GetKeyframeCount()), 1, false, false, map);
+    a->keyframeStore->AddKeyframe(static_cast<float>(a->keyframeStore->GetKeyframeCount()), 1, false, false,
+                                  map);
   }
   c->name = "scale";
   CAnimCurve* curve = CAnimCurveManager::Get().CreateCurve();
   c->AddOwnedCurve(curve);
 
   const RValue seq = Struct(s);
-  EXPECT_EQ(Numbers(Call("sequence_get_tracks", {seq})), (std::vector<double>{1.0 * a->trackId, 1.0 * b->trackId}));
+  EXPECT_EQ(Numbers(Call("sequence_get_tracks", {seq})),
+            (std::vector<double>{1.0 * a->trackId, 1.0 * b->trackId}));
   const RValue objects = Call("sequence_get_objects", {seq});
   ASSERT_EQ(objects.Kind(), VALUE_ARRAY);
   ASSERT_EQ(objects.array->length, 2);
@@ -160,32 +162,52 @@ TEST_F(SequenceBuiltins, KeyframeMapsByTrackType) {
     std::vector<std::pair<const char*, const char*>> texts;
   };
   const Case cases[] = {
-      {TRACK_GRAPHIC, [](CTrackKeyBase* k) { static_cast<CGraphicTrackKey*>(k)->spriteIndex = 3; },
-       {{"sprite_index", 3}}, {}},
+      {TRACK_GRAPHIC,
+       [](CTrackKeyBase* k) { static_cast<CGraphicTrackKey*>(k)->spriteIndex = 3; },
+       {{"sprite_index", 3}},
+       {}},
       {TRACK_AUDIO,
        [](CTrackKeyBase* k) {
          auto* a = static_cast<CAudioTrackKey*>(k);
          a->soundIndex = 1, a->emitterIndex = 2, a->playbackMode = 1;
        },
-       {{"sound_index", 1}, {"emitter_index", 2}, {"mode", 1}}, {}},
-      {TRACK_REAL, [](CTrackKeyBase* k) { static_cast<CRealTrackKey*>(k)->value = 0.5f; },
-       {{"value", 0.5}, {"curve_index", -1}}, {}},
-      {TRACK_COLOUR, [](CTrackKeyBase* k) { static_cast<CColorTrackKey*>(k)->colour = static_cast<int32_t>(0xFF000080u); },
-       {{"value", 4278190208.0}}, {}},
-      {TRACK_BOOL, [](CTrackKeyBase* k) { static_cast<CBoolTrackKey*>(k)->value = true; }, {{"value", 1}}, {}},
-      {TRACK_STRING, [](CTrackKeyBase* k) { static_cast<CStringTrackKey*>(k)->value = "go"; }, {}, {{"value", "go"}}},
-      {TRACK_SEQUENCE, [](CTrackKeyBase* k) { static_cast<CSequenceTrackKey*>(k)->sequence = 6; },
-       {{"sequence_index", 6}}, {}},
-      {TRACK_INSTANCE, [](CTrackKeyBase* k) { static_cast<CInstanceTrackKey*>(k)->objectIndex = 8; },
-       {{"object_index", 8}}, {}},
+       {{"sound_index", 1}, {"emitter_index", 2}, {"mode", 1}},
+       {}},
+      {TRACK_REAL,
+       [](CTrackKeyBase* k) { static_cast<CRealTrackKey*>(k)->value = 0.5f; },
+       {{"value", 0.5}, {"curve_index", -1}},
+       {}},
+      {TRACK_COLOUR,
+       [](CTrackKeyBase* k) { static_cast<CColorTrackKey*>(k)->colour = static_cast<int32_t>(0xFF000080u); },
+       {{"value", 4278190208.0}},
+       {}},
+      {TRACK_BOOL,
+       [](CTrackKeyBase* k) { static_cast<CBoolTrackKey*>(k)->value = true; },
+       {{"value", 1}},
+       {}},
+      {TRACK_STRING,
+       [](CTrackKeyBase* k) { static_cast<CStringTrackKey*>(k)->value = "go"; },
+       {},
+       {{"value", "go"}}},
+      {TRACK_SEQUENCE,
+       [](CTrackKeyBase* k) { static_cast<CSequenceTrackKey*>(k)->sequence = 6; },
+       {{"sequence_index", 6}},
+       {}},
+      {TRACK_INSTANCE,
+       [](CTrackKeyBase* k) { static_cast<CInstanceTrackKey*>(k)->objectIndex = 8; },
+       {{"object_index", 8}},
+       {}},
       {TRACK_TEXT,
        [](CTrackKeyBase* k) {
          auto* t = static_cast<CTextTrackKey*>(k);
          t->text = "hi", t->wrap = true, t->alignment = 2 | (1 << 8), t->fontIndex = 5;
        },
-       {{"wrap", 1}, {"alignmentV", 1}, {"alignmentH", 2}, {"font_index", 5}}, {{"text", "hi"}}},
-      {TRACK_PARTICLE, [](CTrackKeyBase* k) { static_cast<CParticleTrackKey*>(k)->particleSystemIndex = 2; },
-       {{"particle_index", 2}}, {}},
+       {{"wrap", 1}, {"alignmentV", 1}, {"alignmentH", 2}, {"font_index", 5}},
+       {{"text", "hi"}}},
+      {TRACK_PARTICLE,
+       [](CTrackKeyBase* k) { static_cast<CParticleTrackKey*>(k)->particleSystemIndex = 2; },
+       {{"particle_index", 2}},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -215,9 +237,11 @@ TEST_F(SequenceBuiltins, KeyframeMapsByTrackType) {
   AddCurveKey(real, 0, 1, false, curve->id);
   KeyChannelMap foreign{{0, TrackKey_Create(TRACK_BOOL)}};
   real->keyframeStore->AddKeyframe(5, 1, false, false, foreign);
-  const int32_t named = static_cast<int32_t>(Real(Call("sequence_track_get_keyframe", {Struct(real), Num(0)})));
+  const int32_t named =
+      static_cast<int32_t>(Real(Call("sequence_track_get_keyframe", {Struct(real), Num(0)})));
   EXPECT_EQ(Real(MapValue(named, "curve_index")), curve->id);
-  const int32_t bare = static_cast<int32_t>(Real(Call("sequence_track_get_keyframe", {Struct(real), Num(1)})));
+  const int32_t bare =
+      static_cast<int32_t>(Real(Call("sequence_track_get_keyframe", {Struct(real), Num(1)})));
   EXPECT_EQ(DsMap_Get(bare)->Size(), 4);
   DsMap_Destroy(named);
   DsMap_Destroy(bare);
@@ -255,7 +279,8 @@ TEST_F(SequenceBuiltins, ConstructorsByType) {
       EXPECT_EQ(k->keyClass, type);
     } else {
       EXPECT_EQ(ErrorOf([&] { Call("sequence_keyframe_new", {Num(type)}); }), "Unsupported keyframe type");
-      EXPECT_EQ(ErrorOf([&] { Call("sequence_keyframedata_new", {Num(type)}); }), "Unsupported keyframe type");
+      EXPECT_EQ(ErrorOf([&] { Call("sequence_keyframedata_new", {Num(type)}); }),
+                "Unsupported keyframe type");
     }
   }
 }
@@ -334,7 +359,8 @@ TEST_F(SequenceBuiltins, WhatAScriptAttachesSurvivesACollection) {
   int32_t id = -1, looseId = -1;
   {
     const RValue s = Call("sequence_create", {});
-    looseId = static_cast<CSequenceBaseTrack*>(ObjectOf(Call("sequence_track_new", {Num(TRACK_GROUP)})))->trackId;
+    looseId =
+        static_cast<CSequenceBaseTrack*>(ObjectOf(Call("sequence_track_new", {Num(TRACK_GROUP)})))->trackId;
     const RValue track = Call("sequence_track_new", {Num(TRACK_REAL)});
     const RValue frame = Call("sequence_keyframe_new", {Num(TRACK_REAL)});
     const RValue key = Call("sequence_keyframedata_new", {Num(TRACK_REAL)});

@@ -8,25 +8,25 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/text/font.h"
 #include "draw/sprites/nine_slice.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "gfx/pipeline/render_state.h"
-#include "gfx/images/texture_page.h"
+#include "draw/text/font.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture_page.h"
+#include "gfx/pipeline/render_state.h"
 #include "gfx_fixture.h"
-#include "world/instance.h"
-#include "world/instance_ids.h"
 #include "particles/particles.h"
-#include "world/particles/particle_layers.h"
-#include "world/rooms/room.h"
-#include "world/rooms/room_draw.h"
-#include "world/rooms/room_table.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
 #include "shell/writer/assets/particle_chunks.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/particles/particle_layers.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "event_env.h"
-#include "world/events/event_stages.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_builtins.h"
-#include "world/timelines/timeline.h"
 #include "shell/writer/container/data_writer.h"
 #include "support/chunk_damage.h"
+#include "world/events/event_stages.h"
+#include "world/timelines/timeline.h"
 
 class SequenceTest : public EventTest {
  protected:

@@ -12,22 +12,21 @@
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
 #include "ds/collections/ds_map.h"
-#include "world/events/event_data.h"
-#include "world/sprite_info.h"
-#include "world/variables/global_variables.h"
-#include "world/rooms/layer.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
+#include "world/events/event_data.h"
+#include "world/rooms/layer.h"
+#include "world/sprite_info.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
 RValue N(double v) {
   return RValue(v);
 }
-
 
 // What one broadcast showed an object: event_data's index and entries.
 struct Seen {
@@ -53,7 +52,8 @@ double RealOf(CDS_Map* m, const char* key) {
 
 void Record() {
   CDS_Map* m = DsMap_Get(Event_DataMap());
-  SeenLog().push_back({Event_DataMap(), TextOf(m, "event_type"), TextOf(m, "message"), RealOf(m, "element_id")});
+  SeenLog().push_back(
+      {Event_DataMap(), TextOf(m, "event_type"), TextOf(m, "message"), RealOf(m, "element_id")});
 }
 
 std::vector<KKObjectBase*>& MomentSelves() {

@@ -9,15 +9,15 @@
 
 #include "audio/audio.h"
 #include "audio/spatial.h"
-#include "world/instance.h"
-#include "world/instance_ids.h"
 #include "particles/particles.h"
-#include "world/particles/particle_layers.h"
-#include "world/rooms/room.h"
-#include "world/rooms/room_table.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/particles/particle_layers.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 
@@ -157,15 +157,24 @@ TEST_F(SequenceInstances, TheOverrideBuiltinPutsAnInstanceInTheKeysOfOneObject) 
     std::function<void()> call;
     const char* error;
   } cases[] = {
-      {[&] { Call("sequence_instance_override_object", {si2, object1}); },
+      {[&] {
+         Call("sequence_instance_override_object", {si2, object1});
+       },
        "sequence_instance_override_object() - wrong number of arguments"},
-      {[&] { Call("sequence_instance_override_object", {RValue(0.0), object1, RValue(0.0)}); },
+      {[&] {
+         Call("sequence_instance_override_object", {RValue(0.0), object1, RValue(0.0)});
+       },
        "sequence_instance_override_object() - specified sequence instance is not valid"},
-      {[&] { Call("sequence_instance_override_object", {sequence, object1, RValue(0.0)}); },
+      {[&] {
+         Call("sequence_instance_override_object", {sequence, object1, RValue(0.0)});
+       },
        "sequence_instance_override_object() - specified sequence instance is not valid"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.error);
-  EXPECT_NE(ErrorOf([&] { Call("sequence_instance_override_object", {si2, RValue(50.0), RValue(0.0)}); }), "");
+  EXPECT_NE(ErrorOf([&] {
+              Call("sequence_instance_override_object", {si2, RValue(50.0), RValue(0.0)});
+            }),
+            "");
   EXPECT_TRUE(Instance(other)->instanceMap.empty());
 }
 

@@ -4,14 +4,14 @@
 // the room's update called as the frame calls it.
 #include <cstring>
 
-#include "world/sequence_link.h"
-#include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
-#include "world/rooms/layer.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
 #include "shell/writer/scene/room_chunk.h"
+#include "world/events/event_stages.h"
+#include "world/rooms/layer.h"
+#include "world/sequence_link.h"
+#include "world/variables/global_variables.h"
 
 class SequenceLayerTest : public SequenceTest {
  protected:

@@ -1,26 +1,27 @@
 // The SEQN reader through writer-made images: list order, key snapping,
 // event keyframes, event scripts, record layouts, embedded curves, links,
 // duplicates, nesting and damage.
+#include "sequence/sequence_load.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 
-#include "core/gc/keep_alive.h"
 #include "core/code/builtin_table.h"
 #include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_builtins.h"
 #include "draw/sprites/sprite_table.h"
-#include "world/rooms/layer.h"
-#include "world/rooms/room.h"
-#include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
+#include "shell/writer/assets/sprite_chunk.h"
 #include "shell/writer/scene/room_chunk.h"
 #include "shell/writer/scene/sequence_chunk.h"
-#include "shell/writer/assets/sprite_chunk.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ TEST_F(SequenceLoad, EventKeyframesSnapHaveNoLengthAndScriptsCount) {
                 {10, 1, false, false, {}},
                 {10, 1, false, false, {}}};
   // A builtin's name stands in for a script: the lookup finds both.
-  s.event_scripts = {{3, "timeline_exists"}, {-1, "timeline_exists"}, {9, "timeline_exists"}, {2, ""}, {1, "scr_missing"}};
+  s.event_scripts = {
+      {3, "timeline_exists"}, {-1, "timeline_exists"}, {9, "timeline_exists"}, {2, ""}, {1, "scr_missing"}};
   s.moments = {{4, 0, false, false, {{0, {"timeline_exists"}, 1}, {1, {"scr_step", "a", "b"}}}},
                {5, 0, false, false, {{0, {"scr_missing"}, 1}}}};
   ASSERT_EQ(Load(Image({s})), "");
@@ -147,7 +149,8 @@ TEST_F(SequenceLoad, RecordLayoutsOfEachKind) {
   flag.keyframes = {{0, 1, false, false, {{0, {0x100}}}}, {1, 1, false, false, {{0, {0x101}}}}};
   SequenceTrackDef colour = Track("ColourTrack", "c");
   colour.interpolation = 1;
-  SequenceKeyDef curved{0, {0xff00ff00u, 1, 0xffffffffu}, -1, "", std::vector<CurveChannelDef>{{"x", 0, 16, {{0, 1}, {1, 2}}}}};
+  SequenceKeyDef curved{
+      0, {0xff00ff00u, 1, 0xffffffffu}, -1, "", std::vector<CurveChannelDef>{{"x", 0, 16, {{0, 1}, {1, 2}}}}};
   colour.keyframes = {{0, 1, false, false, {curved, {1, {7, 0, 0xffffffffu}}}}, {0, 1, false, false, {}}};
   SequenceTrackDef audio = Track("AudioTrack", "a");
   audio.keyframes = {{2, 3, true, true, {{4, {11, 12, 13}}, {4, {21, 22, 23}}}}};
@@ -222,7 +225,12 @@ TEST_F(SequenceLoad, ALoadedSequenceKeepsWhatItReachesThroughACollection) {
   linked.tags = {{0, SequenceTrackIdCounter() + 1}};  // the group below is read first
   linked.keyframes = {{4, 1, false, false, {{0, {2}}}}};
   SequenceTrackDef colour = Track("ColourTrack", "colour");
-  colour.keyframes = {{0, 1, false, false, {{0, {0xffffffffu, 1, 0xffffffffu}, -1, "", std::vector<CurveChannelDef>{{"x", 0, 16, {{0, 1}}}}}}}};
+  colour.keyframes = {
+      {0,
+       1,
+       false,
+       false,
+       {{0, {0xffffffffu, 1, 0xffffffffu}, -1, "", std::vector<CurveChannelDef>{{"x", 0, 16, {{0, 1}}}}}}}};
   SequenceTrackDef nested = Track("SequenceTrack", "nested");
   nested.keyframes = {{0, 1, false, false, {{0, {1}}}}};
   SequenceTrackDef group = Track("GroupTrack", "g");
@@ -252,9 +260,10 @@ TEST_F(SequenceLoad, ALoadedSequenceKeepsWhatItReachesThroughACollection) {
   auto* ck = TrackKey_As<CColorTrackKey>(g->prev->keyframeStore->At(0)->GetKey(0), TRACK_COLOUR);
   ASSERT_TRUE(ck && ck->embeddedCurve);
   EXPECT_EQ(ck->embeddedCurve->channels[0]->points.size(), 1u);
-  EXPECT_EQ(*TrackKey_As<CMessageEventKey>(q->messageEventKeyframes->At(0)->GetFirstChannelKey(), KEY_MESSAGE_EVENT)
-                 ->events[0],
-            "m");
+  EXPECT_EQ(
+      *TrackKey_As<CMessageEventKey>(q->messageEventKeyframes->At(0)->GetFirstChannelKey(), KEY_MESSAGE_EVENT)
+           ->events[0],
+      "m");
   EXPECT_EQ(q->tracks->keyframeStore->GetKeyframeCount(), 1);
 }
 
@@ -264,11 +273,14 @@ TEST_F(SequenceLoad, OneWordRecordsOfEachKind) {
     int32_t type;
     int32_t (*field)(CTrackKeyBase*);
   } kinds[] = {
-      {"GraphicTrack", TRACK_GRAPHIC, [](CTrackKeyBase* k) { return static_cast<CGraphicTrackKey*>(k)->spriteIndex; }},
-      {"InstanceTrack", TRACK_INSTANCE, [](CTrackKeyBase* k) { return static_cast<CInstanceTrackKey*>(k)->objectIndex; }},
+      {"GraphicTrack", TRACK_GRAPHIC,
+       [](CTrackKeyBase* k) { return static_cast<CGraphicTrackKey*>(k)->spriteIndex; }},
+      {"InstanceTrack", TRACK_INSTANCE,
+       [](CTrackKeyBase* k) { return static_cast<CInstanceTrackKey*>(k)->objectIndex; }},
       {"ParticleTrack", TRACK_PARTICLE,
        [](CTrackKeyBase* k) { return static_cast<CParticleTrackKey*>(k)->particleSystemIndex; }},
-      {"SequenceTrack", TRACK_SEQUENCE, [](CTrackKeyBase* k) { return static_cast<CSequenceTrackKey*>(k)->sequence; }},
+      {"SequenceTrack", TRACK_SEQUENCE,
+       [](CTrackKeyBase* k) { return static_cast<CSequenceTrackKey*>(k)->sequence; }},
       {"SpriteFramesTrack", TRACK_SPRITE_FRAMES,
        [](CTrackKeyBase* k) { return static_cast<CSpriteFramesTrackKey*>(k)->imageIndex; }},
   };
@@ -332,18 +344,21 @@ TEST_F(SequenceLoad, DamageFailsTheLoadAndLeavesTheTableEmpty) {
   Sequence_FreeAll();
   const std::optional<ImageChunk> chunk = FindChunk(good, "SEQN");
   const size_t rec = chunk->data + 12;  // after word, count, one offset
-  const size_t track = rec + 40;  // header, message count 0, track count
+  const size_t track = rec + 40;        // header, message count 0, track count
   const DamageCase cases[] = {
       {"count past the chunk", chunk->data + 4, 1000, "has a count that runs past the chunk"},
-      {"record outside", chunk->data + 8, 0x7fffffff, "sequence 0: sequence record runs past the end of the file"},
+      {"record outside", chunk->data + 8, 0x7fffffff,
+       "sequence 0: sequence record runs past the end of the file"},
       {"name outside", rec, 0x7fffff00, "sequence 0: sequence name lies outside the file"},
       {"huge message count", rec + 32, 0x10000000, "sequence 0: keyframe list runs past the end of the file"},
       {"negative track count", rec + 36, 0xffffffff, "sequence 0: negative track list"},
       {"no model name", track, 0, "sequence 0: track without a model name"},
       {"unknown kind", track, static_cast<uint32_t>(TextAtName(good, "x")),
        "sequence 0: track of unknown kind \"x\""},
-      {"huge child count", track + 28, 0x40000000, "sequence 0: child track list runs past the end of the file"},
-      {"huge keyframe count", track + 32, 0x40000000, "sequence 0: keyframe list runs past the end of the file"},
+      {"huge child count", track + 28, 0x40000000,
+       "sequence 0: child track list runs past the end of the file"},
+      {"huge keyframe count", track + 32, 0x40000000,
+       "sequence 0: keyframe list runs past the end of the file"},
   };
   for (const DamageCase& c : cases) {
     EXPECT_EQ(Load(WithWord(good, c.at, c.word)), c.reason) << c.name;
@@ -370,10 +385,12 @@ TEST_F(SequenceLoad, DamagedTextsAndListsOfEachPartFailTheLoad) {
   const uint32_t outside = 0x7ffffff0;
   const DamageCase cases[] = {
       {"message text", rec + 64, outside, "sequence 0: message text lies outside the file"},
-      {"message count of a channel", rec + 60, 0x40000000, "sequence 0: message list runs past the end of the file"},
+      {"message count of a channel", rec + 60, 0x40000000,
+       "sequence 0: message list runs past the end of the file"},
       {"key channel count", rec + 124, 0x40000000, "sequence 0: channel list runs past the end of the file"},
       {"string key text", rec + 132, outside, "sequence 0: string key text lies outside the file"},
-      {"event-script count", rec + 136, 0x40000000, "sequence 0: event-script list runs past the end of the file"},
+      {"event-script count", rec + 136, 0x40000000,
+       "sequence 0: event-script list runs past the end of the file"},
       {"event-script name", rec + 144, outside, "sequence 0: event-script name lies outside the file"},
       {"moment name count", rec + 176, 0x40000000, "sequence 0: moment names runs past the end of the file"},
       {"moment name", rec + 180, outside, "sequence 0: moment script name lies outside the file"},
@@ -486,7 +503,8 @@ TEST_F(SequenceSpriteLoad, ASpritesSequenceGivesItsOriginAndPlaysThroughTheSprit
   q.y_origin = -3;
   q.speed = 15;
   q.speed_type = 1;
-  q.messages = {{5, 0, false, false, {{0, {"done"}}}}, {2, 0, false, false, {{0, {"step", ""}}, {1, {"other"}}}}};
+  q.messages = {{5, 0, false, false, {{0, {"done"}}}},
+                {2, 0, false, false, {{0, {"step", ""}}, {1, {"other"}}}}};
   SequenceTrackDef frames = Track("SpriteFramesTrack", "frames");
   frames.keyframes = {{2, 3, false, false, {{0, {1}}}}, {0, 2, false, false, {{0, {3}}}}};
   q.tracks = {frames};
@@ -593,7 +611,8 @@ std::vector<int32_t> PlacedSequences(CRoom& room) {
 
 // A room entry of the writer with that sequence list, read by the room
 // reader into `room`; "" when it loads.
-std::string ReadRoom(CRoom* room, const std::vector<int32_t>& list, std::vector<uint8_t>* image, bool damage = false) {
+std::string ReadRoom(CRoom* room, const std::vector<int32_t>& list, std::vector<uint8_t>* image,
+                     bool damage = false) {
   RoomDef def;
   def.name = "rm_listed";
   def.entry_format = 3;

@@ -7,9 +7,9 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "world/rooms/layer.h"
 #include "sequence/sequence.h"
 #include "sequence_env.h"
+#include "world/rooms/layer.h"
 
 namespace {
 
@@ -96,9 +96,16 @@ TEST_F(SequenceModel, SubTypeFromNameIgnoresCaseButNotSpelling) {
   const struct {
     const char* name;
     int32_t subType;
-  } cases[] = {{"IMAGE_ANGLE", 8},  {"image-angle", 0}, {nullptr, 0},           {"Position", 14},
-               {"frameSize", 20},   {"frame_size", 20}, {"PARAGRAPH_spacing", 23}, {"blend_multiply", 10},
-               {"image_blend", 10}, {"colour", 0}};
+  } cases[] = {{"IMAGE_ANGLE", 8},
+               {"image-angle", 0},
+               {nullptr, 0},
+               {"Position", 14},
+               {"frameSize", 20},
+               {"frame_size", 20},
+               {"PARAGRAPH_spacing", 23},
+               {"blend_multiply", 10},
+               {"image_blend", 10},
+               {"colour", 0}};
   auto* t = SequenceTrack_Create(TRACK_REAL);
   for (const auto& c : cases) {
     t->subType = 99;
@@ -324,8 +331,8 @@ TEST_F(SequenceModel, KeyframeRangesUnderEachLoopMode) {
   CKeyFrameStore* s = StoreOf({{1, 1, false}, {5, 1, false}, {9, 1, false}});
   for (const auto& c : cases) {
     int32_t starts[2] = {7, 7}, ends[2] = {7, 7};
-    EXPECT_EQ(s->GetKeyframeIndexRanges(c.mode, c.rate, 10, c.from, c.to, c.direction, starts, ends, c.includeEnd,
-                                        c.wrapped),
+    EXPECT_EQ(s->GetKeyframeIndexRanges(c.mode, c.rate, 10, c.from, c.to, c.direction, starts, ends,
+                                        c.includeEnd, c.wrapped),
               c.found)
         << c.name;
     EXPECT_EQ(starts[0], c.s0) << c.name;

@@ -10,16 +10,16 @@
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
 #include "core/objects/method_value.h"
-#include "world/variables/global_variables.h"
-#include "world/rooms/layer.h"
-#include "world/rooms/room_table.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
-#include "tests/support/console_capture.h"
 #include "shell/writer/scene/room_chunk.h"
+#include "tests/support/console_capture.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

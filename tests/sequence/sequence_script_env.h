@@ -9,8 +9,8 @@
 
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
-#include "game/common/script_instance.h"
 #include "core/objects/array.h"
+#include "game/common/script_instance.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence_layer_env.h"
@@ -44,7 +44,8 @@ class SequenceScriptTest : public SequenceLayerTest {
     return Real(Read(o, name, index));
   }
   // target.name = value, or target.name[index] = value.
-  static void Write(const RValue& target, const char* name, const RValue& value, int32_t index = kNoArrayIndex) {
+  static void Write(const RValue& target, const char* name, const RValue& value,
+                    int32_t index = kNoArrayIndex) {
     tql::SetOn(target, Member(name), value, index);
   }
   static void Write(KKObjectBase* o, const char* name, const RValue& value, int32_t index = kNoArrayIndex) {

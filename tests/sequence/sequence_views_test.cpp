@@ -18,8 +18,8 @@ struct ViewCase {
   std::vector<const char*> properties;
 };
 
-const std::vector<const char*> kTrackBase = {"type",    "name",   "subType", "traits",      "tracks",
-                                             "visible", "enabled", "linked", "linkedTrack", "keyframes"};
+const std::vector<const char*> kTrackBase = {"type",    "name",    "subType", "traits",      "tracks",
+                                             "visible", "enabled", "linked",  "linkedTrack", "keyframes"};
 std::vector<const char*> With(std::vector<const char*> base, std::vector<const char*> more) {
   base.insert(base.end(), more.begin(), more.end());
   return base;
@@ -27,17 +27,22 @@ std::vector<const char*> With(std::vector<const char*> base, std::vector<const c
 
 TEST_F(SequenceViews, EachViewHasItsClassPrototypeAndProperties) {
   const ViewCase cases[] = {
-      {"sequence", [] { return CSequenceManager::Get().CreateSequence(); }, "Sequence", "SequencePrototype",
+      {"sequence",
+       [] { return CSequenceManager::Get().CreateSequence(); },
+       "Sequence",
+       "SequencePrototype",
        {"name", "loopmode", "playbackSpeed", "playbackSpeedType", "length", "xorigin", "yorigin", "volume",
         "messageEventKeyframes", "momentKeyframes", "tracks"}},
-      {"instance", [] { return CSequenceManager::Get().CreateInstance(); }, "SequenceInstance",
+      {"instance",
+       [] { return CSequenceManager::Get().CreateInstance(); },
+       "SequenceInstance",
        "SequenceInstancePrototype",
-       {"sequence", "headPosition", "headDirection", "speedScale", "volume", "paused", "finished", "activeTracks",
-        "elementID", "async_load", "event_data"}},
+       {"sequence", "headPosition", "headDirection", "speedScale", "volume", "paused", "finished",
+        "activeTracks", "elementID", "async_load", "event_data"}},
       {"graphic track", [] { return SequenceTrack_Create(TRACK_GRAPHIC); }, "SequenceTrack",
        "SequenceTrackPrototype", kTrackBase},
-      {"group track", [] { return SequenceTrack_Create(TRACK_GROUP); }, "SequenceTrack", "SequenceTrackPrototype",
-       kTrackBase},
+      {"group track", [] { return SequenceTrack_Create(TRACK_GROUP); }, "SequenceTrack",
+       "SequenceTrackPrototype", kTrackBase},
       {"clip mask", [] { return SequenceTrack_Create(TRACK_CLIPMASK); }, "SequenceClipMaskTrack",
        "SequenceClipMaskTrackPrototype", With(kTrackBase, {"mask", "subject"})},
       {"colour track", [] { return SequenceTrack_Create(TRACK_COLOUR); }, "SequenceColourTrack",
@@ -65,11 +70,13 @@ TEST_F(SequenceViews, ScalarsRefuseAnIndexAndListsAreNewArraysEachRead) {
   CSequenceBaseTrack* a = SequenceTrack_Create(TRACK_GROUP);
   AppendTrack(s, a);
   EXPECT_EQ(ErrorOf([&] { Read(s, "length", 0); }), "trying to index a property which is not an array");
-  EXPECT_EQ(ErrorOf([&] { Write(s, "length", Num(3), 0); }), "trying to index a property which is not an array");
+  EXPECT_EQ(ErrorOf([&] { Write(s, "length", Num(3), 0); }),
+            "trying to index a property which is not an array");
   EXPECT_EQ(ErrorOf([&] { Read(s, "messageEventKeyframes", 0); }),
             "trying to index a property which is not an array");
   EXPECT_EQ(ErrorOf([&] { Read(s, "tracks", 1); }), "trying to access index 1 from an array with 1 elements");
-  EXPECT_EQ(ErrorOf([&] { Read(s, "tracks", -1); }), "trying to access index -1 from an array with 1 elements");
+  EXPECT_EQ(ErrorOf([&] { Read(s, "tracks", -1); }),
+            "trying to access index -1 from an array with 1 elements");
   EXPECT_EQ(ObjectOf(Read(s, "tracks", 0)), a);
   const RValue first = Read(s, "tracks"), second = Read(s, "tracks");
   ASSERT_EQ(first.Kind(), VALUE_ARRAY);
@@ -97,8 +104,10 @@ struct SetCase {
 TEST_F(SequenceViews, SequenceSettersKeepTheirLimits) {
   const SetCase cases[] = {
       {"loopmode", Num(2), 2, ""},
-      {"loopmode", Num(3), 0, "Trying to set loopmode property of sequence to out-of-bounds value 3.000000\n"},
-      {"loopmode", Num(-1), 0, "Trying to set loopmode property of sequence to out-of-bounds value -1.000000\n"},
+      {"loopmode", Num(3), 0,
+       "Trying to set loopmode property of sequence to out-of-bounds value 3.000000\n"},
+      {"loopmode", Num(-1), 0,
+       "Trying to set loopmode property of sequence to out-of-bounds value -1.000000\n"},
       {"playbackSpeedType", Num(2), 1,
        "Trying to set playbackSpeedType property of sequence to out-of-bounds value 2.000000\n"},
       {"playbackSpeed", Num(12.5), 12.5, ""},
@@ -136,7 +145,8 @@ TEST_F(SequenceViews, InstanceSequenceSetterSaysWhatItDid) {
   none.obj = nullptr;
   const Case cases[] = {
       {none, a->id, "sequence property - invalid sequence specified\n"},
-      {Struct(SequenceTrack_Create(TRACK_GROUP)), a->id, "sequence property - specified object is not a sequence\n"},
+      {Struct(SequenceTrack_Create(TRACK_GROUP)), a->id,
+       "sequence property - specified object is not a sequence\n"},
       {Num(99), a->id, "sequence property - specified sequence does not exist\n"},
       {Num(-1), a->id, "sequence property - specified sequence does not exist\n"},
       {Struct(b), b->id, "setting sequence ID 1!!!\n"},
@@ -248,7 +258,8 @@ TEST_F(SequenceViews, TrackNamesTagsAndRanges) {
   Write(t, "interpolation", Num(1));
   Write(t, "interpolation", Num(2));
   EXPECT_EQ(ReadReal(t, "interpolation"), 1);
-  EXPECT_EQ(console.Text(), "Trying to set interpolation property of track to out-of-bounds value 2.000000\n");
+  EXPECT_EQ(console.Text(),
+            "Trying to set interpolation property of track to out-of-bounds value 2.000000\n");
 }
 
 TEST_F(SequenceViews, LinkedTracksShowTheStoreAtTheEndOfTheLink) {
@@ -279,7 +290,9 @@ TEST_F(SequenceViews, KeyframeListsAreReplacedWholeAsGiven) {
             "Can't currently set an individual element of the keyframes property");
   Write(t, "keyframes", Num(5));
   EXPECT_EQ(t->keyframeStore->GetKeyframeCount(), 2);
-  EXPECT_EQ(ErrorOf([&] { Write(t, "keyframes", Array({Struct(early), Num(1)})); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Write(t, "keyframes", Array({Struct(early), Num(1)}));
+            }),
             "Invalid value found in keyframe array passed to keyframes property");
   EXPECT_EQ(t->keyframeStore->GetKeyframeCount(), 2);
 
@@ -384,14 +397,17 @@ TEST_F(SequenceViews, ClipMaskMaskAndSubjectTakeTheirPlace) {
   Write(clip, "subject", Struct(second));  // already there
   EXPECT_EQ(ObjectsOf(Read(clip, "tracks")), (std::vector<KKObjectBase*>{mask, other, second}));
 
-  EXPECT_EQ(ErrorOf([&] { Write(clip, "mask", Struct(second)); }), "Attempting to set mask track to an invalid value");
-  EXPECT_EQ(ErrorOf([&] { Write(clip, "subject", Num(1)); }), "Attempting to set subject track to an invalid value");
+  EXPECT_EQ(ErrorOf([&] { Write(clip, "mask", Struct(second)); }),
+            "Attempting to set mask track to an invalid value");
+  EXPECT_EQ(ErrorOf([&] { Write(clip, "subject", Num(1)); }),
+            "Attempting to set subject track to an invalid value");
   EXPECT_EQ(ErrorOf([&] { Write(clip, "mask", Struct(mask), 0); }),
             "trying to index a property which is not an array");
   // A mask track holding the clip mask would loop the tree.
   CSequenceBaseTrack* outer = SequenceTrack_Create(TRACK_CLIPMASK_MASK);
   AppendChild(outer, clip);
-  EXPECT_EQ(ErrorOf([&] { Write(clip, "mask", Struct(outer)); }), "Attempting to set mask track to an invalid value");
+  EXPECT_EQ(ErrorOf([&] { Write(clip, "mask", Struct(outer)); }),
+            "Attempting to set mask track to an invalid value");
   EXPECT_EQ(ObjectsOf(Read(clip, "tracks")), (std::vector<KKObjectBase*>{mask, other, second}));
 }
 

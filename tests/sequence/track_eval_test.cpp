@@ -1,11 +1,12 @@
 // Track evaluation: nodes per list position, re-evaluation only on a moved
 // head, apply-once locks, the combination with the parent's values, the
 // parent's origin, disabled tracks and nested sequences.
+#include "sequence/track_eval.h"
+
 #include <cmath>
 
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_env.h"
 

@@ -18,7 +18,8 @@ class TrackSampling : public SequenceTest {
   }
   static std::vector<std::pair<float, float>> Row(CSequenceParameterTrack* t, int32_t c) {
     std::vector<std::pair<float, float>> out;
-    for (const SequenceCacheEntry& e : t->cacheRows[static_cast<size_t>(c)]) out.emplace_back(e.position, e.value);
+    for (const SequenceCacheEntry& e : t->cacheRows[static_cast<size_t>(c)])
+      out.emplace_back(e.position, e.value);
     return out;
   }
   static float Value(CSequenceParameterTrack* t, float head, float length, int32_t c = 0) {
@@ -141,14 +142,13 @@ TEST_F(TrackSampling, TheIntegralCountsOnlyTheCoveredPart) {
     float from, to, value;
   };
   const Case cases[] = {
-      {{{0, 1}, {20, 1}}, 10, 15, 5},
-      {{{0, 1}, {20, 1}}, 15, 10, 0},
-      {{{0, 1}, {2, 1}}, 10, 15, 5},
-      {{{0, 2}}, 1, 4, 6},
+      {{{0, 1}, {20, 1}}, 10, 15, 5},  {{{0, 1}, {20, 1}}, 15, 10, 0},
+      {{{0, 1}, {2, 1}}, 10, 15, 5},   {{{0, 2}}, 1, 4, 6},
       {{{0, 0}, {10, 10}}, 0, 10, 50},  // linear: the line's area
   };
   for (const Case& c : cases) {
-    CSequenceParameterTrack* t = ParamTrack(TRACK_REAL, "image_speed", c.row.size() == 2 && c.row[1].second == 10);
+    CSequenceParameterTrack* t =
+        ParamTrack(TRACK_REAL, "image_speed", c.row.size() == 2 && c.row[1].second == 10);
     AddReal(t, 0, 1, false, {0});
     t->cacheRowCount = 1;
     t->cacheRowLengths = {static_cast<int32_t>(c.row.size())};

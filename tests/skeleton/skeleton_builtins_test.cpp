@@ -16,11 +16,11 @@
 #include "core/values/conversions.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/sprites/sprite_builtins.h"
-#include "ds/collections/ds_list.h"
 #include "draw/textures/texture_table.h"
+#include "ds/collections/ds_list.h"
 #include "gfx_fixture.h"
-#include "world/instance.h"
 #include "skeleton_fixture.h"
+#include "world/instance.h"
 
 namespace skeletontest {
 namespace {
@@ -92,13 +92,17 @@ TEST_F(SkeletonBuiltins, FindSlotAnswersTheList) {
   EXPECT_DOUBLE_EQ(RValue_AsReal(&result), list);
   ASSERT_EQ(DsList_Get(list)->Size(), 2);
   EXPECT_STREQ(DsList_Get(list)->GetItem(0)->Text(), "hitbox");
-  EXPECT_EQ(ErrorOf([&] { Call("skeleton_find_slot", {Num(0), Num(0), Num(list + 50)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("skeleton_find_slot", {Num(0), Num(0), Num(list + 50)});
+            }),
             "Data structure with index does not exist.");
 }
 
 TEST_F(SkeletonBuiltins, SkinsAndSpriteLists) {
   ASSERT_TRUE(sprite_ && sprite_->skeleton);
-  EXPECT_EQ(ErrorOf([&] { Call("skeleton_skin_create", {Str("mix"), Num(3)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("skeleton_skin_create", {Str("mix"), Num(3)});
+            }),
             "skeleton_skin_create argument 2 incorrect type (number) expecting an Array");
   const int32_t list = DsList_Create();
   Call("skeleton_skin_list", {Num(0), Num(list)});
@@ -149,13 +153,15 @@ TEST_F(SkeletonBuiltins, CustomAttachmentsFromSprites) {
   {
     gfxtest::LogCapture log;
     Call("skeleton_attachment_create", args("crop", cropped));
-    EXPECT_TRUE(log.Has("WARNING: Sprite 'spr_cropped' is cropped, sprites used by Spine must be uncropped\n"));
+    EXPECT_TRUE(
+        log.Has("WARNING: Sprite 'spr_cropped' is cropped, sprites used by Spine must be uncropped\n"));
     // A frame whose texture is not there makes nothing.
     Call("skeleton_attachment_create", args("bare", bare));
     EXPECT_TRUE(log.Has("ERROR: Sprite 'spr_bare' is not valid for use as an attachment\n"));
     RValue refused = Call("skeleton_attachment_create", args("rig", 0));
     EXPECT_DOUBLE_EQ(RValue_AsReal(&refused), -1);
-    EXPECT_TRUE(log.Has("ERROR: Sprite 'spr_rig' is not valid for use as an attachment (must be a bitmap)\n"));
+    EXPECT_TRUE(
+        log.Has("ERROR: Sprite 'spr_rig' is not valid for use as an attachment (must be a bitmap)\n"));
   }
   EXPECT_EQ(Skeleton().customAttachments.size(), 2u);
   // Setting a sprite twice makes its attachment once, named after it.

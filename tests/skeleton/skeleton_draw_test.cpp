@@ -10,11 +10,11 @@
 #include "core/values/conversions.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/sprites/sprite_builtins.h"
+#include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
-#include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
 #include "shader_fixture.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
@@ -64,7 +64,8 @@ class SkeletonDraw : public TextureTest {
   void Load(const char* blend = "normal") { LoadRig(Rig(blend)); }
   void LoadRig(const std::string& rig) {
     std::string error;
-    sprite_.atlas = SkeletonAtlas(skelkit::ReadAtlas(kAtlas, std::strlen(kAtlas), "", nullptr, &error).release());
+    sprite_.atlas =
+        SkeletonAtlas(skelkit::ReadAtlas(kAtlas, std::strlen(kAtlas), "", nullptr, &error).release());
     ASSERT_TRUE(sprite_.atlas) << error;
     sprite_.atlas->Pages()[0]->rendererObject = new AtlasPageTexture{nullptr, Quadrants(), 1};
     sprite_.json = std::make_unique<skelkit::SkeletonJson>(sprite_.atlas.get());
@@ -117,10 +118,12 @@ TEST_F(SkeletonDraw, CollisionOutlinesTakeTheCurrentDrawColour) {
     auto near = [&](int x, int y) {
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-          if (screen[static_cast<size_t>(y + dy) * kSize + static_cast<size_t>(x + dx)] == colour) return true;
+          if (screen[static_cast<size_t>(y + dy) * kSize + static_cast<size_t>(x + dx)] == colour)
+            return true;
       return false;
     };
-    const std::vector<std::pair<int, int>> onLines = {{2, 7}, {7, 12}, {12, 7}, {7, 2}, {24, 4}, {28, 8}, {24, 8}};
+    const std::vector<std::pair<int, int>> onLines = {{2, 7},  {7, 12}, {12, 7}, {7, 2},
+                                                      {24, 4}, {28, 8}, {24, 8}};
     for (const auto& [x, y] : onLines) EXPECT_TRUE(near(x, y)) << x << ", " << y;
     ExpectSamples({{7, 7, kBlack}, {26, 6, kBlack}});
     Wipe();
@@ -142,7 +145,7 @@ TEST_F(SkeletonDraw, BlendModesOnlyWhileTheSwitchIsOn) {
   SkeletonBlendModesEnabled = true;
   blueScreen();
   Draw(0);
-  ExpectSamples({{10, 12, Rgba(255, 0, 255)}});  // additive over blue
+  ExpectSamples({{10, 12, Rgba(255, 0, 255)}});                           // additive over blue
   EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_DestBlend), before);  // restored
 }
 

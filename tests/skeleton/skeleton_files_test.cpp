@@ -18,9 +18,9 @@
 #include "draw/sprites/sprite_files.h"
 #include "draw/sprites/sprite_table.h"
 #include "draw/textures/texture_load_manager.h"
+#include "draw/textures/texture_table.h"
 #include "ds/collections/ds_map.h"
 #include "gfx/images/png_writer.h"
-#include "draw/textures/texture_table.h"
 #include "io/buffers/load_save.h"
 #include "io/files/save_area.h"
 #include "skeleton/skeleton.h"
@@ -51,7 +51,9 @@ std::vector<double> TakeStatuses() {
   return out;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 // A w x h page image of one colour.
 std::vector<uint8_t> PagePng(int w, int h, uint32_t colour) {
@@ -70,7 +72,8 @@ class SkeletonFiles : public TextureTest {
     TextureTest::SetUp();
     SkeletonSprites_Install();
     Sprite_ResetTable();
-    const std::string base = (fs::temp_directory_path() / ("skeleton_async_" + std::to_string(::getpid()))).string();
+    const std::string base =
+        (fs::temp_directory_path() / ("skeleton_async_" + std::to_string(::getpid()))).string();
     save_ = base + "/save";
     game_ = base + "/game";
     fs::create_directories(save_);
@@ -95,12 +98,13 @@ class SkeletonFiles : public TextureTest {
     TextureTest::TearDown();
   }
   static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   // The rig's three files into a folder (any of them left out).
   void WriteRig(const std::string& dir, bool atlas = true, bool json = true, bool page = true,
-                const std::string& rig = rig_fixture::RigJson(), const std::vector<uint8_t>& image = PagePng(8, 8, kRed)) {
+                const std::string& rig = rig_fixture::RigJson(),
+                const std::vector<uint8_t>& image = PagePng(8, 8, kRed)) {
     fs::create_directories(dir);
     if (atlas) Write(dir + "/rig.atlas", Bytes(rig_fixture::AtlasText()));
     if (json) Write(dir + "/rig.json", Bytes(rig));

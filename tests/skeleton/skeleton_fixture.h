@@ -13,12 +13,12 @@
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/rig_fixture.h"
+#include "sprite_fixture.h"
+#include "tests/core/object_env.h"
+#include "world/collision/skeleton_collision.h"
 #include "world/skeleton/skeleton_builtins.h"
 #include "world/skeleton/skeleton_draws.h"
 #include "world/skeleton/skeleton_poses.h"
-#include "world/collision/skeleton_collision.h"
-#include "sprite_fixture.h"
-#include "tests/core/object_env.h"
 
 namespace skeletontest {
 

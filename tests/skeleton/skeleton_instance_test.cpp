@@ -6,15 +6,17 @@
 #include "core/gc/keep_alive.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "ds/collections/ds_map.h"
-#include "world/instance.h"
-#include "world/events/event_data.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton_fixture.h"
+#include "world/events/event_data.h"
+#include "world/instance.h"
 
 namespace skeletontest {
 namespace {
 
-float TrackTime(const CSkeletonInstance& k) { return k.state->Track(0)->trackTime; }
+float TrackTime(const CSkeletonInstance& k) {
+  return k.state->Track(0)->trackTime;
+}
 
 TEST_F(SkeletonTest, TrackFramesAndEventFrames) {
   CSprite* s = LoadRig();
@@ -232,7 +234,8 @@ TEST_F(SkeletonTest, AttachmentsBySourceAndCustomOnes) {
   CSkeletonInstance k(s->skeleton);
   k.AddCustomAttachment("head", "page", -1, 8, 8, 0, 0, 1, 1, 0, 0, 1, 1, 0, skelkit::Color{}, false);
   EXPECT_EQ(ErrorOf([&] {
-              k.AddCustomAttachment("head", "page", -1, 8, 8, 0, 0, 1, 1, 0, 0, 1, 1, 0, skelkit::Color{}, false);
+              k.AddCustomAttachment("head", "page", -1, 8, 8, 0, 0, 1, 1, 0, 0, 1, 1, 0, skelkit::Color{},
+                                    false);
             }),
             "Custom attachment with name 'head' already exists");
   // The worn skin's piece wins over a custom one of the same name...

@@ -60,11 +60,14 @@ TEST_F(SkeletonTest, DamagedBlocks) {
     const char* name;
     void (*damage)(std::vector<uint8_t>& bytes, size_t block);
   } cases[] = {
-      {"rig length past the block", [](std::vector<uint8_t>& b, size_t at) { std::memset(&b[at + 8], 0x7F, 4); }},
-      {"negative atlas length", [](std::vector<uint8_t>& b, size_t at) { std::memset(&b[at + 12], 0xFF, 4); }},
+      {"rig length past the block",
+       [](std::vector<uint8_t>& b, size_t at) { std::memset(&b[at + 8], 0x7F, 4); }},
+      {"negative atlas length",
+       [](std::vector<uint8_t>& b, size_t at) { std::memset(&b[at + 12], 0xFF, 4); }},
       {"version 4", [](std::vector<uint8_t>& b, size_t at) { b[at] = 4; }},
       {"page count past the page entries", [](std::vector<uint8_t>& b, size_t at) { b[at + 16] = 3; }},
-      {"rig without a terminator", [](std::vector<uint8_t>& b, size_t at) {
+      {"rig without a terminator",
+       [](std::vector<uint8_t>& b, size_t at) {
          int32_t n = 0;
          std::memcpy(&n, &b[at + 8], 4);
          // The last rig byte (the zero) becomes a blank, still scrambled the same way.
@@ -72,7 +75,8 @@ TEST_F(SkeletonTest, DamagedBlocks) {
          for (int32_t i = 0; i < n - 1; ++i) key = uint8_t(key * (key + 1));
          b[at + 20 + size_t(n) - 1] = uint8_t(' ' + key);
        }},
-      {"damaged atlas", [](std::vector<uint8_t>& b, size_t at) {
+      {"damaged atlas",
+       [](std::vector<uint8_t>& b, size_t at) {
          int32_t n = 0;
          std::memcpy(&n, &b[at + 8], 4);
          b[at + 20 + size_t(n)] ^= 0x40;

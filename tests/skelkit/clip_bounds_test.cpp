@@ -16,7 +16,8 @@ using skelkit::Skeleton;
 
 double TriangleArea(const float* v, int i, int j, int k) {
   return std::fabs((double(v[2 * j]) - v[2 * i]) * (double(v[2 * k + 1]) - v[2 * i + 1]) -
-                   (double(v[2 * k]) - v[2 * i]) * (double(v[2 * j + 1]) - v[2 * i + 1])) / 2;
+                   (double(v[2 * k]) - v[2 * i]) * (double(v[2 * j + 1]) - v[2 * i + 1])) /
+         2;
 }
 
 // A 10 x 10 quad whose texture coordinates are (x / 10, y / 10), clipped by
@@ -95,11 +96,11 @@ TEST(SkelkitBounds, ContainsAndCrosses) {
     float x1, y1, x2, y2;
     bool contains, crosses;
   } cases[] = {
-      {100, 35, 100, 35, true, false},    // a point inside; a segment of length 0 crosses nothing
-      {120, 35, 80, 35, false, true},     // a segment through the polygon
-      {95, 30, 105, 40, true, false},     // wholly inside: no edge crossed
-      {120, 35, 130, 80, false, false},   // wholly outside
-      {100, 35, 100, 90, true, true},     // from inside out
+      {100, 35, 100, 35, true, false},   // a point inside; a segment of length 0 crosses nothing
+      {120, 35, 80, 35, false, true},    // a segment through the polygon
+      {95, 30, 105, 40, true, false},    // wholly inside: no edge crossed
+      {120, 35, 130, 80, false, false},  // wholly outside
+      {100, 35, 100, 90, true, true},    // from inside out
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bounds.ContainsPoint(c.x1, c.y1) != nullptr, c.contains) << c.x1 << "," << c.y1;

@@ -132,7 +132,7 @@ TEST(SkelkitPose, WeightedMeshVertices) {
   EXPECT_NEAR(part[5], 0, 1e-4);
   EXPECT_NEAR(part[6], 20, 1e-4);
   EXPECT_EQ(mesh->triangles.size(), 6u);
-  EXPECT_FLOAT_EQ(mesh->uvs[0], 0);    // cape fills 0..0.5 of the page
+  EXPECT_FLOAT_EQ(mesh->uvs[0], 0);  // cape fills 0..0.5 of the page
   EXPECT_FLOAT_EQ(mesh->uvs[1], 1.0f);
 }
 

@@ -97,10 +97,11 @@ TEST(SkelkitReader, AtlasErrors) {
 }
 
 // A small valid document from its parts.
-std::string Doc(const std::string& joints = R"({"name": "root"}, {"name": "arm", "parent": "root"})",
-                const std::string& layers = R"({"name": "s", "joint": "arm", "shows": "a"})",
-                const std::string& pieces = R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
-                const std::string& rest = R"("cues": [{"name": "e"}],
+std::string Doc(
+    const std::string& joints = R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+    const std::string& layers = R"({"name": "s", "joint": "arm", "shows": "a"})",
+    const std::string& pieces = R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
+    const std::string& rest = R"("cues": [{"name": "e"}],
                   "motions": [{"name": "m", "joints": [{"joint": "arm", "angle": [{"time": 0, "value": 1}]}],
                                "cues": [{"time": 0, "cue": "e"}]}])") {
   return R"({"skelkit": 1, "joints": [)" + joints + R"(], "layers": [)" + layers +
@@ -119,7 +120,8 @@ std::string Mesh(const std::string& last) {
 TEST(SkelkitReader, RigErrors) {
   auto atlas = rig_fixture::Load(rig_fixture::AtlasText(), rig_fixture::RigJson());
   ASSERT_TRUE(atlas.atlas) << atlas.error;
-  const std::string motion = R"("cues": [{"name": "e"}], "motions": [{"name": "m", "joints": [{"joint": "arm", )";
+  const std::string motion =
+      R"("cues": [{"name": "e"}], "motions": [{"name": "m", "joints": [{"joint": "arm", )";
   struct Case {
     std::string text, error;
   } cases[] = {
@@ -138,12 +140,14 @@ TEST(SkelkitReader, RigErrors) {
       {Doc(R"({"name": "root"}, {"name": "root"})"), "joint \"root\": the name is used twice"},
       {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "leg"})"),
        "layer \"s\": \"joint\" names an unknown joint \"leg\""},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "blend": "x"})"),
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "blend": "x"})"),
        "is not normal, additive, multiply or screen"},
       {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
            R"({"name": "s", "joint": "arm", "colour": "#12345"})"),
        "colour \"#12345\" is not"},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "shows": "z"})"),
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "shows": "z"})"),
        "layer \"s\": \"shows\" names an unknown piece \"z\""},
       {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm"})",
            R"({"layer": "t", "name": "a", "kind": "region", "image": "head"})"),
@@ -176,27 +180,33 @@ TEST(SkelkitReader, RigErrors) {
       {Doc() + "", ""},  // the base document reads (checked below)
       {R"({"skelkit": 1, "joints": [{"name": "root"}], "defaultOutfit": "fancy"})",
        "\"defaultOutfit\" names an unknown outfit \"fancy\""},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "shows": "a"})",
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "shows": "a"})",
            R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
            motion + R"("angle": [{"time": 1, "value": 1}, {"time": 0.5, "value": 2}]}]}])"),
        "keys are out of time order"},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "shows": "a"})",
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "shows": "a"})",
            R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
            R"("motions": [{"name": "m", "cues": [{"time": 0, "cue": "boom"}]}])"),
        "\"cue\" names an unknown cue \"boom\""},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "shows": "a"})",
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "shows": "a"})",
            R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
            R"("motions": [{"name": "m", "layers": [{"layer": "s", "shows": [{"name": "b"}]}]}])"),
        "names an unknown piece \"b\""},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "shows": "a"})",
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "shows": "a"})",
            R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
            R"("motions": [{"name": "m", "joints": [{"joint": "leg", "angle": [{"value": 1}]}]}])"),
        "joint \"leg\": names an unknown joint"},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "shows": "a"})",
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "shows": "a"})",
            R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
            R"("motions": [{"name": "m", "order": [{"layers": ["s", "s"]}]}])"),
        "\"layers\" must list every layer once"},
-      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})", R"({"name": "s", "joint": "arm", "shows": "a"})",
+      {Doc(R"({"name": "root"}, {"name": "arm", "parent": "root"})",
+           R"({"name": "s", "joint": "arm", "shows": "a"})",
            R"({"layer": "s", "name": "a", "kind": "region", "image": "head"})",
            R"("motions": [{"name": "m", "layers": [{"layer": "s", "dark": [{"value": "#000000"}]}]}])"),
        "keys a dark colour but the layer has none"},

@@ -86,8 +86,10 @@ std::string ChainRigJson(int bones, int regions) {
   std::string joints, layers, pieces, keys;
   for (int i = 0; i < bones; ++i) {
     const std::string name = "\"j" + std::to_string(i) + "\"";
-    joints += std::string(i ? "," : "") + "{\"name\": " + name +
-              (i ? ", \"parent\": \"j" + std::to_string(i - 1) + "\", \"position\": [8, 0], \"angle\": 5" : "") + "}";
+    joints +=
+        std::string(i ? "," : "") + "{\"name\": " + name +
+        (i ? ", \"parent\": \"j" + std::to_string(i - 1) + "\", \"position\": [8, 0], \"angle\": 5" : "") +
+        "}";
     keys += std::string(i ? "," : "") + "{\"joint\": " + name +
             ", \"angle\": [{\"time\": 0, \"value\": 0}, {\"time\": 1, \"value\": 20}]" +
             ", \"move\": [{\"time\": 0, \"value\": [0, 0]}, {\"time\": 0.5, \"value\": [1, 2]}, "
@@ -102,7 +104,8 @@ std::string ChainRigJson(int bones, int regions) {
   }
   return "{\"skelkit\": 1, \"joints\": [" + joints + "], \"layers\": [" + layers +
          "], \"outfits\": [{\"name\": \"default\", \"pieces\": [" + pieces +
-         "]}], \"defaultOutfit\": \"default\", \"motions\": [{\"name\": \"move\", \"joints\": [" + keys + "]}]}";
+         "]}], \"defaultOutfit\": \"default\", \"motions\": [{\"name\": \"move\", \"joints\": [" + keys +
+         "]}]}";
 }
 
 Rig Load(const std::string& atlasText, const std::string& rigJson) {
@@ -115,6 +118,8 @@ Rig Load(const std::string& atlasText, const std::string& rigJson) {
   return rig;
 }
 
-Rig LoadSmall() { return Load(AtlasText(), RigJson()); }
+Rig LoadSmall() {
+  return Load(AtlasText(), RigJson());
+}
 
 }  // namespace rig_fixture

@@ -1,4 +1,6 @@
 // Tracks: mixing, the empty animation and events.
+#include "skelkit/tracks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include "rig_fixture.h"
 #include "skelkit/animation.h"
 #include "skelkit/skeleton.h"
-#include "skelkit/tracks.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(SkelkitTracks, TimelinesAddedAfterReadingApply) {
     walk->Apply(f.skeleton, 0.5f, 1);
     EXPECT_NEAR(f.Bone("head").rotation, setup + 20, 1e-4);
     EXPECT_FLOAT_EQ(f.Bone("head").x, f.Bone("head").data->x);  // no keys: left alone
-    EXPECT_NEAR(f.Bone("hip").x, 5, 1e-4);                        // the read keys as before
+    EXPECT_NEAR(f.Bone("hip").x, 5, 1e-4);                      // the read keys as before
   }
 }
 

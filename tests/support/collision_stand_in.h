@@ -26,4 +26,3 @@ CollisionStandInLog& CollisionStandIns();
 void CollisionStandIn_LinkRoom();
 // The room goes (the instances on its lists stay) and no room is current.
 void CollisionStandIn_ReleaseRoom();
-

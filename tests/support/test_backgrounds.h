@@ -17,7 +17,8 @@ inline std::vector<uint8_t> TestBackgrounds(const std::vector<std::pair<int32_t,
   datafile::WriteBGND(w, sets, true);
   std::vector<uint8_t> file = w.Finish();
   const auto chunk = datafile::FindChunk(file, "BGND");
-  if (!chunk || !Background_Load(file.data(), file.size(), chunk->data, chunk->size, true, nullptr)) return {};
+  if (!chunk || !Background_Load(file.data(), file.size(), chunk->data, chunk->size, true, nullptr))
+    return {};
   for (size_t i = 0; i < sizes.size(); ++i) {
     CBackground* b = Background_Get(static_cast<int>(i));
     b->width = sizes[i].first;

@@ -34,7 +34,6 @@ TestRoom::~TestRoom() {
   room->Destroy();
   delete room;
   Room_FreeAll();
-
 }
 
 CInstance* TestRoom::Add(int32_t object, float x, float y) {

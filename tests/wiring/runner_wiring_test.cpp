@@ -18,82 +18,82 @@
 #include <utility>
 #include <vector>
 
-#include "core/memory/scratch_arena.h"
-#include "core/errors/console.h"
-#include "core/time/timing.h"
-#include "platform/clock.h"
-#include "shell/builtins/os_builtins.h"
+#include "audio/audio.h"
 #include "core/code/builtin_variables.h"
-#include "core/errors/debugger_notes.h"
 #include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
+#include "core/errors/console.h"
+#include "core/errors/debugger_notes.h"
+#include "core/events/async_queue.h"
+#include "core/memory/scratch_arena.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/time/timing.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 #include "debug/debug_console.h"
+#include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "debug/debugger_packets.h"
-#include "rollback/rollback_game.h"
-#include "rollback/session/session_log.h"
-#include "sequence/sequence_draw.h"
-#include "sequence/sequence_room.h"
-#include "shell/data/asset_lookup.h"
-#include "shell/data/game_data.h"
-#include "shell/extensions/extensions.h"
-#include "world/instance_install.h"
-#include "world/object.h"
-#include "world/rooms/room_table.h"
-#include "world/sequence_link.h"
-#include "world/variables/instance_variables.h"
-#include "audio/audio.h"
-#include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "draw/graphics/graphics_builtins.h"
+#include "draw/graphics/surface.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "draw/graphics/surface.h"
 #include "draw/textures/texture_load_manager.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/pipeline/draw_state.h"
-#include "gfx/display/display.h"
-#include "gfx/pipeline/state_cache.h"
-#include "gfx/pipeline/transform.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_quads.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture_page.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/state_cache.h"
+#include "gfx/pipeline/transform.h"
+#include "input/dialog_windows.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_dispatch.h"
-#include "world/events/event_stages.h"
-#include "world/events/input_events.h"
-#include "world/sprite_info.h"
-#include "world/variables/room_display.h"
-#include "world/variables/global_variables.h"
 #include "io/buffers/buffer_table.h"
+#include "platform/clock.h"
 #include "platform/window.h"
-#include "world/rooms/camera.h"
-#include "world/rooms/camera_manager.h"
-#include "world/rooms/room_draw.h"
+#include "rollback/rollback_game.h"
+#include "rollback/session/session_log.h"
+#include "sequence/sequence_draw.h"
+#include "sequence/sequence_room.h"
+#include "shell/builtins/os_builtins.h"
+#include "shell/data/asset_lookup.h"
+#include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
-#include "core/objects/array.h"
-#include "core/objects/method_value.h"
-#include "world/run/time_source.h"
-#include "world/skeleton/skeleton_draws.h"
-#include "skeleton/skeleton.h"
-#include "skeleton/skeleton_async.h"
-#include "skeleton/skeleton_sprite.h"
+#include "shell/extensions/extensions.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/frame_services.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/loop/runner.h"
-#include "input/dialog_windows.h"
 #include "shell/window/virtual_key_overlay.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/scene/room_chunk.h"
+#include "skeleton/skeleton.h"
+#include "skeleton/skeleton_async.h"
+#include "skeleton/skeleton_sprite.h"
 #include "tests/draw/builtin_call.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/events/input_events.h"
+#include "world/instance_install.h"
+#include "world/object.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
+#include "world/run/time_source.h"
+#include "world/sequence_link.h"
+#include "world/skeleton/skeleton_draws.h"
+#include "world/sprite_info.h"
+#include "world/variables/global_variables.h"
+#include "world/variables/instance_variables.h"
+#include "world/variables/room_display.h"
 
 namespace {
 
@@ -128,13 +128,13 @@ std::vector<uint8_t> TwiceTheRoomGame() {
 class StartedRunner : public ::testing::Environment {
  public:
   void SetUp() override {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("kk_wiring_" + std::to_string(static_cast<long>(getpid())));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kk_wiring_" + std::to_string(static_cast<long>(getpid())));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "data.win").string();
     const std::vector<uint8_t> game = TwiceTheRoomGame();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(game.data()),
-                                               static_cast<std::streamsize>(game.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
     // KK_WIRING_NOAUDIO (the ctest entry wiring.WithoutSound) starts it as
     // "-noaudio" does: every hook must be filled then too. KK_WIRING_GAME
     // names another data file (the game's own) for the hook checks.
@@ -187,7 +187,8 @@ TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {
   for (const HookTable& t : HookRegistry_Tables()) {
     const auto* slots = static_cast<const Pointer*>(t.table);
     for (size_t i = 0; i < t.size / sizeof(Pointer); ++i) {
-      EXPECT_NE(slots[i], nullptr) << t.name << " hook " << i << " (byte " << i * sizeof(Pointer) << ") is empty";
+      EXPECT_NE(slots[i], nullptr) << t.name << " hook " << i << " (byte " << i * sizeof(Pointer)
+                                   << ") is empty";
     }
   }
 }
@@ -320,8 +321,8 @@ double Builtin(const char* name, std::vector<RValue> values) {
 TEST(RunnerWiring, DsGridToMpGridIsTheWorldsCopy) {
   const RValue ds = builtincall::Call("ds_grid_create", {RValue(2.0), RValue(1.0)});
   builtincall::Call("ds_grid_set", {ds, RValue(1.0), RValue(0.0), RValue(5.0)});
-  const RValue mp = builtincall::Call("mp_grid_create",
-                                      {RValue(0.0), RValue(0.0), RValue(2.0), RValue(1.0), RValue(16.0), RValue(16.0)});
+  const RValue mp = builtincall::Call(
+      "mp_grid_create", {RValue(0.0), RValue(0.0), RValue(2.0), RValue(1.0), RValue(16.0), RValue(16.0)});
   builtincall::Call("ds_grid_to_mp_grid", {ds, mp});
   EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(0.0), RValue(0.0)}), 0);
   EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(1.0), RValue(0.0)}), -1);
@@ -348,15 +349,42 @@ TEST(RunnerWiring, TheMouseIsInRoomCoordinatesThroughTheView) {
 // The builtins of the graphics table that the world owns took their places:
 // none is left the table's stub.
 TEST(RunnerWiring, TheWorldsGraphicsBuiltinsTookTheirPlaces) {
-  for (const char* name :
-       {"window_mouse_get_x", "window_mouse_get_y", "window_mouse_set_locked", "window_mouse_get_delta_x",
-        "window_mouse_get_delta_y", "window_view_mouse_get_x", "window_view_mouse_get_y", "window_views_mouse_get_x",
-        "window_views_mouse_get_y", "draw_getpixel", "draw_getpixel_ext", "surface_set_target",
-        "surface_set_target_ext", "surface_reset_target", "draw_surface_tiled", "draw_surface_tiled_ext",
-        "surface_copy", "surface_copy_part", "draw_self", "draw_sprite", "draw_sprite_ext", "draw_sprite_pos",
-        "draw_sprite_stretched", "draw_sprite_stretched_ext", "draw_sprite_part", "draw_sprite_part_ext",
-        "draw_sprite_general", "draw_sprite_tiled", "draw_sprite_tiled_ext", "draw_path", "sprite_get_uvs",
-        "sprite_get_texture", "sprite_set_offset", "sprite_set_bbox_mode", "sprite_set_bbox", "sprite_replace"}) {
+  for (const char* name : {"window_mouse_get_x",
+                           "window_mouse_get_y",
+                           "window_mouse_set_locked",
+                           "window_mouse_get_delta_x",
+                           "window_mouse_get_delta_y",
+                           "window_view_mouse_get_x",
+                           "window_view_mouse_get_y",
+                           "window_views_mouse_get_x",
+                           "window_views_mouse_get_y",
+                           "draw_getpixel",
+                           "draw_getpixel_ext",
+                           "surface_set_target",
+                           "surface_set_target_ext",
+                           "surface_reset_target",
+                           "draw_surface_tiled",
+                           "draw_surface_tiled_ext",
+                           "surface_copy",
+                           "surface_copy_part",
+                           "draw_self",
+                           "draw_sprite",
+                           "draw_sprite_ext",
+                           "draw_sprite_pos",
+                           "draw_sprite_stretched",
+                           "draw_sprite_stretched_ext",
+                           "draw_sprite_part",
+                           "draw_sprite_part_ext",
+                           "draw_sprite_general",
+                           "draw_sprite_tiled",
+                           "draw_sprite_tiled_ext",
+                           "draw_path",
+                           "sprite_get_uvs",
+                           "sprite_get_texture",
+                           "sprite_set_offset",
+                           "sprite_set_bbox_mode",
+                           "sprite_set_bbox",
+                           "sprite_replace"}) {
     const int32_t index = Code_Function_FindBuiltin(name);
     ASSERT_GE(index, 0) << name;
     const char* found = nullptr;
@@ -448,7 +476,6 @@ TEST(RunnerWiring, TheMouseStageRunsWhileTheSystemHidesTheWindow) {
   EXPECT_EQ(y, 100);
   SDL_ShowWindow(g_Display.window->sdl_window());
 }
-
 
 TEST(RunnerWiring, ApplicationSurfaceIsTheSurfaceDrawnThrough) {
   const int32_t id = GR_Surface_ApplicationId();
@@ -614,7 +641,8 @@ TEST(RunnerWiring, ADrawWithoutAnInstanceReadsTheDepthOfTheLayerBeingDrawn) {
   SpriteSkeletonHooks& hooks = Sprite_SkeletonHooks();
   const auto draw = hooks.draw;
   EXPECT_EQ(draw, &SkeletonDraw_Sprite);
-  hooks.draw = [](CSprite*, CInstance* instance, float, bool, float, float, float, float, float, uint32_t, float) {
+  hooks.draw = [](CSprite*, CInstance* instance, float, bool, float, float, float, float, float, uint32_t,
+                  float) {
     if (!instance) g_depthInLayer = GR_GetDepth();
   };
   Run_Frame();
@@ -647,8 +675,8 @@ TEST(RunnerWiring, AnotherThreadReachesTheBuffersOnlyBetweenFrames) {
   RValue callback, args;
   Method_CreateValue(&callback, StartTheOtherThread, nullptr);
   RValue_NewArray(&args, 0);
-  const RValue source = builtincall::Call(
-      "time_source_create", {RValue(kTimeSourceGameRoot), RValue(1.0), RValue(TS_UNITS_FRAMES), callback, args});
+  const RValue source = builtincall::Call("time_source_create", {RValue(kTimeSourceGameRoot), RValue(1.0),
+                                                                 RValue(TS_UNITS_FRAMES), callback, args});
   builtincall::Call("time_source_start", {source});
   Run_Frame();
   builtincall::Call("time_source_destroy", {source});

@@ -2,8 +2,8 @@
 // pending list, and the creation struct's variables.
 #include "world/activation.h"
 
-#include "core/objects/method_value.h"
 #include "core/code/variable_names.h"
+#include "core/objects/method_value.h"
 #include "event_env.h"
 #include "world/events/event_stages.h"
 #include "world/instance_ids.h"

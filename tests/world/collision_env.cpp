@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "draw/sprites/sprite_table.h"
-
 #include "world/collision/collision_builtins.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
@@ -90,7 +89,8 @@ CSprite* CollisionTest_MakeSprite(int32_t index, const CollisionSprite& f) {
       m.bits.assign(static_cast<size_t>(Mask_Bytes(f.width, f.height)), 0);
       for (int32_t y = 0; y < f.height; ++y) {
         for (int32_t x = 0; x < f.width; ++x)
-          m.bits[static_cast<size_t>(y * Mask_RowBytes(f.width) + x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
+          m.bits[static_cast<size_t>(y * Mask_RowBytes(f.width) + x / 8)] |=
+              static_cast<uint8_t>(0x80u >> (x % 8));
       }
     }
     s->masksBuilt = true;

@@ -2,12 +2,12 @@
 // Test set-up for collision: the instance stand-ins plus the collision
 // stand-ins (tilemaps, ds_lists, a running room), real sprites in the sprite
 // table, the real collision tree installed, and helpers that place instances.
+#include "draw/sprites/sprite.h"
+#include "instance_env.h"
+#include "support/collision_stand_in.h"
 #include "world/collision/bbox.h"
 #include "world/collision/collision_index.h"
 #include "world/instance.h"
-#include "instance_env.h"
-#include "draw/sprites/sprite.h"
-#include "support/collision_stand_in.h"
 
 // Sprite 0: 32 x 32, box 0..31, origin (16, 16).
 constexpr int32_t kBoxSprite = 0;

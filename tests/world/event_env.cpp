@@ -1,18 +1,18 @@
 #include "event_env.h"
-#include "builtin_set.h"
 
 #include <map>
 #include <tuple>
 
+#include "builtin_set.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "world/activation.h"
 #include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
-#include "world/object_lists.h"
 #include "world/motion/path_builtins.h"
+#include "world/object_lists.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -43,7 +43,10 @@ void EventTest::SetUp() {
   InstanceTest::SetUp();
   // The path assets' builtins belong to the resource table; the tests of
   // following paths use them with the game group's.
-  static BuiltinSet builtins{[] { Events_RegisterBuiltins(); PathBuiltins_Register(); }};
+  static BuiltinSet builtins{[] {
+    Events_RegisterBuiltins();
+    PathBuiltins_Register();
+  }};
   builtins.Ensure();
   room_ = std::make_unique<TestRoom>();
   Events_Install();

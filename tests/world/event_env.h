@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/code/script_interface.h"
-#include "world/events/event_dispatch.h"
 #include "instance_env.h"
 #include "support/test_room.h"
+#include "world/events/event_dispatch.h"
 
 // What one event run saw.
 struct EventRun {

@@ -8,6 +8,7 @@
 #include "core/code/instance_model.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
+#include "shell/writer/container/data_writer.h"
 #include "tests/support/test_sprites.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
@@ -15,12 +16,11 @@
 #include "world/object_lists.h"
 #include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
-#include "shell/writer/container/data_writer.h"
 
 void TestSpriteInfo(int32_t index, const SpriteInfo& info) {
-  CSprite* s = TestSprite(index, info.frameCount, static_cast<int32_t>(info.width),
-                          static_cast<int32_t>(info.height), static_cast<int32_t>(info.xorigin),
-                          static_cast<int32_t>(info.yorigin));
+  CSprite* s =
+      TestSprite(index, info.frameCount, static_cast<int32_t>(info.width), static_cast<int32_t>(info.height),
+                 static_cast<int32_t>(info.xorigin), static_cast<int32_t>(info.yorigin));
   s->type = info.kind;
   s->collisionKind = info.collisionKind;
   s->playbackSpeed = info.playbackSpeed;

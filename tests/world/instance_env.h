@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/error_env.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "shell/writer/scene/object_chunk.h"
 
 // A real sprite in the sprite table at that index with the fields of `info`
 // (the sequence fields aside), as instances read it back.

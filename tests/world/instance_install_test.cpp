@@ -8,13 +8,13 @@
 #include "core/code/instance_model.h"
 #include "core/errors/error_context.h"
 #include "core/values/js_conversions.h"
+#include "instance_env.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
-#include "instance_env.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Creating, copying, changing, destroying, finding and counting instances.
 #include "world/instance_lifecycle.h"
 
-#include "core/errors/console.h"
-#include "core/code/script_interface.h"
 #include "collision_env.h"
+#include "core/code/script_interface.h"
+#include "core/errors/console.h"
 #include "event_env.h"
 #include "world/activation.h"
 #include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
 #include "world/instance_install.h"
 #include "world/object_lists.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The saved-instance record.
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/variable_names.h"
 #include "instance_env.h"
-#include "core/buffers/value_buffer.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 #include <cmath>
 #include <limits>
 
-#include "core/objects/member_map.h"
 #include "core/code/variable_names.h"
+#include "core/objects/member_map.h"
+#include "draw/sprites/sprite_table.h"
+#include "instance_env.h"
+#include "rig_sprite.h"
+#include "skeleton/skeleton_instance.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/instance_ids.h"
-#include "instance_env.h"
-#include "rig_sprite.h"
-#include "draw/sprites/sprite_table.h"
-#include "skeleton/skeleton_instance.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
-#include "world/instance_install.h"
 #include "core/code/script_interface.h"
-#include "world/instance_ids.h"
-#include "world/activation.h"
-#include "world/object_lists.h"
 #include "instance_env.h"
 #include "support/test_room.h"
+#include "world/activation.h"
+#include "world/instance_ids.h"
+#include "world/instance_install.h"
+#include "world/object_lists.h"
 
 namespace {
 

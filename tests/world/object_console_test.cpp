@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
-#include "world/object_lists.h"
 #include "instance_env.h"
 #include "tests/support/console_capture.h"
+#include "world/object_lists.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ TEST_F(ObjectConsole, LoadAndPrepareReport) {
   EXPECT_EQ(startup_->Text(), "Preparing 3 objects:\n");
   output_->pieces.clear();
   Object_BuildEventLists();
-  EXPECT_NE(
-      output_->Text().find(" usecs for 3 object types obj_col_numb=0 physobjcount=0 resizes 0 final size 0\n"),
-      std::string::npos)
+  EXPECT_NE(output_->Text().find(
+                " usecs for 3 object types obj_col_numb=0 physobjcount=0 resizes 0 final size 0\n"),
+            std::string::npos)
       << output_->Text();
   EXPECT_EQ(output_->Text().rfind("CreateColPairs took ", 0), 0u);
 }

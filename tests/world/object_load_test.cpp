@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "core/code/code.h"
-#include "world/object_lists.h"
 #include "instance_env.h"
 #include "tests/support/console_capture.h"
+#include "world/object_lists.h"
 
 namespace {
 

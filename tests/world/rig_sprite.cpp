@@ -36,4 +36,3 @@ void ResetRigSprite(int32_t index) {
   s->skeleton = nullptr;
   s->type = SPRITE_TYPE_BITMAP;
 }
-

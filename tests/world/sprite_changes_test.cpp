@@ -1,12 +1,12 @@
 // Sprites whose box or origin changed give the instances of the room showing
 // them new boxes: at once through the sprite builtins, and when the frame
 // takes the changes noted meanwhile.
-#include "collision_env.h"
+#include "world/sprite_changes.h"
 
+#include "collision_env.h"
 #include "core/code/builtin_table.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/sprites/sprite_builtins.h"
-#include "world/sprite_changes.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ TEST_F(SpriteChanges, TheBuiltinsGiveTheInstancesOfTheSpriteNewBoxesAtOnce) {
   ASSERT_FALSE(Dirty(shown));
   ASSERT_FALSE(Dirty(other));
   Sprite_Get(kBoxSprite)->bboxMode = 2;  // a manual box takes sprite_set_bbox
-  CallBuiltin("sprite_set_bbox", {RValue(double(kBoxSprite)), RValue(4.0), RValue(4.0), RValue(8.0), RValue(8.0)});
+  CallBuiltin("sprite_set_bbox",
+              {RValue(double(kBoxSprite)), RValue(4.0), RValue(4.0), RValue(8.0), RValue(8.0)});
   EXPECT_TRUE(Dirty(shown));
   EXPECT_FALSE(Dirty(other)) << "another sprite's instance keeps its box";
   EXPECT_TRUE(Sprite_TakeGeometryChanges().empty()) << "nothing is left for later";

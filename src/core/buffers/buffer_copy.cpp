@@ -74,7 +74,8 @@ template <typename Run>
 void WrapRuns(IBuffer* b, int64_t n, Run run) {
   b->position = Mod(b->position, b->size);
   for (int64_t done = 0; done < n;) {
-    const int32_t length = static_cast<int32_t>(n - done < b->size - b->position ? n - done : b->size - b->position);
+    const int32_t length =
+        static_cast<int32_t>(n - done < b->size - b->position ? n - done : b->size - b->position);
     run(done, b->position, length);
     done += length;
     b->position += length;
@@ -99,9 +100,10 @@ int32_t Buffer_CopyMemory(IBuffer* buffer, const void* source, int32_t sourceLen
     return -1;
   }
   auto* from = static_cast<uint8_t*>(const_cast<void*>(source));
-  const int32_t after = CopyChunks({buffer->data, buffer->size, destinationOffset}, {from, sourceLength, sourceOffset},
-                                   count, [buffer](int32_t end) {
-                                     if (end > buffer->usedSize) buffer->usedSize = end < buffer->size ? end : buffer->size;
+  const int32_t after = CopyChunks({buffer->data, buffer->size, destinationOffset},
+                                   {from, sourceLength, sourceOffset}, count, [buffer](int32_t end) {
+                                     if (end > buffer->usedSize)
+                                       buffer->usedSize = end < buffer->size ? end : buffer->size;
                                    });
   return destinationWraps && after == buffer->size ? 0 : after;
 }
@@ -125,8 +127,8 @@ void IBuffer::Copy(int32_t sourceOffset, int32_t count, IBuffer* destination, in
   const int64_t available = usedSize - from;
   if ((count < available ? count : available) == 0) return;
   Buffer_CopyMemory(destination, data, size, sourceOffset, count, destinationOffset,
-                    destination->type == buffer_grow || destination->size == 0, destination->type == buffer_wrap,
-                    type == buffer_wrap);
+                    destination->type == buffer_grow || destination->size == 0,
+                    destination->type == buffer_wrap, type == buffer_wrap);
 }
 
 int32_t IBuffer::Read(void* memory, int32_t elementSize, int32_t count) {

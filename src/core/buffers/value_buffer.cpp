@@ -8,7 +8,8 @@
 #include "core/memory/memory_manager.h"
 
 const char* const kBufferUnknownTypeText =
-    "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer";
+    "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+    "buffer_vbuffer";
 
 namespace {
 
@@ -70,14 +71,16 @@ int32_t ToInt32(const RValue* v) {
 // False for an unknown type or a string without text. The unsigned 16- and
 // 32-bit types may take the signed 32-bit conversion (the fill rule).
 // Inlined so that typed writes of numbers jump straight to their case.
-[[gnu::always_inline]] inline bool Encode(int32_t type, const RValue* v, Encoded* e, bool unsignedAsSigned = false) {
+[[gnu::always_inline]] inline bool Encode(int32_t type, const RValue* v, Encoded* e,
+                                          bool unsignedAsSigned = false) {
   switch (type) {
     case BUFFER_U8:
     case BUFFER_S8:
       Put(e, static_cast<uint8_t>(ToInt32(v)));
       return true;
     case BUFFER_U16:
-      Put(e, static_cast<uint16_t>(unsignedAsSigned ? static_cast<uint32_t>(ToInt32(v)) : Arg_GetUInt32(v, 0)));
+      Put(e,
+          static_cast<uint16_t>(unsignedAsSigned ? static_cast<uint32_t>(ToInt32(v)) : Arg_GetUInt32(v, 0)));
       return true;
     case BUFFER_S16:
       Put(e, static_cast<uint16_t>(ToInt32(v)));
@@ -467,8 +470,8 @@ int32_t IBuffer::WriteArray(int32_t valueType, const uint8_t* bytes, int32_t cou
 // multiple of the alignment. Bytes between an element and the next slot
 // start are gaps; so are the bytes at the end of the range too short for one
 // more element.
-void IBuffer::Fill(int32_t offset, int32_t count, int32_t valueType, const RValue* value, int32_t elementLength,
-                   bool zeroGaps) {
+void IBuffer::Fill(int32_t offset, int32_t count, int32_t valueType, const RValue* value,
+                   int32_t elementLength, bool zeroGaps) {
   if (size <= 0 || valueType < BUFFER_U8 || valueType > BUFFER_TEXT) return;
   Encoded e;
   if (!Encode(valueType, value, &e, true)) return;
@@ -482,7 +485,9 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t valueType, const RValu
     if (range > size - offset) range = size - offset;
   }
   auto at = [&](int64_t i) { return static_cast<int32_t>((offset + i) % size); };
-  auto slotStart = [&](int64_t i) { return elementLength > 0 ? i % elementLength == 0 : at(i) % alignment == 0; };
+  auto slotStart = [&](int64_t i) {
+    return elementLength > 0 ? i % elementLength == 0 : at(i) % alignment == 0;
+  };
   auto gapByte = [&](int64_t i) {
     if (!zeroGaps) return;
     data[at(i)] = 0;
@@ -571,7 +576,8 @@ void IBuffer::GrowTo(int32_t newSize) {
     return;
   }
   const int64_t doubled = int64_t{size} * 2;
-  const int64_t capacity = doubled > newSize ? (doubled < INT32_MAX - 64 ? doubled : INT32_MAX - 64) : newSize;
+  const int64_t capacity =
+      doubled > newSize ? (doubled < INT32_MAX - 64 ? doubled : INT32_MAX - 64) : newSize;
   Resize(static_cast<int32_t>(capacity > newSize ? capacity : newSize));
   size = newSize;
   // Resize counted the bytes up to the position as used against the larger

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "core/objects/array.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
-#include "core/values/js_conversions.h"
-#include "core/objects/method_value.h"
 #include "core/memory/runtime_memory.h"
 #include "core/memory/scratch_arena.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/values/conversions.h"
+#include "core/values/js_conversions.h"
 
 const char* Builtin_CurrentName() {
   return g_CurrentBuiltin && g_CurrentBuiltin->name ? g_CurrentBuiltin->name : "";

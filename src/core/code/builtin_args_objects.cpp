@@ -2,13 +2,13 @@
 // references.
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
-#include "core/objects/method_value.h"
 #include "core/memory/runtime_memory.h"
 #include "core/memory/scratch_arena.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/values/conversions.h"
 
 namespace {
 

@@ -129,7 +129,7 @@ void Code_Function_Call(int32_t index, RValue& result, CInstance* self, CInstanc
   BuiltinFunctionEntry* saved = g_CurrentBuiltin;
   g_CurrentBuiltin = &g_BuiltinFunctions[index];
   ProfilerScope section(0, index);
-  Code_Function_CallWith(g_CurrentBuiltin->function, g_CurrentBuiltin->argumentCount, result, self, other, argc,
-                         values, pointers);
+  Code_Function_CallWith(g_CurrentBuiltin->function, g_CurrentBuiltin->argumentCount, result, self, other,
+                         argc, values, pointers);
   g_CurrentBuiltin = saved;
 }

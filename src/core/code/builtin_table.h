@@ -58,4 +58,3 @@ void Code_Function_CallWith(TQL_BuiltinFunction function, int32_t declared, RVal
 // The same by table index; the entry is the current builtin during the call.
 void Code_Function_Call(int32_t index, RValue& result, CInstance* self, CInstance* other, int argc,
                         RValue* values, RValue** pointers = nullptr);
-

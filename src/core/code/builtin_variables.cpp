@@ -3,12 +3,12 @@
 #include "core/code/builtin_variables.h"
 
 #include "core/code/instance_model.h"
-#include "core/errors/console.h"
-#include "core/values/counted_string.h"
-#include "core/errors/error.h"
-#include "core/values/hash.h"
-#include "core/objects/object_base.h"
 #include "core/code/variables.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/objects/object_base.h"
+#include "core/values/counted_string.h"
+#include "core/values/hash.h"
 
 namespace {
 

@@ -47,4 +47,3 @@ int32_t Variable_BuiltIn_FirstGlobal();
 // At game end: frees every name, clears the table, count 0; frees the
 // global-flag table.
 void Variable_BuiltIn_Free();
-

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "core/errors/console.h"
 #include "core/code/host_hooks.h"
+#include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
@@ -41,7 +41,8 @@ bool IsScriptFunctionName(const char* name) {
 void AttachDebugInfo(CCode* code, const uint8_t* block) {
   // The records are read in place, which needs them on a word boundary.
   if (reinterpret_cast<uintptr_t>(block) % alignof(CodeDebugEntry) != 0) {
-    DebugConsole->Output("Code %s: debug data off a word boundary, not used\n", code->name ? code->name : "?");
+    DebugConsole->Output("Code %s: debug data off a word boundary, not used\n",
+                         code->name ? code->name : "?");
     return;
   }
   uint32_t words = 0;

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "core/errors/debug_counters.h"
 #include "core/code/code_descriptor.h"
+#include "core/errors/debug_counters.h"
 #include "core/objects/object_base.h"
 #include "core/vm/exec/vm_exec.h"
 

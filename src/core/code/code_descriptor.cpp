@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
-#include "core/errors/console.h"
-#include "core/memory/memory_manager.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ void Code_ResolveCompiledNames() {
   // is then reported where it is made.
   for (CompiledCodeRef** f = g_current->functionRefs; f && *f; ++f) {
     if (!Code_Function_Find((*f)->name, &(*f)->id))
-      DebugConsole->Output("Load error: the compiled code calls %s, which is neither a builtin nor a script\n",
-                           (*f)->name);
+      DebugConsole->Output(
+          "Load error: the compiled code calls %s, which is neither a builtin nor a script\n", (*f)->name);
   }
   for (int32_t i = 0; i < Script_Count(); ++i) {
     CScript* script = Script_Get(i);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/values/counted_string.h"
-#include "core/memory/memory_manager.h"
 #include "core/code/variable_names.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 
 namespace {
 

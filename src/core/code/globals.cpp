@@ -3,14 +3,14 @@
 // scope treats as globals.
 #include <utility>
 
-#include "core/objects/array.h"
-#include "core/objects/array_write.h"
 #include "core/code/builtin_table.h"
-#include "core/gc/gc_roots.h"
-#include "core/memory/memory_manager.h"
-#include "core/objects/method_value.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/gc/gc_roots.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/objects/array_write.h"
+#include "core/objects/method_value.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
+#include "core/code/variables.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
-#include "core/code/variables.h"
 
 extern uint8_t* g_GlobalFlags;
 extern int32_t g_GlobalFlagsLength;

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/values/conversions.h"
-#include "core/errors/exceptions.h"
 #include "core/code/internal_builtins.h"
+#include "core/code/script.h"
+#include "core/errors/exceptions.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
-#include "core/code/script.h"
+#include "core/values/conversions.h"
 
 namespace {
 

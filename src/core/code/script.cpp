@@ -7,12 +7,12 @@
 
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
+#include "core/errors/exceptions.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/small_buffer.h"
+#include "core/objects/method_value.h"
 #include "core/values/counted_string.h"
 #include "core/values/hash.h"
-#include "core/memory/memory_manager.h"
-#include "core/objects/method_value.h"
-#include "core/errors/exceptions.h"
-#include "core/memory/small_buffer.h"
 #include "core/vm/exec/vm_exec.h"
 
 namespace {

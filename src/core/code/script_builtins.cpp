@@ -1,11 +1,11 @@
 // The script builtins: script_execute, script_execute_ext, script_exists and
 // script_get_name.
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
-#include "core/errors/error.h"
-#include "core/objects/method_value.h"
 #include "core/code/script.h"
+#include "core/errors/error.h"
 #include "core/memory/small_buffer.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/code/code.h"
+#include "core/code/script.h"
 #include "core/errors/debug_counters.h"
 #include "core/errors/error.h"
-#include "core/values/hash.h"
 #include "core/memory/runtime_memory.h"
-#include "core/code/script.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
+#include "core/values/hash.h"
 
 StackTraceFrame* g_StackTraceHead = nullptr;
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/code/host_hooks.h"
+#include "core/code/script.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
-#include "core/code/host_hooks.h"
-#include "core/code/script.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/code/builtin_variables.h"
+#include "core/code/variable_name_tables.h"
 #include "core/memory/containers.h"
 #include "core/values/counted_string.h"
 #include "core/values/hash.h"
-#include "core/code/variable_name_tables.h"
 
 namespace {
 

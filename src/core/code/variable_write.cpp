@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
-#include "core/values/conversions.h"
-#include "core/errors/error.h"
-#include "core/gc/gather_list.h"
-#include "core/gc/gc_roots.h"
 #include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/errors/error.h"
+#include "core/gc/gather_list.h"
+#include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
 
 bool g_RollbackGameActive = false;
 int32_t g_RollbackManagedLock = 0;

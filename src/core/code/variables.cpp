@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "core/objects/array.h"
-#include "core/objects/array_write.h"
 #include "core/code/builtin_variables.h"
-#include "core/values/conversions.h"
-#include "core/errors/error.h"
-#include "core/gc/gc_roots.h"
 #include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
+#include "core/objects/array_write.h"
+#include "core/values/conversions.h"
 #include "core/vm/exec/vm_exec.h"
 
 KKObjectBase* VariableOwner = nullptr;

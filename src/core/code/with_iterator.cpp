@@ -2,10 +2,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/errors/error.h"
-#include "core/memory/runtime_memory.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_interface.h"
+#include "core/errors/error.h"
+#include "core/memory/runtime_memory.h"
 #include "core/values/conversions.h"
 
 namespace {

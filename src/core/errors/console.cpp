@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/values/counted_string.h"
 #include "core/memory/runtime_memory.h"
+#include "core/values/counted_string.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 #include "platform/console.h"
 #include "platform/message_box.h"

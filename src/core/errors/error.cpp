@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors/console.h"
-#include "core/errors/error_context.h"
 #include "core/code/event_names.h"
 #include "core/code/instance_model.h"
-#include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
+#include "core/errors/console.h"
+#include "core/errors/error_context.h"
 #include "core/memory/thread.h"
+#include "core/objects/object_base.h"
 #include "core/vm/exec/vm_exec.h"
 
 namespace {
@@ -67,8 +67,8 @@ std::string ContextText(const ErrorContext& ctx, int32_t action, const char* mes
   std::string text;
   switch (ctx.eventType) {
     case EVENT_TYPE_ROOM_CREATION:
-      text = Format("%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
-                    RoomName(ctx.roomIndex), message);
+      text = Format("%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "", RoomName(ctx.roomIndex),
+                    message);
       break;
     case EVENT_TYPE_SHADER_COMPILE:
       text = ctx.fragmentShader ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "

@@ -1,12 +1,12 @@
 // The struct a raised runtime error throws: class "KKTQLException" with its
 // message, long message, script, line and stack trace.
-#include "core/objects/array.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
-#include "core/values/js_conversions.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
+#include "core/values/js_conversions.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/objects/array.h"
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
-#include "core/values/js_conversions.h"
+#include "core/errors/process_end.h"
 #include "core/gc/keep_alive.h"
+#include "core/memory/runtime_memory.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
-#include "core/memory/runtime_memory.h"
-#include "core/errors/process_end.h"
+#include "core/values/conversions.h"
+#include "core/values/js_conversions.h"
 
 ExceptionState& Exception_State() {
   static ExceptionState* state = new ExceptionState();

@@ -131,4 +131,3 @@ void Script_TryCatchFinally(Body&& body, RValue& caught, Catch&& handler, Finall
 
 // Registers "@@NewTQLObject@@" ... "@@CopyStatic@@" in their fixed order.
 void InternalBuiltins_Register();
-

@@ -7,9 +7,9 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/gc_vector.h"
-#include "core/values/hash.h"
-#include "core/objects/object_base.h"
 #include "core/memory/runtime_memory.h"
+#include "core/objects/object_base.h"
+#include "core/values/hash.h"
 
 // Remembered sets store each object under itself, hashed by address.
 struct ObjectPointerTraits {

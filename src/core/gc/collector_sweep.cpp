@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/objects/array.h"
-#include "core/gc/collector_state.h"
-#include "core/gc/collector_thread.h"
+#include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/gc/collector_state.h"
+#include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
-#include "core/code/variable_names.h"
 
 namespace {
 

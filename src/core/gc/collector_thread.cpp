@@ -15,11 +15,11 @@
 #include <functional>
 #include <mutex>
 
-#include "core/objects/array.h"
-#include "core/gc/collector_state.h"
 #include "core/errors/console.h"
-#include "core/objects/struct_pool.h"
+#include "core/gc/collector_state.h"
 #include "core/memory/thread.h"
+#include "core/objects/array.h"
+#include "core/objects/struct_pool.h"
 
 namespace {
 

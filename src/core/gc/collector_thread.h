@@ -7,8 +7,8 @@
 // hands the next batch over.
 #include <cstdint>
 
-#include "core/values/value.h"
 #include "core/memory/value_slot_pool.h"
+#include "core/values/value.h"
 
 struct KKObjectBase;
 struct GCArrayThing;
@@ -54,4 +54,3 @@ void DecrefList_Push(GCDeferredList* list, RValue* slot, uint8_t recycle);
 void DecrefList_PushSlot(GCDeferredList* list, RValue* slot);
 void DecrefList_PushThing(GCDeferredList* list, GCArrayThing* thing);
 void GC_FreeObjectDeferred(KKObjectBase* object, GCDeferredList* list);
-

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/objects/array.h"
-#include "core/gc/collector_state.h"
 #include "core/errors/console.h"
+#include "core/gc/collector_state.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
 
 #ifdef KK_GC_VERIFY

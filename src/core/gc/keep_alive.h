@@ -32,4 +32,3 @@ void ObjectContainer_Remove(KKObjectBase* object);
 bool ObjectContainer_Contains(KKObjectBase* object);
 int32_t ObjectContainer_Count();
 int32_t ObjectContainer_Capacity();
-

@@ -1,9 +1,9 @@
 #include "core/gc/weak_ref.h"
 
-#include "core/gc/collector.h"
-#include "core/errors/error.h"
-#include "core/gc/gc_roots.h"
 #include "core/code/variable_names.h"
+#include "core/errors/error.h"
+#include "core/gc/collector.h"
+#include "core/gc/gc_roots.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/gc/collector_state.h"
 #include "core/gc/collector_thread.h"
+#include "core/objects/array.h"
 
 namespace {
 
@@ -281,7 +281,8 @@ bool GCGenerationSet_MergeMore(GCGeneration* record, int32_t count) {
   for (GCObjectSet*& from : record->incoming) {
     if (!from) continue;
     for (; record->mergeCursor < from->capacity && count > 0; ++record->mergeCursor, --count) {
-      const uint32_t slot = (static_cast<uint32_t>(record->mergeCursor) * kStride) & static_cast<uint32_t>(from->mask);
+      const uint32_t slot =
+          (static_cast<uint32_t>(record->mergeCursor) * kStride) & static_cast<uint32_t>(from->mask);
       GCObjectSet::Element& e = from->elements[slot];
       if (e.hash == 0 || !e.value) continue;
       if (!record->rememberedSet->Find(e.key)) record->rememberedSet->Insert(e.key, e.key);

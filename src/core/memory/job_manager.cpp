@@ -105,7 +105,6 @@ void JobWorker::WaitForWork() {
   woken_ = false;
 }
 
-
 bool JobWorker::CanRun(const Job* job) {
   for (int32_t i = 0; i < job->dependencyCount; ++i) {
     if (manager_->TokenHeld(job->dependencies[i])) return false;

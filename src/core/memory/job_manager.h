@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/values/hash.h"
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
+#include "core/values/hash.h"
 
 using JobFunction = void (*)(void* data);
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "core/objects/array_write.h"
+#include "core/errors/error.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_thread.h"
-#include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
 #include "core/memory/runtime_memory.h"
+#include "core/objects/array_write.h"
 
 ArrayIndexErrorState ArrayIndexError = {false, 0, 0, 0, -1};
 uint8_t ArrayCopyOnWrite = 1;
@@ -139,8 +139,7 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
     return false;
   }
   if (newLength > r->reserved) {
-    int64_t room =
-        std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 2), kArrayMaxLength);
+    int64_t room = std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 2), kArrayMaxLength);
     if (!Reserve(r, room, newLength)) return false;
   }
   size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);

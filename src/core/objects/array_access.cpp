@@ -2,10 +2,10 @@
 // accessors.
 #include <cstring>
 
-#include "core/objects/array.h"
-#include "core/objects/array_write.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
+#include "core/objects/array_write.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/gc/gc_roots.h"
-#include "core/objects/object_protocol.h"
 #include "core/memory/runtime_memory.h"
+#include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
 
 namespace {

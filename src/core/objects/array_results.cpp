@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 
-#include "core/objects/array.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 
 void CreateRealArray(RValue* result, int32_t n, ...) {
   RValueArray* array = RValue_NewArray(result, n > 0 ? n : 0);

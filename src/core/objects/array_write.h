@@ -1,7 +1,7 @@
 #pragma once
 // Steps the array sources share on their write paths.
-#include "core/objects/array.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 
 // The holder a write barrier names when the writer is not known: the
 // innermost root, else the global object.

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/values/value.h"
 #include "core/objects/var_hash_map.h"
+#include "core/values/value.h"
 
 struct GCDeferredList;
 

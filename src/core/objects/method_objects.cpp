@@ -2,12 +2,12 @@
 // locals and arguments objects of byte-code calls, and instanceof.
 #include <algorithm>
 
+#include "core/code/script.h"
+#include "core/code/variable_names.h"
 #include "core/gc/gc_roots.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
-#include "core/code/script.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "core/gc/gc_roots.h"
-#include "core/gc/keep_alive.h"
-#include "core/objects/struct_pool.h"
 #include "core/code/code.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
 #include "core/errors/exceptions.h"
+#include "core/gc/gc_roots.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/struct_pool.h"
 #include "core/values/js_conversions.h"
 #include "core/vm/exec/vm_exec.h"
 
@@ -155,8 +155,8 @@ int32_t Method_CallValues(CInstance* self, CInstance* other, RValue* result, CSc
     CallByteCode(effective, other, result, method, argc, args);
   } else if (method->builtinEntry) {
     GCRootGuard root(effective);
-    Code_Function_CallWith(method->builtinEntry, DeclaredLength(method), *result, AsInstance(effective), other,
-                           argc, args);
+    Code_Function_CallWith(method->builtinEntry, DeclaredLength(method), *result, AsInstance(effective),
+                           other, argc, args);
   } else if (method->compiledEntry) {
     GCRootGuard root(effective);
     RValue* onStack[kArgsOnStack];

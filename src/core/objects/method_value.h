@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/code/builtin_table.h"
-#include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
+#include "core/objects/object_base.h"
 
 struct CScript;
 struct CScriptRef;

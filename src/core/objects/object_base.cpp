@@ -3,20 +3,20 @@
 #include <cstring>
 #include <utility>
 
-#include "core/objects/array.h"
+#include "core/code/runner_globals.h"
+#include "core/code/variable_names.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_state.h"
 #include "core/gc/collector_thread.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
-#include "core/objects/method_value.h"
-#include "core/objects/object_protocol.h"
-#include "core/code/runner_globals.h"
+#include "core/gc/weak_ref.h"
 #include "core/memory/runtime_memory.h"
 #include "core/memory/scratch_arena.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
-#include "core/gc/weak_ref.h"
 
 KKObjectBase::KKObjectBase(int32_t slotHint, int32_t defaultKind)
     : slotCount(static_cast<uint32_t>(slotHint > 0 ? slotHint : 0)), defaultSlotKind(defaultKind) {
@@ -163,7 +163,6 @@ RValue* KKObjectBase::GetDisposeMethod() {
   RValue* slot = id < 0 ? nullptr : KKObjectBase_FindVarRef(this, id);
   return slot && (slot->kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
 }
-
 
 namespace {
 

@@ -4,8 +4,8 @@
 // container and the engine classes of other subsystems).
 #include <cstdint>
 
-#include "core/objects/member_map.h"
 #include "core/code/script_interface.h"
+#include "core/objects/member_map.h"
 #include "core/values/value.h"
 
 struct KKObjectBase;

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <utility>
 
-#include "core/values/conversions.h"
+#include "core/code/variable_names.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
-#include "core/values/js_conversions.h"
 #include "core/objects/method_value.h"
-#include "core/code/variable_names.h"
+#include "core/values/conversions.h"
+#include "core/values/js_conversions.h"
 
 namespace {
 

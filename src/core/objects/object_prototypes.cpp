@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/variable_names.h"
 #include "core/gc/gc_roots.h"
-#include "core/values/js_conversions.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
+#include "core/values/js_conversions.h"
 
 namespace {
 

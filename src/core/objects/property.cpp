@@ -1,11 +1,11 @@
 // Accessor properties: a member holding an accessor pair (object kind 2)
 // whose member 0 is the getter and member 1 the setter, each a method stored
 // as an accessor value (kind 11), or unset.
+#include "core/code/variable_names.h"
 #include "core/gc/gc_roots.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/objects/array.h"
-#include "core/values/js_conversions.h"
-#include "core/objects/object_base.h"
-#include "core/memory/runtime_memory.h"
 #include "core/code/variable_names.h"
+#include "core/memory/runtime_memory.h"
+#include "core/objects/array.h"
+#include "core/objects/object_base.h"
+#include "core/values/js_conversions.h"
 
 namespace {
 

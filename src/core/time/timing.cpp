@@ -2,11 +2,12 @@
 // margin and the scheduler resolution. There is no system timer period to
 // raise here; the period is remembered for scheduler_resolution_get, and
 // setting one lowers the sleep margin to it as a finer timer would allow.
+#include "core/time/timing.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/errors/console.h"
-#include "core/time/timing.h"
 #include "platform/clock.h"
 
 namespace {
@@ -55,7 +56,8 @@ void Timer_SetSchedulerResolution(int32_t milliseconds) {
   DebugConsole->Output("Setting scheduler resolution to %d\n", g_resolution);
   g_savedSleepMargin = g_sleepMargin;
   // Compared unsigned: a negative margin counts as larger than any period.
-  if (static_cast<uint32_t>(g_sleepMargin) > static_cast<uint32_t>(g_resolution)) g_sleepMargin = g_resolution;
+  if (static_cast<uint32_t>(g_sleepMargin) > static_cast<uint32_t>(g_resolution))
+    g_sleepMargin = g_resolution;
 }
 
 TimingClockFn& Timing_ClockHook() {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/errors/error.h"
-#include "core/values/js_conversions.h"
 #include "core/objects/object_base.h"
+#include "core/values/js_conversions.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <limits>
 
+#include "core/code/variable_names.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
-#include "core/values/number_text.h"
 #include "core/objects/object_base.h"
-#include "core/code/variable_names.h"
+#include "core/values/number_text.h"
 
 namespace {
 

@@ -50,4 +50,3 @@ inline double JS_NumericValue(const RValue* v) {
 void Struct_ToString(RValue* result, KKObjectBase* object);
 // The same as a builtin (the "toString" of the Object and struct prototypes).
 void Struct_ToStringBuiltin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/code/instance_model.h"
+#include "core/objects/object_base.h"
 #include "core/values/js_conversions.h"
 #include "core/values/number_text.h"
-#include "core/objects/object_base.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
+#include "core/values/conversions.h"
 #include "core/values/operators.h"
 #include "core/values/value_compare.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
+#include "core/values/conversions.h"
 
 constinit double g_mathEpsilon = 1e-05;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
+#include "core/values/conversions.h"
 
 // The first rule that fits the pair of kinds decides; the rules run from
 // unset values through numbers, integers, strings, references and

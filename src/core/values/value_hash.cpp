@@ -1,11 +1,11 @@
 // The 32-bit hashes of a value: the array set builtins' and the map keys'.
 #include <cmath>
 
+#include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "core/values/crc32.h"
-#include "core/errors/error.h"
 #include "core/values/value.h"
-#include "core/objects/array.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The saved form of a value: its kind word, then its payload by kind.
 #include <cstring>
 
-#include "core/values/counted_string.h"
-#include "core/errors/error.h"
-#include "core/values/value.h"
 #include "core/buffers/value_buffer.h"
+#include "core/errors/error.h"
 #include "core/objects/array.h"
+#include "core/values/counted_string.h"
+#include "core/values/value.h"
 
 namespace {
 

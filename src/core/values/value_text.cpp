@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "core/errors/error.h"
+#include "core/gc/visit_set.h"
 #include "core/memory/runtime_memory.h"
-#include "core/values/value.h"
 #include "core/objects/array.h"
 #include "core/objects/object_protocol.h"
-#include "core/gc/visit_set.h"
+#include "core/values/value.h"
 
 namespace {
-
 
 const char* const kKindNames[16] = {"number", "string", "array",    "ptr",   "vec3",  "undefined",
                                     "struct", "int32",  "vec4",     "vec44", "int64", "accessor",

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/memory/memory_manager.h"
-#include "gfx/images/bitmap32.h"
 #include "draw/textures/texture_quads.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/bitmap32.h"
 
 namespace {
 
@@ -74,8 +74,9 @@ void CBackground::LoadFromChunk(const uint8_t* file, size_t at, bool tilesetWord
   smooth = U32(file + at + 8) != 0;
   preload = U32(file + at + 12) != 0;
   if (!tilesetWords || U32(file + at + 20) <= 1) return;
-  int32_t* words[] = {&tileWidth, &tileHeight, &tileHorizontalSeparator, &tileVerticalSeparator,
-                      &tileColumns, &frameCount, &tileCount, &collisionSprite};
+  int32_t* words[] = {
+      &tileWidth,  &tileHeight, &tileHorizontalSeparator, &tileVerticalSeparator, &tileColumns,
+      &frameCount, &tileCount,  &collisionSprite};
   for (size_t i = 0; i < 8; ++i) *words[i] = static_cast<int32_t>(U32(file + at + 24 + 4 * i));
   std::memcpy(&frameLength, file + at + 56, 8);
   frames = reinterpret_cast<const uint32_t*>(file + at + kEntryTileset);
@@ -113,8 +114,9 @@ int64_t CBackground::GetTPE() const {
   return tpe != nullptr ? TextureHandle_FromEntry(tpe) : texture;
 }
 
-void CBackground::DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale, float yscale,
-                              float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const {
+void CBackground::DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale,
+                              float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                              float alpha) const {
   const float radians = angle * 3.1415927f / 180.0f;
   if (tpe != nullptr) {
     GR_Texture_Draw_General_TPE(tpe, left, top, w, h, x, y, xscale, yscale, radians, c1, c2, c3, c4, alpha);
@@ -156,8 +158,8 @@ bool Refuse(std::string* error, const std::string& why) {
 
 }  // namespace
 
-bool Background_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize, bool newerFormat,
-                     std::string* error) {
+bool Background_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize,
+                     bool newerFormat, std::string* error) {
   Background_Clear();
   if (chunkOffset > fileSize || chunkSize > fileSize - chunkOffset || chunkSize < 4)
     return Refuse(error, "the background list runs past the chunk");
@@ -176,7 +178,8 @@ bool Background_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, s
       return Refuse(error, "background " + std::to_string(i) + " runs past the chunk");
     const bool tileset = newerFormat && U32(file + at + 20) > 1;
     if (tileset) {
-      if (chunkEnd - at < kEntryTileset) return Refuse(error, "background " + std::to_string(i) + " runs past the chunk");
+      if (chunkEnd - at < kEntryTileset)
+        return Refuse(error, "background " + std::to_string(i) + " runs past the chunk");
       const uint64_t entries = uint64_t{U32(file + at + 44)} * U32(file + at + 48);
       if (entries > (chunkEnd - at - kEntryTileset) / 4)
         return Refuse(error, "the frame table of background " + std::to_string(i) + " runs past the chunk");

@@ -51,8 +51,8 @@ class CBackground {
   CBitmap32* bitmap = nullptr;
   TPageEntry* tpe = nullptr;
   bool ownsTPE = false;
-  int32_t tileWidth = 0, tileHeight = 0, tileHorizontalSeparator = 0, tileVerticalSeparator = 0, tileColumns = 0,
-          frameCount = 0, tileCount = 0, collisionSprite = -1;
+  int32_t tileWidth = 0, tileHeight = 0, tileHorizontalSeparator = 0, tileVerticalSeparator = 0,
+          tileColumns = 0, frameCount = 0, tileCount = 0, collisionSprite = -1;
   int64_t frameLength = 0;
   const uint32_t* frames = nullptr;  // tileCount x frameCount tile ids, in the data file
 };
@@ -61,8 +61,8 @@ void Background_Clear();
 // Reads the chunk body at chunkOffset of the file; false (with the reason)
 // for an entry or frame table that runs past the chunk, or a name or page
 // entry outside the file; the table is then left empty.
-bool Background_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize, bool newerFormat,
-                     std::string* error);
+bool Background_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize,
+                     bool newerFormat, std::string* error);
 void Background_InitTextures();
 CBackground* Background_Get(int index);
 bool Background_Exists(int index);

@@ -13,10 +13,10 @@
 #include "core/values/value.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/graphics/surface.h"
-#include "draw/textures/texture_table.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "io/buffers/buffer_table.h"
 
 namespace {

@@ -5,20 +5,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/objects/array.h"
-#include "core/objects/array_results.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/debugger_notes.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
+#include "core/objects/array.h"
+#include "core/objects/array_results.h"
+#include "core/values/conversions.h"
 #include "draw/graphics/graphics3d.h"
 #include "ds/collections/ds_map.h"
+#include "gfx/images/texture.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/render_state.h"
-#include "gfx/images/texture.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {

@@ -8,37 +8,37 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/objects/array.h"
-#include "core/objects/array_results.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/objects/array_results.h"
 #include "core/objects/object_base.h"
-#include "core/values/operators.h"
 #include "core/time/timing.h"
+#include "core/values/operators.h"
 #include "core/values/value.h"
 #include "draw/graphics/background.h"
-#include "draw/text/font.h"
 #include "draw/graphics/primitives.h"
+#include "draw/graphics/surface.h"
+#include "draw/graphics/window_builtins.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "draw/graphics/surface.h"
+#include "draw/text/font.h"
 #include "draw/text/text.h"
-#include "draw/graphics/window_builtins.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/pipeline/colour.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
 #include "gfx/display/display_mode.h"
-#include "gfx/pipeline/draw_state.h"
+#include "gfx/display/window.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/png_writer.h"
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
-#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/colour.h"
+#include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/transform.h"
-#include "gfx/display/window.h"
 #include "platform/window.h"
 
 bool DrawEventsEnabled = true;
@@ -393,7 +393,6 @@ BUILTIN(F_WindowGetVisibleRects) {
 }
 
 // Sprites: the sprite and subimage first.
-
 
 // Screen saving.
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/objects/array_results.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
+#include "core/objects/array_results.h"
 #include "draw/graphics/graphics3d.h"
 #include "gfx/pipeline/lights.h"
 #include "gfx/pipeline/render_state.h"
@@ -111,9 +111,15 @@ BUILTIN(F_DrawLightGet) {
   const LightState& lights = GR_Lights();
   const float* v = lights.lightType[index] == 1 ? lights.lightPosRange[index] : lights.lightDirection[index];
   double colour = 0;
-  for (int k = 3; k >= 0; --k) colour = colour * 256 + static_cast<int>(lights.lightColour[index][k] * 255.0f);
-  const double values[7] = {
-      lights.lightEnable[index], static_cast<double>(lights.lightType[index]), v[0], v[1], v[2], v[3], colour};
+  for (int k = 3; k >= 0; --k)
+    colour = colour * 256 + static_cast<int>(lights.lightColour[index][k] * 255.0f);
+  const double values[7] = {lights.lightEnable[index],
+                            static_cast<double>(lights.lightType[index]),
+                            v[0],
+                            v[1],
+                            v[2],
+                            v[3],
+                            colour};
   CreateRealArrayOf(&result, values, 7);
 }
 

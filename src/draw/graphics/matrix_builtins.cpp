@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/objects/array.h"
-#include "core/objects/array_results.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
+#include "core/objects/array_results.h"
+#include "core/values/conversions.h"
 #include "core/values/value.h"
 #include "draw/graphics/graphics3d.h"
 #include "draw/graphics/graphics_builtins.h"
@@ -219,7 +219,8 @@ BUILTIN(F_MatrixStackClear) {
 
 BUILTIN(F_MatrixStackSet) {
   Matrix44 m;
-  if (!StackArgument(argc, args, "matrix_stack_set() - expects matrix", "matrix_stack_set() - Illegal matrix", &m))
+  if (!StackArgument(argc, args, "matrix_stack_set() - expects matrix", "matrix_stack_set() - Illegal matrix",
+                     &m))
     return;
   matrixStack[matrixStackDepth] = m;
 }

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/errors/error.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/display/display.h"
-#include "gfx/pipeline/draw_state.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture_page.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {
@@ -23,15 +23,22 @@ VertexColour* Colour16(int kind, int n) {
 }
 
 VertexTextured* Untextured24(int kind, int n) {
-  return reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kind, GR_D3D_WhiteTexture(), kVertexTextured, n));
+  return reinterpret_cast<VertexTextured*>(
+      GR_Batch_AllocVerts(kind, GR_D3D_WhiteTexture(), kVertexTextured, n));
 }
 
-VertexTextured Vertex24(float x, float y, uint32_t colour) { return {0, 0, colour, x, y, GR_GetDepth()}; }
+VertexTextured Vertex24(float x, float y, uint32_t colour) {
+  return {0, 0, colour, x, y, GR_GetDepth()};
+}
 
-uint32_t WithDrawAlpha(uint32_t colour) { return ColourWithAlpha(colour, DrawAlpha); }
+uint32_t WithDrawAlpha(uint32_t colour) {
+  return ColourWithAlpha(colour, DrawAlpha);
+}
 
 // A whole number gets 0.01 more, so that the edge pixel it names is covered.
-float WidenWhole(float v) { return std::floor(v) == v ? v + 0.01f : v; }
+float WidenWhole(float v) {
+  return std::floor(v) == v ? v + 0.01f : v;
+}
 
 void Point(float x, float y, uint32_t word) {
   VertexColour* v = Colour16(kPrimPointList, 1);
@@ -60,8 +67,8 @@ void WideLine(float x1, float y1, float x2, float y2, float width, uint32_t c1, 
 }
 
 // Whole colour words at the corners.
-void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2, uint32_t c3,
-              bool outline) {
+void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
+              uint32_t c3, bool outline) {
   VertexTextured* v = Untextured24(outline ? kPrimLineStrip : kPrimTriangleList, outline ? 4 : 3);
   v[0] = Vertex24(x1 + kOff, y1 + kOff, c1);
   v[1] = Vertex24(x2 + kOff, y2 + kOff, c2);
@@ -71,7 +78,7 @@ void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32
 
 // Corners already ordered and widened; the offset is added here.
 void GR_Draw_RoundRectVerts(float left, float top, float right, float bottom, float radiusX, float radiusY,
-                    uint32_t centre, uint32_t edge, bool outline) {
+                            uint32_t centre, uint32_t edge, bool outline) {
   left += kOff, top += kOff, right += kOff, bottom += kOff;
   const float w = std::fabs(right - left), h = std::fabs(bottom - top);
   const float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
@@ -85,17 +92,18 @@ void GR_Draw_RoundRectVerts(float left, float top, float right, float bottom, fl
   int k = 1;
   for (int arc = 0; arc < 4; ++arc) {
     for (int i = arc * n / 4; i <= (arc + 1) * n / 4; ++i) {
-      v[k++] = Vertex24(rx * 0.5f * CircleTable.cos[i] + arcX[arc], ry * 0.5f * CircleTable.sin[i] + arcY[arc], edge);
+      v[k++] = Vertex24(rx * 0.5f * CircleTable.cos[i] + arcX[arc],
+                        ry * 0.5f * CircleTable.sin[i] + arcY[arc], edge);
     }
   }
   v[k] = v[1];
   if (outline) v[0] = v[1];
 }
 
-void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radiusY, uint32_t centre, uint32_t edge,
-               bool outline) {
-  GR_Draw_RoundRectVerts(std::min(x1, x2), std::min(y1, y2), WidenWhole(std::max(x1, x2)), WidenWhole(std::max(y1, y2)),
-                 radiusX, radiusY, centre, edge, outline);
+void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radiusY, uint32_t centre,
+               uint32_t edge, bool outline) {
+  GR_Draw_RoundRectVerts(std::min(x1, x2), std::min(y1, y2), WidenWhole(std::max(x1, x2)),
+                         WidenWhole(std::max(y1, y2)), radiusX, radiusY, centre, edge, outline);
 }
 
 // The user primitive between begin and end.
@@ -125,23 +133,35 @@ void MapToPage(float* u, float* v) {
 // leaves out a trailing part that makes no primitive.
 int WholeVertices(int kind, int count) {
   switch (kind) {
-    case kPrimPointList: return count;
-    case kPrimLineList: return count / 2 * 2;
-    case kPrimTriangleList: return count / 3 * 3;
-    case kPrimLineStrip: return count >= 2 ? count : 0;
+    case kPrimPointList:
+      return count;
+    case kPrimLineList:
+      return count / 2 * 2;
+    case kPrimTriangleList:
+      return count / 3 * 3;
+    case kPrimLineStrip:
+      return count >= 2 ? count : 0;
     case kPrimTriangleStrip:
-    case kPrimTriangleFan: return count >= 3 ? count : 0;
-    default: return 0;
+    case kPrimTriangleFan:
+      return count >= 3 ? count : 0;
+    default:
+      return 0;
   }
 }
 
 }  // namespace
 
-void GR_Draw_Point(float x, float y) { Point(x, y, DrawColour); }
+void GR_Draw_Point(float x, float y) {
+  Point(x, y, DrawColour);
+}
 
-void GR_Draw_PointColour(float x, float y, uint32_t colour) { Point(x, y, WithDrawAlpha(colour)); }
+void GR_Draw_PointColour(float x, float y, uint32_t colour) {
+  Point(x, y, WithDrawAlpha(colour));
+}
 
-void GR_Draw_Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, DrawColour, DrawColour); }
+void GR_Draw_Line(float x1, float y1, float x2, float y2) {
+  Line(x1, y1, x2, y2, DrawColour, DrawColour);
+}
 
 void GR_Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
   Line(x1, y1, x2, y2, WithDrawAlpha(c1), WithDrawAlpha(c2));
@@ -190,7 +210,8 @@ void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1
   for (int i = 0; i < 4; ++i) p[i] = Vertex24(xs[i], ys[i], c[i]);
 }
 
-void GR_Draw_RoundRectExt(float x1, float y1, float x2, float y2, float radiusX, float radiusY, bool outline) {
+void GR_Draw_RoundRectExt(float x1, float y1, float x2, float y2, float radiusX, float radiusY,
+                          bool outline) {
   RoundRect(x1, y1, x2, y2, radiusX, radiusY, DrawColour, DrawColour, outline);
 }
 
@@ -203,17 +224,20 @@ void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3
   Triangle(x1, y1, x2, y2, x3, y3, DrawColour, DrawColour, DrawColour, outline);
 }
 
-void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
-                            uint32_t c3, bool outline) {
+void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
+                            uint32_t c2, uint32_t c3, bool outline) {
   Triangle(x1, y1, x2, y2, x3, y3, WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), outline);
 }
 
-void GR_Draw_EllipseVerts(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline) {
+void GR_Draw_EllipseVerts(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                          bool outline) {
   x1 += kOff, y1 += kOff, x2 += kOff, y2 += kOff;
   const float rx = std::fabs(x1 - x2) * 0.5f, ry = std::fabs(y1 - y2) * 0.5f;
   const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f, z = GR_GetDepth();
   const int n = CirclePrecision;
-  auto point = [&](int i) { return VertexColour{rx * CircleTable.cos[i] + cx, ry * CircleTable.sin[i] + cy, z, edge}; };
+  auto point = [&](int i) {
+    return VertexColour{rx * CircleTable.cos[i] + cx, ry * CircleTable.sin[i] + cy, z, edge};
+  };
   if (outline) {
     VertexColour* v = Colour16(kPrimLineStrip, n + 1);
     for (int i = 0; i <= n; ++i) v[i] = point(i);
@@ -239,7 +263,8 @@ void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {
   GR_Draw_EllipseVerts(x1, y1, x2, y2, DrawColour, DrawColour, outline);
 }
 
-void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline) {
+void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                           bool outline) {
   GR_Draw_EllipseVerts(x1, y1, x2, y2, WithDrawAlpha(centre), WithDrawAlpha(edge), outline);
 }
 
@@ -251,8 +276,9 @@ void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up) {
   GR_Draw_RectangleColour(x1 + 2, y1 + 2, x2 - 2, y2 - 2, c, c, c, c, false);
 }
 
-void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
-                       uint32_t midColour, uint32_t maxColour, int direction, bool showBack, bool showBorder) {
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back,
+                       uint32_t minColour, uint32_t midColour, uint32_t maxColour, int direction,
+                       bool showBack, bool showBorder) {
   if (showBack) {
     GR_Draw_RectangleColour(x1, y1, x2, y2, back, back, back, back, false);
     if (showBorder) GR_Draw_RectangleColour(x1, y1, x2, y2, 0, 0, 0, 0, true);
@@ -262,10 +288,18 @@ void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uin
   const float f = amount / 100;
   float bx1 = x1, by1 = y1, bx2 = x2, by2 = y2;
   switch (direction) {
-    case 1: bx1 = x2 - (x2 - x1) * f; break;
-    case 2: by2 = y1 + (y2 - y1) * f; break;
-    case 3: by1 = y2 - (y2 - y1) * f; break;
-    default: bx2 = x1 + (x2 - x1) * f; break;
+    case 1:
+      bx1 = x2 - (x2 - x1) * f;
+      break;
+    case 2:
+      by2 = y1 + (y2 - y1) * f;
+      break;
+    case 3:
+      by1 = y2 - (y2 - y1) * f;
+      break;
+    default:
+      bx2 = x1 + (x2 - x1) * f;
+      break;
   }
   const uint32_t c = amount <= 50 ? ColourLerp(minColour, midColour, amount / 50)
                                   : ColourLerp(midColour, maxColour, (amount - 50) / 50);
@@ -304,7 +338,9 @@ void GR_Draw_PrimitiveBegin(int kind, int64_t texture) {
   g_user.textureHeight = e != nullptr && e->allocatedHeight > 0 ? e->allocatedHeight : 1;
 }
 
-void GR_Draw_Vertex(float x, float y) { AddUserVertex(x, y, 0, 0, DrawColour); }
+void GR_Draw_Vertex(float x, float y) {
+  AddUserVertex(x, y, 0, 0, DrawColour);
+}
 
 void GR_Draw_VertexColour(float x, float y, uint32_t colour, float alpha) {
   AddUserVertex(x, y, 0, 0, ColourWithAlpha(colour, ColourComponentToByte(alpha)));

@@ -23,17 +23,20 @@ void GR_Draw_RoundRectExt(float x1, float y1, float x2, float y2, float radiusX,
 void GR_Draw_RoundRectColourExt(float x1, float y1, float x2, float y2, float radiusX, float radiusY,
                                 uint32_t centre, uint32_t edge, bool outline);
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
-void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
-                            uint32_t c3, bool outline);
+void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
+                            uint32_t c2, uint32_t c3, bool outline);
 void GR_Draw_Circle(float x, float y, float r, bool outline);
 void GR_Draw_CircleColour(float x, float y, float r, uint32_t centre, uint32_t edge, bool outline);
 void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline);
-void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline);
+void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                           bool outline);
 // Centre and edge are whole colour words.
-void GR_Draw_EllipseVerts(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline);
+void GR_Draw_EllipseVerts(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                          bool outline);
 void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up);
-void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
-                       uint32_t midColour, uint32_t maxColour, int direction, bool showBack, bool showBorder);
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back,
+                       uint32_t minColour, uint32_t midColour, uint32_t maxColour, int direction,
+                       bool showBack, bool showBorder);
 
 // Flushes the batch and clears the bound targets (colour, depth 1, stencil 0).
 void GR_Draw_Clear(uint32_t colourWord);

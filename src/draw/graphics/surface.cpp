@@ -4,16 +4,16 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "core/objects/id_table.h"
 #include "core/memory/memory_manager.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/images/bitmap.h"
-#include "gfx/display/display.h"
-#include "gfx/display/display_mode.h"
-#include "gfx/pipeline/render_state.h"
-#include "gfx/images/texture.h"
+#include "core/objects/id_table.h"
 #include "draw/textures/texture_quads.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/display/display.h"
+#include "gfx/display/display_mode.h"
+#include "gfx/images/bitmap.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {
@@ -97,15 +97,24 @@ bool GR_Surface_IsValidFormat(int format) {
 
 const char* GR_Surface_FormatName(int format) {
   switch (format) {
-    case kSurfaceRGBA8: return "surface_rgba8unorm";
-    case kSurfaceR16F: return "surface_r16float";
-    case kSurfaceR32F: return "surface_r32float";
-    case kSurfaceRGBA4: return "surface_rgba4unorm";
-    case kSurfaceR8: return "surface_r8unorm";
-    case kSurfaceRG8: return "surface_rg8unorm";
-    case kSurfaceRGBA16F: return "surface_rgba16float";
-    case kSurfaceRGBA32F: return "surface_rgba32float";
-    default: return "surface_unknown";
+    case kSurfaceRGBA8:
+      return "surface_rgba8unorm";
+    case kSurfaceR16F:
+      return "surface_r16float";
+    case kSurfaceR32F:
+      return "surface_r32float";
+    case kSurfaceRGBA4:
+      return "surface_rgba4unorm";
+    case kSurfaceR8:
+      return "surface_r8unorm";
+    case kSurfaceRG8:
+      return "surface_rg8unorm";
+    case kSurfaceRGBA16F:
+      return "surface_rgba16float";
+    case kSurfaceRGBA32F:
+      return "surface_rgba32float";
+    default:
+      return "surface_unknown";
   }
 }
 
@@ -269,7 +278,8 @@ SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& save
   }
 
   if (s.depth >= kSurfaceStackSize) {
-    Error_Report("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    Error_Report(
+        "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     return SurfacePush::kRefused;
   }
   SurfaceStackEntry& e = s.SurfaceStack[s.depth];
@@ -285,7 +295,8 @@ SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& save
   if (!changed) return SurfacePush::kSameTarget;
 
   if (!GR_D3D_PushRenderTargets()) {
-    Error_Report("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    Error_Report(
+        "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     return SurfacePush::kRefused;
   }
   GR_D3D_SetRenderTarget(0, texture);
@@ -320,10 +331,13 @@ bool GR_Surface_PopTarget(SurfaceStackEntry* popped, bool* changed) {
 
 bool GR_Surface_SetTargetNoCamera(int slot, int id) {
   switch (GR_Surface_PushTarget(slot, id, GR_Surface_CurrentView())) {
-    case SurfacePush::kRefused: return false;
+    case SurfacePush::kRefused:
+      return false;
     case SurfacePush::kOtherSlot:
-    case SurfacePush::kSameTarget: return true;
-    case SurfacePush::kNewTarget: break;
+    case SurfacePush::kSameTarget:
+      return true;
+    case SurfacePush::kNewTarget:
+      break;
   }
   const Surface* surface = GR_Surface_Get(id);
   GR_D3D_SetViewArea(0, 0, static_cast<float>(surface->width), static_cast<float>(surface->height), 0);
@@ -379,8 +393,8 @@ TBitmap* GR_Surface_Screenshot_Part(int id, int x, int y, int w, int h) {
   uint8_t* pixels = nullptr;
   const int64_t right = int64_t{x} + w, bottom = int64_t{y} + h;
   if (x < 0 || y < 0 || right > t->width || bottom > t->height) {
-    DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y,
-                         w, h);
+    DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n",
+                         x, y, w, h);
     pixels = static_cast<uint8_t*>(KK_CALLOC(static_cast<size_t>(w) * h * 4));
     const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
     const int x1 = static_cast<int>(right < t->width ? right : t->width);
@@ -390,8 +404,8 @@ TBitmap* GR_Surface_Screenshot_Part(int id, int x, int y, int w, int h) {
       if (inside != nullptr) {
         const size_t rowBytes = static_cast<size_t>(x1 - x0) * 4;
         for (int row = 0; row < y1 - y0; ++row) {
-          std::memcpy(pixels + (static_cast<size_t>(row + y0 - y) * w + (x0 - x)) * 4, inside + row * rowBytes,
-                      rowBytes);
+          std::memcpy(pixels + (static_cast<size_t>(row + y0 - y) * w + (x0 - x)) * 4,
+                      inside + row * rowBytes, rowBytes);
         }
         MemoryManager_Free(inside);
       }
@@ -456,7 +470,6 @@ bool GR_Surface_DrawGeneral(int id, float left, float top, float w, float h, flo
 bool GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                           float left, float top, float width, float height, uint32_t colour, float alpha) {
   const Surface* s = GR_Surface_Get(id);
-  return s != nullptr && GR_Texture_Draw_Tiled(s->textureId, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top,
-                                               width, height, colour, alpha);
+  return s != nullptr && GR_Texture_Draw_Tiled(s->textureId, 0, 0, x, y, xscale, yscale, tileX, tileY, left,
+                                               top, width, height, colour, alpha);
 }
-

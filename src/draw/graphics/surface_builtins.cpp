@@ -2,22 +2,22 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/values/conversions.h"
 #include "core/errors/debugger_notes.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
 #include "core/values/value.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/graphics/surface.h"
+#include "draw/textures/texture_table.h"
 #include "ds/language/array_range.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/pipeline/draw_state.h"
 #include "gfx/images/png_writer.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   }
   const int w = Arg_GetInt32(args, 0), h = Arg_GetInt32(args, 1);
   if (w <= 0 || h <= 0) {
-    Error_Report("Can't create a surface with either a width or height with a value less than or equal to zero");
+    Error_Report(
+        "Can't create a surface with either a width or height with a value less than or equal to zero");
     return;
   }
   int format = kSurfaceRGBA8;
@@ -79,7 +80,8 @@ void F_SurfaceFree(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   if (id < 0) return;
   if (GR_Surface_IsOnStack(id)) {
     Error_Report(
-        "Surface in use via surface_set_target(). It can not be freed until it has been removed from the surface "
+        "Surface in use via surface_set_target(). It can not be freed until it has been removed from the "
+        "surface "
         "stack.");
     return;
   }
@@ -235,7 +237,8 @@ void F_DrawSurfaceExt(RValue& result, CInstance*, CInstance*, int, RValue* args)
   RValue_AssignUndefined(&result);
   if (Existing(args) == nullptr) return;
   GR_Surface_Draw(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                  Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetUInt32(args, 6), Arg_GetFloat(args, 7));
+                  Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetUInt32(args, 6),
+                  Arg_GetFloat(args, 7));
 }
 
 void F_DrawSurfaceStretched(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -256,17 +259,18 @@ void F_DrawSurfaceStretchedExt(RValue& result, CInstance*, CInstance*, int, RVal
 void F_DrawSurfacePart(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_AssignUndefined(&result);
   if (Existing(args) == nullptr) return;
-  GR_Surface_DrawPart(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                      Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), 1, 1, kWhite,
-                      GR_Draw_GetAlpha());
+  GR_Surface_DrawPart(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                      Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                      Arg_GetFloat(args, 6), 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSurfacePartExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_AssignUndefined(&result);
   if (Existing(args) == nullptr) return;
-  GR_Surface_DrawPart(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                      Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
-                      Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
+  GR_Surface_DrawPart(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                      Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                      Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
+                      Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
 }
 
 void F_DrawSurfaceGeneral(RValue& result, CInstance*, CInstance*, int, RValue* args) {

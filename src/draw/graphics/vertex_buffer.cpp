@@ -4,16 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
-#include "gfx/pipeline/vertex_format.h"
-#include "gfx/display/display.h"
-#include "gfx/pipeline/shader_select.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/display/display.h"
+#include "gfx/images/texture_page.h"
+#include "gfx/pipeline/shader_select.h"
+#include "gfx/pipeline/vertex_format.h"
 #include "io/buffers/buffer_table.h"
 
 namespace {
@@ -366,7 +366,8 @@ void F_Submit(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 void FastSubmit(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (argc < 3) return;
-  VertexBuffer_SubmitFast(result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetNumberOrPointer(args, 2));
+  VertexBuffer_SubmitFast(result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1),
+                          Arg_GetNumberOrPointer(args, 2));
 }
 
 void F_Freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -516,7 +517,8 @@ int32_t VertexBuffer_Create(uint32_t capacity, bool cleared) {
   size_t slot = std::find(t.begin(), t.end(), nullptr) - t.begin();
   if (slot == t.size()) t.resize(t.empty() ? 32 : t.size() * 2, nullptr);
   auto* vb = new VertexBuffer;
-  vb->data = static_cast<uint8_t*>(MemoryManager_Allocate(std::max(capacity, 1u), __FILE__, __LINE__, cleared));
+  vb->data =
+      static_cast<uint8_t*>(MemoryManager_Allocate(std::max(capacity, 1u), __FILE__, __LINE__, cleared));
   vb->capacity = capacity;
   t[slot] = vb;
   return static_cast<int32_t>(slot);

@@ -6,7 +6,8 @@
 class CInstance;
 struct RValue;
 
-#define WINDOW_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define WINDOW_BUILTIN(name) \
+  void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 WINDOW_BUILTIN(F_WindowGetVisible);
 WINDOW_BUILTIN(F_WindowSetFullscreen);
 WINDOW_BUILTIN(F_WindowGetFullscreen);

@@ -1,12 +1,12 @@
 #include "draw/sprites/nine_slice.h"
 
-#include "core/objects/array.h"
-#include "core/gc/collector.h"
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
+#include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
 #include "draw/sprites/sprite.h"
 
 namespace {
@@ -34,13 +34,13 @@ bool IndexGiven(int32_t index) {
   return true;
 }
 
-template <int32_t CNineSliceData::* Field>
+template <int32_t CNineSliceData::*Field>
 RValue& GetBorder(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
   if (!IndexGiven(GetterIndex(argc, args))) RValue_ConstructFromReal(&result, Self(self)->*Field);
   return result;
 }
 
-template <int32_t CNineSliceData::* Field>
+template <int32_t CNineSliceData::*Field>
 RValue& SetBorder(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
   if (IndexGiven(SetterIndex(argc, args))) return result;
   CNineSliceData* n = Self(self);
@@ -50,7 +50,8 @@ RValue& SetBorder(CInstance* self, CInstance*, RValue& result, int argc, RValue*
 }
 
 RValue& GetEnabled(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_ConstructFromReal(&result, Self(self)->enabled ? 1.0 : 0.0);
+  if (!IndexGiven(GetterIndex(argc, args)))
+    RValue_ConstructFromReal(&result, Self(self)->enabled ? 1.0 : 0.0);
   return result;
 }
 
@@ -102,8 +103,8 @@ RValue& SetTileMode(CInstance* self, CInstance*, RValue& result, int argc, RValu
   for (int32_t i = 0; i < kModeCount; ++i) {
     int32_t mode = RValue_AsInt32(&a->items[i]);
     if (static_cast<uint32_t>(mode) >= static_cast<uint32_t>(kModeCount)) {
-      DebugConsole->Output("Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n",
-                           mode);
+      DebugConsole->Output(
+          "Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n", mode);
       mode = 0;
     }
     n->tileModes[i] = mode;

@@ -9,13 +9,13 @@
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "draw/sprites/sprite_collision.h"
 #include "draw/sprites/vector_shape.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/images/bitmap.h"
 #include "gfx/images/bitmap32.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
-#include "draw/sprites/sprite_collision.h"
 
 CSprite::~CSprite() {
   Free();
@@ -88,7 +88,8 @@ void CSprite::ComputeCullRadius() {
   const float ox = static_cast<float>(originX), oy = static_cast<float>(originY);
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   const float d[4] = {std::sqrt(ox * ox + oy * oy), std::sqrt((w - ox) * (w - ox) + oy * oy),
-                      std::sqrt(ox * ox + (h - oy) * (h - oy)), std::sqrt((w - ox) * (w - ox) + (h - oy) * (h - oy))};
+                      std::sqrt(ox * ox + (h - oy) * (h - oy)),
+                      std::sqrt((w - ox) * (w - ox) + (h - oy) * (h - oy))};
   // Sizes and origins come from the data file: a radius past the int range
   // is held at its largest value rather than converted as if it fitted.
   double r = 0;
@@ -113,8 +114,9 @@ int64_t CSprite::GetFrameTexture(int32_t frame) const {
   return FrameOwnTexture(f);
 }
 
-void CSprite::CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool transparentPixels, bool smoothEdges,
-                               bool preloadTextures, int32_t ox, int32_t oy, bool keepAlpha) {
+void CSprite::CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool transparentPixels,
+                               bool smoothEdges, bool preloadTextures, int32_t ox, int32_t oy,
+                               bool keepAlpha) {
   const char* keptName = name;
   const int32_t keptIndex = spriteIndex;
   Free();
@@ -160,8 +162,8 @@ int32_t CopyTexture(int32_t id) {
   if (e == nullptr || e->texture == nullptr || e->texture->format != kSurfaceRGBA8) return -1;
   uint8_t* pixels = GR_Texture_ReadPixels(e->texture, 0, 0, e->width, e->height);
   if (pixels == nullptr) return -1;
-  const int32_t copy = GR_Texture_Create(e->width, e->height, pixels, static_cast<size_t>(e->width) * e->height * 4,
-                                         kSurfaceRGBA8);
+  const int32_t copy = GR_Texture_Create(e->width, e->height, pixels,
+                                         static_cast<size_t>(e->width) * e->height * 4, kSurfaceRGBA8);
   MemoryManager_Free(pixels);
   return copy;
 }
@@ -224,7 +226,9 @@ void CSprite::AddFromSprite(const CSprite& source) {
     height = source.height;
   }
   if (fromDataFile) {
-    Error_Report("sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
+    Error_Report(
+        "sprite_merge() requires the destination sprite to have been either duplicated or loaded "
+        "dynamically");
     return;
   }
   if (bitmaps.empty() && frameCount > 0) {
@@ -255,7 +259,8 @@ void CSprite::AddFrameFromBitmap(TBitmap* bitmap, bool removeBack, bool smoothEd
   }
   auto frame = std::make_unique<CBitmap32>();
   frame->InitFromBitmapEx(bitmap, removeBack, smoothEdges, keepAlpha);
-  if (frame->GetWidth() != width || frame->GetHeight() != height) CBitmap32_ResizeNearest(frame.get(), width, height);
+  if (frame->GetWidth() != width || frame->GetHeight() != height)
+    CBitmap32_ResizeNearest(frame.get(), width, height);
   FreeOwnedTPEs();
   tpes.clear();
   hasTPEList = false;
@@ -296,7 +301,8 @@ OpaqueBounds CSprite::GetFrameBounds(int32_t frame) const {
     if (e == nullptr) return {0, 0, 0, 0};
     return {float(e->x_offset), float(e->y_offset), float(e->x_offset + e->w), float(e->y_offset + e->h)};
   }
-  if (frame < static_cast<int32_t>(bitmaps.size()) && bitmaps[frame]) return bitmaps[frame]->GetOpaqueBounds();
+  if (frame < static_cast<int32_t>(bitmaps.size()) && bitmaps[frame])
+    return bitmaps[frame]->GetOpaqueBounds();
   return {0, 0, 0, 0};
 }
 
@@ -467,7 +473,8 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, const float rect[4],
         }
       }
       // Owned page entries are trimmed to the frame's opaque pixels.
-      TPageEntry* e = ownsTPEs && static_cast<size_t>(f) < tpes.size() ? tpes[static_cast<size_t>(f)] : nullptr;
+      TPageEntry* e =
+          ownsTPEs && static_cast<size_t>(f) < tpes.size() ? tpes[static_cast<size_t>(f)] : nullptr;
       if (e != nullptr) {
         if (x1 < 0) {
           e->x_offset = e->y_offset = 0;
@@ -493,7 +500,8 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, const float rect[4],
   for (int32_t f = 0; f < frameCount; ++f) {
     std::vector<uint8_t>& bits = runtimeMasks[static_cast<size_t>(f)].bits;
     bits.assign(static_cast<size_t>(Mask_Bytes(width, height)), 0);
-    const CBitmap32* bm = static_cast<size_t>(f) < bitmaps.size() ? bitmaps[static_cast<size_t>(f)].get() : nullptr;
+    const CBitmap32* bm =
+        static_cast<size_t>(f) < bitmaps.size() ? bitmaps[static_cast<size_t>(f)].get() : nullptr;
     // A frame without a bitmap gets a clear precise mask.
     const int32_t frameKind = bm == nullptr && kind == 0 ? 0 : kind;
     BuildFrameMask(separate || f == 0 ? nullptr : runtimeMasks[0].bits.data(), bits.data(), bm, frameKind);
@@ -547,7 +555,8 @@ void CSprite::BuildMasksFromAlpha() {
   for (int32_t i = 0; i < frameCount; ++i) {
     SpriteMask& m = runtimeMasks[static_cast<size_t>(i)];
     m.bits.resize(static_cast<size_t>(Mask_Bytes(width, height)));
-    const CBitmap32* b = static_cast<size_t>(i) < bitmaps.size() ? bitmaps[static_cast<size_t>(i)].get() : nullptr;
+    const CBitmap32* b =
+        static_cast<size_t>(i) < bitmaps.size() ? bitmaps[static_cast<size_t>(i)].get() : nullptr;
     BuildFrameMask(nullptr, m.bits.data(), b, 0);
   }
   masksBuilt = true;
@@ -593,7 +602,8 @@ void CSprite::GetScaledBBox(float out[4], float xs, float ys) const {
   const float axs = std::fabs(xs), ays = std::fabs(ys);
   float left, top, right, bottom;
   if (NineSliceOn()) {
-    if (l == 0 && t == 0 && std::trunc(R) == std::trunc(W - 1 + e) && std::trunc(B) == std::trunc(H - 1 + e)) {
+    if (l == 0 && t == 0 && std::trunc(R) == std::trunc(W - 1 + e) &&
+        std::trunc(B) == std::trunc(H - 1 + e)) {
       left = 0;
       top = 0;
       right = R * axs;

@@ -12,8 +12,8 @@
 #include "draw/sprites/nine_slice.h"
 #include "gfx/images/bitmap.h"
 #include "gfx/images/bitmap32.h"
-#include "gfx/pipeline/matrix.h"
 #include "gfx/images/texture_page.h"
+#include "gfx/pipeline/matrix.h"
 
 class CInstance;
 class CSkeletonSprite;
@@ -66,7 +66,8 @@ struct SpriteSkeletonHooks {
   // Loads a type-2 block of the sprite chunk (from the skeleton version word
   // on, ending at `end` at the latest) into sprite->skeleton; false with the
   // reason when it cannot.
-  bool (*loadBlock)(CSprite* sprite, const uint8_t* image, size_t at, size_t end, std::string* error) = nullptr;
+  bool (*loadBlock)(CSprite* sprite, const uint8_t* image, size_t at, size_t end,
+                    std::string* error) = nullptr;
   // A ".json" skeleton file with its atlas: on success the sprite is a
   // skeleton sprite sized by its setup pose.
   bool (*loadFile)(CSprite* sprite, const char* path) = nullptr;
@@ -187,8 +188,9 @@ class CSprite {
   void AddFromSprite(const CSprite& source);
   // Appends the source's frames as texture copies and page entries scaled
   // to this sprite's size (frames held only on textures).
-  void AddTextureFrames(const CSprite& source,
-                        const char* copyError = "CSprite::AddFromSprite() Error duplicating TPE data for sprite %d\n");
+  void AddTextureFrames(
+      const CSprite& source,
+      const char* copyError = "CSprite::AddFromSprite() Error duplicating TPE data for sprite %d\n");
   void OwnTPEs();
   // Appends one frame made from captured pixels, resized to the sprite.
   void AddFrameFromBitmap(TBitmap* bitmap, bool removeBack, bool smoothEdges, bool keepAlpha);
@@ -204,9 +206,10 @@ class CSprite {
   // Loading from image files (sprite_files.cpp). Pixels are 32-bit RGBA rows.
   // Cuts a horizontal strip into `frames` frames (1 when <= 0) of
   // width / frames columns; a loader without an image leaves no frames.
-  void LoadStrip(const IBitmapLoader& loader, bool removeBack, bool smoothEdges, int32_t frames, bool keepAlpha);
-  bool LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise, bool removeBack,
-                      bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  void LoadStrip(const IBitmapLoader& loader, bool removeBack, bool smoothEdges, int32_t frames,
+                 bool keepAlpha);
+  bool LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise,
+                      bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   // Decodes encoded image bytes (GIF, PNG, JPEG) into the strip; false for
   // other data or a failed decode.
   bool LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
@@ -273,12 +276,14 @@ class CSprite {
   // solid. Mask rows hold (width + 7) / 8 bytes.
   bool CollideTile(const PlacedMask& at, const float tileQuad[8], const float tileMaskQuad[8],
                    const uint8_t* tileMask, int32_t tileMaskWidth) const;
-  static bool TileCollideRectangle(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
-                                   float left, float top, float right, float bottom, int32_t maskWidth);
-  static bool TileCollideEllipse(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
-                                 float left, float top, float right, float bottom, int32_t maskWidth);
-  static bool TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8], float x1,
-                              float y1, float x2, float y2, int32_t maskWidth);
+  static bool TileCollideRectangle(const uint8_t* tileMask, const float tileQuad[8],
+                                   const float tileMaskQuad[8], float left, float top, float right,
+                                   float bottom, int32_t maskWidth);
+  static bool TileCollideEllipse(const uint8_t* tileMask, const float tileQuad[8],
+                                 const float tileMaskQuad[8], float left, float top, float right,
+                                 float bottom, int32_t maskWidth);
+  static bool TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
+                              float x1, float y1, float x2, float y2, int32_t maskWidth);
 
   // Vector shapes (vector_sprite.cpp). False, with the sprite unchanged,
   // for missing or damaged data.
@@ -314,10 +319,10 @@ class CSprite {
   void DrawPart(int32_t subimage, float left, float top, float width, float height, float x, float y,
                 float xscale, float yscale, uint32_t colour, float alpha);
   void DrawGeneral(int32_t subimage, float left, float top, float width, float height, float x, float y,
-                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                   float alpha);
-  void DrawPos(int32_t subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-               uint32_t colour, float alpha);
+                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                   uint32_t c4, float alpha);
+  void DrawPos(int32_t subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+               float y4, uint32_t colour, float alpha);
   void DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                  float left, float top, float width, float height, uint32_t colour, float alpha);
   // Attaches n (or none). Without the collector the previous record is

@@ -11,27 +11,27 @@
 #include <utility>
 #include <vector>
 
-#include "core/objects/array.h"
-#include "core/objects/array_results.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
+#include "core/objects/array_results.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "core/values/value.h"
 #include "draw/graphics/graphics_builtins.h"
+#include "draw/graphics/surface.h"
 #include "draw/sprites/nine_slice.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_files.h"
 #include "draw/sprites/sprite_table.h"
-#include "draw/graphics/surface.h"
 #include "draw/textures/texture_groups.h"
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/images/bitmap.h"
 #include "gfx/images/png_writer.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
 
 namespace {
 
@@ -47,10 +47,14 @@ void SpriteResult(RValue& result, int32_t index) {
   RValue_ConstructRefTyped(&result, REF_SPRITE, index);
 }
 
-bool IsVector(const CSprite* s) { return s->type == SPRITE_TYPE_VECTOR; }
-bool IsSkeleton(const CSprite* s) { return s->type == SPRITE_TYPE_SKELETON; }
+bool IsVector(const CSprite* s) {
+  return s->type == SPRITE_TYPE_VECTOR;
+}
+bool IsSkeleton(const CSprite* s) {
+  return s->type == SPRITE_TYPE_SKELETON;
+}
 
-#define BUILTIN(name)                                                                        \
+#define BUILTIN(name)                                                                      \
   void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, \
             [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
@@ -68,16 +72,36 @@ BUILTIN(F_Query) {
   const CSprite* s = SpriteOf(args);
   RValue_AssignReal(&result, s != nullptr ? Field(*s) : -1);
 }
-double Number(const CSprite& s) { return s.frameCount; }
-double Width(const CSprite& s) { return s.width; }
-double Height(const CSprite& s) { return s.height; }
-double XOffset(const CSprite& s) { return s.originX; }
-double YOffset(const CSprite& s) { return s.originY; }
-double BBoxMode(const CSprite& s) { return s.bboxMode; }
-double BBoxLeft(const CSprite& s) { return s.bboxLeft; }
-double BBoxRight(const CSprite& s) { return s.bboxRight; }
-double BBoxTop(const CSprite& s) { return s.bboxTop; }
-double BBoxBottom(const CSprite& s) { return s.bboxBottom; }
+double Number(const CSprite& s) {
+  return s.frameCount;
+}
+double Width(const CSprite& s) {
+  return s.width;
+}
+double Height(const CSprite& s) {
+  return s.height;
+}
+double XOffset(const CSprite& s) {
+  return s.originX;
+}
+double YOffset(const CSprite& s) {
+  return s.originY;
+}
+double BBoxMode(const CSprite& s) {
+  return s.bboxMode;
+}
+double BBoxLeft(const CSprite& s) {
+  return s.bboxLeft;
+}
+double BBoxRight(const CSprite& s) {
+  return s.bboxRight;
+}
+double BBoxTop(const CSprite& s) {
+  return s.bboxTop;
+}
+double BBoxBottom(const CSprite& s) {
+  return s.bboxBottom;
+}
 
 BUILTIN(F_SpriteCollisionMask) {
   CSprite* s = SpriteOf(args);
@@ -88,7 +112,8 @@ BUILTIN(F_SpriteCollisionMask) {
   }
   const int32_t kind = Arg_GetInt32(args, 7);
   s->collisionKind = kind == 1 ? 0 : 1;
-  const float rect[4] = {Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6)};
+  const float rect[4] = {Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                         Arg_GetFloat(args, 6)};
   s->SetCollisionMask(Arg_GetInt32(args, 1) > 0, Arg_GetInt32(args, 2), rect, kind,
                       static_cast<uint32_t>(Arg_GetInt32(args, 8)) << 24);
 }
@@ -114,7 +139,8 @@ void SpriteBuiltin_SetBBoxMode(RValue&, RValue* args) {
 void SpriteBuiltin_SetBBox(RValue&, RValue* args) {
   CSprite* s = SpriteOf(args);
   if (s == nullptr) return;
-  const float rect[4] = {Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4)};
+  const float rect[4] = {Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                         Arg_GetFloat(args, 4)};
   s->SetBoundingBox(rect);
   Sprite_NoteGeometryChange(s->spriteIndex);
 }
@@ -126,21 +152,24 @@ BUILTIN(F_SpriteSetAlphaFromSprite) {
   CSprite* from = SpriteOf(args, 1);
   if (s == nullptr || from == nullptr) return;
   if (IsVector(s)) {
-    Error_Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+    Error_Report(
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector "
+        "sprite");
     return;
   }
   if (IsVector(from)) {
-    Error_Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency "
-                 "from is a vector sprite");
+    Error_Report(
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency "
+        "from is a vector sprite");
     return;
   }
   s->SetAlphaFromSprite(*from);
 }
 
 BUILTIN(F_SpriteAdd) {
-  SpriteResult(result, Sprite_Add(Arg_GetString(args, 0), Arg_GetInt32(args, 1), false, Arg_GetInt32(args, 2) > 0,
-                                  Arg_GetInt32(args, 3) > 0, false, Arg_GetInt32(args, 4), Arg_GetInt32(args, 5),
-                                  false));
+  SpriteResult(result, Sprite_Add(Arg_GetString(args, 0), Arg_GetInt32(args, 1), false,
+                                  Arg_GetInt32(args, 2) > 0, Arg_GetInt32(args, 3) > 0, false,
+                                  Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), false));
 }
 
 BUILTIN(F_SpriteAddExt) {
@@ -154,8 +183,8 @@ BUILTIN(F_SpriteCreateFromSurface) {
   const int w = Arg_GetInt32(args, 3), h = Arg_GetInt32(args, 4);
   // No rectangle, nothing to capture: the empty sprite stays.
   if (w <= 0 || h <= 0) return;
-  TBitmap* bitmap = GR_Surface_Screenshot_Part(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                               w, h);
+  TBitmap* bitmap =
+      GR_Surface_Screenshot_Part(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), w, h);
   if (bitmap == nullptr) return;
   const bool removeBack = Arg_GetInt32(args, 5) > 0;
   Sprite_Get(index)->CreateFromBitmap(bitmap, true, removeBack, Arg_GetInt32(args, 6) > 0, false,
@@ -176,8 +205,8 @@ BUILTIN(F_SpriteAddFromSurface) {
   }
   const int w = Arg_GetInt32(args, 4), h = Arg_GetInt32(args, 5);
   if (w <= 0 || h <= 0) return;
-  TBitmap* bitmap = GR_Surface_Screenshot_Part(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                                               w, h);
+  TBitmap* bitmap =
+      GR_Surface_Screenshot_Part(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), w, h);
   if (bitmap == nullptr) return;
   const bool removeBack = Arg_GetInt32(args, 6) > 0;
   s->AddFrameFromBitmap(bitmap, removeBack, Arg_GetInt32(args, 7) > 0, !removeBack);
@@ -192,9 +221,9 @@ void SpriteBuiltin_Replace(RValue& result, RValue* args) {
     RValue_AssignReal(&result, -1);
     return;
   }
-  const bool done = Sprite_Replace(index, Arg_GetString(args, 1), Arg_GetInt32(args, 2), true,
-                                   Arg_GetInt32(args, 3) > 0, Arg_GetInt32(args, 4) > 0, true, Arg_GetInt32(args, 5),
-                                   Arg_GetInt32(args, 6));
+  const bool done =
+      Sprite_Replace(index, Arg_GetString(args, 1), Arg_GetInt32(args, 2), true, Arg_GetInt32(args, 3) > 0,
+                     Arg_GetInt32(args, 4) > 0, true, Arg_GetInt32(args, 5), Arg_GetInt32(args, 6));
   RValue_AssignReal(&result, done ? 1 : 0);
 }
 
@@ -236,11 +265,13 @@ bool PairUsable(const char* builtin, const char* missing, const CSprite* d, cons
     return false;
   }
   if (IsSkeleton(d)) {
-    Error_Report("%s: not supported for skeleton based sprites - destination sprite is a skeleton sprite", builtin);
+    Error_Report("%s: not supported for skeleton based sprites - destination sprite is a skeleton sprite",
+                 builtin);
     return false;
   }
   if (IsSkeleton(s)) {
-    Error_Report("%s: not supported for skeleton based sprites - source sprite is a skeleton sprite", builtin);
+    Error_Report("%s: not supported for skeleton based sprites - source sprite is a skeleton sprite",
+                 builtin);
     return false;
   }
   return true;
@@ -248,7 +279,8 @@ bool PairUsable(const char* builtin, const char* missing, const CSprite* d, cons
 
 BUILTIN(F_SpriteAssign) {
   const int d = SpriteArg(args, 0), s = SpriteArg(args, 1);
-  if (!PairUsable("sprite_assign", "Cannot assign to or from non-existing sprite", Sprite_Get(d), Sprite_Get(s)))
+  if (!PairUsable("sprite_assign", "Cannot assign to or from non-existing sprite", Sprite_Get(d),
+                  Sprite_Get(s)))
     return;
   if (!Sprite_Assign(d, s)) Error_Report("Error assigning a sprite.");
 }
@@ -289,16 +321,17 @@ BUILTIN(F_SpriteSaveStrip) {
   CBitmap32 strip;
   strip.InitFilled(s->width * s->frameCount, s->height, 0xFF000000u);
   for (int32_t i = 0; i < s->frameCount; ++i) {
-    const CBitmap32* frame = static_cast<size_t>(i) < s->bitmaps.size() ? s->bitmaps[static_cast<size_t>(i)].get()
-                                                                        : nullptr;
+    const CBitmap32* frame =
+        static_cast<size_t>(i) < s->bitmaps.size() ? s->bitmaps[static_cast<size_t>(i)].get() : nullptr;
     if (frame == nullptr || !frame->IsValid()) {
       DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
       return;
     }
     const int rows = std::min(frame->GetHeight(), s->height), columns = std::min(frame->GetWidth(), s->width);
     for (int y = 0; y < rows; ++y) {
-      std::memcpy(strip.GetData() + static_cast<size_t>(y) * strip.GetWidth() + static_cast<size_t>(i) * s->width,
-                  frame->GetData() + static_cast<size_t>(y) * frame->GetWidth(), static_cast<size_t>(columns) * 4);
+      std::memcpy(
+          strip.GetData() + static_cast<size_t>(y) * strip.GetWidth() + static_cast<size_t>(i) * s->width,
+          frame->GetData() + static_cast<size_t>(y) * frame->GetWidth(), static_cast<size_t>(columns) * 4);
     }
   }
   TBitmap* out = strip.ToTBitmap();
@@ -399,10 +432,18 @@ void PrefetchMulti(RValue& result, RValue* args, bool flush) {
   RValue_AssignReal(&result, 0);
 }
 
-BUILTIN(F_SpritePrefetch) { PrefetchOne(result, args, false); }
-BUILTIN(F_SpriteFlush) { PrefetchOne(result, args, true); }
-BUILTIN(F_SpritePrefetchMulti) { PrefetchMulti(result, args, false); }
-BUILTIN(F_SpriteFlushMulti) { PrefetchMulti(result, args, true); }
+BUILTIN(F_SpritePrefetch) {
+  PrefetchOne(result, args, false);
+}
+BUILTIN(F_SpriteFlush) {
+  PrefetchOne(result, args, true);
+}
+BUILTIN(F_SpritePrefetchMulti) {
+  PrefetchMulti(result, args, false);
+}
+BUILTIN(F_SpriteFlushMulti) {
+  PrefetchMulti(result, args, true);
+}
 
 // The sprite of argument 0, or null after the console line that says so.
 CSprite* FoundSprite(RValue* args) {
@@ -458,7 +499,8 @@ BUILTIN(F_SpriteSetNineSlice) {
   } else if (object != nullptr && object->objectKind == OBJECT_KIND_NINESLICE) {
     s->SetNineSlice(static_cast<CNineSliceData*>(object));
   } else {
-    DebugConsole->Output("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+    DebugConsole->Output(
+        "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
   }
 }
 
@@ -646,17 +688,25 @@ BUILTIN(F_SpriteGetInfo) {
   info->AddReal("frame_type", withSequence ? sequence.speedType : -1, 0);
   info->AddBool("use_mask", s->collisionKind == 1, 0);
   info->AddBool("rotated_bounds", s->collisionKind == 2, 0);
-  info->AddReal("num_masks", s->masksBuilt ? static_cast<double>(s->runtimeMasks.size()) : s->storedMaskCount, 0);
+  info->AddReal("num_masks", s->masksBuilt ? static_cast<double>(s->runtimeMasks.size()) : s->storedMaskCount,
+                0);
   if (s->type == SPRITE_TYPE_BITMAP && s->hasTPEList) {
     const size_t frames = s->frameCount > 0 ? static_cast<size_t>(s->frameCount) : 0;
     AddStructList(info, "frames", frames, [&](size_t i, KKObjectBase* f) {
       const TPageEntry* e = s->FrameTPE(static_cast<int32_t>(i));
       const TPageEntry zero{};
       if (e == nullptr) e = &zero;
-      const std::pair<const char*, int16_t> members[] = {
-          {"x", e->x}, {"y", e->y}, {"w", e->w}, {"h", e->h}, {"x_offset", e->x_offset}, {"y_offset", e->y_offset},
-          {"crop_width", e->crop_width}, {"crop_height", e->crop_height}, {"original_width", e->original_width},
-          {"original_height", e->original_height}, {"texture", e->texture}};
+      const std::pair<const char*, int16_t> members[] = {{"x", e->x},
+                                                         {"y", e->y},
+                                                         {"w", e->w},
+                                                         {"h", e->h},
+                                                         {"x_offset", e->x_offset},
+                                                         {"y_offset", e->y_offset},
+                                                         {"crop_width", e->crop_width},
+                                                         {"crop_height", e->crop_height},
+                                                         {"original_width", e->original_width},
+                                                         {"original_height", e->original_height},
+                                                         {"texture", e->texture}};
       for (const auto& m : members) f->AddReal(m.first, m.second, 0);
     });
   }

@@ -1,12 +1,13 @@
 // Per-pixel collision tests over sprite masks, sampled as the collision
 // module expects, and the tests by sprite index it calls.
+#include "draw/sprites/sprite_collision.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/errors/debug_counters.h"
 #include "core/values/operators.h"
 #include "draw/sprites/sprite.h"
-#include "draw/sprites/sprite_collision.h"
 #include "draw/sprites/sprite_table.h"
 
 namespace {
@@ -44,8 +45,17 @@ struct Placed {
 
 Placed Place(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, float angle) {
   const float theta = -angle * 3.1415927f / 180.0f;
-  return Placed{s, s->GetMaskData(frame), x, y, xs, ys, angle, std::sin(theta), std::cos(theta),
-                static_cast<float>(s->originX), static_cast<float>(s->originY)};
+  return Placed{s,
+                s->GetMaskData(frame),
+                x,
+                y,
+                xs,
+                ys,
+                angle,
+                std::sin(theta),
+                std::cos(theta),
+                static_cast<float>(s->originX),
+                static_cast<float>(s->originY)};
 }
 
 Placed Place(const CSprite* s, const PlacedMask& m) {
@@ -82,17 +92,19 @@ bool WholePixelSamples(const Placed& a, const float* boxA, const Placed& b, cons
   const int32_t j0 = static_cast<int32_t>(std::max(boxA[1], boxB[1]));
   const int32_t j1 = static_cast<int32_t>(std::min(boxA[3], boxB[3]));
   auto near1 = [&](float v) { return v >= 1 - eps && v <= 1 + eps; };
-  const bool plain = near1(a.xs) && near1(a.ys) && near1(b.xs) && near1(b.ys) && !a.Rotated(eps) &&
-                     !b.Rotated(eps);
+  const bool plain =
+      near1(a.xs) && near1(a.ys) && near1(b.xs) && near1(b.ys) && !a.Rotated(eps) && !b.Rotated(eps);
   auto hits = [&](const Placed& p, int32_t i, int32_t j) {
     const float fi = static_cast<float>(i), fj = static_cast<float>(j);
     if (plain) {
-      const int32_t X = static_cast<int32_t>(std::nearbyint(p.x)), Y = static_cast<int32_t>(std::nearbyint(p.y));
+      const int32_t X = static_cast<int32_t>(std::nearbyint(p.x)),
+                    Y = static_cast<int32_t>(std::nearbyint(p.y));
       return p.Bit(i + static_cast<int32_t>(p.ox) - X, j + static_cast<int32_t>(p.oy) - Y);
     }
     const float px = p.xs < 0 ? p.x - 1 : p.x, py = p.ys < 0 ? p.y - 1 : p.y;
     if (!a.Rotated(eps) && !b.Rotated(eps)) {
-      return p.Bit(static_cast<int32_t>((fi - px) / p.xs + p.ox), static_cast<int32_t>((fj - py) / p.ys + p.oy));
+      return p.Bit(static_cast<int32_t>((fi - px) / p.xs + p.ox),
+                   static_cast<int32_t>((fj - py) / p.ys + p.oy));
     }
     float mx, my;
     p.Map(fi - px, fj - py, &mx, &my);
@@ -121,12 +133,14 @@ bool CentredSamples(const Placed& a, const float* boxA, const Placed& b, const f
       for (float y = y0; y < yEnd; y += 1) {
         if (a.mask != nullptr) {
           const float my = (y - a.y) / a.ys + a.oy;
-          if (!wa.HasY(my) || !a.s->TestMaskPixel(static_cast<int32_t>(mxA), static_cast<int32_t>(my), a.mask))
+          if (!wa.HasY(my) ||
+              !a.s->TestMaskPixel(static_cast<int32_t>(mxA), static_cast<int32_t>(my), a.mask))
             continue;
         }
         if (b.mask != nullptr) {
           const float my = (y - b.y) / b.ys + b.oy;
-          if (!wb.HasY(my) || !b.s->TestMaskPixel(static_cast<int32_t>(mxB), static_cast<int32_t>(my), b.mask))
+          if (!wb.HasY(my) ||
+              !b.s->TestMaskPixel(static_cast<int32_t>(mxB), static_cast<int32_t>(my), b.mask))
             continue;
         }
         return true;
@@ -143,7 +157,8 @@ bool CentredSamples(const Placed& a, const float* boxA, const Placed& b, const f
       my = (y - p.y) / p.ys + p.oy;
     }
     if (!w.Has(mx, my)) return false;
-    return p.mask == nullptr || p.s->TestMaskPixel(static_cast<int32_t>(mx), static_cast<int32_t>(my), p.mask);
+    return p.mask == nullptr ||
+           p.s->TestMaskPixel(static_cast<int32_t>(mx), static_cast<int32_t>(my), p.mask);
   };
   for (float y = y0; y < yEnd; y += 1) {
     for (float x = x0; x < xEnd; x += 1) {
@@ -214,7 +229,8 @@ template <class HIT>
 bool WalkLine(float x1, float y1, float x2, float y2, const float lo[2], const float hi[2], HIT&& hit) {
   if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
     if (!(std::max(lo[0], x1) <= std::min(hi[0], x2))) return false;
-    const int32_t s = static_cast<int32_t>(std::max(lo[0], x1)), e = static_cast<int32_t>(std::min(hi[0], x2));
+    const int32_t s = static_cast<int32_t>(std::max(lo[0], x1)),
+                  e = static_cast<int32_t>(std::min(hi[0], x2));
     const float slope = (y2 - y1) / (x2 - x1);
     float y = y1 + (static_cast<float>(s) - x1) * slope;
     for (int32_t i = s; i <= e; ++i, y += slope) {
@@ -240,13 +256,15 @@ bool WalkLine(float x1, float y1, float x2, float y2, const float lo[2], const f
 
 }  // namespace
 
-bool CSprite::CollideSpritesWholePixel(const PlacedMask& at, const CSprite* other, const PlacedMask& otherAt) const {
+bool CSprite::CollideSpritesWholePixel(const PlacedMask& at, const CSprite* other,
+                                       const PlacedMask& otherAt) const {
   if (other == nullptr || frameCount <= 0 || other->frameCount <= 0) return false;
   if (at.xscale == 0 || at.yscale == 0 || otherAt.xscale == 0 || otherAt.yscale == 0) return false;
   return WholePixelSamples(Place(this, at), at.box, Place(other, otherAt), otherAt.box);
 }
 
-bool CSprite::CollideSpritesCentred(const PlacedMask& at, const CSprite* other, const PlacedMask& otherAt) const {
+bool CSprite::CollideSpritesCentred(const PlacedMask& at, const CSprite* other,
+                                    const PlacedMask& otherAt) const {
   if (other == nullptr) return false;
   if (at.xscale == 0 || at.yscale == 0 || otherAt.xscale == 0 || otherAt.yscale == 0) return false;
   return CentredSamples(Place(this, at), at.box, Place(other, otherAt), otherAt.box);
@@ -280,7 +298,8 @@ bool CSprite::CollideRectangle(const PlacedMask& at, const float rect[4]) const 
   for (int32_t j = j0; j <= j1; ++j) {
     for (int32_t i = i0; i <= i1; ++i) {
       const float fi = static_cast<float>(i), fj = static_cast<float>(j);
-      if (plain ? p.Bit(static_cast<int32_t>(fi - (p.x - 0.5f) + p.ox), static_cast<int32_t>(fj - (p.y - 0.5f) + p.oy))
+      if (plain ? p.Bit(static_cast<int32_t>(fi - (p.x - 0.5f) + p.ox),
+                        static_cast<int32_t>(fj - (p.y - 0.5f) + p.oy))
                 : ShapeHit(p, fi, fj))
         return true;
     }
@@ -318,8 +337,8 @@ bool CSprite::CollideLine(const PlacedMask& at, int32_t x1, int32_t y1, int32_t 
   if (p.mask == nullptr) return true;
   if (frameCount <= 0) return false;
   if (x1 == x2 || y1 == y2) {
-    const float rect[4] = {static_cast<float>(x1), static_cast<float>(std::min(y1, y2)), static_cast<float>(x2),
-                           static_cast<float>(std::max(y1, y2))};
+    const float rect[4] = {static_cast<float>(x1), static_cast<float>(std::min(y1, y2)),
+                           static_cast<float>(x2), static_cast<float>(std::max(y1, y2))};
     return CollideRectangle(at, rect);
   }
   const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
@@ -367,15 +386,17 @@ bool CSprite::CollideTile(const PlacedMask& at, const float tileQuad[8], const f
         my = (y - p.y) / p.ys + p.oy;
         if (p.mask != nullptr && !w.HasY(my)) continue;
       }
-      if (p.mask != nullptr && !TestMaskPixel(static_cast<int32_t>(mx), static_cast<int32_t>(my), p.mask)) continue;
+      if (p.mask != nullptr && !TestMaskPixel(static_cast<int32_t>(mx), static_cast<int32_t>(my), p.mask))
+        continue;
       if (tileMask == nullptr || map.Hit(tileMask, tileMaskWidth, x, y)) return true;
     }
   }
   return false;
 }
 
-bool CSprite::TileCollideRectangle(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
-                                   float left, float top, float right, float bottom, int32_t maskWidth) {
+bool CSprite::TileCollideRectangle(const uint8_t* tileMask, const float tileQuad[8],
+                                   const float tileMaskQuad[8], float left, float top, float right,
+                                   float bottom, int32_t maskWidth) {
   ProfilerScope section(kRunnerSection, kSectionPrecise);
   const float* tile = tileQuad;
   const TileMap map(tileQuad, tileMaskQuad);
@@ -389,8 +410,9 @@ bool CSprite::TileCollideRectangle(const uint8_t* tileMask, const float tileQuad
   return false;
 }
 
-bool CSprite::TileCollideEllipse(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
-                                 float left, float top, float right, float bottom, int32_t maskWidth) {
+bool CSprite::TileCollideEllipse(const uint8_t* tileMask, const float tileQuad[8],
+                                 const float tileMaskQuad[8], float left, float top, float right,
+                                 float bottom, int32_t maskWidth) {
   ProfilerScope section(kRunnerSection, kSectionPrecise);
   const float* tile = tileQuad;
   const TileMap map(tileQuad, tileMaskQuad);
@@ -408,8 +430,8 @@ bool CSprite::TileCollideEllipse(const uint8_t* tileMask, const float tileQuad[8
   return false;
 }
 
-bool CSprite::TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8], float x1,
-                              float y1, float x2, float y2, int32_t maskWidth) {
+bool CSprite::TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
+                              float x1, float y1, float x2, float y2, int32_t maskWidth) {
   const TileMap map(tileQuad, tileMaskQuad);
   if (x1 > x2) {
     std::swap(x1, x2);
@@ -417,7 +439,8 @@ bool CSprite::TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], 
   }
   if (x1 == x2 && y1 == y2) return map.Hit(tileMask, maskWidth, x1, y1);
   const float lo[2] = {tileQuad[0], tileQuad[1]}, hi[2] = {tileQuad[2], tileQuad[5]};
-  return WalkLine(x1, y1, x2, y2, lo, hi, [&](float x, float y) { return map.Hit(tileMask, maskWidth, x, y); });
+  return WalkLine(x1, y1, x2, y2, lo, hi,
+                  [&](float x, float y) { return map.Hit(tileMask, maskWidth, x, y); });
 }
 
 bool g_IntegerCollisionBounds = false;
@@ -460,8 +483,8 @@ const uint8_t* TileMask(int32_t sprite, int32_t* width) {
 
 }  // namespace
 
-bool Sprite_TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
-                          int32_t width) {
+bool Sprite_TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source,
+                          const float rect[4], int32_t width) {
   int32_t spriteWidth = width;
   const uint8_t* mask = TileMask(sprite, &spriteWidth);
   return CSprite::TileCollideRectangle(mask, tile, source, rect[0], rect[1], rect[2], rect[3], width);
@@ -515,7 +538,9 @@ bool Rect_CollideEllipse(const float tile[4], float x1, float y1, float x2, floa
 }
 
 bool Rect_CollideLine(const float tile[4], float x1, float y1, float x2, float y2) {
-  auto inside = [tile](float x, float y) { return tile[0] <= x && x < tile[2] && tile[1] <= y && y < tile[3]; };
+  auto inside = [tile](float x, float y) {
+    return tile[0] <= x && x < tile[2] && tile[1] <= y && y < tile[3];
+  };
   if (x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);

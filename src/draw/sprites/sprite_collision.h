@@ -39,8 +39,8 @@ bool Sprite_CollideMasks(const PlacedMask& a, const PlacedMask& b, bool integerB
 // screen and its source corners in the mask.
 bool Sprite_TileEllipse(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1,
                         float x2, float y2);
-bool Sprite_TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
-                          int32_t spriteWidth);
+bool Sprite_TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source,
+                          const float rect[4], int32_t spriteWidth);
 bool Sprite_TileLine(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1,
                      float x2, float y2);
 bool Sprite_TileInstance(const PlacedMask& instance, const TileCorners tile, const TileCorners source,

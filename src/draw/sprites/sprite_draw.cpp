@@ -8,18 +8,19 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "draw/graphics/surface.h"
-#include "gfx/images/texture.h"
 #include "draw/sprites/sprite.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/pipeline/draw_state.h"
 #include "draw/textures/texture_quads.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr const char* kNineSliceError = "This function can't be used to draw sprites that have nine-slice drawing enabled";
+constexpr const char* kNineSliceError =
+    "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
 void DrawFailed(const CSprite& s, int number) {
   const char* name = s.name ? s.name : "";
@@ -68,8 +69,8 @@ bool FetchPage(const CSprite& s, int32_t frame, FramePage* out) {
 
 // Column (or row) edges of the nine-slice geometry for one axis.
 struct SliceAxis {
-  float s[4];     // source edges in frame pixels
-  float factor;   // middle stretch
+  float s[4];    // source edges in frame pixels
+  float factor;  // middle stretch
   float sign;
 };
 
@@ -113,8 +114,8 @@ struct TileSpan {
 
 // One quad of the cache: frame-pixel rectangle [x0, x1] x [y0, y1] (signs
 // not yet applied) with its texture corners.
-void AddQuad(NineSliceTileCache& c, const SliceAxis& ax, const SliceAxis& ay, float x0, float x1, float y0, float y1,
-             float u0, float u1, float v0, float v1) {
+void AddQuad(NineSliceTileCache& c, const SliceAxis& ax, const SliceAxis& ay, float x0, float x1, float y0,
+             float y1, float u0, float u1, float v0, float v1) {
   const bool mirrored = (ax.sign < 0) != (ay.sign < 0);
   const float px[2] = {x0 * ax.sign, x1 * ax.sign}, py[2] = {y0 * ay.sign, y1 * ay.sign};
   const float us[2] = {u0, u1}, vs[2] = {v0, v1};
@@ -256,8 +257,8 @@ void DrawTileCache(const NineSliceTileCache& c, const FramePage& page, float x, 
 
 }  // namespace
 
-static void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float th, float angle, uint32_t colour,
-                    float alpha, int32_t frame, bool ignoreOrigin) {
+static void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float th, float angle,
+                           uint32_t colour, float alpha, int32_t frame, bool ignoreOrigin) {
   if (s.type != SPRITE_TYPE_BITMAP || s.frameCount <= 0 || !s.nineSlice) return;
   frame = Sprite_WrapFrame(frame, s.frameCount);
   const CNineSliceData& n = *s.nineSlice;
@@ -267,7 +268,8 @@ static void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float t
     if (!cache.built || n.changed || cache.width != tw || cache.height != th || cache.frame != frame ||
         cache.sprite != s.spriteIndex)
       BuildTileCache(s, tw, th, frame);
-    if (FetchPage(s, cache.frame, &page)) DrawTileCache(cache, page, x, y, angle, colour, alpha, ignoreOrigin);
+    if (FetchPage(s, cache.frame, &page))
+      DrawTileCache(cache, page, x, y, angle, colour, alpha, ignoreOrigin);
     return;
   }
   if (!FetchPage(s, frame, &page)) return;
@@ -311,8 +313,8 @@ static void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float t
     *outX = dx * c + dy * sn + x;
     *outY = -dx * sn + dy * c + y;
   };
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, page.entry->texture,
-                                                                    kVertexTextured, 54));
+  auto* v = reinterpret_cast<VertexTextured*>(
+      GR_Batch_AllocVerts(kPrimTriangleList, page.entry->texture, kVertexTextured, 54));
   if (v == nullptr) return;
   const uint32_t word = ColourWithAlpha(colour, AlphaByteTruncated(alpha));
   const float z = GR_GetDepth();
@@ -341,7 +343,8 @@ namespace {
 // nothing.
 void DrawSkeleton(CSprite* s, CInstance* instance, float frame, bool wrap, float x, float y, float xscale,
                   float yscale, float angle, uint32_t colour, float alpha) {
-  if (auto draw = Sprite_SkeletonHooks().draw) draw(s, instance, frame, wrap, x, y, xscale, yscale, angle, colour, alpha);
+  if (auto draw = Sprite_SkeletonHooks().draw)
+    draw(s, instance, frame, wrap, x, y, xscale, yscale, angle, colour, alpha);
 }
 
 }  // namespace
@@ -353,20 +356,22 @@ void CSprite::Draw(float subimage, float x, float y, float xscale, float yscale,
   if (Culled(*this, x, y, static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale))))
     return;
   if (type == SPRITE_TYPE_VECTOR)
-    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), x, y, xscale, yscale, angle,
-                      colour, alpha);
-  if (type == SPRITE_TYPE_SKELETON) return DrawSkeleton(this, nullptr, subimage, true, x, y, xscale, yscale, angle, colour, alpha);
+    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), x, y, xscale, yscale,
+                      angle, colour, alpha);
+  if (type == SPRITE_TYPE_SKELETON)
+    return DrawSkeleton(this, nullptr, subimage, true, x, y, xscale, yscale, angle, colour, alpha);
   if (NineSliceOn()) {
-    NineSlice_Draw(*this, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
-                   colour, alpha, frame, false);
+    NineSlice_Draw(*this, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale,
+                   angle, colour, alpha, frame, false);
     return;
   }
   const float radians = angle * kPi / 180.0f;
   const bool drawn =
-      hasTPEList ? GR_Texture_Draw_TPE(FrameTPE(frame), static_cast<float>(originX), static_cast<float>(originY), x,
-                                       y, xscale, yscale, radians, colour, alpha)
-                 : GR_Texture_Draw(FrameOwnTexture(frame), static_cast<float>(originX),
-                                   static_cast<float>(originY), x, y, xscale, yscale, radians, colour, alpha);
+      hasTPEList
+          ? GR_Texture_Draw_TPE(FrameTPE(frame), static_cast<float>(originX), static_cast<float>(originY), x,
+                                y, xscale, yscale, radians, colour, alpha)
+          : GR_Texture_Draw(FrameOwnTexture(frame), static_cast<float>(originX), static_cast<float>(originY),
+                            x, y, xscale, yscale, radians, colour, alpha);
   if (!drawn) DrawFailed(*this, 0);
 }
 
@@ -377,13 +382,13 @@ void CSprite::DrawPlaced(const SpritePlacement& at, CInstance* owner) {
     return;
   const int32_t frame = Sprite_WrapFrame(static_cast<int32_t>(at.imageIndex), frameCount);
   if (type == SPRITE_TYPE_VECTOR)
-    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), at.x, at.y, xs, ys, at.angle,
-                      at.blend, at.alpha);
+    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), at.x, at.y, xs, ys,
+                      at.angle, at.blend, at.alpha);
   if (type == SPRITE_TYPE_SKELETON)
     return DrawSkeleton(this, owner, at.imageIndex, true, at.x, at.y, xs, ys, at.angle, at.blend, at.alpha);
   if (NineSliceOn()) {
-    NineSlice_Draw(*this, at.x, at.y, static_cast<float>(width) * xs, static_cast<float>(height) * ys, at.angle,
-                   at.blend, at.alpha, frame, false);
+    NineSlice_Draw(*this, at.x, at.y, static_cast<float>(width) * xs, static_cast<float>(height) * ys,
+                   at.angle, at.blend, at.alpha, frame, false);
     return;
   }
   const float radians = at.angle * kPi / 180.0f;
@@ -391,7 +396,8 @@ void CSprite::DrawPlaced(const SpritePlacement& at, CInstance* owner) {
   if (hasTPEList) {
     if (!GR_Texture_Draw_TPE(FrameTPE(frame), ox, oy, at.x, at.y, xs, ys, radians, at.blend, at.alpha))
       DrawFailed(*this, 3);
-  } else if (!GR_Texture_Draw(FrameOwnTexture(frame), ox, oy, at.x, at.y, xs, ys, radians, at.blend, at.alpha)) {
+  } else if (!GR_Texture_Draw(FrameOwnTexture(frame), ox, oy, at.x, at.y, xs, ys, radians, at.blend,
+                              at.alpha)) {
     DrawFailed(*this, 4);
   }
 }
@@ -401,8 +407,8 @@ namespace {
 // The unscaled, white draw of the simple forms.
 void DrawPlain(CSprite& s, int32_t frame, float x, float y, int tpeNumber, int ownNumber) {
   if (s.type == SPRITE_TYPE_VECTOR)
-    return s.DrawVector(frame, static_cast<float>(s.originX), static_cast<float>(s.originY), x, y, 1, 1, 0, 0xFFFFFF,
-                        1);
+    return s.DrawVector(frame, static_cast<float>(s.originX), static_cast<float>(s.originY), x, y, 1, 1, 0,
+                        0xFFFFFF, 1);
   if (s.NineSliceOn()) {
     NineSlice_Draw(s, x, y, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0xFFFFFF, 1, frame,
                    false);
@@ -421,18 +427,21 @@ void DrawPlain(CSprite& s, int32_t frame, float x, float y, int tpeNumber, int o
 void CSprite::DrawPlacedSimple(float imageIndex, float x, float y, CInstance* owner) {
   if (Culled(*this, x, y, static_cast<float>(cullRadius))) return;
   if (frameCount <= 0) return;
-  if (type == SPRITE_TYPE_SKELETON) return DrawSkeleton(this, owner, imageIndex, true, x, y, 1, 1, 0, 0xFFFFFF, 1);
+  if (type == SPRITE_TYPE_SKELETON)
+    return DrawSkeleton(this, owner, imageIndex, true, x, y, 1, 1, 0, 0xFFFFFF, 1);
   DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(imageIndex), frameCount), x, y, 9, 8);
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) {
   if (SkipFrame(subimage)) return;
   if (Culled(*this, x, y, static_cast<float>(cullRadius))) return;
-  if (type == SPRITE_TYPE_SKELETON) return DrawSkeleton(this, nullptr, subimage, false, x, y, 1, 1, 0, 0xFFFFFF, 1);
+  if (type == SPRITE_TYPE_SKELETON)
+    return DrawSkeleton(this, nullptr, subimage, false, x, y, 1, 1, 0, 0xFFFFFF, 1);
   DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(subimage), frameCount), x, y, 7, 6);
 }
 
-void CSprite::DrawStretched(int32_t subimage, float x, float y, float w, float h, uint32_t colour, float alpha) {
+void CSprite::DrawStretched(int32_t subimage, float x, float y, float w, float h, uint32_t colour,
+                            float alpha) {
   if (SkipFrame(static_cast<float>(subimage)) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
   const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
   const float sx = w / static_cast<float>(width), sy = h / static_cast<float>(height);
@@ -449,8 +458,8 @@ void CSprite::DrawStretched(int32_t subimage, float x, float y, float w, float h
   }
 }
 
-void CSprite::DrawPart(int32_t subimage, float left, float top, float w, float h, float x, float y, float xscale,
-                       float yscale, uint32_t colour, float alpha) {
+void CSprite::DrawPart(int32_t subimage, float left, float top, float w, float h, float x, float y,
+                       float xscale, float yscale, uint32_t colour, float alpha) {
   if (type != SPRITE_TYPE_BITMAP || SkipFrame(static_cast<float>(subimage))) return;
   if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
   const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
@@ -470,16 +479,17 @@ void CSprite::DrawGeneral(int32_t subimage, float left, float top, float w, floa
   if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
   const float ww = static_cast<float>(width) * xscale, hh = static_cast<float>(height) * yscale;
   const float c = std::cos(angle * kPi / 180.0f), sn = std::sin(angle * kPi / 180.0f);
-  if (Culled(*this, x + (ww * c + hh * sn) / 2, y + (-ww * sn + hh * c) / 2, std::sqrt(ww * ww + hh * hh) / 2))
+  if (Culled(*this, x + (ww * c + hh * sn) / 2, y + (-ww * sn + hh * c) / 2,
+             std::sqrt(ww * ww + hh * hh) / 2))
     return;
   const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
   const float radians = angle * kPi / 180.0f;
   if (hasTPEList) {
-    if (!GR_Texture_Draw_General_TPE(FrameTPE(frame), left, top, w, h, x, y, xscale, yscale, radians, c1, c2, c3,
-                                     c4, alpha))
+    if (!GR_Texture_Draw_General_TPE(FrameTPE(frame), left, top, w, h, x, y, xscale, yscale, radians, c1, c2,
+                                     c3, c4, alpha))
       DrawFailed(*this, 14);
-  } else if (!GR_Texture_Draw_General(FrameOwnTexture(frame), left, top, w, h, x, y, xscale, yscale, radians, c1,
-                                      c2, c3, c4, alpha)) {
+  } else if (!GR_Texture_Draw_General(FrameOwnTexture(frame), left, top, w, h, x, y, xscale, yscale, radians,
+                                      c1, c2, c3, c4, alpha)) {
     DrawFailed(*this, 15);
   }
 }
@@ -489,13 +499,13 @@ void CSprite::DrawPos(int32_t subimage, float x1, float y1, float x2, float y2, 
   if (type != SPRITE_TYPE_BITMAP || SkipFrame(static_cast<float>(subimage))) return;
   if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
   if (!hasTPEList) return;
-  if (!GR_Texture_Draw_Pos_TPE(FrameTPE(Sprite_WrapFrame(subimage, frameCount)), x1, y1, x2, y2, x3, y3, x4, y4,
-                               colour, alpha))
+  if (!GR_Texture_Draw_Pos_TPE(FrameTPE(Sprite_WrapFrame(subimage, frameCount)), x1, y1, x2, y2, x3, y3, x4,
+                               y4, colour, alpha))
     DrawFailed(*this, 5);
 }
 
-void CSprite::DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
-                        float left, float top, float w, float h, uint32_t colour, float alpha) {
+void CSprite::DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX,
+                        bool tileY, float left, float top, float w, float h, uint32_t colour, float alpha) {
   if (SkipFrame(static_cast<float>(subimage))) return;
   if (type == SPRITE_TYPE_VECTOR)
     return DrawVectorTiled(subimage, x, y, xscale, yscale, left, top, w, h, colour, alpha);
@@ -504,11 +514,11 @@ void CSprite::DrawTiled(int32_t subimage, float x, float y, float xscale, float 
   const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
   const float ox = static_cast<float>(originX), oy = static_cast<float>(originY);
   if (hasTPEList) {
-    if (!GR_Texture_Draw_Tiled_TPE(FrameTPE(frame), ox, oy, x, y, xscale, yscale, tileX, tileY, left, top, w, h,
-                                   colour, alpha))
+    if (!GR_Texture_Draw_Tiled_TPE(FrameTPE(frame), ox, oy, x, y, xscale, yscale, tileX, tileY, left, top, w,
+                                   h, colour, alpha))
       DrawFailed(*this, 16);
-  } else if (!GR_Texture_Draw_Tiled(FrameOwnTexture(frame), ox, oy, x, y, xscale, yscale, tileX, tileY, left, top,
-                                    w, h, colour, alpha)) {
+  } else if (!GR_Texture_Draw_Tiled(FrameOwnTexture(frame), ox, oy, x, y, xscale, yscale, tileX, tileY, left,
+                                    top, w, h, colour, alpha)) {
     DrawFailed(*this, 17);
   }
 }
@@ -530,8 +540,10 @@ CBitmap32* GenerateBitmapDataForFrame(const CSprite* sprite, int32_t frame) {
   uint8_t* read = GR_Texture_ReadPixels(e->texture, p->x, p->y, p->w, p->h);
   if (read == nullptr) return nullptr;
   const float fx = static_cast<float>(p->crop_width) / p->w, fy = static_cast<float>(p->crop_height) / p->h;
-  const int32_t w = std::max(static_cast<int32_t>(p->original_width * fx), static_cast<int32_t>(p->crop_width));
-  const int32_t h = std::max(static_cast<int32_t>(p->original_height * fy), static_cast<int32_t>(p->crop_height));
+  const int32_t w =
+      std::max(static_cast<int32_t>(p->original_width * fx), static_cast<int32_t>(p->crop_width));
+  const int32_t h =
+      std::max(static_cast<int32_t>(p->original_height * fy), static_cast<int32_t>(p->crop_height));
   std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   // The crop moves left (up) when it would end outside the bitmap.
   const int32_t col = std::min(static_cast<int32_t>(p->x_offset * fx), w - p->crop_width);

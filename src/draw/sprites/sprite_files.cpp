@@ -3,21 +3,22 @@
 // image requests of sprite_add_ext whose reads and decodes run on workers.
 #include "draw/sprites/sprite_files.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <strings.h>
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
 #include "draw/textures/texture_load_manager.h"
+#include "draw/textures/texture_table.h"
+#include "ds/collections/ds_map.h"
 #include "gfx/images/bitmap.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
-#include "ds/collections/ds_map.h"
 #include "io/buffers/load_save.h"
 #include "net/http_client.h"
 
@@ -111,7 +112,8 @@ void CSprite::LoadStrip(const IBitmapLoader& loader, bool removeBack, bool smoot
 }
 
 bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise,
-                             bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+                             bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin,
+                             bool keepAlpha) {
   BitmapLoader loader(pixels, w, h);
   LoadStrip(loader, removeBack, smoothEdges, frames, keepAlpha);
   bboxMode = 0;
@@ -124,47 +126,55 @@ bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_
   return true;
 }
 
-bool CSprite::LoadFromPNGData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
-                              bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+bool CSprite::LoadFromPNGData(const uint8_t* data, int32_t size, int32_t frames, bool precise,
+                              bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin,
+                              bool keepAlpha) {
   int w = 0, h = 0;
   const uint8_t* pixels = ReadPNG(data, size, &w, &h, false);
-  const bool ok = pixels != nullptr &&
-                  LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+  const bool ok = pixels != nullptr && LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges,
+                                                      xOrigin, yOrigin, keepAlpha);
   ReadPNG_FreeCache();
   return ok;
 }
 
-bool CSprite::LoadFromGIFData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
-                              bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+bool CSprite::LoadFromGIFData(const uint8_t* data, int32_t size, int32_t frames, bool precise,
+                              bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin,
+                              bool keepAlpha) {
   int w = 0, h = 0;
-  return LoadFromDecoded(ReadGIF(data, size, &w, &h, false, false), w, h, frames, precise, removeBack, smoothEdges,
+  return LoadFromDecoded(ReadGIF(data, size, &w, &h, false, false), w, h, frames, precise, removeBack,
+                         smoothEdges, xOrigin, yOrigin, keepAlpha);
+}
+
+bool CSprite::LoadFromJPEGData(const uint8_t* data, int32_t size, int32_t frames, bool precise,
+                               bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin,
+                               bool keepAlpha) {
+  int w = 0, h = 0;
+  return LoadFromDecoded(ReadJPEG(data, size, &w, &h), w, h, frames, precise, removeBack, smoothEdges,
                          xOrigin, yOrigin, keepAlpha);
 }
 
-bool CSprite::LoadFromJPEGData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
-                               bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  int w = 0, h = 0;
-  return LoadFromDecoded(ReadJPEG(data, size, &w, &h), w, h, frames, precise, removeBack, smoothEdges, xOrigin,
-                         yOrigin, keepAlpha);
-}
-
-bool CSprite::LoadFromDecoded(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise, bool removeBack,
-                              bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  const bool ok = pixels != nullptr &&
-                  LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+bool CSprite::LoadFromDecoded(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise,
+                              bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin,
+                              bool keepAlpha) {
+  const bool ok = pixels != nullptr && LoadFromPixels(pixels, w, h, frames, precise, removeBack, smoothEdges,
+                                                      xOrigin, yOrigin, keepAlpha);
   MemoryManager_Free(pixels);
   return ok;
 }
 
-bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
-                                bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, bool precise,
+                                bool removeBack, bool smoothEdges, int32_t xOrigin, int32_t yOrigin,
+                                bool keepAlpha) {
   switch (SignatureOf(data, size)) {
     case Signature::kPNG:
-      return LoadFromPNGData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+      return LoadFromPNGData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin,
+                             keepAlpha);
     case Signature::kGIF:
-      return LoadFromGIFData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+      return LoadFromGIFData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin,
+                             keepAlpha);
     case Signature::kJPEG:
-      return LoadFromJPEGData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+      return LoadFromJPEGData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin,
+                              keepAlpha);
     default:
       return false;
   }
@@ -182,7 +192,8 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
   int32_t size = 0;
   uint8_t* data = ReadNamedFile(path, &size);
   if (data == nullptr) return false;
-  const bool ok = LoadFromImageData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
+  const bool ok =
+      LoadFromImageData(data, size, frames, precise, removeBack, smoothEdges, xOrigin, yOrigin, keepAlpha);
   MemoryManager_Free(data);
   return ok;
 }
@@ -196,13 +207,14 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
   return ok;
 }
 
-int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth, bool replaceFlag,
-                   int32_t xOrigin, int32_t yOrigin, bool placeholderOnFail) {
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth,
+                   bool replaceFlag, int32_t xOrigin, int32_t yOrigin, bool placeholderOnFail) {
   if (name == nullptr) return -1;
   const int32_t index = Sprite_CreateEmpty();
   if (Sprite_IsURL(name)) {
-    SpriteHttpRecord record{index, frames, xOrigin, yOrigin,
-                            (precise ? 1 : 0) | (removeBack ? 2 : 0) | (smooth ? 4 : 0) | (replaceFlag ? 8 : 0)};
+    SpriteHttpRecord record{
+        index, frames, xOrigin, yOrigin,
+        (precise ? 1 : 0) | (removeBack ? 2 : 0) | (smooth ? 4 : 0) | (replaceFlag ? 8 : 0)};
     Sprite_StartHttpGet(name, record, placeholderOnFail);
     Sprite_SetName(index, Sprite_Get(index)->name);
     return index;
@@ -223,20 +235,21 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
   return index;
 }
 
-bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBack, bool smooth,
-                    bool replaceFlag, int32_t xOrigin, int32_t yOrigin) {
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBack,
+                    bool smooth, bool replaceFlag, int32_t xOrigin, int32_t yOrigin) {
   if (index < 0 || index >= Sprite_SlotCount() || name == nullptr) return false;
   if (Sprite_IsURL(name)) {
     Sprite_EnsureRecord(index);
-    SpriteHttpRecord record{index, frames, xOrigin, yOrigin,
-                            (precise ? 1 : 0) | (removeBack ? 2 : 0) | (smooth ? 4 : 0) | (replaceFlag ? 8 : 0)};
+    SpriteHttpRecord record{
+        index, frames, xOrigin, yOrigin,
+        (precise ? 1 : 0) | (removeBack ? 2 : 0) | (smooth ? 4 : 0) | (replaceFlag ? 8 : 0)};
     Sprite_StartHttpGet(name, record, false);
     return false;
   }
   if (!FileExists(name)) return false;
   CSprite* s = Sprite_EnsureRecord(index);
-  const bool ok = s->LoadFromFile(name, frames, precise, removeBack, smooth, replaceFlag, xOrigin, yOrigin,
-                                  !removeBack);
+  const bool ok =
+      s->LoadFromFile(name, frames, precise, removeBack, smooth, replaceFlag, xOrigin, yOrigin, !removeBack);
   Sprite_SetName(index, s->name);
   Sprite_NoteGeometryChange(index);
   return ok;
@@ -255,8 +268,8 @@ SpriteHttpResult ResultOf(HTTP_REQ_CONTEXT* request) {
 
 int32_t PostMap(const HttpImageEvent& e, int32_t kind, int32_t* asyncLoad) {
   *asyncLoad = DsMap_CreateWithValues(4, "filename", 0.0, e.fileName.c_str(), "id", double(e.sprite), nullptr,
-                                      "http_status", double(e.httpStatus), nullptr, "status", double(e.status),
-                                      nullptr);
+                                      "http_status", double(e.httpStatus), nullptr, "status",
+                                      double(e.status), nullptr);
   return kind;
 }
 
@@ -301,8 +314,8 @@ void Sprite_FreeHttpRequestId(HTTP_REQ_CONTEXT* request) {
 
 bool Sprite_StartHttpGet(const char* url, const SpriteHttpRecord& record, bool placeholderOnFail) {
   Http_ErrorPrinting() = true;
-  Http_Get(url, placeholderOnFail ? CompleteImageOrPlaceholder : Sprite_CompleteHttpImage, Sprite_FreeHttpContext,
-           new SpriteHttpRecord(record));
+  Http_Get(url, placeholderOnFail ? CompleteImageOrPlaceholder : Sprite_CompleteHttpImage,
+           Sprite_FreeHttpContext, new SpriteHttpRecord(record));
   return true;
 }
 
@@ -312,7 +325,8 @@ bool Sprite_StartHttpImageRequest(const char* url, int32_t requestId) {
   return true;
 }
 
-int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecord& record, HttpImageEvent* out) {
+int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecord& record,
+                           HttpImageEvent* out) {
   out->fileName = result.url != nullptr ? result.url : "";
   out->sprite = record.sprite;
   out->httpStatus = result.status;
@@ -321,8 +335,9 @@ int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecor
   bool decoded = false;
   if (result.status == 200 && result.body != nullptr && result.size > 0 && s != nullptr) {
     const bool removeBack = (record.flags & 2) != 0;
-    decoded = s->LoadFromImageData(result.body, result.size, record.frames, (record.flags & 1) != 0, removeBack,
-                                   (record.flags & 4) != 0, record.xOrigin, record.yOrigin, !removeBack);
+    decoded =
+        s->LoadFromImageData(result.body, result.size, record.frames, (record.flags & 1) != 0, removeBack,
+                             (record.flags & 4) != 0, record.xOrigin, record.yOrigin, !removeBack);
     if (!decoded) DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", out->fileName.c_str());
     Sprite_SetName(record.sprite, s->name);
     Sprite_NoteGeometryChange(record.sprite);
@@ -366,8 +381,8 @@ int32_t Sprite_OnHttpImageRequest(const SpriteHttpResult& result, int32_t reques
 
 // ---- Asynchronous loading ----
 
-bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch,
-                                bool inBundle) {
+bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin,
+                                bool prefetch, bool inBundle) {
   auto* r = new ImageLoadRequest;
   r->sprite = spriteIndex;
   r->frames = frames;
@@ -384,7 +399,8 @@ bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigi
   const int32_t id = g_pTextureLoadManager->QueueImageRequest(r);
   void* user = reinterpret_cast<void*>(static_cast<intptr_t>(id));
   if (inBundle) {
-    if (!LoadSave_ReadBundleFileAsync(name, Sprite_OnImageFileRead, user)) Sprite_OnImageFileRead(nullptr, 0, user);
+    if (!LoadSave_ReadBundleFileAsync(name, Sprite_OnImageFileRead, user))
+      Sprite_OnImageFileRead(nullptr, 0, user);
   } else {
     int32_t size = 0;
     uint8_t* data = LoadSave_ReadSaveFile(name, &size);
@@ -418,9 +434,10 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
   const bool inSave = LoadSave_SaveFileExists(name);
   if (!inSave && !LoadSave_BundleFileExists(name)) {
     status = -3;
-  } else if (IsVectorFile(name) ? s->LoadVectorFile(name, xOrigin, yOrigin)
-                                : g_pTextureLoadManager != nullptr &&
-                                      s->LoadFromFileAsync(name, frames, xOrigin, yOrigin, prefetch, !inSave)) {
+  } else if (IsVectorFile(name)
+                 ? s->LoadVectorFile(name, xOrigin, yOrigin)
+                 : g_pTextureLoadManager != nullptr &&
+                       s->LoadFromFileAsync(name, frames, xOrigin, yOrigin, prefetch, !inSave)) {
     Sprite_SetName(index, s->name);
     return index;
   } else {

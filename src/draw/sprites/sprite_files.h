@@ -29,12 +29,12 @@ struct HttpImageEvent {
 bool Sprite_IsURL(const char* name);
 
 // Index of the new sprite, or -1.
-int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth, bool replaceFlag,
-                   int32_t xOrigin, int32_t yOrigin, bool placeholderOnFail);
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth,
+                   bool replaceFlag, int32_t xOrigin, int32_t yOrigin, bool placeholderOnFail);
 // Always asynchronous: the image-loaded event reports the outcome.
 int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
-bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBack, bool smooth,
-                    bool replaceFlag, int32_t xOrigin, int32_t yOrigin);
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBack,
+                    bool smooth, bool replaceFlag, int32_t xOrigin, int32_t yOrigin);
 
 // Starting downloads (the HTTP layer's error printing switched on); the
 // completions below run at the asynchronous stage.
@@ -52,7 +52,8 @@ void Sprite_FreeHttpContext(struct HTTP_REQ_CONTEXT* request);
 void Sprite_FreeHttpRequestId(struct HTTP_REQ_CONTEXT* request);
 // Completions, on the main thread; the event kind to post (or -1: the image
 // request posts its own).
-int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecord& record, HttpImageEvent* out);
+int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecord& record,
+                           HttpImageEvent* out);
 int32_t Sprite_OnHttpImageOrPlaceholder(const SpriteHttpResult& result, const SpriteHttpRecord& record,
                                         HttpImageEvent* out);
 int32_t Sprite_OnHttpImageRequest(const SpriteHttpResult& result, int32_t requestId);

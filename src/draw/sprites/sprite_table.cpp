@@ -1,20 +1,20 @@
 #include "draw/sprites/sprite_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <algorithm>
 #include <vector>
 
 #include "core/errors/console.h"
 #include "core/values/hash.h"
 #include "draw/graphics/primitives.h"
-#include "draw/sprites/sprite.h"
 #include "draw/graphics/surface.h"
+#include "draw/sprites/sprite.h"
 #include "draw/textures/texture_load_manager.h"
 #include "gfx/images/bitmap.h"
-#include "gfx/images/texture.h"
 #include "gfx/images/bitmap32.h"
+#include "gfx/images/texture.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ struct Reader {
   }
   const char* Text(uint32_t offset) const {
     if (offset == 0 || offset >= size) return nullptr;
-    return std::memchr(image + offset, 0, size - offset) ? reinterpret_cast<const char*>(image + offset) : nullptr;
+    return std::memchr(image + offset, 0, size - offset) ? reinterpret_cast<const char*>(image + offset)
+                                                         : nullptr;
   }
 };
 
@@ -205,7 +206,8 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     for (int32_t i = 0; i < frameCount; ++i) {
       const char* flaw = nullptr;
       if (!ReadPageEntry(*this, r, data + 4 * size_t(i), true, &tpes[size_t(i)], &flaw)) {
-        g_frameError = std::string("the page entry of frame ") + std::to_string(i) + " cannot be used: " + flaw;
+        g_frameError =
+            std::string("the page entry of frame ") + std::to_string(i) + " cannot be used: " + flaw;
         *why = g_frameError.c_str();
         return false;
       }

@@ -48,4 +48,3 @@ void Sprite_FreeAll();
 // How many skeleton sprites the data file's sprites left without skeleton
 // data since the last Sprite_FreeAll, and the last failure's banner text.
 int32_t Sprite_SkeletonFailures(const char** lastText);
-

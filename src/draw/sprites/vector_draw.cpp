@@ -12,12 +12,12 @@
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/vector_shape.h"
+#include "draw/textures/texture_quads.h"
+#include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader_select.h"
-#include "gfx/images/texture.h"
-#include "draw/textures/texture_quads.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {

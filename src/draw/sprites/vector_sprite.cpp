@@ -7,8 +7,8 @@
 #include "core/errors/console.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/vector_shape.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
 
 namespace {
 

@@ -62,8 +62,8 @@ CFontTQ* Font_MakeBuiltin() {
 
 CFontTQ* Font_MakeLegacy() {
   constexpr int kOverlayImage = 15;
-  const int texture = GR_Texture_AddD3D(GR_Texture_CreateEmbedded(kOverlayImage), kLegacyFontWidth,
-                                        kLegacyFontHeight);
+  const int texture =
+      GR_Texture_AddD3D(GR_Texture_CreateEmbedded(kOverlayImage), kLegacyFontWidth, kLegacyFontHeight);
   CFontTQ* f = OverPage(texture, "debug", kLegacyFontGlyphs, [](int i) {
     const uint8_t* r = kLegacyFontRects[i];
     const auto w = static_cast<int16_t>(r[2]);

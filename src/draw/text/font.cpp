@@ -1,23 +1,22 @@
 #include "draw/text/font.h"
 
-#include "draw/sprites/sprite.h"
-#include "draw/sprites/sprite_table.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
-#include "core/objects/object_base.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
+#include "core/values/conversions.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/textures/texture_quads.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
-#include "draw/textures/texture_quads.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {
@@ -87,9 +86,10 @@ void CornerColours(uint32_t word, uint32_t out[4]) {
   out[3] = word | 0x10001u;
 }
 
-void WriteGlyph(D3DTexture* texture, const float x[4], const float y[4], float u0, float v0, float u1, float v1,
-                const uint32_t colours[4], bool* full) {
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
+void WriteGlyph(D3DTexture* texture, const float x[4], const float y[4], float u0, float v0, float u1,
+                float v1, const uint32_t colours[4], bool* full) {
+  auto* v =
+      reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
   if (v == nullptr) {
     *full = true;
     return;
@@ -105,7 +105,8 @@ void WriteGlyph(D3DTexture* texture, const float x[4], const float y[4], float u
 }
 
 // Gradient corner colours of a glyph whose advance spans a..b of total.
-void Gradient(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float a, float b, float total, uint32_t out[4]) {
+void Gradient(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float a, float b, float total,
+              uint32_t out[4]) {
   const float fa = total != 0 ? a / total : 0, fb = total != 0 ? b / total : 0;
   out[0] = ColourLerp(c1, c2, fa);
   out[1] = ColourLerp(c1, c2, fb);
@@ -189,7 +190,8 @@ void CFontTQ::LoadFromChunk(const uint8_t* file, size_t at, uint8_t formatVersio
   glyphCount = static_cast<int32_t>(U32(e + countAt));
   glyphs = static_cast<FontGlyph**>(KK_CALLOC(sizeof(FontGlyph*) * (glyphCount > 0 ? glyphCount : 1)));
   for (int j = 0; j < glyphCount; ++j)
-    glyphs[j] = reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(file) + U32(e + countAt + 4 + 4 * size_t(j)));
+    glyphs[j] =
+        reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(file) + U32(e + countAt + 4 + 4 * size_t(j)));
   name = CopyText(reinterpret_cast<const char*>(file + U32(e + 4)));
   if (lineHeight == 0 && glyphCount > 0) TallestGlyphLineHeight();
 }
@@ -212,8 +214,10 @@ const FontGlyph* CFontTQ::FindGlyph(uint32_t c) const {
       if (cells != nullptr && glyphs[mid]->w > 0 && glyphs[mid]->h > 0) Font_TouchGlyph(this, mid);
       return glyphs[mid];
     }
-    if (at < c) lo = mid + 1;
-    else hi = mid - 1;
+    if (at < c)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return c == kFallbackChar ? nullptr : FindGlyph(kFallbackChar);
 }
@@ -227,8 +231,10 @@ const FontKerningPair* CFontTQ::FindKerning(uint32_t previous, const FontGlyph* 
     std::memcpy(&p, pairs + mid, sizeof p);
     const uint32_t at = static_cast<uint16_t>(p.other);
     if (at == previous) return pairs + mid;
-    if (at < previous) lo = mid + 1;
-    else hi = mid - 1;
+    if (at < previous)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return nullptr;
 }
@@ -279,11 +285,13 @@ void CFontTQ::DrawGlyphGeneral(const FontGlyph* g, float x, float y, float xs, f
   if (tpe != nullptr)
     GR_Texture_Draw_General_TPE(tpe, left, top, w, h, x, y, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
   else
-    GR_Texture_Draw_General(cacheTexture, left, top, w, h, x, y, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
+    GR_Texture_Draw_General(cacheTexture, left, top, w, h, x, y, xs, ys, angle, k[0], k[1], k[2], k[3],
+                            alpha);
 }
 
 void CFontTQ::DrawSpriteGradient(CSprite* sprite, const uint32_t* line, float x, float y, float xs, float ys,
-                                 float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const {
+                                 float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                 float alpha) const {
   const float total = ScaledAdvance(line);
   const float rad = angle * 3.1415927f / 180.0f;
   const float cs = std::cos(rad), sn = std::sin(rad);
@@ -351,8 +359,8 @@ void CFontTQ::DrawLine(float x, float y, const uint32_t* line, uint32_t colour, 
 }
 
 // Shared by DrawLine (spacing marked absent) and the frame layout's drawer.
-void CFontTQ::DrawLineSpaced(float x, float y, const uint32_t* line, uint32_t colour, float alpha, float spacing,
-                             float wordGap) const {
+void CFontTQ::DrawLineSpaced(float x, float y, const uint32_t* line, uint32_t colour, float alpha,
+                             float spacing, float wordGap) const {
   const bool spaced = spacing > -1e29f;
   if (spaced) y += static_cast<float>(lineHeight - ascender - ascenderOffset) * scaleY;
   if (spriteIndex >= 0) {
@@ -410,8 +418,8 @@ void CFontTQ::DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1
   if (spriteIndex >= 0) {
     CSprite* sprite = Sprite_Get(spriteIndex);
     if (sprite == nullptr) return;
-    DrawSpriteGradient(sprite, line, x - sprite->originX * scaleX, y - sprite->originY * scaleY, scaleX, scaleY, 0,
-                       c1, c2, c3, c4, alpha);
+    DrawSpriteGradient(sprite, line, x - sprite->originX * scaleX, y - sprite->originY * scaleY, scaleX,
+                       scaleY, 0, c1, c2, c3, c4, alpha);
     return;
   }
   if (tpe == nullptr && cacheTexture < 0) return;
@@ -494,8 +502,14 @@ void CFontTQ::DrawLineTransformed(float x, float y, const uint32_t* line, float 
         at(u1, top, &px[1], &py[1]);
         at(u1, bottom, &px[2], &py[2]);
         at(u0, bottom, &px[3], &py[3]);
-        px[0] -= i; py[0] -= i; px[1] -= i; py[1] -= i;
-        px[2] += i; py[2] += i; px[3] += i; py[3] += i;
+        px[0] -= i;
+        py[0] -= i;
+        px[1] -= i;
+        py[1] -= i;
+        px[2] += i;
+        py[2] += i;
+        px[3] += i;
+        py[3] += i;
       }
       float uv[4];
       GlyphUVs(page, g, i, uv);
@@ -506,8 +520,9 @@ void CFontTQ::DrawLineTransformed(float x, float y, const uint32_t* line, float 
   }
 }
 
-void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, float xs, float ys, float angle,
-                                        uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const {
+void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, float xs, float ys,
+                                        float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                        float alpha) const {
   const float total = ScaledAdvance(line);
   const float rad = angle * 3.1415927f / 180.0f;
   const float cs = std::cos(rad), sn = std::sin(rad);
@@ -515,8 +530,8 @@ void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
     CSprite* sprite = Sprite_Get(spriteIndex);
     if (sprite == nullptr) return;
     const float ox = static_cast<float>(sprite->originX), oy = static_cast<float>(sprite->originY);
-    DrawSpriteGradient(sprite, line, x - (ox * cs + oy * sn) * xs, y - (oy * cs - ox * sn) * xs, xs, ys, angle, c1, c2,
-                       c3, c4, alpha);
+    DrawSpriteGradient(sprite, line, x - (ox * cs + oy * sn) * xs, y - (oy * cs - ox * sn) * xs, xs, ys,
+                       angle, c1, c2, c3, c4, alpha);
     return;
   }
   if (tpe == nullptr && cacheTexture < 0) return;
@@ -536,7 +551,8 @@ void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
       uint32_t k[4];
       Gradient(c1, c2, c3, c4, a, b, total, k);
       const float u = pen + g->offset - t - 1;
-      DrawGlyphGeneral(g, x + u * cs * xs + v * sn * ys, y - u * sn * xs + v * cs * ys, xs, ys, rad, k, alpha);
+      DrawGlyphGeneral(g, x + u * cs * xs + v * sn * ys, y - u * sn * xs + v * cs * ys, xs, ys, rad, k,
+                       alpha);
     }
     a = b;
     pen += g->shift;
@@ -549,8 +565,8 @@ void Font_Init() {
   Font_Shutdown();
 }
 
-bool Font_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize, uint8_t formatVersion,
-               std::string* error) {
+bool Font_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize,
+               uint8_t formatVersion, std::string* error) {
   Font_Init();
   if (chunkOffset > fileSize || chunkSize > fileSize - chunkOffset || chunkSize < 4)
     return Refuse(error, "the font list runs past the chunk");
@@ -570,7 +586,8 @@ bool Font_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t 
     if (at < chunkOffset || at > chunkEnd || chunkEnd - at < fixed + 4)
       return Refuse(error, which + " runs past the chunk");
     const uint32_t glyphs = U32(file + at + fixed - 4);
-    if (glyphs > (chunkEnd - at - fixed) / 4) return Refuse(error, "the glyph list of " + which + " runs past the chunk");
+    if (glyphs > (chunkEnd - at - fixed) / 4)
+      return Refuse(error, "the glyph list of " + which + " runs past the chunk");
     for (uint32_t j = 0; j < glyphs; ++j) {
       const size_t g = U32(file + at + fixed + 4 * size_t{j});
       if (g < chunkOffset || g > chunkEnd || chunkEnd - g < sizeof(FontGlyph) || g % 2 != 0)
@@ -759,10 +776,11 @@ void Font_InitSDFShaders() {
   sdf.effect = Shader_FindByName("__kk_sdf_effect_shader");
   sdf.blur = Shader_FindByName("__kk_sdf_blur_shader");
   if (const ShaderAsset* e = Shader_Get(sdf.effect)) {
-    int* slots[] = {&sdf.drawGlow,   &sdf.glowMinMax, &sdf.glowCol,    &sdf.drawOutline,
+    int* slots[] = {&sdf.drawGlow,      &sdf.glowMinMax, &sdf.glowCol,    &sdf.drawOutline,
                     &sdf.outlineThresh, &sdf.outlineCol, &sdf.coreThresh, &sdf.coreCol};
-    const char* names[] = {"tq_SDF_DrawGlow",       "tq_SDF_Glow_MinMax", "tq_SDF_Glow_Col",   "tq_SDF_DrawOutline",
-                           "tq_SDF_Outline_Thresh", "tq_SDF_Outline_Col", "tq_SDF_Core_Thresh", "tq_SDF_Core_Col"};
+    const char* names[] = {"tq_SDF_DrawGlow",    "tq_SDF_Glow_MinMax",    "tq_SDF_Glow_Col",
+                           "tq_SDF_DrawOutline", "tq_SDF_Outline_Thresh", "tq_SDF_Outline_Col",
+                           "tq_SDF_Core_Thresh", "tq_SDF_Core_Col"};
     for (size_t i = 0; i < 8; ++i) *slots[i] = Shader_FindUniform(e, names[i]);
   } else {
     sdf.effect = -1;

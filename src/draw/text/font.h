@@ -13,14 +13,14 @@
 
 #pragma pack(push, 1)
 struct FontKerningPair {
-  int16_t other;   // the character this glyph follows
+  int16_t other;  // the character this glyph follows
   int16_t amount;
 };
 // The same 16 bytes in the data file and in memory, followed by `kerning`
 // pairs sorted by their character.
 struct FontGlyph {
   uint16_t ch;
-  int16_t x, y;    // rectangle on the page, relative to the page entry
+  int16_t x, y;  // rectangle on the page, relative to the page entry
   int16_t w, h;
   int16_t shift;   // advance to the next character
   int16_t offset;  // left edge from the pen
@@ -78,12 +78,12 @@ class CFontTQ {
   int64_t GetTexture() const;
 
   void DrawLine(float x, float y, const uint32_t* line, uint32_t colour, float alpha) const;
-  void DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                      float alpha) const;
+  void DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3,
+                      uint32_t c4, float alpha) const;
   void DrawLineSpaced(float x, float y, const uint32_t* line, uint32_t colour, float alpha, float spacing,
                       float wordGap) const;
-  void DrawLineTransformed(float x, float y, const uint32_t* line, float xs, float ys, float angle, uint32_t colour,
-                           float alpha) const;
+  void DrawLineTransformed(float x, float y, const uint32_t* line, float xs, float ys, float angle,
+                           uint32_t colour, float alpha) const;
   void DrawLineTransformedColour(float x, float y, const uint32_t* line, float xs, float ys, float angle,
                                  uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
 
@@ -109,7 +109,7 @@ class CFontTQ {
   int32_t glyphCount = 0;
   float scaleX = 1, scaleY = 1;
   float texelInset = 0;
-  int32_t ownTexture = -1;  // a texture the font made and frees
+  int32_t ownTexture = -1;      // a texture the font made and frees
   uint8_t* fontFile = nullptr;  // FreeType fonts: the whole file, kept with the face
   size_t fontFileSize = 0;
   GlyphCache* cache = nullptr;
@@ -119,8 +119,8 @@ class CFontTQ {
  private:
   int TextureId() const;
   // Sprite-font glyphs with gradient colours from (x, y) along the angle (degrees).
-  void DrawSpriteGradient(CSprite* sprite, const uint32_t* line, float x, float y, float xs, float ys, float angle,
-                          uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
+  void DrawSpriteGradient(CSprite* sprite, const uint32_t* line, float x, float y, float xs, float ys,
+                          float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
   // The sum of the scaled advances of a line (kerning not counted).
   float ScaledAdvance(const uint32_t* line) const;
   // A glyph's rectangle with its one-texel border, with four corner colours.
@@ -136,8 +136,8 @@ void Font_Init();
 // The FONT chunk body at chunkOffset of the file; false (with the reason) for
 // an entry, glyph or kerning table that runs past the chunk or a name or page
 // entry outside the file; the table is then left empty.
-bool Font_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize, uint8_t formatVersion,
-               std::string* error);
+bool Font_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize,
+               uint8_t formatVersion, std::string* error);
 CFontTQ* Font_Get(int index);
 bool Font_Exists(int index);
 int Font_Find(const char* name);

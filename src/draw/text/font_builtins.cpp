@@ -5,21 +5,21 @@
 #include <cmath>
 #include <string>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
-#include "core/gc/collector.h"
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
+#include "core/gc/collector.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
+#include "core/values/conversions.h"
 #include "core/values/utf8.h"
 #include "core/values/value.h"
-#include "draw/text/font.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/text/font.h"
 #include "draw/textures/texture_table.h"
 
 namespace {
@@ -66,7 +66,8 @@ void F_FontAddSprite(RValue& result, CInstance*, CInstance*, int, RValue* args) 
   const int sprite = Arg_GetInt32(args, 0);
   FontResult(result, -1);
   if (!SpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
-  FontResult(result, Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
+  FontResult(result,
+             Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
 }
 
 void F_FontAddSpriteExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -92,8 +93,8 @@ void F_FontReplaceSprite(RValue& result, CInstance*, CInstance*, int, RValue* ar
   RValue_AssignReal(&result, 0);
   int font, sprite;
   if (!ReplaceArgs(args, &font, &sprite)) return;
-  const bool done = Font_ReplaceSprite(font, sprite, Arg_GetInt32(args, 2), Arg_GetBool(args, 3),
-                                       Arg_GetInt32(args, 4));
+  const bool done =
+      Font_ReplaceSprite(font, sprite, Arg_GetInt32(args, 2), Arg_GetBool(args, 3), Arg_GetInt32(args, 4));
   RValue_AssignReal(&result, done ? 1 : 0);
 }
 
@@ -287,9 +288,10 @@ CFontTQ* SdfFont(const RValue* args, const char* builtin, const char* notFreeTyp
 }
 
 void F_FontEnableSdf(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CFontTQ* f = SdfFont(args, "font_enable_sdf",
-                       "SDF rendering mode can only be dynamically enabled\\disabled for freetype fonts added using "
-                       "font_add()");
+  CFontTQ* f =
+      SdfFont(args, "font_enable_sdf",
+              "SDF rendering mode can only be dynamically enabled\\disabled for freetype fonts added using "
+              "font_add()");
   if (f != nullptr) f->SetSDF(Arg_GetBool(args, 1));
   RValue_AssignReal(&result, 0);
 }
@@ -306,8 +308,9 @@ void F_FontSdfSpread(RValue& result, CInstance*, CInstance*, int, RValue* args) 
   if (f == nullptr) return;
   const int spread = Arg_GetInt32(args, 1);
   if (spread < kMinSpread || spread > kMaxSpread) {
-    DebugConsole->Output("font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n",
-                         spread, kMinSpread, kMaxSpread);
+    DebugConsole->Output(
+        "font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n", spread,
+        kMinSpread, kMaxSpread);
     return;
   }
   f->SetSpread(spread);
@@ -374,14 +377,10 @@ const Registration kResourceBuiltins[] = {
 
 // Places in the graphics table.
 const Registration kBuiltins[] = {
-    {"font_get_texture", F_FontGetTexture, 1},
-    {"font_get_uvs", F_FontGetUVs, 2},
-    {"font_cache_glyph", F_FontCacheGlyph, 2},
-    {"font_get_info", F_FontGetInfo, 1},
-    {"font_enable_sdf", F_FontEnableSdf, 2},
-    {"font_get_sdf_enabled", F_FontGetSdfEnabled, 1},
-    {"font_sdf_spread", F_FontSdfSpread, 2},
-    {"font_get_sdf_spread", F_FontGetSdfSpread, 1},
+    {"font_get_texture", F_FontGetTexture, 1},        {"font_get_uvs", F_FontGetUVs, 2},
+    {"font_cache_glyph", F_FontCacheGlyph, 2},        {"font_get_info", F_FontGetInfo, 1},
+    {"font_enable_sdf", F_FontEnableSdf, 2},          {"font_get_sdf_enabled", F_FontGetSdfEnabled, 1},
+    {"font_sdf_spread", F_FontSdfSpread, 2},          {"font_get_sdf_spread", F_FontGetSdfSpread, 1},
     {"font_enable_effects", F_FontEnableEffects, -1},
 };
 

@@ -15,9 +15,9 @@
 #include "core/memory/memory_manager.h"
 #include "core/values/utf8.h"
 #include "draw/text/font.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "io/buffers/load_save.h"
 
 struct GlyphCacheCell {
@@ -63,9 +63,13 @@ FreeTypeState& F() {
   return state;
 }
 
-int Ceil26(long v) { return static_cast<int>((v + 63) >> 6); }
+int Ceil26(long v) {
+  return static_cast<int>((v + 63) >> 6);
+}
 
-uint32_t Frame() { return F().frame; }
+uint32_t Frame() {
+  return F().frame;
+}
 
 // Rows [y, y + h) and columns [x, x + w) of the page, clipped to it, set to
 // the empty pixel.
@@ -197,7 +201,8 @@ void CacheGlyph(CFontTQ& f, int i, uint32_t frame) {
         // value is capped, or the inside of a glyph would wrap to 0.
         else if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.num_grays > 1 && b.num_grays != 256)
           alpha = static_cast<uint8_t>(std::min(255, src[col] * 255 / (b.num_grays - 1)));
-        else alpha = src[col];
+        else
+          alpha = src[col];
         pixels[static_cast<size_t>(py) * c.pageWidth + px] = 0x00FFFFFFu | uint32_t{alpha} << 24;
       }
     }
@@ -244,7 +249,8 @@ bool LoadFreeType(CFontTQ& f, bool* missingTexture) {
   f.fontFile = bytes;
   f.fontFileSize = static_cast<size_t>(length);
   FT_Face face = nullptr;
-  FT_Error e = s.library != nullptr ? FT_New_Memory_Face(s.library, bytes, length, 0, &face) : FT_Err_Invalid_Library_Handle;
+  FT_Error e = s.library != nullptr ? FT_New_Memory_Face(s.library, bytes, length, 0, &face)
+                                    : FT_Err_Invalid_Library_Handle;
   if (e != 0) {
     DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, f.name);
     return false;
@@ -256,7 +262,8 @@ bool LoadFreeType(CFontTQ& f, bool* missingTexture) {
     return false;
   }
   if ((e = FT_Select_Charmap(face, FT_ENCODING_UNICODE)) != 0) {
-    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", e, e);
+    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", e,
+                         e);
     return false;
   }
   std::vector<std::pair<FT_ULong, FT_UInt>> chars;
@@ -300,7 +307,8 @@ bool LoadFreeType(CFontTQ& f, bool* missingTexture) {
     }
     built.push_back(std::move(b));
   }
-  std::stable_sort(built.begin(), built.end(), [](const Built& a, const Built& b) { return a.g.ch < b.g.ch; });
+  std::stable_sort(built.begin(), built.end(),
+                   [](const Built& a, const Built& b) { return a.g.ch < b.g.ch; });
   size_t bytesNeeded = 0;
   for (const Built& b : built) bytesNeeded += sizeof(FontGlyph) + 4 * b.pairs.size();
   auto* block = static_cast<uint8_t*>(KK_CALLOC(bytesNeeded));
@@ -321,7 +329,8 @@ bool LoadFreeType(CFontTQ& f, bool* missingTexture) {
   // The page: halved while it holds more than four cells per character.
   int size = s.pageSize > 0 ? s.pageSize : 1024;
   const long cellArea = static_cast<long>(Ceil26(face->size->metrics.max_advance) + 4) * (f.lineHeight + 4);
-  while (size > 1 && cellArea > 0 && static_cast<long>(size) * size / cellArea > 4 * static_cast<long>(chars.size() + 1))
+  while (size > 1 && cellArea > 0 &&
+         static_cast<long>(size) * size / cellArea > 4 * static_cast<long>(chars.size() + 1))
     size /= 2;
   const int id = GR_Texture_CreateSurface(size, size, false, 0, 6);
   const TextureEntry* entry = GR_Texture_Lookup(id);
@@ -437,8 +446,18 @@ int Font_Add(const char* file, float size, bool bold, bool italic, int first, in
   return Font_Append(f, name);
 }
 
-void Font_SetAddAntialias(bool on) { F().FontAddAntialias = on; }
-bool Font_GetAddAntialias() { return F().FontAddAntialias; }
-void Font_SetTexturePageSize(int32_t size) { F().pageSize = size; }
-int32_t Font_GetTexturePageSize() { return F().pageSize; }
-void Font_SetFrame(uint32_t frame) { F().frame = frame; }
+void Font_SetAddAntialias(bool on) {
+  F().FontAddAntialias = on;
+}
+bool Font_GetAddAntialias() {
+  return F().FontAddAntialias;
+}
+void Font_SetTexturePageSize(int32_t size) {
+  F().pageSize = size;
+}
+int32_t Font_GetTexturePageSize() {
+  return F().pageSize;
+}
+void Font_SetFrame(uint32_t frame) {
+  F().frame = frame;
+}

@@ -6,9 +6,9 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/values/utf8.h"
-#include "draw/text/font.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/text/font.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ CFontTQ* Build(int sprite, const char* map, bool proportional, int separation) {
     const bool realFrame = j < frames;
     float left = 0, right = static_cast<float>(s->width);
     // Frames without a page entry (vector frames) keep the whole width.
-    const TPageEntry* e = realFrame && j < static_cast<int>(s->tpes.size()) ? s->tpes[static_cast<size_t>(j)] : nullptr;
+    const TPageEntry* e =
+        realFrame && j < static_cast<int>(s->tpes.size()) ? s->tpes[static_cast<size_t>(j)] : nullptr;
     if (realFrame && proportional && e != nullptr && s->type == SPRITE_TYPE_BITMAP) {
       left = e->x_offset;
       right = static_cast<float>(e->x_offset + e->crop_width);
@@ -90,7 +91,8 @@ int Font_AddSpriteExt(int sprite, const char* map, bool proportional, int separa
 }
 
 bool Font_ReplaceSprite(int font, int sprite, int first, bool proportional, int separation) {
-  return Font_Get(font) != nullptr && Font_Replace(font, Build(sprite, MapFrom(sprite, first).data(), proportional, separation));
+  return Font_Get(font) != nullptr &&
+         Font_Replace(font, Build(sprite, MapFrom(sprite, first).data(), proportional, separation));
 }
 
 bool Font_ReplaceSpriteExt(int font, int sprite, const char* map, bool proportional, int separation) {

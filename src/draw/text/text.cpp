@@ -5,13 +5,13 @@
 
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/errors/console.h"
 #include "core/code/script_interface.h"
+#include "core/errors/console.h"
 #include "core/values/utf8.h"
 #include "core/values/value.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "draw/text/builtin_font.h"
 #include "draw/text/font.h"
-#include "draw/graphics/graphics_builtins.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/state_cache.h"
 
@@ -33,9 +33,13 @@ TextState& S() {
   return state;
 }
 
-bool IsBreak(uint32_t c) { return c == kCR || c == kLF; }
+bool IsBreak(uint32_t c) {
+  return c == kCR || c == kLF;
+}
 
-bool IsPair(uint32_t a, uint32_t b) { return (a == kCR && b == kLF) || (a == kLF && b == kCR); }
+bool IsPair(uint32_t a, uint32_t b) {
+  return (a == kCR && b == kLF) || (a == kLF && b == kCR);
+}
 
 void Decode(const char* text, std::vector<uint32_t>* out) {
   out->clear();
@@ -58,10 +62,14 @@ std::string CallStackText() {
   return text;
 }
 
-int Shift(const CFontTQ* f, uint32_t c) { return f != nullptr ? f->GetGlyphShift(c) : 0; }
+int Shift(const CFontTQ* f, uint32_t c) {
+  return f != nullptr ? f->GetGlyphShift(c) : 0;
+}
 
 // Half towards zero, as the integer alignment steps want.
-int Half(int v) { return v / 2; }
+int Half(int v) {
+  return v / 2;
+}
 
 // The pass loop shared by every drawer: the drop-shadow pass (when the font
 // asks for one) and the main pass, each inside the SDF shader when the font
@@ -88,11 +96,21 @@ void GR_Text_SetFont(int index) {
   S().font = -1;
 }
 
-void GR_Text_SetHAlign(int value) { S().halign = value == 1 || value == 2 ? value : 0; }
-void GR_Text_SetVAlign(int value) { S().valign = value == 1 || value == 2 ? value : 0; }
-int GR_Text_GetFont() { return S().font; }
-int GR_Text_GetHAlign() { return S().halign; }
-int GR_Text_GetVAlign() { return S().valign; }
+void GR_Text_SetHAlign(int value) {
+  S().halign = value == 1 || value == 2 ? value : 0;
+}
+void GR_Text_SetVAlign(int value) {
+  S().valign = value == 1 || value == 2 ? value : 0;
+}
+int GR_Text_GetFont() {
+  return S().font;
+}
+int GR_Text_GetHAlign() {
+  return S().halign;
+}
+int GR_Text_GetVAlign() {
+  return S().valign;
+}
 
 void GR_Text_Reset() {
   S().font = -1;
@@ -124,7 +142,8 @@ CFontTQ* GR_Text_SelectFont() {
 // The font in use, chosen again when it was deleted since it was selected.
 CFontTQ* GR_Text_FontInUse() {
   const TextState& s = S();
-  if (s.inUse != nullptr && s.inUse != s.defaultFont && s.inUse != Font_Get(s.font)) return GR_Text_SelectFont();
+  if (s.inUse != nullptr && s.inUse != s.defaultFont && s.inUse != Font_Get(s.font))
+    return GR_Text_SelectFont();
   return s.inUse;
 }
 
@@ -249,14 +268,17 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
   const uint32_t colour = GR_Draw_GetColour();
   const float alpha = GR_Draw_GetAlpha();
   Passes(f, [&](bool shadow) {
-    const float ox = shadow ? f->effects.dropShadowOffsetX : 0, oy = shadow ? f->effects.dropShadowOffsetY : 0;
+    const float ox = shadow ? f->effects.dropShadowOffsetX : 0,
+                oy = shadow ? f->effects.dropShadowOffsetY : 0;
     for (int j = 0; j < k; ++j) {
       const uint32_t* line = list.lines[j].text;
       if (line[0] == 0) continue;
       const int w = f->GetTextWidth(line, 0);
       float lx = x + ox;
-      if (S().halign == 1) lx += static_cast<float>(Half(-w));
-      else if (S().halign == 2) lx -= static_cast<float>(w);
+      if (S().halign == 1)
+        lx += static_cast<float>(Half(-w));
+      else if (S().halign == 2)
+        lx -= static_cast<float>(w);
       f->DrawLine(lx, y + oy + static_cast<float>(j * s), line, colour, alpha);
     }
   });
@@ -270,17 +292,22 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
   GR_Text_SplitLines(text, width, &list);
   const int k = static_cast<int>(list.lines.size());
   const int s = separation < 0 ? f->GetLineHeight() : separation;
-  if (S().valign == 1) y -= static_cast<float>(Half(s * k));
-  else if (S().valign == 2) y -= static_cast<float>(s * k);
+  if (S().valign == 1)
+    y -= static_cast<float>(Half(s * k));
+  else if (S().valign == 2)
+    y -= static_cast<float>(s * k);
   Passes(f, [&](bool shadow) {
-    const float ox = shadow ? f->effects.dropShadowOffsetX : 0, oy = shadow ? f->effects.dropShadowOffsetY : 0;
+    const float ox = shadow ? f->effects.dropShadowOffsetX : 0,
+                oy = shadow ? f->effects.dropShadowOffsetY : 0;
     for (int j = 0; j < k; ++j) {
       const uint32_t* line = list.lines[j].text;
       if (line[0] == 0) continue;
       const int w = f->GetTextWidth(line, 0);
       float lx = x + ox;
-      if (S().halign == 1) lx += static_cast<float>(Half(-w));
-      else if (S().halign == 2) lx -= static_cast<float>(w);
+      if (S().halign == 1)
+        lx += static_cast<float>(Half(-w));
+      else if (S().halign == 2)
+        lx -= static_cast<float>(w);
       f->DrawLineColour(lx, y + oy + static_cast<float>(j * s), line, c1, c2, c3, c4, alpha);
     }
   });
@@ -329,8 +356,8 @@ void DrawTransformedLines(float x, float y, const char* text, int32_t separation
 
 }  // namespace
 
-void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
-                             float yscale, float angle) {
+void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width,
+                             float xscale, float yscale, float angle) {
   const uint32_t colour = GR_Draw_GetColour();
   const float alpha = GR_Draw_GetAlpha();
   DrawTransformedLines(x, y, text, separation, width, xscale, yscale, angle,
@@ -340,8 +367,8 @@ void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separat
 }
 
 void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t width,
-                                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                                   uint32_t c4, float alpha) {
+                                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                                   uint32_t c3, uint32_t c4, float alpha) {
   DrawTransformedLines(x, y, text, separation, width, xscale, yscale, angle,
                        [&](const CFontTQ* f, float lx, float ly, const uint32_t* line, float gx, float gy) {
                          f->DrawLineTransformedColour(lx, ly, line, gx, gy, angle, c1, c2, c3, c4, alpha);
@@ -458,8 +485,10 @@ void GR_Text_LayoutFrame(const char* text, TStringList* list, int32_t frameWidth
   }
   const float r = wrap ? static_cast<float>(frameWidth) : maxW;
   for (TextLine& l : list->lines) {
-    if (halign == 1) l.x = (r - l.width) * 0.5f;
-    else if (halign == 2) l.x = r - l.width;
+    if (halign == 1)
+      l.x = (r - l.width) * 0.5f;
+    else if (halign == 2)
+      l.x = r - l.width;
     else if (halign == 3 && !l.lastOfParagraph && l.wordCount > 1)
       l.wordGap = (r - l.width) / static_cast<float>(l.wordCount - 1);
   }
@@ -473,7 +502,8 @@ void GR_Text_DrawFrame(float x, float y, const TStringList& list, float cs) {
   const uint32_t colour = GR_Draw_GetColour();
   const float alpha = GR_Draw_GetAlpha();
   Passes(f, [&](bool shadow) {
-    const float ox = shadow ? f->effects.dropShadowOffsetX : 0, oy = shadow ? f->effects.dropShadowOffsetY : 0;
+    const float ox = shadow ? f->effects.dropShadowOffsetX : 0,
+                oy = shadow ? f->effects.dropShadowOffsetY : 0;
     for (const TextLine& l : list.lines) {
       if (l.text[0] == 0) continue;
       f->DrawLineSpaced(x + ox + l.x, y + oy + l.y, l.text, colour, alpha, cs, l.wordGap);
@@ -502,7 +532,8 @@ void F_StringHeight(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_AssignReal(&result, GR_Text_Height(Arg_GetString(args, 0), -1, -1));
 }
 void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_AssignReal(&result, GR_Text_Height(Arg_GetString(args, 0), RoundedArg(args, 1), RoundedArg(args, 2)));
+  RValue_AssignReal(&result,
+                    GR_Text_Height(Arg_GetString(args, 0), RoundedArg(args, 1), RoundedArg(args, 2)));
 }
 
 }  // namespace

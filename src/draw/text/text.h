@@ -52,17 +52,17 @@ int GR_Text_Height(const char* text, int32_t separation, int32_t width);
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width);
 void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1,
                         uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
-void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
-                             float yscale, float angle);
+void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width,
+                             float xscale, float yscale, float angle);
 void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t width,
-                                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                                   uint32_t c4, float alpha);
+                                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                                   uint32_t c3, uint32_t c4, float alpha);
 
 // The framed layout; align: low byte horizontal (0 left, 1 centre, 2 right,
 // 3 justify), bits 8 and up vertical (0 top, 1 middle, 2 bottom).
 void GR_Text_LayoutFrame(const char* text, TStringList* list, int32_t frameWidth, int32_t frameHeight,
-                         int32_t align, bool wrap, float charSpacing, float lineSpacing, float paragraphSpacing,
-                         float* outWidth, float* outHeight);
+                         int32_t align, bool wrap, float charSpacing, float lineSpacing,
+                         float paragraphSpacing, float* outWidth, float* outHeight);
 void GR_Text_DrawFrame(float x, float y, const TStringList& list, float charSpacing);
 
 // string_width, string_width_ext, string_height, string_height_ext.

@@ -2,17 +2,17 @@
 // anything else is a texture id.
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "core/values/value.h"
 #include "draw/sprites/sprite_table.h"
 #include "draw/textures/texture_groups.h"
 #include "draw/textures/texture_load_manager.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
 
 namespace {
 
@@ -161,8 +161,8 @@ BUILTIN(F_GroupSetMode) {
     if (Sprite_Exists(sprite)) {
       m->placeholderSprite = sprite;
     } else {
-      DebugConsole->Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n",
-                           sprite);
+      DebugConsole->Output(
+          "texturegroup_mode: Specified sprite %d does not exist, switching back to default\n", sprite);
       m->placeholderSprite = -1;
     }
   }

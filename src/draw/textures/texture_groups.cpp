@@ -8,8 +8,8 @@
 
 #include "core/errors/console.h"
 #include "draw/textures/texture_load_manager.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
 
 namespace {
 
@@ -95,7 +95,8 @@ bool TGIN_Load(const uint8_t* image, size_t imageSize, size_t chunk, size_t size
     r.U32(chunk + 8 + 4 * size_t{i}, &at);
     uint32_t field[8];
     for (int f = 0; f < 8; ++f) {
-      if (!r.U32(size_t{at} + 4 * size_t(f), &field[f])) return Refuse(error, "a group record runs past the chunk");
+      if (!r.U32(size_t{at} + 4 * size_t(f), &field[f]))
+        return Refuse(error, "a group record runs past the chunk");
     }
     TextureGroup& g = list[i];
     if (!r.Text(field[0], &g.name) || !r.Text(field[1], &g.directory) || !r.Text(field[2], &g.extension))

@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "core/errors/console.h"
+#include "core/events/async_queue.h"
 #include "core/memory/memory_manager.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
 #include "draw/textures/texture_groups.h"
+#include "draw/textures/texture_table.h"
 #include "ds/collections/ds_map.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
-#include "core/events/async_queue.h"
+#include "gfx/pipeline/batch.h"
 #include "io/buffers/load_save.h"
 
 TextureLoadManager* g_pTextureLoadManager = nullptr;
@@ -23,20 +23,48 @@ namespace {
 
 // Texture request states.
 enum : int32_t {
-  kTexNew = 0, kTexLocate = 1, kTexReading = 2, kTexStartDecode = 3, kTexDecoding = 4, kTexFromData = 5,
-  kTexDecoded = 6, kTexUpload = 7, kTexLoaded = 8, kTexCancelled = 9, kTexFinished = 10, kTexInvalid = 11,
-  kTexReadFailed = 12, kTexDecodeFailed = 13,
+  kTexNew = 0,
+  kTexLocate = 1,
+  kTexReading = 2,
+  kTexStartDecode = 3,
+  kTexDecoding = 4,
+  kTexFromData = 5,
+  kTexDecoded = 6,
+  kTexUpload = 7,
+  kTexLoaded = 8,
+  kTexCancelled = 9,
+  kTexFinished = 10,
+  kTexInvalid = 11,
+  kTexReadFailed = 12,
+  kTexDecodeFailed = 13,
 };
 // Group request states.
 enum : int32_t {
-  kGroupNew = 0, kGroupWaiting = 1, kGroupDone = 2, kGroupCancelled = 3, kGroupFinished = 4, kGroupInvalid = 5,
+  kGroupNew = 0,
+  kGroupWaiting = 1,
+  kGroupDone = 2,
+  kGroupCancelled = 3,
+  kGroupFinished = 4,
+  kGroupInvalid = 5,
   kGroupFailed = 6,
 };
 // Image request states.
 enum : int32_t {
-  kImageNew = 0, kImageWaiting = 1, kImageReadPages = 2, kImageReadingPages = 3, kImageDecodePages = 4,
-  kImageDecodingPages = 5, kImageFinish = 6, kImageSuccess = 7, kImageSpriteGone = 8, kImageEnding = 10,
-  kImageFinished = 11, kImageNoData = 12, kImageReadFailed = 13, kImageNotDecoded = 14, kImageNotTaken = 15,
+  kImageNew = 0,
+  kImageWaiting = 1,
+  kImageReadPages = 2,
+  kImageReadingPages = 3,
+  kImageDecodePages = 4,
+  kImageDecodingPages = 5,
+  kImageFinish = 6,
+  kImageSuccess = 7,
+  kImageSpriteGone = 8,
+  kImageEnding = 10,
+  kImageFinished = 11,
+  kImageNoData = 12,
+  kImageReadFailed = 13,
+  kImageNotDecoded = 14,
+  kImageNotTaken = 15,
 };
 
 int32_t IdOf(void* user) {
@@ -61,12 +89,17 @@ bool SubmitDecode(const uint8_t* data, int32_t size, ImageDecodedCallback callba
   ImageKind kind;
   if (!GR_D3D_ImageKindOf(data, static_cast<size_t>(size), &kind)) return false;
   switch (kind) {
-    case ImageKind::kPNG: return ReadPNG_Async(data, size, callback, UserOf(id), token, scale);
+    case ImageKind::kPNG:
+      return ReadPNG_Async(data, size, callback, UserOf(id), token, scale);
     case ImageKind::kQOI:
-    case ImageKind::kQOIBzip2: return ReadQOI_Async(data, size, callback, UserOf(id), token, scale);
-    case ImageKind::kGIF: return ReadGIF_Async(data, size, callback, UserOf(id), token, scale);
-    case ImageKind::kJPEG: return ReadJPEG_Async(data, size, callback, UserOf(id), token, scale);
-    default: return false;
+    case ImageKind::kQOIBzip2:
+      return ReadQOI_Async(data, size, callback, UserOf(id), token, scale);
+    case ImageKind::kGIF:
+      return ReadGIF_Async(data, size, callback, UserOf(id), token, scale);
+    case ImageKind::kJPEG:
+      return ReadJPEG_Async(data, size, callback, UserOf(id), token, scale);
+    default:
+      return false;
   }
 }
 
@@ -137,7 +170,6 @@ int TextureLoadManager_PlaceholderTexture() {
   if (const TPageEntry* tpe = s->FrameTPE(0)) return tpe->texture;
   return s->FrameOwnTexture(0);
 }
-
 
 TextureLoadRequest::~TextureLoadRequest() {
   MemoryManager_Free(data.exchange(nullptr));
@@ -214,8 +246,9 @@ bool TextureLoadManager::UnloadGroup(int32_t group) {
     return false;
   }
   if (g->loadType == kGroupInDataFile) {
-    DebugConsole->Output("TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n",
-                         g->name ? g->name : "");
+    DebugConsole->Output(
+        "TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n",
+        g->name ? g->name : "");
     return false;
   }
   CancelGroupRequests(group, true);
@@ -267,9 +300,18 @@ bool TextureLoadManager::UpdateTextureRequest(TextureLoadRequest* r, bool async)
         }
         break;
       case kTexLocate: {
-        if (r->cancel) { r->state.exchange(kTexCancelled); break; }
-        if (e == nullptr) { r->state.exchange(kTexInvalid); break; }
-        if (ready) { r->state.exchange(r->upload ? kTexUpload : kTexLoaded); break; }
+        if (r->cancel) {
+          r->state.exchange(kTexCancelled);
+          break;
+        }
+        if (e == nullptr) {
+          r->state.exchange(kTexInvalid);
+          break;
+        }
+        if (ready) {
+          r->state.exchange(r->upload ? kTexUpload : kTexLoaded);
+          break;
+        }
         r->fileName = TextureGroup_PageFileName(r->textureId);
         int32_t size = 0;
         uint8_t* data = nullptr;
@@ -277,7 +319,8 @@ bool TextureLoadManager::UpdateTextureRequest(TextureLoadRequest* r, bool async)
           data = LoadSave_ReadSaveFile(r->fileName.c_str(), &size);
         } else if (async) {
           r->state.exchange(kTexReading);
-          if (!LoadSave_ReadBundleFileAsync(r->fileName.c_str(), TextureLoadManager_OnFileRead, UserOf(r->id)))
+          if (!LoadSave_ReadBundleFileAsync(r->fileName.c_str(), TextureLoadManager_OnFileRead,
+                                            UserOf(r->id)))
             MarkFailed(r);
           break;
         } else {
@@ -297,10 +340,24 @@ bool TextureLoadManager::UpdateTextureRequest(TextureLoadRequest* r, bool async)
       case kTexDecoding:
         break;
       case kTexStartDecode:
-        if (r->cancel) { FreeBlock(r->data); r->state.exchange(kTexCancelled); break; }
-        if (e == nullptr) { r->state.exchange(kTexInvalid); break; }
-        if (ready) { FreeBlock(r->data); r->state.exchange(r->upload ? kTexUpload : kTexLoaded); break; }
-        if (r->data.load() == nullptr) { MarkFailed(r); break; }
+        if (r->cancel) {
+          FreeBlock(r->data);
+          r->state.exchange(kTexCancelled);
+          break;
+        }
+        if (e == nullptr) {
+          r->state.exchange(kTexInvalid);
+          break;
+        }
+        if (ready) {
+          FreeBlock(r->data);
+          r->state.exchange(r->upload ? kTexUpload : kTexLoaded);
+          break;
+        }
+        if (r->data.load() == nullptr) {
+          MarkFailed(r);
+          break;
+        }
         r->state.exchange(kTexDecoding);
         if (!SubmitDecode(r->data.load(), r->size.load(), TextureLoadManager_OnDecoded, r->id, -1, true))
           r->state.exchange(kTexFromData);
@@ -311,8 +368,9 @@ bool TextureLoadManager::UpdateTextureRequest(TextureLoadRequest* r, bool async)
         if (r->cancel || e == nullptr || ready) {
           FreeBlock(r->data);
           FreeBlock(r->pixels);
-          r->state.exchange(r->cancel ? kTexCancelled : e == nullptr ? kTexInvalid
-                                                      : (r->upload && !decoded ? kTexUpload : kTexLoaded));
+          r->state.exchange(r->cancel      ? kTexCancelled
+                            : e == nullptr ? kTexInvalid
+                                           : (r->upload && !decoded ? kTexUpload : kTexLoaded));
           break;
         }
         if (r->data.load() == nullptr || !MakeRecord(r, e)) {
@@ -329,7 +387,10 @@ bool TextureLoadManager::UpdateTextureRequest(TextureLoadRequest* r, bool async)
         break;
       }
       case kTexUpload:
-        if (r->cancel) { r->state.exchange(kTexCancelled); break; }
+        if (r->cancel) {
+          r->state.exchange(kTexCancelled);
+          break;
+        }
         if (ready) GR_D3D_PrepareTexture(e->texture);
         r->state.exchange(kTexLoaded);
         break;
@@ -380,11 +441,16 @@ bool TextureLoadManager::QueueGroupRequest(GroupLoadRequest* r, bool async) {
         }
         break;
       case kGroupWaiting:
-        if (r->cancel) r->state.exchange(kGroupCancelled);
-        else if (g == nullptr) r->state.exchange(kGroupInvalid);
-        else if (g->failed) r->state.exchange(kGroupFailed);
-        else if (g->loaded && (!r->upload || g->fetched)) r->state.exchange(kGroupDone);
-        else if (!async) r->state.exchange(kGroupFailed);  // nothing more will arrive
+        if (r->cancel)
+          r->state.exchange(kGroupCancelled);
+        else if (g == nullptr)
+          r->state.exchange(kGroupInvalid);
+        else if (g->failed)
+          r->state.exchange(kGroupFailed);
+        else if (g->loaded && (!r->upload || g->fetched))
+          r->state.exchange(kGroupDone);
+        else if (!async)
+          r->state.exchange(kGroupFailed);  // nothing more will arrive
         break;
       case kGroupDone:
       case kGroupCancelled:
@@ -443,7 +509,8 @@ void TextureLoadManager::CancelGroupRequest(GroupLoadRequest* r, bool alsoTextur
   const TextureGroup* g = TextureGroup_Get(r->group);
   if (!alsoTextures || g == nullptr) return;
   for (TextureLoadRequest* t : textures_) {
-    if (std::find(g->textures.begin(), g->textures.end(), t->textureId) != g->textures.end()) t->cancel = true;
+    if (std::find(g->textures.begin(), g->textures.end(), t->textureId) != g->textures.end())
+      t->cancel = true;
   }
 }
 
@@ -505,9 +572,12 @@ bool TextureLoadManager::UpdateImageRequest(ImageLoadRequest* r, bool async) {
         // Only a skeleton sprite's atlas pages come this way.
         const SpriteSkeletonHooks& hooks = Sprite_SkeletonHooks();
         auto step = r->state.load() == kImageReadPages ? hooks.readPages : hooks.decodePages;
-        if (r->spriteGone) r->state.exchange(kImageSpriteGone);
-        else if (r->skeleton == nullptr || step == nullptr) r->state.exchange(kImageNoData);
-        else step(r);
+        if (r->spriteGone)
+          r->state.exchange(kImageSpriteGone);
+        else if (r->skeleton == nullptr || step == nullptr)
+          r->state.exchange(kImageNoData);
+        else
+          step(r);
         break;
       }
       case kImageFinish: {
@@ -516,8 +586,10 @@ bool TextureLoadManager::UpdateImageRequest(ImageLoadRequest* r, bool async) {
           break;
         }
         CSprite* s = Sprite_Get(r->sprite);
-        if (s == nullptr) r->state.exchange(kImageNoData);
-        else r->state.exchange(s->FinishImageRequest(r) ? kImageSuccess : kImageNotTaken);
+        if (s == nullptr)
+          r->state.exchange(kImageNoData);
+        else
+          r->state.exchange(s->FinishImageRequest(r) ? kImageSuccess : kImageNotTaken);
         break;
       }
       case kImageSuccess:
@@ -533,7 +605,8 @@ bool TextureLoadManager::UpdateImageRequest(ImageLoadRequest* r, bool async) {
       case kImageReadFailed:
       case kImageNotDecoded:
       case kImageNotTaken:
-        ImageLoaded_Post(r->fileName.c_str(), r->sprite, r->httpStatus, -3 - (r->state.load() - kImageNoData));
+        ImageLoaded_Post(r->fileName.c_str(), r->sprite, r->httpStatus,
+                         -3 - (r->state.load() - kImageNoData));
         r->state.exchange(kImageEnding);
         return false;
       case kImageEnding:
@@ -548,9 +621,9 @@ bool TextureLoadManager::UpdateImageRequest(ImageLoadRequest* r, bool async) {
 }
 
 void ImageLoaded_Post(const char* fileName, int32_t sprite, int32_t httpStatus, int32_t status) {
-  const int32_t map = DsMap_CreateWithValues(4, "filename", 0.0, fileName, "id", double(sprite), nullptr,
-                                             "http_status", double(httpStatus), nullptr, "status", double(status),
-                                             nullptr);
+  const int32_t map =
+      DsMap_CreateWithValues(4, "filename", 0.0, fileName, "id", double(sprite), nullptr, "http_status",
+                             double(httpStatus), nullptr, "status", double(status), nullptr);
   Async_QueueEvent(map, kImageLoadedEvent);
 }
 

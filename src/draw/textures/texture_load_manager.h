@@ -84,7 +84,7 @@ struct ImageLoadRequest {
   float bbox[4] = {0, 0, 0, 0};   // left, right, top, bottom
   std::atomic<int32_t> state{0};
   bool spriteGone = false;
-  bool delivered = false;  // the sprite took the frames
+  bool delivered = false;               // the sprite took the frames
   SkeletonRequest* skeleton = nullptr;  // a skeleton load, owned
   ~ImageLoadRequest();
 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/pipeline/batch.h"
-#include "gfx/pipeline/state_cache.h"
-#include "gfx/pipeline/draw_state.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/draw_state.h"
+#include "gfx/pipeline/state_cache.h"
 #include "gfx/pipeline/transform.h"
 
 namespace {
@@ -24,7 +24,8 @@ struct Quad {
 
 // The rectangle (left, top)-(right, bottom) relative to the anchor, rotated
 // about it unless the angle is below the threshold.
-Quad Place(float ax, float ay, float left, float top, float right, float bottom, float angle, float threshold) {
+Quad Place(float ax, float ay, float left, float top, float right, float bottom, float angle,
+           float threshold) {
   const float dx[4] = {left, right, right, left}, dy[4] = {top, top, bottom, bottom};
   Quad q;
   if (std::fabs(angle) < threshold) {
@@ -42,7 +43,8 @@ Quad Place(float ax, float ay, float left, float top, float right, float bottom,
   return q;
 }
 
-void Write(D3DTexture* texture, const Quad& q, float u0, float v0, float u1, float v1, const uint32_t colours[4]) {
+void Write(D3DTexture* texture, const Quad& q, float u0, float v0, float u1, float v1,
+           const uint32_t colours[4]) {
   GR_Batch_WriteQuad(texture, q.x, q.y, GR_GetDepth(), u0, v0, u1, v1, colours);
 }
 
@@ -51,7 +53,9 @@ int AlphaByteRounded(float alpha) {
   return static_cast<int>(std::lround(std::clamp(alpha * 255.0f, 0.0f, 255.0f)));
 }
 
-uint32_t Word(uint32_t colour, int alphaByte) { return static_cast<uint32_t>(alphaByte) << 24 | (colour & 0xFFFFFF); }
+uint32_t Word(uint32_t colour, int alphaByte) {
+  return static_cast<uint32_t>(alphaByte) << 24 | (colour & 0xFFFFFF);
+}
 
 // The entry of a draw by id, or null when its texture is not ready.
 TextureEntry* ReadyEntry(int id) {
@@ -106,10 +110,12 @@ TrimmedPart TrimPart(const TPageEntry* p, float left, float top, float width, fl
 
 }  // namespace
 
-void GR_Texture_SetPerspectiveCamera(bool on) { g_perspectiveCamera = on; }
+void GR_Texture_SetPerspectiveCamera(bool on) {
+  g_perspectiveCamera = on;
+}
 
-bool GR_Texture_Draw(int id, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
-                     uint32_t colour, float alpha) {
+bool GR_Texture_Draw(int id, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                     float angle, uint32_t colour, float alpha) {
   TextureEntry* e = ReadyEntry(id);
   if (e == nullptr) return false;
   if (e->width == 0 || e->height == 0) {
@@ -124,8 +130,8 @@ bool GR_Texture_Draw(int id, float xorigin, float yorigin, float x, float y, flo
   return true;
 }
 
-bool GR_Texture_Draw_TPE(TPageEntry* p, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
-                         float angle, uint32_t colour, float alpha) {
+bool GR_Texture_Draw_TPE(TPageEntry* p, float xorigin, float yorigin, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha) {
   TextureEntry* e = PageTexture(p);
   if (e == nullptr) return false;
   RepairCrop(p);
@@ -138,8 +144,8 @@ bool GR_Texture_Draw_TPE(TPageEntry* p, float xorigin, float yorigin, float x, f
   return true;
 }
 
-bool GR_Texture_Draw_Part(int id, float left, float top, float width, float height, float x, float y, float xscale,
-                          float yscale, float angle, uint32_t colour, float alpha) {
+bool GR_Texture_Draw_Part(int id, float left, float top, float width, float height, float x, float y,
+                          float xscale, float yscale, float angle, uint32_t colour, float alpha) {
   const uint32_t w = Word(colour, AlphaByteTruncated(alpha));
   TextureEntry* e = ReadyEntry(id);
   if (e == nullptr) return false;
@@ -151,7 +157,8 @@ bool GR_Texture_Draw_Part(int id, float left, float top, float width, float heig
 }
 
 bool GR_Texture_Draw_Part_TPE(const TPageEntry* p, float left, float top, float width, float height, float x,
-                              float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) {
+                              float y, float xscale, float yscale, float angle, uint32_t colour,
+                              float alpha) {
   TextureEntry* e = PageTexture(p);
   if (e == nullptr) return false;
   TrimmedPart t = TrimPart(p, left, top, width, height, x, y, xscale, yscale, angle);
@@ -180,9 +187,9 @@ bool GR_Texture_Draw_General(int id, float left, float top, float width, float h
   return true;
 }
 
-bool GR_Texture_Draw_General_TPE(const TPageEntry* p, float left, float top, float width, float height, float x,
-                                 float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
-                                 uint32_t c3, uint32_t c4, float alpha) {
+bool GR_Texture_Draw_General_TPE(const TPageEntry* p, float left, float top, float width, float height,
+                                 float x, float y, float xscale, float yscale, float angle, uint32_t c1,
+                                 uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
   TextureEntry* e = PageTexture(p);
   if (e == nullptr) return false;
   TrimmedPart t = TrimPart(p, left, top, width, height, x, y, xscale, yscale, angle);
@@ -226,7 +233,8 @@ bool GR_Texture_Draw_Simple_TPE(TPageEntry* p, float x, float y) {
   TextureEntry* e = PageTexture(p);
   if (e == nullptr) return false;
   RepairCrop(p);
-  const Quad q = Place(x + p->x_offset, y + p->y_offset, 0, 0, p->crop_width, p->crop_height, 0, kRotateThreshold);
+  const Quad q =
+      Place(x + p->x_offset, y + p->y_offset, 0, 0, p->crop_width, p->crop_height, 0, kRotateThreshold);
   float u0, v0, u1, v1;
   PageUVs(p, e, &u0, &v0, &u1, &v1);
   Write(e->texture, q, u0, v0, u1, v1, GR_GetQuadColours(0xFFFFFF, GR_Draw_GetAlpha()));
@@ -252,8 +260,8 @@ double TileStart(float position, int tile, float areaStart, bool tiled) {
 }  // namespace
 
 bool GR_Texture_Draw_Tiled(int id, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
-                           bool htiled, bool vtiled, float areaLeft, float areaTop, float areaWidth, float areaHeight,
-                           uint32_t colour, float alpha) {
+                           bool htiled, bool vtiled, float areaLeft, float areaTop, float areaWidth,
+                           float areaHeight, uint32_t colour, float alpha) {
   TextureEntry* e = ReadyEntry(id);
   if (e == nullptr) return false;
   const int tw = static_cast<int>(e->width * xscale), th = static_cast<int>(e->height * yscale);
@@ -262,14 +270,18 @@ bool GR_Texture_Draw_Tiled(int id, float xorigin, float yorigin, float x, float 
                         (colour & 0xFF00) | (colour >> 16 & 0xFF);
   const float areaRight = areaLeft + areaWidth, areaBottom = areaTop + areaHeight;
   const double x0 = TileStart(x, tw, areaLeft, htiled), y0 = TileStart(y, th, areaTop, vtiled);
-  const double columns = htiled ? std::ceil((areaRight - x0) / tw) : 1, rows = vtiled ? std::ceil((areaBottom - y0) / th) : 1;
+  const double columns = htiled ? std::ceil((areaRight - x0) / tw) : 1,
+               rows = vtiled ? std::ceil((areaBottom - y0) / th) : 1;
   if (columns * rows > kMaxTiles) return true;  // an area no screen shows
   const float uw = e->width * e->texelWidth, vh = e->height * e->texelHeight, z = GR_GetDepth();
   for (double sx = x0; sx < areaRight; sx += tw) {
     for (double sy = y0; sy < areaBottom; sy += th) {
-      const float l = static_cast<float>(sx) - xorigin * xscale, r = static_cast<float>(sx) + e->width * xscale - xorigin * xscale;
-      const float t = static_cast<float>(sy) - yorigin * yscale, b = static_cast<float>(sy) + e->height * yscale - yorigin * yscale;
-      auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleFan, e->texture, kVertexTextured, 4));
+      const float l = static_cast<float>(sx) - xorigin * xscale,
+                  r = static_cast<float>(sx) + e->width * xscale - xorigin * xscale;
+      const float t = static_cast<float>(sy) - yorigin * yscale,
+                  b = static_cast<float>(sy) + e->height * yscale - yorigin * yscale;
+      auto* v = reinterpret_cast<VertexTextured*>(
+          GR_Batch_AllocVerts(kPrimTriangleFan, e->texture, kVertexTextured, 4));
       v[0] = {0, 0, word, l, t, z};
       v[1] = {uw, 0, word, r, t, z};
       v[2] = {uw, vh, word, r, b, z};
@@ -282,8 +294,8 @@ bool GR_Texture_Draw_Tiled(int id, float xorigin, float yorigin, float x, float 
 }
 
 bool GR_Texture_Draw_Tiled_TPE(TPageEntry* p, float xorigin, float yorigin, float x, float y, float xscale,
-                               float yscale, bool htiled, bool vtiled, float, float, float, float, uint32_t colour,
-                               float alpha) {
+                               float yscale, bool htiled, bool vtiled, float, float, float, float,
+                               uint32_t colour, float alpha) {
   if (p == nullptr || std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
   TextureEntry* e = PageTexture(p);
   if (e == nullptr) return false;

@@ -4,10 +4,10 @@
 #include "core/code/builtin_table.h"
 #include "core/values/value.h"
 #include "draw/textures/texture_table.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/pipeline/render_state.h"
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/render_state.h"
 #include "platform/gpu/types.h"
 
 namespace {

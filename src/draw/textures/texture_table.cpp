@@ -7,8 +7,8 @@
 #include "draw/graphics/surface.h"
 #include "draw/textures/texture_groups.h"
 #include "draw/textures/texture_load_manager.h"
-#include "gfx/images/bitmap32.h"
 #include "gfx/display/display.h"
+#include "gfx/images/bitmap32.h"
 #include "gfx/images/embedded_images.h"
 #include "gfx/images/engine_images.h"
 #include "gfx/images/texture.h"
@@ -61,7 +61,6 @@ int AddRecord(D3DTexture* texture, int width, int height) {
   return FillEntry(GR_Texture_AllocSlot(), texture, width, height);
 }
 
-
 void Borrow(TextureEntry* e, const TextureEntry* from) {
   e->texture = from->texture;
   e->borrowed = 1;
@@ -95,7 +94,9 @@ void GR_Texture_DisplayFinishing() {
   }
 }
 
-int GR_Texture_Count() { return T().count; }
+int GR_Texture_Count() {
+  return T().count;
+}
 
 TextureEntry* GR_Texture_Lookup(int id) {
   TextureEntry* e = Entry(id);
@@ -109,8 +110,8 @@ int GR_Texture_AllocSlot() {
     ClearEntry(t.entries[id]);
     return id;
   }
-  t.entries = static_cast<TextureEntry**>(
-      MemoryManager_Reallocate(t.entries, sizeof(TextureEntry*) * static_cast<size_t>(t.count + 1), __FILE__, __LINE__));
+  t.entries = static_cast<TextureEntry**>(MemoryManager_Reallocate(
+      t.entries, sizeof(TextureEntry*) * static_cast<size_t>(t.count + 1), __FILE__, __LINE__));
   auto* e = static_cast<TextureEntry*>(KK_CALLOC(sizeof(TextureEntry)));
   ClearEntry(e);
   t.entries[t.count] = e;
@@ -197,7 +198,8 @@ bool GR_Texture_Prepare(int id, bool acceptNotReady, bool force, bool synchronou
   TextureEntry* e = GR_Texture_Lookup(id);
   if (e == nullptr) return false;
   bool ready = e->texture != nullptr && !e->borrowed;
-  if ((!force && !e->engineGroup && !TextureLoadManager_LoadOnDemand()) || ready) return acceptNotReady || ready;
+  if ((!force && !e->engineGroup && !TextureLoadManager_LoadOnDemand()) || ready)
+    return acceptNotReady || ready;
   // Set-ups without the loader (made at start-up) load nothing.
   if (TextureLoadManager_StartLoad(id, viaGroup, synchronous)) return true;
   e = GR_Texture_Lookup(id);
@@ -237,7 +239,9 @@ void GR_Texture_Preload(int id) {
   GR_Texture_Get(id, false, true, false, true);
 }
 
-void GR_Texture_Touch(int id) { GR_Texture_Get(id, false, false, false, true); }
+void GR_Texture_Touch(int id) {
+  GR_Texture_Get(id, false, false, false, true);
+}
 
 namespace {
 
@@ -245,7 +249,8 @@ namespace {
 const TextureEntry* UVEntry(int64_t handle) {
   if (handle == -1) return nullptr;
   int id;
-  if (handle >= 0 && handle < T().count && GR_Texture_Prepare(static_cast<int>(handle), true, false, false, true)) {
+  if (handle >= 0 && handle < T().count &&
+      GR_Texture_Prepare(static_cast<int>(handle), true, false, false, true)) {
     id = static_cast<int>(handle);
   } else {
     TextureHandleRef ref;

@@ -12,19 +12,19 @@ class CBitmap32;
 struct D3DTexture;
 
 struct TextureEntry {
-  D3DTexture* texture;     // null while the texture is not in memory
-  int16_t width, height;   // logical size: what draws of the whole texture use
-  float texelWidth;        // 1 / allocated width
-  float texelHeight;       // 1 / allocated height
+  D3DTexture* texture;    // null while the texture is not in memory
+  int16_t width, height;  // logical size: what draws of the whole texture use
+  float texelWidth;       // 1 / allocated width
+  float texelHeight;      // 1 / allocated height
   int16_t allocatedWidth, allocatedHeight;
-  int32_t mipSetting;      // from the data file (0 none)
-  int32_t dataFilePage;    // TXTR page number; -1 for textures made at run time
-  int32_t groupPage;       // page number inside its texture group
-  int32_t groupIndex;      // -1 for none
-  int32_t loadFailed;      // -1 after its page could not be read or decoded
+  int32_t mipSetting;    // from the data file (0 none)
+  int32_t dataFilePage;  // TXTR page number; -1 for textures made at run time
+  int32_t groupPage;     // page number inside its texture group
+  int32_t groupIndex;    // -1 for none
+  int32_t loadFailed;    // -1 after its page could not be read or decoded
   uint8_t inUse;
-  uint8_t borrowed;        // `texture` belongs to another entry
-  uint8_t engineGroup;     // in a "__KK__" group: always loads on demand
+  uint8_t borrowed;     // `texture` belongs to another entry
+  uint8_t engineGroup;  // in a "__KK__" group: always loads on demand
 };
 
 // The display's start and end as the table sees them (the runner's start-up

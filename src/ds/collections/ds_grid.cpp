@@ -44,7 +44,8 @@ void CDS_Grid::Set(int32_t x, int32_t y, const RValue* value) {
   if (RValue* cell = Get(x, y)) DS_StoreAssign(&proxy_, DS_KIND_GRID, this, cell, value);
 }
 
-void CDS_Grid::ReportOutside(tagIConsole* console, bool writing, int32_t gridIndex, int32_t x, int32_t y) const {
+void CDS_Grid::ReportOutside(tagIConsole* console, bool writing, int32_t gridIndex, int32_t x,
+                             int32_t y) const {
   console->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", gridIndex,
                   writing ? "writing" : "reading", x, y, width_, height_);
 }

@@ -1,9 +1,9 @@
 // The ds_grid builtins and the release-mode bodies of ds_grid_set and
 // ds_grid_get. Argument 0 is always the grid; cells and corners are int32,
 // disk centres and radii reals, values pass through unconverted.
+#include "core/code/runner_globals.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "core/code/runner_globals.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_grid.h"
 
@@ -94,8 +94,8 @@ void F_OpCell(RValue&, CInstance*, CInstance*, int, RValue* args) {
 template <GridOp Op>
 void F_OpRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (CDS_Grid* grid = Grid(args))
-    grid->OpRegion(Op, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-                   &args[5]);
+    grid->OpRegion(Op, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                   Arg_GetInt32(args, 4), &args[5]);
 }
 
 template <GridOp Op>
@@ -122,12 +122,14 @@ using DiskSearch = void (CDS_Grid::*)(RValue*, double, double, double, const RVa
 template <RegionStat Stat>
 void F_RegionStat(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   if (CDS_Grid* grid = Grid(args))
-    (grid->*Stat)(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+    (grid->*Stat)(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                  Arg_GetInt32(args, 4));
 }
 
 template <DiskStat Stat>
 void F_DiskStat(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  if (CDS_Grid* grid = Grid(args)) (grid->*Stat)(&result, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
+  if (CDS_Grid* grid = Grid(args))
+    (grid->*Stat)(&result, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
 }
 
 template <RegionSearch Search>

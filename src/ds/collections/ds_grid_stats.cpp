@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "core/code/builtin_args.h"
-#include "core/errors/console.h"
 #include "core/code/runner_globals.h"
+#include "core/errors/console.h"
 #include "core/values/value_compare.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_values.h"
@@ -161,7 +161,8 @@ bool StrictlyInOrder(const RValue* cells, int32_t width, int32_t height, int32_t
   }
   for (int32_t y = 1; y < height; ++y) {
     const double above = cells[column + (y - 1) * width].real, here = cells[column + y * width].real;
-    if (!(direction > 0 ? RValue_RealsLess(above, here, eps) : RValue_RealsLess(here, above, eps))) return false;
+    if (!(direction > 0 ? RValue_RealsLess(above, here, eps) : RValue_RealsLess(here, above, eps)))
+      return false;
   }
   return true;
 }

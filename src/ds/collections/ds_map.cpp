@@ -3,13 +3,13 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "core/values/crc32.h"
 #include "core/errors/error.h"
+#include "core/events/async_queue.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
+#include "core/values/crc32.h"
 #include "core/values/value_compare.h"
 #include "ds/collections/ds_nested.h"
-#include "core/events/async_queue.h"
 
 // The map.
 
@@ -288,4 +288,3 @@ int32_t DsMap_CreateWithValues(int32_t count, ...) {
 void DsMap_DestroyIfExists(int32_t index) {
   DsMap_Destroy(index);
 }
-

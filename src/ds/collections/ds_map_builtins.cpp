@@ -2,9 +2,9 @@
 // by asynchronous requests on other threads.
 #include <cstdint>
 
-#include "core/objects/array.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
+#include "core/objects/array.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"

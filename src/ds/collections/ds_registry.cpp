@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/buffers/value_buffer.h"
-#include "core/objects/array.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
+#include "core/objects/array.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"
@@ -260,4 +260,3 @@ void Debug_WriteDSCounts(IBuffer* buffer) {
     buffer->WriteValue(BUFFER_U32, &value);
   }
 }
-

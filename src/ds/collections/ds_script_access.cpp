@@ -1,9 +1,9 @@
 #include "ds/collections/ds_script_access.h"
 
+#include "core/code/runner_globals.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
-#include "core/code/runner_globals.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/gc/gc_roots.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
+#include "core/objects/array.h"
+#include "core/values/counted_string.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"

@@ -76,8 +76,9 @@ int32_t CSV_LoadText(char* text, int32_t length) {
   CDS_Grid* grid = DsTable_Grids().At(index);
   for (int32_t row = 0; row < lines; ++row) {
     scratch = scratchFor(starts[row]);
-    CSV_ForEachField(starts[row], scratch,
-                     [&](int32_t column, const char* field) { Grid_SetCellString(grid, column, row, field); });
+    CSV_ForEachField(starts[row], scratch, [&](int32_t column, const char* field) {
+      Grid_SetCellString(grid, column, row, field);
+    });
     KK_FREE(scratch);
   }
   KK_FREE(starts);

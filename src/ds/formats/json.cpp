@@ -9,18 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/values/conversions.h"
-#include "core/values/counted_string.h"
+#include "core/code/variable_names.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
+#include "core/gc/visit_set.h"
 #include "core/memory/mutex.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
-#include "core/gc/visit_set.h"
+#include "core/values/conversions.h"
+#include "core/values/counted_string.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_list.h"
 #include "ds/collections/ds_map.h"

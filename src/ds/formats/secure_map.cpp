@@ -5,19 +5,19 @@
 
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
-#include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
-#include "core/buffers/value_buffer.h"
+#include "core/values/counted_string.h"
 #include "ds/collections/ds_builtins.h"
 #include "ds/collections/ds_map.h"
 #include "ds/formats/json.h"
 #include "ds/formats/machine_tag.h"
-#include "io/digests/base64.h"
 #include "io/buffers/buffer_table.h"
 #include "io/buffers/load_save.h"
 #include "io/buffers/load_save_file.h"
+#include "io/digests/base64.h"
 #include "io/files/save_area.h"
 
 namespace {
@@ -146,8 +146,8 @@ bool DsSecure_ReadMap(const uint8_t* data, int64_t size, int32_t* mapIndex) {
   std::memcpy(text.p, data + kSecureTagLength, static_cast<size_t>(rest));
   int64_t capacity = rest * 3 / 4 + 4;
   Block decoded(KK_CALLOC(static_cast<size_t>(capacity)));
-  Base64_Decode(static_cast<const char*>(text.p), static_cast<int32_t>(capacity), static_cast<uint8_t*>(decoded.p),
-                true);
+  Base64_Decode(static_cast<const char*>(text.p), static_cast<int32_t>(capacity),
+                static_cast<uint8_t*>(decoded.p), true);
   *mapIndex = DsMap_FromJSONText(static_cast<const char*>(decoded.p), -1);
   return true;
 }

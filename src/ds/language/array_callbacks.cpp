@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/code/builtin_args.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
+#include "core/values/conversions.h"
 #include "ds/language/array_builtins.h"
 #include "ds/language/array_range.h"
 

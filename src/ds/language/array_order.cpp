@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "core/code/builtin_args.h"
-#include "core/values/conversions.h"
+#include "core/code/script_interface.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
+#include "core/values/conversions.h"
 #include "core/values/operators.h"
-#include "core/code/script_interface.h"
 #include "core/values/value_compare.h"
+#include "ds/collections/ds_values.h"
 #include "ds/language/array_builtins.h"
 #include "ds/language/array_range.h"
-#include "ds/collections/ds_values.h"
 #include "ds/language/random.h"
 
 namespace {
@@ -39,7 +39,8 @@ int32_t g_sortDepth = 0;
 class SortContextScope {
  public:
   SortContextScope(const RValue* method, CInstance* self, CInstance* other) {
-    if (g_sortDepth == static_cast<int32_t>(ArraySortContextStack.size())) ArraySortContextStack.emplace_back();
+    if (g_sortDepth == static_cast<int32_t>(ArraySortContextStack.size()))
+      ArraySortContextStack.emplace_back();
     SortContext& c = ArraySortContextStack[static_cast<size_t>(g_sortDepth++)];
     c.method = *method;
     c.self = self;

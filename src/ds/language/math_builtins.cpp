@@ -8,8 +8,8 @@
 
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
-#include "core/values/operators.h"
 #include "core/memory/small_buffer.h"
+#include "core/values/operators.h"
 #include "ds/collections/ds_values.h"
 
 namespace {

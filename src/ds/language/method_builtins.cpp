@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/code.h"
-#include "core/errors/error.h"
-#include "core/gc/gc_roots.h"
+#include "core/code/instance_model.h"
 #include "core/code/script.h"
 #include "core/code/script_interface.h"
-#include "core/memory/small_buffer.h"
-#include "core/code/instance_model.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
 #include "core/gc/weak_ref.h"
+#include "core/memory/small_buffer.h"
+#include "core/objects/array.h"
 
 namespace {
 

@@ -91,7 +91,6 @@ void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_AssignReal(&result, Random_SetSeed(Random_ClockSeed()));
 }
 
-
 double ScriptMath_Random(double x) {
   return x * Random_Real(1);
 }

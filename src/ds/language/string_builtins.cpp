@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
 #include "core/memory/runtime_memory.h"
+#include "core/objects/array.h"
 #include "core/values/utf8.h"
 #include "ds/language/string_out.h"
 

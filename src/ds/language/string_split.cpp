@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/values/utf8.h"
 #include "ds/language/array_range.h"
@@ -43,7 +43,8 @@ bool TrimTexts(const RValueArray* r, std::vector<std::string>* out) {
 }
 
 // Byte offset just past the leading run within [begin, end).
-size_t String_TrimStartOffset(const char* text, size_t begin, size_t end, const std::vector<std::string>* pieces) {
+size_t String_TrimStartOffset(const char* text, size_t begin, size_t end,
+                              const std::vector<std::string>* pieces) {
   if (!pieces) {
     while (begin < end && UTF8_IsWhitespaceAt(text + begin)) begin = UTF8_Next(text + begin) - text;
     return std::min(begin, end);
@@ -61,7 +62,8 @@ size_t String_TrimStartOffset(const char* text, size_t begin, size_t end, const 
 }
 
 // Byte offset at which the trailing run within [begin, end) begins.
-size_t String_TrimEndOffset(const char* text, size_t begin, size_t end, const std::vector<std::string>* pieces) {
+size_t String_TrimEndOffset(const char* text, size_t begin, size_t end,
+                            const std::vector<std::string>* pieces) {
   if (!pieces) {
     size_t keep = begin;
     for (size_t at = begin; at < end;) {

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "core/code/builtin_args.h"
-#include "core/values/conversions.h"
-#include "core/errors/error.h"
 #include "core/code/instance_model.h"
+#include "core/code/script.h"
+#include "core/errors/error.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_base.h"
-#include "core/code/script.h"
+#include "core/values/conversions.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "core/errors/debug_counters.h"
 #include "core/memory/memory_manager.h"
 #include "core/values/value.h"
+#include "gfx/images/texture.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/state_cache.h"
-#include "gfx/images/texture.h"
 #include "gfx/pipeline/transform.h"
 #include "platform/clock.h"
 #include "platform/gpu/device.h"
@@ -55,7 +55,9 @@ const char* BaseName(const char* path) {
 // The frame's begin and end are timed in the runner's profiler section.
 constexpr int32_t kProfileRunner = 6, kProfileStartFrame = 25, kProfileEndFrame = 26;
 
-void SetMatrixIdentity(int index) { GR_D3D_SetMatrix(index, Matrix44::Identity()); }
+void SetMatrixIdentity(int index) {
+  GR_D3D_SetMatrix(index, Matrix44::Identity());
+}
 
 void BindBackBuffer() {
   gpu::Device* device = GR_D3D_Device();
@@ -91,11 +93,14 @@ void QueryAntiAliasing() {
     if (device->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, n) != 0) g_Display.anti_aliasing_mask |= n;
   }
   for (int n : {2, 4, 8, 16}) {
-    if (device->CheckMultisampleQualityLevels(gpu::Format::kD24S8, n) == 0) g_Display.anti_aliasing_mask &= ~n;
+    if (device->CheckMultisampleQualityLevels(gpu::Format::kD24S8, n) == 0)
+      g_Display.anti_aliasing_mask &= ~n;
   }
 }
 
-void ResetVblankRing() { g_Display.vblank_over_long = g_Display.vblank_head = g_Display.vblank_tail = 0; }
+void ResetVblankRing() {
+  g_Display.vblank_over_long = g_Display.vblank_head = g_Display.vblank_tail = 0;
+}
 
 void TrackRefreshRate() {
   if (g_Display.window == nullptr) return;
@@ -156,7 +161,9 @@ void KeepPresentedFrame(gpu::Device* device) {
 
 }  // namespace
 
-void GR_D3D_ReadNextPresent() { D().read_next_present = true; }
+void GR_D3D_ReadNextPresent() {
+  D().read_next_present = true;
+}
 
 bool GR_D3D_TakePresentedFrame(std::vector<uint8_t>* pixels, int* width, int* height) {
   DisplayInternals& d = D();
@@ -168,10 +175,18 @@ bool GR_D3D_TakePresentedFrame(std::vector<uint8_t>* pixels, int* width, int* he
   return true;
 }
 
-gpu::Device* GR_D3D_Device() { return D().device.get(); }
-bool GR_D3D_DeviceReady() { return D().device != nullptr && g_Display.device_ready; }
-void GR_D3D_SetBackend(gpu::Backend backend) { D().backend = backend; }
-D3DTexture* GR_D3D_WhiteTexture() { return D().white; }
+gpu::Device* GR_D3D_Device() {
+  return D().device.get();
+}
+bool GR_D3D_DeviceReady() {
+  return D().device != nullptr && g_Display.device_ready;
+}
+void GR_D3D_SetBackend(gpu::Backend backend) {
+  D().backend = backend;
+}
+D3DTexture* GR_D3D_WhiteTexture() {
+  return D().white;
+}
 
 int GR_D3D_SuspendShader() {
   const ShaderAsset* current = Shader_Current();
@@ -187,13 +202,15 @@ void GR_D3D_ResumeShader(int shader) {
 void GR_D3D_CheckResult(gpu::Result result, const char* callText, const char* sourceFile, int line) {
   if (gpu::Succeeded(result) || g_Display.device_lost) return;
   char text[1024];
-  int n = std::snprintf(text, sizeof(text), "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
+  int n = std::snprintf(text, sizeof(text),
+                        "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
                         static_cast<uint32_t>(result), callText ? callText : "", line, BaseName(sourceFile));
   if (result == gpu::Result::kDeviceRemoved) {
     g_Display.device_lost = true;
     gpu::Result reason = D().device ? D().device->GetDeviceRemovedReason() : result;
     if (n > 0 && n < static_cast<int>(sizeof(text))) {
-      std::snprintf(text + n, sizeof(text) - n, "\nDevice lost - reason: 0x%x\n", static_cast<uint32_t>(reason));
+      std::snprintf(text + n, sizeof(text) - n, "\nDevice lost - reason: 0x%x\n",
+                    static_cast<uint32_t>(reason));
     }
     if (reason == gpu::Result::kDeviceRemoved) {
       DebugConsole->Output("%s", text);
@@ -227,7 +244,8 @@ void GR_D3D_ResizeSwapChain(platform::Window* window, int width, int height, uin
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return;
   GR_D3D_AppSurfaceToOwn();
-  const char* occluded = "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
+  const char* occluded =
+      "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
   if (!D().swap_chain) {
     device->SetRenderTargets(0, nullptr, {});
     if (window != nullptr) window->GetDisplaySize(&g_Display.display_width, &g_Display.display_height);
@@ -312,7 +330,8 @@ bool GR_D3D_Init(platform::Window* window, int width, int height, uint32_t flags
     GR_Batch_Flush();
     GR_D3D_SetViewPort(0, 0, g_Display.window_width, g_Display.window_height);
   }
-  GR_D3D_SetViewArea(0, 0, static_cast<float>(g_Display.window_width), static_cast<float>(g_Display.window_height), 0);
+  GR_D3D_SetViewArea(0, 0, static_cast<float>(g_Display.window_width),
+                     static_cast<float>(g_Display.window_height), 0);
   if (D().white == nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
     D().white = GR_D3D_CreateTextureFromPixels(&white, sizeof(white), 1, 1, nullptr, kSurfaceRGBA8);
@@ -425,7 +444,8 @@ void GR_D3D_BlitScreenTexture() {
   D3DStateCache_SetRenderValue(kRS_CullMode, 0);
   D3DStateCache_SetRenderValue(kRS_ZTestEnable, 0);
   GR_D3D_SetD3DViewport(0, 0, g_Display.swap_width, g_Display.swap_height);
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, screen, kVertexTextured, 4));
+  auto* v =
+      reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, screen, kVertexTextured, 4));
   // Target space keeps its top row first; the present shows it upright.
   v[0] = {0, 1, 0xFFFFFFFFu, -1, -1, 0};
   v[1] = {0, 0, 0xFFFFFFFFu, -1, 1, 0};
@@ -472,7 +492,8 @@ bool GR_D3D_Present(const FrameWaits& waits) {
       GR_D3D_RecreateDevice();
     } else if (r == gpu::Result::kOccluded) {
       if (g_Display.window != nullptr && g_Display.window->HasFocus()) {
-        GR_D3D_ResizeSwapChain(g_Display.window, g_Display.swap_width, g_Display.swap_height, g_Display.flags);
+        GR_D3D_ResizeSwapChain(g_Display.window, g_Display.swap_width, g_Display.swap_height,
+                               g_Display.flags);
         GR_D3D_RecreateScreenTexture();
         platform::Clock_SleepMicroseconds(1000000);
       }
@@ -541,7 +562,8 @@ void GR_D3D_RecordVblankWait(int64_t wait) {
   g.vblank_ring[g.vblank_head] = wait;
   if (static_cast<float>(wait) > threshold) ++g.vblank_over_long;
   g.vblank_head = next;
-  if (g.vblank_over_long >= 10) RevertToSleep("Vsync wait times out of bounds - reverting to sleep based timing\n");
+  if (g.vblank_over_long >= 10)
+    RevertToSleep("Vsync wait times out of bounds - reverting to sleep based timing\n");
 }
 
 void GR_D3D_RestoreStates() {
@@ -578,8 +600,8 @@ void GR_D3D_SetD3DViewport(int x, int y, int w, int h) {
   Transform_SetDeviceViewport(x, y, w, h);
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return;
-  device->SetViewport({static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h),
-                       0.0f, 1.0f});
+  device->SetViewport({static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                       static_cast<float>(h), 0.0f, 1.0f});
   device->SetScissorRect({x, y, x + w, y + h});
 }
 
@@ -607,8 +629,16 @@ bool GR_D3D_GetPixel(int x, int y, RValue* value) {
 bool GR_D3D_FormatSupported(int surfaceFormat) {
   if (!GR_D3D_DeviceReady()) {
     switch (surfaceFormat) {
-      case 6: case 9: case 10: case 12: case 13: case 14: case 15: return true;
-      default: return false;
+      case 6:
+      case 9:
+      case 10:
+      case 12:
+      case 13:
+      case 14:
+      case 15:
+        return true;
+      default:
+        return false;
     }
   }
   gpu::Format f = GR_D3D_FormatToGpu(surfaceFormat);
@@ -625,12 +655,22 @@ void GR_D3D_SetTextureFiltering(bool on) {
   }
 }
 
-bool GR_D3D_GetTextureFiltering() { return g_RenderStateManager.GetSamplerState(0, kSS_MagFilter) == 1; }
+bool GR_D3D_GetTextureFiltering() {
+  return g_RenderStateManager.GetSamplerState(0, kSS_MagFilter) == 1;
+}
 
-int GR_Display_GetWidth() { return g_Display.display_width; }
-int GR_Display_GetHeight() { return g_Display.display_height; }
-int GR_Display_GetWindowWidth() { return g_Display.window_width; }
-int GR_Display_GetWindowHeight() { return g_Display.window_height; }
+int GR_Display_GetWidth() {
+  return g_Display.display_width;
+}
+int GR_Display_GetHeight() {
+  return g_Display.display_height;
+}
+int GR_Display_GetWindowWidth() {
+  return g_Display.window_width;
+}
+int GR_Display_GetWindowHeight() {
+  return g_Display.window_height;
+}
 
 void GR_Display_GetMonitorSize(int* width, int* height) {
   if (g_Display.window == nullptr || !g_Display.window->GetDisplaySize(width, height)) {

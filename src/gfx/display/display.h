@@ -12,7 +12,7 @@ struct RValue;
 namespace gpu {
 class Device;
 enum class Backend;
-}
+}  // namespace gpu
 namespace platform {
 class Window;
 }
@@ -69,7 +69,7 @@ struct DisplayState {
   // The last 60 vblank waits: ten over-long ones among them revert to sleep.
   int64_t vblank_ring[60] = {};
   int vblank_head = 0, vblank_tail = 0, vblank_over_long = 0;
-  int monitor = -1;  // the display the window was last on
+  int monitor = -1;          // the display the window was last on
   int64_t present_time = 0;  // the last present less its vblank wait
   // Shared with the frame loop.
   int displayResetCountdown = 0;

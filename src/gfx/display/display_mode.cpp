@@ -1,13 +1,13 @@
 #include "gfx/display/display_mode.h"
 
 #include "core/errors/console.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
+#include "gfx/display/window.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/state_cache.h"
-#include "gfx/images/texture.h"
 #include "gfx/pipeline/transform.h"
-#include "gfx/display/window.h"
 #include "platform/window.h"
 
 namespace {

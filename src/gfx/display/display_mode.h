@@ -24,4 +24,3 @@ void GR_D3D_SetAntiAliasing(int level);
 void GR_D3D_SetVsync(bool on);
 // display_reset(aa, vsync): both, then a reset on the next frame.
 void GR_Display_RequestReset(int antiAliasing, bool vsync);
-

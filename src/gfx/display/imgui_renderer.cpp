@@ -87,7 +87,8 @@ bool ImGuiRenderer::MakeFontTexture() {
   desc.width = width;
   desc.height = height;
   if (!Ok(device_->CreateTexture(desc, &font_)) ||
-      !Ok(device_->UpdateTexture(font_, 0, gpu::Rect{0, 0, width, height}, pixels, static_cast<uint32_t>(width) * 4)) ||
+      !Ok(device_->UpdateTexture(font_, 0, gpu::Rect{0, 0, width, height}, pixels,
+                                 static_cast<uint32_t>(width) * 4)) ||
       !Ok(device_->CreateShaderResourceView(font_, &fontView_))) {
     return false;
   }
@@ -108,7 +109,8 @@ bool ImGuiRenderer::ReserveVertices(uint32_t bytes) {
   return true;
 }
 
-void ImGuiRenderer::Render(const ImDrawData* data, gpu::RenderTargetViewHandle target, int width, int height) {
+void ImGuiRenderer::Render(const ImDrawData* data, gpu::RenderTargetViewHandle target, int width,
+                           int height) {
   if (!device_ || !data || width <= 0 || height <= 0) return;
   // Its triangles go over the window, which may hold the application
   // surface's pixels.
@@ -119,7 +121,8 @@ void ImGuiRenderer::Render(const ImDrawData* data, gpu::RenderTargetViewHandle t
     const ImDrawList* list = data->CmdLists[n];
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-        flat.push_back(list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])]);
+        flat.push_back(list->VtxBuffer[static_cast<int>(
+            cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])]);
       }
     }
   }
@@ -151,10 +154,9 @@ void ImGuiRenderer::Render(const ImDrawData* data, gpu::RenderTargetViewHandle t
       gpu::ShaderResourceViewHandle view;
       view.value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cmd.TextureId));
       device_->SetShaderResource(0, view);
-      device_->SetScissorRect(gpu::Rect{static_cast<int32_t>(cmd.ClipRect.x - origin.x),
-                                        static_cast<int32_t>(cmd.ClipRect.y - origin.y),
-                                        static_cast<int32_t>(cmd.ClipRect.z - origin.x),
-                                        static_cast<int32_t>(cmd.ClipRect.w - origin.y)});
+      device_->SetScissorRect(gpu::Rect{
+          static_cast<int32_t>(cmd.ClipRect.x - origin.x), static_cast<int32_t>(cmd.ClipRect.y - origin.y),
+          static_cast<int32_t>(cmd.ClipRect.z - origin.x), static_cast<int32_t>(cmd.ClipRect.w - origin.y)});
       device_->Draw(gpu::Topology::kTriangleList, cmd.ElemCount, first);
       first += cmd.ElemCount;
     }

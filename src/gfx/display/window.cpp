@@ -50,9 +50,9 @@ bool Wallpaper() {
 // is none).
 void SurfaceSize(float* aw, float* ah) {
   *aw = static_cast<float>(g_Display.application_surface_width > 0 ? g_Display.application_surface_width
-                                                                    : g_Display.window_width);
+                                                                   : g_Display.window_width);
   *ah = static_cast<float>(g_Display.application_surface_height > 0 ? g_Display.application_surface_height
-                                                                     : g_Display.window_height);
+                                                                    : g_Display.window_height);
 }
 
 bool Letterboxed() {
@@ -63,27 +63,50 @@ platform::CursorShape ShapeOf(int kind, bool* known) {
   using platform::CursorShape;
   *known = true;
   switch (kind) {
-    case 0: case -2: case -10: return CursorShape::Arrow;  // no up arrow: the arrow stands in
-    case -1: case -5: return CursorShape::None;
-    case -3: return CursorShape::Cross;
-    case -4: return CursorShape::IBeam;
-    case -6: return CursorShape::SizeNESW;
-    case -7: return CursorShape::SizeNS;
-    case -8: return CursorShape::SizeNWSE;
-    case -9: return CursorShape::SizeWE;
-    case -11: return CursorShape::Wait;
-    case -12: case -21: return CursorShape::Hand;
-    case -13: case -14: case -15: case -16: case -17: case -18: return CursorShape::No;
-    case -19: return CursorShape::WaitArrow;
-    case -22: return CursorShape::SizeAll;
-    default: *known = false; return CursorShape::None;
+    case 0:
+    case -2:
+    case -10:
+      return CursorShape::Arrow;  // no up arrow: the arrow stands in
+    case -1:
+    case -5:
+      return CursorShape::None;
+    case -3:
+      return CursorShape::Cross;
+    case -4:
+      return CursorShape::IBeam;
+    case -6:
+      return CursorShape::SizeNESW;
+    case -7:
+      return CursorShape::SizeNS;
+    case -8:
+      return CursorShape::SizeNWSE;
+    case -9:
+      return CursorShape::SizeWE;
+    case -11:
+      return CursorShape::Wait;
+    case -12:
+    case -21:
+      return CursorShape::Hand;
+    case -13:
+    case -14:
+    case -15:
+    case -16:
+    case -17:
+    case -18:
+      return CursorShape::No;
+    case -19:
+      return CursorShape::WaitArrow;
+    case -22:
+      return CursorShape::SizeAll;
+    default:
+      *known = false;
+      return CursorShape::None;
   }
 }
 
 void ChooseCursor() {
   bool known = true;
-  platform::CursorShape shape =
-      W().mouseLocked ? platform::CursorShape::None : ShapeOf(W().cursor, &known);
+  platform::CursorShape shape = W().mouseLocked ? platform::CursorShape::None : ShapeOf(W().cursor, &known);
   if (!known) return;
   W().shape = shape;
   if (W().systemCursor != nullptr) platform::Cursor_Free(W().systemCursor);
@@ -102,7 +125,8 @@ void GR_Window_ToSurfacePixels(int wx, int wy, float* px, float* py) {
   float ox, oy, aw, ah;
   GR_Window_LetterboxOffsets(&ox, &oy);
   SurfaceSize(&aw, &ah);
-  const float ww = static_cast<float>(g_Display.window_width), wh = static_cast<float>(g_Display.window_height);
+  const float ww = static_cast<float>(g_Display.window_width),
+              wh = static_cast<float>(g_Display.window_height);
   *px = std::trunc((static_cast<float>(wx) - ox) * (aw / (ww - 2 * ox) / W().portScaleX));
   *py = std::trunc((static_cast<float>(wy) - oy) * (ah / (wh - 2 * oy) / W().portScaleY));
 }
@@ -374,8 +398,8 @@ void GR_Window_MouseSet(int x, int y) {
 
 // View ports.
 
-void GR_Window_RegisterView(int index, float portX, float portY, float portW, float portH, float viewX, float viewY,
-                            float viewW, float viewH, float angle, int surfaceId, int camera) {
+void GR_Window_RegisterView(int index, float portX, float portY, float portW, float portH, float viewX,
+                            float viewY, float viewW, float viewH, float angle, int surfaceId, int camera) {
   if (index < 0 || index >= kViewPorts) return;
   ViewPortEntry& e = W().views[index];
   if (!e.active) ++W().activeViews;
@@ -418,7 +442,8 @@ void GR_Window_LetterboxOffsets(float* ox, float* oy) {
   if (!Letterboxed()) return;
   float aw, ah;
   SurfaceSize(&aw, &ah);
-  const float ww = static_cast<float>(g_Display.window_width), wh = static_cast<float>(g_Display.window_height);
+  const float ww = static_cast<float>(g_Display.window_width),
+              wh = static_cast<float>(g_Display.window_height);
   if (wh > ww / (aw / ah)) {
     *oy = std::trunc((wh - ah / aw * ww) / 2);
   } else {
@@ -427,7 +452,8 @@ void GR_Window_LetterboxOffsets(float* ox, float* oy) {
 }
 
 void GR_GetApplicationSurfaceRect(float* x1, float* y1, float* x2, float* y2) {
-  const float ww = static_cast<float>(g_Display.window_width), wh = static_cast<float>(g_Display.window_height);
+  const float ww = static_cast<float>(g_Display.window_width),
+              wh = static_cast<float>(g_Display.window_height);
   *x1 = 0, *y1 = 0, *x2 = ww, *y2 = wh;
   if (!Letterboxed()) return;
   float aw, ah, ox, oy;

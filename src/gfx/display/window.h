@@ -67,8 +67,8 @@ struct ViewPortEntry {
   int surfaceId;  // -1: drawn to the screen
   int camera;
 };
-void GR_Window_RegisterView(int index, float portX, float portY, float portW, float portH, float viewX, float viewY,
-                            float viewW, float viewH, float angle, int surfaceId, int camera);
+void GR_Window_RegisterView(int index, float portX, float portY, float portW, float portH, float viewX,
+                            float viewY, float viewW, float viewH, float angle, int surfaceId, int camera);
 void GR_Window_UnregisterView(int index);
 void GR_Window_ResetViews();
 const ViewPortEntry* GR_Window_GetView(int index);

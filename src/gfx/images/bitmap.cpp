@@ -25,8 +25,12 @@ int32_t GetI32(const uint8_t* p) {
   return v;
 }
 
-void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-void PutU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void PutI32(uint8_t* p, int32_t v) {
+  std::memcpy(p, &v, 4);
+}
+void PutU16(uint8_t* p, uint16_t v) {
+  std::memcpy(p, &v, 2);
+}
 
 // A zero-filled block with its header, for pixels of the given size.
 uint8_t* NewDibBlock(int width, int height, int bits, size_t pixelBytes) {
@@ -51,17 +55,25 @@ uint8_t* CopyBlock(const uint8_t* block, int size) {
 int TBitmap_Pitch(int format, int width) {
   // Rows of 1- and 4-bit pixels hold every pixel: partial bytes round up.
   switch (format) {
-    case 1: return (width + 7) / 8;
-    case 2: return (width + 1) / 2;
-    case 3: return width;
+    case 1:
+      return (width + 7) / 8;
+    case 2:
+      return (width + 1) / 2;
+    case 3:
+      return width;
     case 4:
-    case 5: return 2 * width;
-    case 6: return 3 * width;
-    default: return 4 * width;
+    case 5:
+      return 2 * width;
+    case 6:
+      return 3 * width;
+    default:
+      return 4 * width;
   }
 }
 
-TBitmap* TBitmap_New() { return new TBitmap; }
+TBitmap* TBitmap_New() {
+  return new TBitmap;
+}
 
 TBitmap::~TBitmap() {
   Changed();
@@ -91,7 +103,8 @@ void TBitmap::SetFormat(int format) {
 uint8_t* TBitmap::GetScanline(int row, uint8_t** rowOut, int* pitchOut) {
   if (block_ == nullptr) {
     const size_t pixelBytes = static_cast<size_t>(pitch_) * static_cast<size_t>(height_ > 0 ? height_ : 0);
-    block_ = NewDibBlock(width_, height_, kFormats[(format_ >= 1 && format_ <= 7 ? format_ : 7) - 1].bits, pixelBytes);
+    block_ = NewDibBlock(width_, height_, kFormats[(format_ >= 1 && format_ <= 7 ? format_ : 7) - 1].bits,
+                         pixelBytes);
     blockSize_ = static_cast<int>(kDibHeaderBytes + pixelBytes);
     base_ = block_ + kDibHeaderBytes;
   }
@@ -148,7 +161,9 @@ BitmapLoader::BitmapLoader(const uint8_t* pixels, int width, int height) {
   count_ = 1;
 }
 
-BitmapLoader::~BitmapLoader() { KK_FREE(block_); }
+BitmapLoader::~BitmapLoader() {
+  KK_FREE(block_);
+}
 
 TBitmap* BitmapLoader::CreateBitmap(int n) const {
   if (n < 0 || n >= count_) return nullptr;

@@ -10,11 +10,15 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-bool Transparent(uint32_t word) { return word <= 0xFFFFFFu; }
+bool Transparent(uint32_t word) {
+  return word <= 0xFFFFFFu;
+}
 
 }  // namespace
 
-CBitmap32::~CBitmap32() { KK_FREE(pixels_); }
+CBitmap32::~CBitmap32() {
+  KK_FREE(pixels_);
+}
 
 void CBitmap32::Clear() {
   KK_FREE(pixels_);
@@ -57,7 +61,8 @@ void CBitmap32::InitFromDIB(TBitmap* bitmap, bool removeBackground, bool smoothE
 
 void CBitmap32::InitFromBitmap32(TBitmap* bitmap, bool removeBackground, bool smoothEdges) {
   Clear();
-  if (bitmap == nullptr || bitmap->GetFormat() != 7 || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return;
+  if (bitmap == nullptr || bitmap->GetFormat() != 7 || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)
+    return;
   Allocate(bitmap->GetWidth(), bitmap->GetHeight());
   for (int y = 0; y < height_; ++y) {
     uint8_t* row = nullptr;
@@ -85,7 +90,9 @@ void CBitmap32::InitFromBitmapEx(TBitmap* bitmap, bool removeBackground, bool sm
   }
 }
 
-void CBitmap32::InitCopy(const CBitmap32& other) { Assign(other); }
+void CBitmap32::InitCopy(const CBitmap32& other) {
+  Assign(other);
+}
 
 void CBitmap32::Assign(const CBitmap32& other) {
   if (&other == this) return;
@@ -103,7 +110,8 @@ void CBitmap32::InitSubRect(const CBitmap32& other, int x, int y, int width, int
   }
   Allocate(width, height);
   for (int row = 0; row < height; ++row) {
-    std::memcpy(pixels_ + row * width, other.pixels_ + (y + row) * other.width_ + x, static_cast<size_t>(width) * 4);
+    std::memcpy(pixels_ + row * width, other.pixels_ + (y + row) * other.width_ + x,
+                static_cast<size_t>(width) * 4);
   }
 }
 
@@ -127,7 +135,8 @@ OpaqueBounds CBitmap32::GetOpaqueBounds() const {
       bottom = std::max(bottom, y);
     }
   }
-  return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right), static_cast<float>(bottom)};
+  return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+          static_cast<float>(bottom)};
 }
 
 TBitmap* CBitmap32::ToTBitmap() const {

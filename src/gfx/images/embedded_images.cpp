@@ -62,7 +62,8 @@ const EmbeddedImage* EmbeddedImage_Find(const char* name, bool contains) {
   if (name == nullptr) return nullptr;
   for (const EmbeddedImage& image : Table().images) {
     if (image.name == nullptr) continue;
-    if (contains ? std::strstr(image.name, name) != nullptr : std::strcmp(image.name, name) == 0) return &image;
+    if (contains ? std::strstr(image.name, name) != nullptr : std::strcmp(image.name, name) == 0)
+      return &image;
   }
   return nullptr;
 }
@@ -72,9 +73,13 @@ const EmbeddedImage* EmbeddedImage_FindFallback() {
   return Table().fallback;
 }
 
-const EmbeddedImage* EmbeddedImage_Fallback() { return Table().fallback; }
+const EmbeddedImage* EmbeddedImage_Fallback() {
+  return Table().fallback;
+}
 
-int EmbeddedImage_Count() { return static_cast<int>(Table().images.size()); }
+int EmbeddedImage_Count() {
+  return static_cast<int>(Table().images.size());
+}
 
 void EmbeddedImage_Clear() {
   Table().images.clear();

@@ -17,28 +17,45 @@ float ShapeAlpha(int n, float dx, float dy) {
   const float angle = std::atan2(dy, dx);
   const float inside = r <= 1 ? 1.0f : 0.0f;
   switch (n) {
-    case 1: return std::fabs(dx) < 0.05f && std::fabs(dy) < 0.05f ? 1.0f : 0.0f;       // a point
-    case 2: return inside;                                                              // a disk
-    case 3: return std::fabs(dx) < 0.9f && std::fabs(dy) < 0.9f ? 1.0f : 0.0f;          // a square
-    case 4: return std::fabs(dy) < 0.08f ? 1.0f - std::fabs(dx) : 0.0f;                 // a line
-    case 5: return r < 0.35f + 0.55f * std::fabs(std::cos(2.5f * angle)) ? 1.0f : 0.0f;  // a star
-    case 6: return std::fabs(r - 0.85f) < 0.08f ? 1.0f : 0.0f;                          // a circle
-    case 7: return std::fabs(r - 0.6f) < 0.3f ? 1.0f - std::fabs(r - 0.6f) / 0.3f : 0.0f;  // a ring
-    case 8: return inside * std::sqrt(std::fmax(0.0f, 1 - r * r));                      // a sphere
-    case 9: return inside * (1 - r) * (1 - r);                                          // a flare
-    case 10: return inside * std::fmax(0.0f, 1 - 6 * std::fabs(dx * dy)) * (1 - r);     // a spark
-    case 11: return inside * (0.5f + 0.5f * std::sin(9 * r + 3 * angle)) * (1 - r);     // an explosion
-    case 12: return inside * (0.6f + 0.4f * std::sin(5 * dx) * std::cos(4 * dy)) * (1 - r);  // a cloud
-    case 13: return inside * (0.5f + 0.5f * std::cos(7 * r)) * (1 - r);                 // smoke
-    case 14: return std::fabs(dx) < 0.06f || std::fabs(dy) < 0.06f || std::fabs(dx - dy) < 0.08f ||
-                            std::fabs(dx + dy) < 0.08f
-                        ? inside
-                        : 0.0f;                                                         // a snowflake
-    default: return 0.0f;
+    case 1:
+      return std::fabs(dx) < 0.05f && std::fabs(dy) < 0.05f ? 1.0f : 0.0f;  // a point
+    case 2:
+      return inside;  // a disk
+    case 3:
+      return std::fabs(dx) < 0.9f && std::fabs(dy) < 0.9f ? 1.0f : 0.0f;  // a square
+    case 4:
+      return std::fabs(dy) < 0.08f ? 1.0f - std::fabs(dx) : 0.0f;  // a line
+    case 5:
+      return r < 0.35f + 0.55f * std::fabs(std::cos(2.5f * angle)) ? 1.0f : 0.0f;  // a star
+    case 6:
+      return std::fabs(r - 0.85f) < 0.08f ? 1.0f : 0.0f;  // a circle
+    case 7:
+      return std::fabs(r - 0.6f) < 0.3f ? 1.0f - std::fabs(r - 0.6f) / 0.3f : 0.0f;  // a ring
+    case 8:
+      return inside * std::sqrt(std::fmax(0.0f, 1 - r * r));  // a sphere
+    case 9:
+      return inside * (1 - r) * (1 - r);  // a flare
+    case 10:
+      return inside * std::fmax(0.0f, 1 - 6 * std::fabs(dx * dy)) * (1 - r);  // a spark
+    case 11:
+      return inside * (0.5f + 0.5f * std::sin(9 * r + 3 * angle)) * (1 - r);  // an explosion
+    case 12:
+      return inside * (0.6f + 0.4f * std::sin(5 * dx) * std::cos(4 * dy)) * (1 - r);  // a cloud
+    case 13:
+      return inside * (0.5f + 0.5f * std::cos(7 * r)) * (1 - r);  // smoke
+    case 14:
+      return std::fabs(dx) < 0.06f || std::fabs(dy) < 0.06f || std::fabs(dx - dy) < 0.08f ||
+                     std::fabs(dx + dy) < 0.08f
+                 ? inside
+                 : 0.0f;  // a snowflake
+    default:
+      return 0.0f;
   }
 }
 
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
+void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  std::memcpy(out.data() + at, &v, 4);
+}
 
 // A "RAW " page of white pixels whose alpha comes from alphaAt(x, y).
 template <typename AlphaAt>
@@ -58,7 +75,9 @@ std::vector<uint8_t> RawPage(int width, int height, AlphaAt alphaAt) {
   return page;
 }
 
-uint8_t AlphaByte(float a) { return static_cast<uint8_t>(std::fmin(1.0f, std::fmax(0.0f, a)) * 255.0f + 0.5f); }
+uint8_t AlphaByte(float a) {
+  return static_cast<uint8_t>(std::fmin(1.0f, std::fmax(0.0f, a)) * 255.0f + 0.5f);
+}
 
 std::vector<uint8_t> ShapePage(int n) {
   return RawPage(kShapeSide, kShapeSide, [n](int x, int y) {
@@ -69,8 +88,9 @@ std::vector<uint8_t> ShapePage(int n) {
 
 // The overlay's page: the legacy font, 16 x 8 cells of 16 x 16 texels.
 std::vector<uint8_t> OverlayPage() {
-  return RawPage(kLegacyFontWidth, kLegacyFontHeight,
-                 [](int x, int y) { return kLegacyFontAlpha[static_cast<size_t>(y) * kLegacyFontWidth + x]; });
+  return RawPage(kLegacyFontWidth, kLegacyFontHeight, [](int x, int y) {
+    return kLegacyFontAlpha[static_cast<size_t>(y) * kLegacyFontWidth + x];
+  });
 }
 
 // A soft disk stored as a PNG.

@@ -55,26 +55,37 @@ bool Image_GetSize(ImageKind kind, const uint8_t* data, size_t size, int* width,
   int length;
   if (!Length(size, &length)) return false;
   switch (kind) {
-    case ImageKind::kPNG: return ReadPNG_GetSize(data, length, width, height);
-    case ImageKind::kGIF: return ReadGIF_GetSize(data, length, width, height);
+    case ImageKind::kPNG:
+      return ReadPNG_GetSize(data, length, width, height);
+    case ImageKind::kGIF:
+      return ReadGIF_GetSize(data, length, width, height);
     case ImageKind::kQOI:
-    case ImageKind::kQOIBzip2: return ReadQOI_GetSize(data, length, width, height);
-    case ImageKind::kJPEG: return ReadJPEG_GetSize(data, length, width, height);
-    case ImageKind::kCount: break;
+    case ImageKind::kQOIBzip2:
+      return ReadQOI_GetSize(data, length, width, height);
+    case ImageKind::kJPEG:
+      return ReadJPEG_GetSize(data, length, width, height);
+    case ImageKind::kCount:
+      break;
   }
   return false;
 }
 
-uint8_t* Image_Decode(ImageKind kind, const uint8_t* data, size_t size, bool allowScale, int* width, int* height) {
+uint8_t* Image_Decode(ImageKind kind, const uint8_t* data, size_t size, bool allowScale, int* width,
+                      int* height) {
   int length;
   if (!Length(size, &length)) return nullptr;
   switch (kind) {
-    case ImageKind::kPNG: return Image_DecodePngOwned(data, length, width, height, allowScale);
-    case ImageKind::kGIF: return ReadGIF(data, length, width, height, false, true);
+    case ImageKind::kPNG:
+      return Image_DecodePngOwned(data, length, width, height, allowScale);
+    case ImageKind::kGIF:
+      return ReadGIF(data, length, width, height, false, true);
     case ImageKind::kQOI:
-    case ImageKind::kQOIBzip2: return ReadQOI(data, length, width, height);
-    case ImageKind::kJPEG: return ReadJPEG(data, length, width, height);
-    case ImageKind::kCount: break;
+    case ImageKind::kQOIBzip2:
+      return ReadQOI(data, length, width, height);
+    case ImageKind::kJPEG:
+      return ReadJPEG(data, length, width, height);
+    case ImageKind::kCount:
+      break;
   }
   return nullptr;
 }

@@ -73,4 +73,5 @@ void Image_ApplyGlobalScale(uint8_t* pixels, int* width, int* height);
 // global texture scale (PNG only).
 enum class ImageKind { kPNG, kGIF, kQOI, kQOIBzip2, kJPEG, kCount };
 bool Image_GetSize(ImageKind kind, const uint8_t* data, size_t size, int* width, int* height);
-uint8_t* Image_Decode(ImageKind kind, const uint8_t* data, size_t size, bool allowScale, int* width, int* height);
+uint8_t* Image_Decode(ImageKind kind, const uint8_t* data, size_t size, bool allowScale, int* width,
+                      int* height);

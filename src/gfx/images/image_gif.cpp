@@ -132,7 +132,8 @@ void Image_BleedTransparent(uint8_t* pixels, int width, int height, const ImageR
   }
 }
 
-uint8_t* ReadGIF(const void* data, int length, int* width, int* height, bool /*scale*/, bool bleedTransparent) {
+uint8_t* ReadGIF(const void* data, int length, int* width, int* height, bool /*scale*/,
+                 bool bleedTransparent) {
   GifSource src;
   GifFileType* gif = GifOpen(&src, data, length);
   if (gif == nullptr) return nullptr;

@@ -27,8 +27,12 @@ void RunDecodeJob(void* argument) {
 uint8_t* ReadPNG_Job(const ImageDecodeJob& j, int* w, int* h) {
   return Image_DecodePngOwned(j.data, j.length, w, h, j.scale);
 }
-uint8_t* ReadQOI_Job(const ImageDecodeJob& j, int* w, int* h) { return ReadQOI(j.data, j.length, w, h); }
-uint8_t* ReadJPEG_Job(const ImageDecodeJob& j, int* w, int* h) { return ReadJPEG(j.data, j.length, w, h); }
+uint8_t* ReadQOI_Job(const ImageDecodeJob& j, int* w, int* h) {
+  return ReadQOI(j.data, j.length, w, h);
+}
+uint8_t* ReadJPEG_Job(const ImageDecodeJob& j, int* w, int* h) {
+  return ReadJPEG(j.data, j.length, w, h);
+}
 uint8_t* ReadGIF_Job(const ImageDecodeJob& j, int* w, int* h) {
   return ReadGIF(j.data, j.length, w, h, j.scale, true);
 }

@@ -42,7 +42,9 @@ void PngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 
 void PngReader_Release(PngReader* r) {
   if (r->png != nullptr) png_destroy_read_struct(&r->png, &r->info, &r->endInfo);
@@ -95,8 +97,8 @@ bool PngReader_SetUp(PngReader* r) {
   const bool hasTrns = png_get_valid(r->png, r->info, PNG_INFO_tRNS) != 0;
   if (hasTrns) png_set_tRNS_to_alpha(r->png);
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(r->png);
-  if (!hasTrns && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB ||
-                   colour == PNG_COLOR_TYPE_PALETTE)) {
+  if (!hasTrns &&
+      (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_PALETTE)) {
     png_set_filler(r->png, 0xFF, PNG_FILLER_AFTER);
   }
   png_set_interlace_handling(r->png);

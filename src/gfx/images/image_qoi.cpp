@@ -21,15 +21,21 @@ constexpr int kHeaderBytes = 12;
 constexpr int kMaxShortRun = 32;
 constexpr int kMaxRun = 8224;
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-int ReadU16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t ReadU32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+int ReadU16(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
 
 struct Pixel {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   bool operator==(const Pixel&) const = default;
 };
 
-int PixelHash(const Pixel& p) { return (p.r ^ p.g ^ p.b ^ p.a) & 63; }
+int PixelHash(const Pixel& p) {
+  return (p.r ^ p.g ^ p.b ^ p.a) & 63;
+}
 
 // A signed field of `bits` bits taken from the low bits of v.
 int SignedField(uint32_t v, int bits) {
@@ -37,7 +43,9 @@ int SignedField(uint32_t v, int bits) {
   return m >= (1 << (bits - 1)) ? m - (1 << bits) : m;
 }
 
-uint8_t Add(uint8_t channel, int delta) { return static_cast<uint8_t>(channel + delta); }
+uint8_t Add(uint8_t channel, int delta) {
+  return static_cast<uint8_t>(channel + delta);
+}
 
 // Runs the op stream ops[0..length) into out (count pixels). False when the
 // stream ends before the image is complete.
@@ -54,9 +62,12 @@ bool QoiDecodeOps(const uint8_t* ops, size_t length, uint8_t* out, size_t count)
     const uint8_t tag = ops[pos++];
     // The extra bytes each kind of op needs.
     size_t extra = 0;
-    if ((tag & 0xE0) == 0x60 || (tag & 0xE0) == 0xC0) extra = 1;
-    else if ((tag & 0xF0) == 0xE0) extra = 2;
-    else if ((tag & 0xF0) == 0xF0) extra = __builtin_popcount(tag & 0x0F);
+    if ((tag & 0xE0) == 0x60 || (tag & 0xE0) == 0xC0)
+      extra = 1;
+    else if ((tag & 0xF0) == 0xE0)
+      extra = 2;
+    else if ((tag & 0xF0) == 0xF0)
+      extra = __builtin_popcount(tag & 0x0F);
     if (extra > length - pos) return false;
     const uint8_t* e = ops + pos;
     pos += extra;
@@ -100,7 +111,9 @@ bool QoiDecodeOps(const uint8_t* ops, size_t length, uint8_t* out, size_t count)
   return true;
 }
 
-bool QoiTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+bool QoiTag(const uint8_t* p, const char* tag) {
+  return std::memcmp(p, tag, 4) == 0;
+}
 
 // The 12 bytes in front of every block (the caller checks there are 12).
 struct QoiImageHeader {
@@ -122,9 +135,10 @@ uint8_t* QoiUnpack(const uint8_t* data, int length, int width, int height, unsig
   auto* block = static_cast<uint8_t*>(KK_MALLOC(stated));
   if (block == nullptr) return nullptr;
   unsigned size = static_cast<unsigned>(stated);
-  const int result = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(block), &size,
-                                                const_cast<char*>(reinterpret_cast<const char*>(data)) + kHeaderBytes,
-                                                static_cast<unsigned>(length - kHeaderBytes), 1, 0);
+  const int result =
+      BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(block), &size,
+                                 const_cast<char*>(reinterpret_cast<const char*>(data)) + kHeaderBytes,
+                                 static_cast<unsigned>(length - kHeaderBytes), 1, 0);
   if (result != BZ_OK) {
     KK_FREE(block);
     return nullptr;
@@ -157,7 +171,9 @@ void QoiEncodeRun(std::vector<uint8_t>& out, int run) {
   }
 }
 
-bool Within(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool Within(int v, int lo, int hi) {
+  return v >= lo && v <= hi;
+}
 
 // The smallest op that turns prev into px (both not in a run, px not in the table).
 void QoiEncodeChange(std::vector<uint8_t>& out, const Pixel& prev, const Pixel& px) {
@@ -277,8 +293,8 @@ bool QOI_EncodePacked(const uint8_t* pixels, int width, int height, std::vector<
   // bzip2's worst case: 1% plus 600 bytes over the input.
   unsigned packedSize = static_cast<unsigned>(block.size() + block.size() / 100 + 600);
   out->assign(kHeaderBytes + packedSize, 0);
-  const int result = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out->data()) + kHeaderBytes, &packedSize,
-                                              reinterpret_cast<char*>(block.data()),
+  const int result = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out->data()) + kHeaderBytes,
+                                              &packedSize, reinterpret_cast<char*>(block.data()),
                                               static_cast<unsigned>(block.size()), 9, 0, 0);
   if (result != BZ_OK) {
     out->clear();

@@ -15,7 +15,9 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
   out->insert(out->end(), data, data + n);
 }
 
-void PngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWriteError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void PngWriteWarning(png_structp, png_const_charp) {}
 
 // One step of the write, with the text that names it when libpng fails there.
@@ -33,13 +35,14 @@ bool Guarded(png_structp png, const char* failure, Step step) {
 
 bool WriteImage(png_structp png, png_infop info, const uint8_t* pixels, int width, int height,
                 std::vector<uint8_t>* out, png_bytep* rows) {
-  for (int i = 0; i < height; ++i) rows[i] = const_cast<png_bytep>(pixels) + static_cast<size_t>(i) * width * 4;
+  for (int i = 0; i < height; ++i)
+    rows[i] = const_cast<png_bytep>(pixels) + static_cast<size_t>(i) * width * 4;
   return Guarded(png, "[write_png_file] Error during init_io\n",
                  [&] { png_set_write_fn(png, out, AppendBytes, nullptr); }) &&
          Guarded(png, "[write_png_file] Error during writing header\n",
                  [&] {
-                   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                                8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                                 PNG_FILTER_TYPE_DEFAULT);
                    png_write_info(png, info);
                  }) &&
@@ -73,6 +76,7 @@ bool PNG_EncodeRGBA(const uint8_t* pixels, int width, int height, std::vector<ui
 
 int write_png_file(const char* name, const uint8_t* pixels, int width, int height) {
   std::vector<uint8_t> bytes;
-  if (name == nullptr || !PNG_EncodeRGBA(pixels, width, height, &bytes) || bytes.size() > 0x7FFFFFFF) return 0;
+  if (name == nullptr || !PNG_EncodeRGBA(pixels, width, height, &bytes) || bytes.size() > 0x7FFFFFFF)
+    return 0;
   return LoadSave_WriteFile(name, bytes.data(), static_cast<int32_t>(bytes.size())) ? 1 : 0;
 }

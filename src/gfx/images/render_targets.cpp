@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/errors/console.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
+#include "gfx/images/texture_internal.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/state_cache.h"
-#include "gfx/images/texture_internal.h"
 #include "platform/gpu/device.h"
 
 namespace {
@@ -301,7 +301,8 @@ namespace {
 // back, so that the frames on the other path go on from what these left (a
 // game may depth-test against them). Without a depth buffer to carry, the
 // colour alone.
-void CopyScreen(gpu::Device* device, const D3DTexture* screen, const D3DTextureObjects* own, bool intoWindow) {
+void CopyScreen(gpu::Device* device, const D3DTexture* screen, const D3DTextureObjects* own,
+                bool intoWindow) {
   GR_Batch_Flush();
   const gpu::TextureHandle depth = (screen->flags & kTexHasDepth) ? own->depth : gpu::TextureHandle{};
   GR_D3D_CHECK(device->CopyWithWindow(own->texture, depth, intoWindow), "GR_D3D_Context->CopyResource");

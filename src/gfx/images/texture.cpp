@@ -5,18 +5,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/objects/array.h"
+#include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
 #include "core/values/value.h"
-#include "core/buffers/value_buffer.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/images/engine_images.h"
 #include "gfx/images/image_decode.h"
-#include "gfx/pipeline/render_state.h"
 #include "gfx/images/texture_internal.h"
+#include "gfx/pipeline/batch.h"
+#include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/transform.h"
 #include "platform/gpu/device.h"
 
@@ -233,13 +233,17 @@ void DebugLine(const char* what, const D3DTexture* t) {
     DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group,
                          t->textureId, t->width, t->height);
   } else if (g.debugLevel >= 2) {
-    DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
-                         t->width, t->height);
+    DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what,
+                         t->textureId, t->width, t->height);
   }
 }
 
-void Texture_DebugFlushed(const D3DTexture* t) { DebugLine("flushed", t); }
-void Texture_DebugUnpacked(const D3DTexture* t) { DebugLine("unpacked", t); }
+void Texture_DebugFlushed(const D3DTexture* t) {
+  DebugLine("flushed", t);
+}
+void Texture_DebugUnpacked(const D3DTexture* t) {
+  DebugLine("unpacked", t);
+}
 
 }  // namespace
 
@@ -599,7 +603,8 @@ bool GR_Texture_ReadDepth(D3DTexture* t, std::vector<float>* depth) {
                                       static_cast<uint32_t>(words.size() * 4))))
     return false;
   depth->resize(words.size());
-  for (size_t i = 0; i < words.size(); ++i) (*depth)[i] = static_cast<float>(words[i] & 0xFFFFFF) / 16777215.0f;
+  for (size_t i = 0; i < words.size(); ++i)
+    (*depth)[i] = static_cast<float>(words[i] & 0xFFFFFF) / 16777215.0f;
   return true;
 }
 

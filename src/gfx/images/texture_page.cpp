@@ -19,11 +19,17 @@ void TPageEntry_Register(const TPageEntry* entry) {
   if (entry != nullptr) Live().insert(entry);
 }
 
-void TPageEntry_Unregister(const TPageEntry* entry) { Live().erase(entry); }
+void TPageEntry_Unregister(const TPageEntry* entry) {
+  Live().erase(entry);
+}
 
-bool TPageEntry_IsLive(const TPageEntry* entry) { return entry != nullptr && Live().count(entry) != 0; }
+bool TPageEntry_IsLive(const TPageEntry* entry) {
+  return entry != nullptr && Live().count(entry) != 0;
+}
 
-void TPageEntry_ForgetAll() { Live().clear(); }
+void TPageEntry_ForgetAll() {
+  Live().clear();
+}
 
 const char* TPageEntry_Flaw(const TPageEntry& e) {
   for (int16_t v : {e.x, e.y, e.w, e.h, e.x_offset, e.y_offset, e.crop_width, e.crop_height, e.original_width,

@@ -9,17 +9,17 @@
 
 // Eleven little-endian signed 16-bit words, 22 bytes, read in place.
 struct TPageEntry {
-  int16_t x;                // the image's rectangle on the texture, in texels
+  int16_t x;  // the image's rectangle on the texture, in texels
   int16_t y;
   int16_t w;
   int16_t h;
-  int16_t x_offset;         // where the trimmed image starts in the untrimmed frame
+  int16_t x_offset;  // where the trimmed image starts in the untrimmed frame
   int16_t y_offset;
-  int16_t crop_width;       // the size the trimmed image is drawn with
+  int16_t crop_width;  // the size the trimmed image is drawn with
   int16_t crop_height;
-  int16_t original_width;   // the untrimmed frame
+  int16_t original_width;  // the untrimmed frame
   int16_t original_height;
-  int16_t texture;          // TXTR page number in the file, texture id once loaded
+  int16_t texture;  // TXTR page number in the file, texture id once loaded
 };
 static_assert(sizeof(TPageEntry) == 22, "page entries are used in place");
 
@@ -54,8 +54,8 @@ bool TPageEntry_RegisterList(const uint8_t* file, size_t fileSize, size_t listOf
 // entry's address. False for anything else (negative values, addresses of
 // no live entry).
 struct TextureHandleRef {
-  int id = -1;                          // the texture id to draw with
-  const TPageEntry* entry = nullptr;    // set when the handle was a page entry
+  int id = -1;                        // the texture id to draw with
+  const TPageEntry* entry = nullptr;  // set when the handle was a page entry
 };
 bool TextureHandle_Resolve(int64_t handle, int tableCount, TextureHandleRef* out);
 inline int64_t TextureHandle_FromEntry(const TPageEntry* entry) {

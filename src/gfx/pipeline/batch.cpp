@@ -8,16 +8,16 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "gfx/pipeline/builtin_shaders.h"
+#include "core/values/support.h"
 #include "gfx/display/display.h"
+#include "gfx/images/texture.h"
+#include "gfx/images/texture_internal.h"
+#include "gfx/pipeline/builtin_shaders.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/state_cache.h"
-#include "gfx/images/texture.h"
-#include "gfx/images/texture_internal.h"
 #include "gfx/pipeline/transform.h"
 #include "gfx/pipeline/vertex_format.h"
-#include "core/values/support.h"
 #include "platform/gpu/device.h"
 
 namespace {
@@ -85,7 +85,6 @@ VertexBatch& Batch() {
   return batch;
 }
 
-
 // Stride of a format; an unregistered (or empty) script format is logged and
 // given stride 1 so that nothing divides by zero.
 uint32_t StrideOf(int format, ScriptVertexFormat* script = nullptr) {
@@ -101,12 +100,17 @@ uint32_t StrideOf(int format, ScriptVertexFormat* script = nullptr) {
 
 gpu::Topology TopologyOf(int kind) {
   switch (kind) {
-    case kPrimLineList: return gpu::Topology::kLineList;
-    case kPrimLineStrip: return gpu::Topology::kLineStrip;
+    case kPrimLineList:
+      return gpu::Topology::kLineList;
+    case kPrimLineStrip:
+      return gpu::Topology::kLineStrip;
     case kPrimTriangleList:
-    case kPrimTriangleFan: return gpu::Topology::kTriangleList;
-    case kPrimTriangleStrip: return gpu::Topology::kTriangleStrip;
-    default: return gpu::Topology::kPointList;
+    case kPrimTriangleFan:
+      return gpu::Topology::kTriangleList;
+    case kPrimTriangleStrip:
+      return gpu::Topology::kTriangleStrip;
+    default:
+      return gpu::Topology::kPointList;
   }
 }
 
@@ -237,7 +241,8 @@ bool CreatePrograms(gpu::Device* device, const char* vertex, const char* pixel, 
   GR_D3D_CHECK(r, "");
   if (white != nullptr && gpu::Succeeded(r)) r = device->CreatePixelShader(white, &p->white_ps, log);
   GR_D3D_CHECK(r, "");
-  if (white != nullptr && gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->white_ps, &p->white_program, log);
+  if (white != nullptr && gpu::Succeeded(r))
+    r = device->CreateProgram(p->vs, p->white_ps, &p->white_program, log);
   GR_D3D_CHECK(r, "");
   return gpu::Succeeded(r);
 }
@@ -267,18 +272,28 @@ int PickPair(int format, gpu::InputLayoutHandle* layout) {
   VertexBatch& b = Batch();
   bool lit = D3DStateCache_LightingOn();
   switch (format) {
-    case kVertexColour: *layout = b.layout16; return kPairC;
-    case kVertexTextured: *layout = b.layout24; return kPairD;
-    case kVertexNormal: *layout = b.layout36; return lit ? kPairB : kPairA;
-    default: break;
+    case kVertexColour:
+      *layout = b.layout16;
+      return kPairC;
+    case kVertexTextured:
+      *layout = b.layout24;
+      return kPairD;
+    case kVertexNormal:
+      *layout = b.layout36;
+      return lit ? kPairB : kPairA;
+    default:
+      break;
   }
   ScriptVertexFormat info;
   *layout = {};
   if (!VertexFormat_Describe(format, &info)) return -1;
   int pair = -1;
-  if (info.usage_mask == 6) pair = kPairC;
-  else if (info.usage_mask == 22) pair = kPairD;
-  else if (info.usage_mask == 30) pair = lit ? kPairB : kPairA;
+  if (info.usage_mask == 6)
+    pair = kPairC;
+  else if (info.usage_mask == 22)
+    pair = kPairD;
+  else if (info.usage_mask == 30)
+    pair = lit ? kPairB : kPairA;
   if (pair >= 0) *layout = ScriptLayoutFor(format, pair);
   return pair;
 }
@@ -316,7 +331,8 @@ uint8_t* Reserve(int kind, D3DTexture* texture, int format, int n, bool white) {
     // 64-bit sizes: a block past 2^31 bytes is asked for whole (and refused
     // by the memory manager), never wrapped to a short one.
     const uint64_t bytes = NextPowerOfTwo(need);
-    b.staging = static_cast<uint8_t*>(MemoryManager_Reallocate(b.staging, static_cast<size_t>(bytes), __FILE__, __LINE__));
+    b.staging = static_cast<uint8_t*>(
+        MemoryManager_Reallocate(b.staging, static_cast<size_t>(bytes), __FILE__, __LINE__));
     b.capacity_bytes = bytes;
     b.capacity_verts = static_cast<int>(std::min<uint64_t>(bytes / b.stride, INT32_MAX));
   }
@@ -355,7 +371,8 @@ void GR_Batch_FrameEnd() {
   b.stats.last_buffer_size = kept.last_buffer_size;
 }
 
-void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int format, gpu::BufferHandle buffer) {
+void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int format,
+                   gpu::BufferHandle buffer) {
   DrawBuffer(kind, vertexCount, byteOffset, format, buffer, false);
 }
 
@@ -402,8 +419,8 @@ bool GR_Batch_CreateBuiltins() {
   VertexBatch& b = Batch();
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return false;
-  const char* vertex[kPairCount] = {builtin_shaders::kVertexA, builtin_shaders::kVertexB, builtin_shaders::kVertexC,
-                                    builtin_shaders::kVertexD};
+  const char* vertex[kPairCount] = {builtin_shaders::kVertexA, builtin_shaders::kVertexB,
+                                    builtin_shaders::kVertexC, builtin_shaders::kVertexD};
   const char* pixel[kPairCount] = {builtin_shaders::kPixelTextured, builtin_shaders::kPixelTextured,
                                    builtin_shaders::kPixelColour, builtin_shaders::kPixelTextured};
   const char* plain[kPairCount] = {builtin_shaders::kPixelTexturedPlain, builtin_shaders::kPixelTexturedPlain,
@@ -419,10 +436,10 @@ bool GR_Batch_CreateBuiltins() {
     const char* white = i == kPairD ? builtin_shaders::kPixelTexturedWhite : nullptr;
     std::string linear_white = white && linear_set ? Qualified(white, "in ", linear) : std::string();
     bool made = CreatePrograms(device, vertex[i], pixel[i], plain[i], white, &p, &log) &&
-                (!linear_set ||
-                 CreatePrograms(device, Qualified(vertex[i], "out ", linear).c_str(),
-                                Qualified(pixel[i], "in ", linear).c_str(), Qualified(plain[i], "in ", linear).c_str(),
-                                white ? linear_white.c_str() : nullptr, &p.linear, &log));
+                (!linear_set || CreatePrograms(device, Qualified(vertex[i], "out ", linear).c_str(),
+                                               Qualified(pixel[i], "in ", linear).c_str(),
+                                               Qualified(plain[i], "in ", linear).c_str(),
+                                               white ? linear_white.c_str() : nullptr, &p.linear, &log));
     if (!made) {
       if (!log.empty()) DebugConsole->Output("%s\n", log.c_str());
       ok = false;
@@ -476,10 +493,12 @@ void GR_Batch_ForgetTexture(const D3DTexture* texture) {
   }
 }
 
-D3DTexture* GR_Batch_CurrentTexture() { return Batch().texture; }
+D3DTexture* GR_Batch_CurrentTexture() {
+  return Batch().texture;
+}
 
-void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4], float z, float u0, float v0, float u1,
-                        float v1, const uint32_t colours[4]) {
+void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4], float z, float u0, float v0,
+                        float u1, float v1, const uint32_t colours[4]) {
   bool white = (colours[0] & colours[1] & colours[2] & colours[3]) == 0xFFFFFFFFu;
   auto* v = reinterpret_cast<VertexTextured*>(Reserve(kPrimTriangleList, texture, kVertexTextured, 6, white));
   const float us[4] = {u0, u1, u1, u0};
@@ -492,14 +511,26 @@ void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4],
   }
 }
 
-void GR_Batch_SetTextureStage(int stage) { Batch().texture_stage = stage; }
-int GR_Batch_GetTextureStage() { return Batch().texture_stage; }
+void GR_Batch_SetTextureStage(int stage) {
+  Batch().texture_stage = stage;
+}
+int GR_Batch_GetTextureStage() {
+  return Batch().texture_stage;
+}
 
-uint32_t GR_Batch_MaxChunkBytes() { return kDynamicVertexBufferBytes; }
-bool GR_Batch_CanFreeze(int kind) { return kind != kPrimTriangleFan; }
-bool GR_Batch_HasPositionAndColour(uint32_t mask) { return (mask & 6) == 6; }
+uint32_t GR_Batch_MaxChunkBytes() {
+  return kDynamicVertexBufferBytes;
+}
+bool GR_Batch_CanFreeze(int kind) {
+  return kind != kPrimTriangleFan;
+}
+bool GR_Batch_HasPositionAndColour(uint32_t mask) {
+  return (mask & 6) == 6;
+}
 
-BatchStats GR_Batch_Stats() { return Batch().stats; }
+BatchStats GR_Batch_Stats() {
+  return Batch().stats;
+}
 
 gpu::VertexShaderHandle GR_Batch_BuiltinVertexShader(char pair) {
   int i = pair - 'A';
@@ -507,9 +538,9 @@ gpu::VertexShaderHandle GR_Batch_BuiltinVertexShader(char pair) {
 }
 
 const char* VertexFormat_SemanticName(int usage) {
-  static const char* const kNames[] = {"INVALID",  "POSITION",     "COLOR", "NORMAL",     "TEXCOORD",
-                                       "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT",   "BINORMAL",
-                                       "TESSFACTOR", "POSITIONT",   "FOG",   "DEPTH",      "SAMPLE"};
+  static const char* const kNames[] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
+                                       "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
+                                       "TESSFACTOR",  "POSITIONT",    "FOG",   "DEPTH",   "SAMPLE"};
   return usage >= 0 && usage < 15 ? kNames[usage] : kNames[0];
 }
 
@@ -519,12 +550,24 @@ int VertexFormat_BuildElements(const VertexFormatElement* elements, int count, g
     for (int j = 0; j < i; ++j) index += elements[j].usage == elements[i].usage ? 1 : 0;
     gpu::ElementFormat format;
     switch (elements[i].type) {
-      case 1: format = gpu::ElementFormat::kFloat1; break;
-      case 2: format = gpu::ElementFormat::kFloat2; break;
-      case 3: format = gpu::ElementFormat::kFloat3; break;
-      case 5: format = gpu::ElementFormat::kUByte4Norm; break;
-      case 6: format = gpu::ElementFormat::kUByte4; break;
-      default: format = gpu::ElementFormat::kFloat4; break;
+      case 1:
+        format = gpu::ElementFormat::kFloat1;
+        break;
+      case 2:
+        format = gpu::ElementFormat::kFloat2;
+        break;
+      case 3:
+        format = gpu::ElementFormat::kFloat3;
+        break;
+      case 5:
+        format = gpu::ElementFormat::kUByte4Norm;
+        break;
+      case 6:
+        format = gpu::ElementFormat::kUByte4;
+        break;
+      default:
+        format = gpu::ElementFormat::kFloat4;
+        break;
     }
     out[i] = {VertexFormat_SemanticName(elements[i].usage), index, format, elements[i].offset};
   }

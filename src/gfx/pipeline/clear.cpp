@@ -4,13 +4,13 @@
 // clear.
 #include <cmath>
 
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
+#include "gfx/images/texture.h"
+#include "gfx/images/texture_internal.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/state_cache.h"
-#include "gfx/images/texture.h"
-#include "gfx/images/texture_internal.h"
 #include "gfx/pipeline/transform.h"
 #include "platform/gpu/device.h"
 
@@ -176,7 +176,8 @@ bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) 
     for (float cy : ys) {
       float px, py;
       if (!ToTarget(cx, cy, z, vp, &px, &py)) return false;
-      if (!(Near(px, 0) || Near(px, static_cast<float>(tw))) || !(Near(py, 0) || Near(py, static_cast<float>(th))))
+      if (!(Near(px, 0) || Near(px, static_cast<float>(tw))) ||
+          !(Near(py, 0) || Near(py, static_cast<float>(th))))
         return false;
     }
   }

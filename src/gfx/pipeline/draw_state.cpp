@@ -51,21 +51,30 @@ uint32_t GR_Draw_SetColour(uint32_t colour) {
   return DrawColour;
 }
 
-uint32_t GR_Draw_GetColour() { return DrawColour; }
+uint32_t GR_Draw_GetColour() {
+  return DrawColour;
+}
 
 void GR_Draw_SetAlpha(float alpha) {
   DrawAlpha = ColourComponentToByte(alpha);
   DrawColour = ColourWithAlpha(DrawColour, DrawAlpha);
 }
 
-float GR_Draw_GetAlpha() { return static_cast<float>(DrawAlpha) / 255.0f; }
+float GR_Draw_GetAlpha() {
+  return static_cast<float>(DrawAlpha) / 255.0f;
+}
 
-void GR_Draw_RestoreColourWord(uint32_t word) { DrawColour = word; }
+void GR_Draw_RestoreColourWord(uint32_t word) {
+  DrawColour = word;
+}
 
 void GR_Draw_SetCirclePrecision(int n) {
-  if (n < 4) n = 4;
-  else if (n > 64) n = 64;
-  else n &= ~3;
+  if (n < 4)
+    n = 4;
+  else if (n > 64)
+    n = 64;
+  else
+    n &= ~3;
   CirclePrecision = n;
   const float pi = 3.1415927f;
   for (int i = 0; i <= n; ++i) {
@@ -75,9 +84,13 @@ void GR_Draw_SetCirclePrecision(int n) {
   }
 }
 
-int GR_Draw_GetCirclePrecision() { return CirclePrecision; }
+int GR_Draw_GetCirclePrecision() {
+  return CirclePrecision;
+}
 
-void GR_Draw_InitCirclePrecision() { GR_Draw_SetCirclePrecision(24); }
+void GR_Draw_InitCirclePrecision() {
+  GR_Draw_SetCirclePrecision(24);
+}
 
 int AlphaByteTruncated(float alpha) {
   const float scaled = alpha * 255.0f;

@@ -10,11 +10,11 @@
 constexpr int kLightCount = 8;
 
 struct LightState {
-  int32_t lightType[kLightCount] = {};   // 0 directional, 1 point
-  float lightEnable[kLightCount] = {};   // 1 or 0
+  int32_t lightType[kLightCount] = {};        // 0 directional, 1 point
+  float lightEnable[kLightCount] = {};        // 1 or 0
   float lightDirection[kLightCount][4] = {};  // negated unit direction and 1; zeros for a point light
-  float lightPosRange[kLightCount][4] = {};  // x, y, z, range; zeros for a directional light
-  float lightColour[kLightCount][4] = {};  // red, green, blue bytes over 255, alpha 1
+  float lightPosRange[kLightCount][4] = {};   // x, y, z, range; zeros for a directional light
+  float lightColour[kLightCount][4] = {};     // red, green, blue bytes over 255, alpha 1
   uint8_t lightingEnabled = 0;
   uint32_t ambientColour = 0xFFFFFFFFu;  // red in the low byte, alpha in the top byte
 };

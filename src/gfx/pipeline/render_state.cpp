@@ -3,11 +3,11 @@
 #include <bit>
 #include <cstring>
 
-#include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
+#include "gfx/images/texture.h"
 #include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/state_cache.h"
-#include "gfx/images/texture.h"
 
 RenderStateManager g_RenderStateManager;
 
@@ -26,59 +26,30 @@ const StateKey SamplerStateKeys[10] = {
     {"maxaniso", 8, false},  {"mipenable", 9, false},
 };
 
-int32_t RenderState_FloatBits(float value) { return std::bit_cast<int32_t>(value); }
+int32_t RenderState_FloatBits(float value) {
+  return std::bit_cast<int32_t>(value);
+}
 
-float RenderState_BitsFloat(int32_t bits) { return std::bit_cast<float>(bits); }
+float RenderState_BitsFloat(int32_t bits) {
+  return std::bit_cast<float>(bits);
+}
 
 namespace {
 
 // The defaults must be constant-initialised: the global manager above is
 // made (and reset to them) during dynamic initialisation.
-constexpr int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
+constexpr int32_t Bits(float value) {
+  return std::bit_cast<int32_t>(value);
+}
 
 // Kind 0 has no default: it keeps whatever was applied.
 constexpr int32_t kRenderDefaults[kRenderStateCount] = {
-    0,
-    0,
-    3,
-    2,
-    1,
-    0,
-    5,
-    6,
-    0,
-    4,
-    0,
-    5,
-    1,
-    0,
-    0,
-    0,
-    1,
-    Bits(0.0f),
-    Bits(1.0f),
-    0,
-    0,
-    0,
-    0,
-    3,
-    15,
-    0,
-    1,
-    1,
-    1,
-    8,
-    0,
-    -1,
-    -1,
-    0,
-    5,
-    6,
+    0,          0, 3, 2, 1, 0, 5,  6, 0, 4, 0, 5, 1, 0,  0,  0, 1, Bits(0.0f),
+    Bits(1.0f), 0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
 };
 
 constexpr int32_t kSamplerDefaults[kSamplerKindCount] = {
-    1,  1, 1, 1, 1, Bits(0.0f), Bits(16.0f), Bits(0.0f),
-    16, 2,
+    1, 1, 1, 1, 1, Bits(0.0f), Bits(16.0f), Bits(0.0f), 16, 2,
 };
 
 bool BitSet(const uint64_t words[2], int index) {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/errors/console.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/shader.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/vertex_format.h"

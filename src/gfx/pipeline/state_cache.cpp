@@ -457,7 +457,6 @@ void D3DStateCache_SetHeaderVersion(int version) {
   Cache().header_version = version;
 }
 
-
 int D3DStateCache_HeaderVersion() {
   return Cache().header_version;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/state_cache.h"
 
@@ -35,7 +35,6 @@ TransformState& State() {
   static TransformState state;
   return state;
 }
-
 
 void RecomputeWorldView() {
   Matrix44* m = State().matrices;
@@ -150,7 +149,8 @@ void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projectio
                                  int perspective_width, int perspective_height) {
   TransformState& s = State();
   if (projection.m[2][3] != 0.0f) {
-    s.area = {0.0f, 0.0f, static_cast<float>(perspective_width), static_cast<float>(perspective_height), 0.0f};
+    s.area = {0.0f, 0.0f, static_cast<float>(perspective_width), static_cast<float>(perspective_height),
+              0.0f};
   } else {
     Matrix44 inv_view = view;
     if (inverse_view)

@@ -5,8 +5,8 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
+#include "gfx/pipeline/batch.h"
 #include "platform/gpu/device.h"
 
 namespace {

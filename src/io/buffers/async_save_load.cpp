@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/mutex.h"
-#include "core/buffers/value_buffer.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/buffer_table.h"
 #include "io/buffers/load_save.h"
 #include "io/files/save_area.h"
@@ -65,7 +65,8 @@ void ReleaseLoadBuffer(int32_t index) {
   }
   IBuffer* b = Buffer_Get(index);
   if (!b) {
-    DebugConsole->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
+    DebugConsole->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n",
+                         index);
     return;
   }
   if (b->asyncRefCount <= 0) {
@@ -179,7 +180,8 @@ void GrantTemporaryLocation(const char* text) {
   if (within(platform::Platform_GetTempDirectory()) || within(LoadSave_Roots().saveArea)) {
     FileAllowList_Add(&FileAllowList_Saving(), full.c_str(), true);
   } else {
-    DebugConsole->Output("temprloc %s ignored: only the temporary folder or the save area may be granted\n", text);
+    DebugConsole->Output("temprloc %s ignored: only the temporary folder or the save area may be granted\n",
+                         text);
   }
 }
 
@@ -403,6 +405,7 @@ void F_BufferAsyncGroupOption(RValue& result, CInstance*, CInstance*, int argc, 
       known = false;
     }
   }
-  if (!known) DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option.c_str());
+  if (!known)
+    DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option.c_str());
   result.real = one ? 1 : 0;
 }

@@ -11,8 +11,8 @@
 // call until its completion, so buffer_delete refuses the buffer meanwhile.
 #include <cstdint>
 
-#include "core/values/value.h"
 #include "core/events/async_queue.h"
+#include "core/values/value.h"
 
 // One file of a request.
 struct AsyncSaveLoadEntry {

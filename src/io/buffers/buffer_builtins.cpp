@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
 #include "io/buffers/async_save_load.h"
 #include "io/buffers/buffer_files.h"
 #include "io/buffers/buffer_table.h"

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/errors/console.h"
-#include "core/values/crc32.h"
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/crc32.h"
+#include "io/buffers/load_save.h"
 #include "io/digests/base64.h"
 #include "io/digests/digest_hex.h"
-#include "io/buffers/load_save.h"
 
 namespace {
 
@@ -194,4 +194,3 @@ uint8_t* IBuffer_Decompress(IBuffer* b, int32_t* outLength) {
   inflateEnd(&stream);
   return block;
 }
-

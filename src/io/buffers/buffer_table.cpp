@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/values/counted_string.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "io/files/save_area.h"
 
 namespace {
@@ -209,7 +209,8 @@ bool Directory_CreateRecursive(char* path) {
     parentMade = Directory_CreateRecursive(path);
     *cut = separator;
   }
-  return parentMade && (mkdir(path, 0777) == 0 || (errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)));
+  return parentMade &&
+         (mkdir(path, 0777) == 0 || (errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)));
 }
 
 void File_CreateParentDirectories(const char* path) {

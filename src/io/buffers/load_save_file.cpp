@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/errors/console.h"
-#include "core/values/counted_string.h"
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/buffer_files.h"
 #include "io/buffers/load_save.h"
 

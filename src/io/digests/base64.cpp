@@ -27,8 +27,10 @@ int32_t EncodedLength(int32_t n) {
 void Base64_Encode(const uint8_t* bytes, int32_t n, char* out, int32_t capacity) {
   const int32_t length = EncodedLength(n);
   if (capacity < length) {
-    Error_Report("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
-                 length, capacity);
+    Error_Report(
+        "base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size "
+        "%d\n",
+        length, capacity);
     return;
   }
   char* w = out;

@@ -7,9 +7,9 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/values/utf8.h"
+#include "io/buffers/load_save.h"
 #include "io/digests/digest_hex.h"
 #include "io/files/io_builtins.h"
-#include "io/buffers/load_save.h"
 
 namespace {
 

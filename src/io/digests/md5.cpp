@@ -88,5 +88,6 @@ void MD5_Final(MD5Context* context) {
   const uint32_t used = (context->count[0] >> 3) & 63;
   MD5_Update(context, kPad, used < 56 ? 56 - used : 120 - used);
   MD5_Update(context, length, 8);
-  for (int i = 0; i < 16; ++i) context->digest[i] = static_cast<uint8_t>(context->state[i / 4] >> (8 * (i % 4)));
+  for (int i = 0; i < 16; ++i)
+    context->digest[i] = static_cast<uint8_t>(context->state[i / 4] >> (8 * (i % 4)));
 }

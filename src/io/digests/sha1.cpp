@@ -11,7 +11,8 @@ uint32_t Rotl(uint32_t x, int n) {
 void ProcessBlock(SHA1Context* ctx) {
   uint32_t w[80];
   for (int t = 0; t < 16; ++t) {
-    w[t] = static_cast<uint32_t>(ctx->block[4 * t]) << 24 | static_cast<uint32_t>(ctx->block[4 * t + 1]) << 16 |
+    w[t] = static_cast<uint32_t>(ctx->block[4 * t]) << 24 |
+           static_cast<uint32_t>(ctx->block[4 * t + 1]) << 16 |
            static_cast<uint32_t>(ctx->block[4 * t + 2]) << 8 | static_cast<uint32_t>(ctx->block[4 * t + 3]);
   }
   for (int t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);

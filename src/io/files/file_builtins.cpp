@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/errors/error.h"
-#include "core/buffers/value_buffer.h"
-#include "io/files/file_slots.h"
-#include "io/files/io_builtins.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/load_save.h"
 #include "io/buffers/load_save_file.h"
+#include "io/files/file_slots.h"
+#include "io/files/io_builtins.h"
 #include "io/files/save_area.h"
 
 namespace {
@@ -164,7 +164,8 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue*
   if (argc < 1) return;
   const int32_t n = Arg_GetInt32(args, 0);
   // A slot that is not open has no handle: nothing can be read from it.
-  const BinaryFileSlot* slot = n >= 1 && n < kSlots && OpenFileSlots.binary[n].open ? &OpenFileSlots.binary[n] : nullptr;
+  const BinaryFileSlot* slot =
+      n >= 1 && n < kSlots && OpenFileSlots.binary[n].open ? &OpenFileSlots.binary[n] : nullptr;
   uint8_t byte = 0;
   if (!slot || slot->mode == BIN_WRITE || !slot->handle || !slot->path ||
       LoadSave_fread(&byte, 1, 1, slot->handle) != 1) {

@@ -14,9 +14,9 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/values/support.h"
+#include "io/buffers/load_save.h"
 #include "io/files/file_system.h"
 #include "io/files/io_builtins.h"
-#include "io/buffers/load_save.h"
 #include "io/files/save_area.h"
 
 namespace {
@@ -110,8 +110,9 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
   if (!out) {
     DebugConsole->Output("Unable to open destination file %s\n", destination);
   } else {
-    const bool ok = in ? CopyStream(in, out)
-                       : std::fwrite(whole, 1, static_cast<size_t>(wholeSize), out) == static_cast<size_t>(wholeSize);
+    const bool ok =
+        in ? CopyStream(in, out)
+           : std::fwrite(whole, 1, static_cast<size_t>(wholeSize), out) == static_cast<size_t>(wholeSize);
     if (std::fclose(out) == 0 && ok) result.real = 0;
   }
   if (in) std::fclose(in);
@@ -148,7 +149,8 @@ void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args)
   std::string area = LoadSave_Roots().saveArea;
   while (area.size() > 1 && area.back() == '/') area.pop_back();
   if (path.empty() || path == area) return;
-  if (!Directory_Destroy(path.c_str())) DebugConsole->Output("directory_destroy: %s not wholly removed\n", path.c_str());
+  if (!Directory_Destroy(path.c_str()))
+    DebugConsole->Output("directory_destroy: %s not wholly removed\n", path.c_str());
 }
 
 void F_FileFindClose(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -277,5 +279,6 @@ const FileSystemBuiltin kFileSystemBuiltins[] = {
 
 void IO_RegisterFileSystemBuiltins() {
   g_find = FileFindList{};
-  for (const FileSystemBuiltin& b : kFileSystemBuiltins) Code_Function_Add(b.name, b.function, b.argumentCount);
+  for (const FileSystemBuiltin& b : kFileSystemBuiltins)
+    Code_Function_Add(b.name, b.function, b.argumentCount);
 }

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/load_save.h"
 #include "io/files/save_area.h"
 

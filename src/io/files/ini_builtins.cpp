@@ -5,9 +5,9 @@
 
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "io/files/ini_file.h"
 #include "io/files/io_builtins.h"
 

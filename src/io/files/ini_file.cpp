@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/load_save.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "core/values/utf8.h"
 
 namespace {
@@ -199,7 +199,8 @@ int LoadSave_GetBundlePath(char* out, int32_t outSize, const char* name) {
   }
   const LoadSaveRoots& roots = LoadSave_Roots();
   const std::string full = LoadSave_FullPath(name);
-  const std::string current = RootForm(Platform_GetCurrentDirectoryUTF8()), game = RootForm(roots.gameDirectory);
+  const std::string current = RootForm(Platform_GetCurrentDirectoryUTF8()),
+                    game = RootForm(roots.gameDirectory);
   std::string remainder, result;
   bool claimed = true;
   if (Claims(current, full, &remainder)) {

@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/async_save_load.h"
 #include "io/buffers/buffer_table.h"
-#include "io/files/io_builtins.h"
 #include "io/buffers/load_save.h"
+#include "io/files/io_builtins.h"
 #include "io/files/save_area.h"
 #include "io/zip/zip_archive.h"
 #include "io/zip/zip_pipeline.h"

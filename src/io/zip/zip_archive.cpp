@@ -5,17 +5,17 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <ctime>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "core/values/counted_string.h"
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/load_save.h"
 #include "io/zip/zip_internal.h"
 
@@ -372,7 +372,8 @@ ZipCentralDir* FindCentralDir(ZipArchive* a, int64_t length, ZipError* error) {
   std::vector<std::pair<int64_t, int64_t>> ranked;  // (last, first)
   for (const auto& entry : seen) ranked.emplace_back(entry.second.second, entry.second.first);
   std::sort(ranked.begin(), ranked.end());
-  if (ranked.size() > kMostWeighedEndRecords) ranked.erase(ranked.begin(), ranked.end() - kMostWeighedEndRecords);
+  if (ranked.size() > kMostWeighedEndRecords)
+    ranked.erase(ranked.begin(), ranked.end() - kMostWeighedEndRecords);
   std::vector<int64_t> candidates;
   for (const auto& r : ranked) candidates.push_back(r.second);
   std::sort(candidates.begin(), candidates.end());

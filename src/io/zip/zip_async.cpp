@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
 #include "core/events/async_queue.h"
 #include "io/buffers/async_save_load.h"
 #include "io/buffers/buffer_table.h"

@@ -4,16 +4,16 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
-#include "core/memory/job_manager.h"
 #include "core/gc/keep_alive.h"
+#include "core/memory/job_manager.h"
 #include "core/objects/object_base.h"
-#include "core/buffers/value_buffer.h"
+#include "core/values/counted_string.h"
 #include "io/buffers/async_save_load.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/io_builtins.h"

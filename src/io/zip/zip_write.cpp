@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/values/counted_string.h"
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "io/zip/zip_archive.h"
 #include "io/zip/zip_internal.h"
 

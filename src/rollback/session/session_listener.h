@@ -62,7 +62,8 @@ class SessionListener {
  public:
   virtual ~SessionListener() = default;
   // The blob and the instance list are memory from AllocateBuffer.
-  virtual bool SaveGameState(uint8_t** data, int32_t* length, int32_t** instances, int32_t* instancesLength) = 0;
+  virtual bool SaveGameState(uint8_t** data, int32_t* length, int32_t** instances,
+                             int32_t* instancesLength) = 0;
   virtual bool CompressState(const uint8_t* data, int32_t length, uint8_t** out, int32_t* outLength) = 0;
   virtual bool LoadGameState(const uint8_t* data, int32_t length, const int32_t* instances,
                              int32_t instancesLength) = 0;

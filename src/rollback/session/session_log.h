@@ -13,8 +13,8 @@ bool Rollback_EnvSwitch(const char* name);
 void Rollback_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs and shows the failure, then ends the process with exit code 1.
 [[noreturn]] void Rollback_Assert(const char* expression, const char* file, int32_t line);
-#define ROLLBACK_ASSERT(expression, file, line) \
-  do {                                          \
+#define ROLLBACK_ASSERT(expression, file, line)                  \
+  do {                                                           \
     if (!(expression)) Rollback_Assert(#expression, file, line); \
   } while (0)
 

@@ -34,8 +34,8 @@ int32_t SendChat(SessionListener* listener, const char* text, int32_t to) {
   return SESSION_OK;
 }
 
-int32_t SendPrefs(SessionListener* listener, bool usePrefs, bool running, int32_t player, const uint8_t* bytes,
-                  int32_t count, bool* prefsSet) {
+int32_t SendPrefs(SessionListener* listener, bool usePrefs, bool running, int32_t player,
+                  const uint8_t* bytes, int32_t count, bool* prefsSet) {
   if (!usePrefs || running) return SESSION_NOT_ALLOWED;
   if (count > kSessionPrefsBytes) return SESSION_PREFS_TOO_LARGE;
   SessionEvent event;

@@ -39,7 +39,7 @@ void SendRunning(SessionListener* listener);
 int32_t StartGame(bool usePrefs, bool prefsSet, bool* started);
 int32_t SendChat(SessionListener* listener, const char* text, int32_t to);
 // 11 when preferences are not in use or the game runs; 14 above 800 bytes.
-int32_t SendPrefs(SessionListener* listener, bool usePrefs, bool running, int32_t player, const uint8_t* bytes,
-                  int32_t count, bool* prefsSet);
+int32_t SendPrefs(SessionListener* listener, bool usePrefs, bool running, int32_t player,
+                  const uint8_t* bytes, int32_t count, bool* prefsSet);
 void OrInto(GameInput* input, const uint8_t* bytes, int32_t count);
 }  // namespace session_common

@@ -9,8 +9,8 @@
 #include "rollback/session/session_log.h"
 #include "rollback/session/single_player_backend.h"
 
-SyncTestBackend::SyncTestBackend(SessionListener* listener, int32_t players, int32_t inputSize, bool manualStart,
-                                 bool usePrefs)
+SyncTestBackend::SyncTestBackend(SessionListener* listener, int32_t players, int32_t inputSize,
+                                 bool manualStart, bool usePrefs)
     : listener_(listener),
       sync_(listener),
       players_(players),
@@ -99,13 +99,15 @@ void SyncTestBackend::Verify(int32_t now) {
   rollingBack_ = true;
   listener_->AdvanceFrame();
   if (savedFrameNumber_ != sync_.FrameCount()) {
-    std::cerr << "Frame number " << savedFrameNumber_ << " does not match saved frame number " << now << std::endl;
+    std::cerr << "Frame number " << savedFrameNumber_ << " does not match saved frame number " << now
+              << std::endl;
     ++desyncs_;
     Rollback_BreakIfDebugged();
   }
   const SavedFrame& last = sync_.GetLastSavedFrame();
   if (last.checksum != savedChecksum_) {
-    listener_->LogGameState("state-original.log", savedState_.data(), static_cast<int32_t>(savedState_.size()));
+    listener_->LogGameState("state-original.log", savedState_.data(),
+                            static_cast<int32_t>(savedState_.size()));
     listener_->LogGameState("state-rollback.log", last.state, last.state ? last.size : 0);
     listener_->DiffStates(savedState_.data(), static_cast<int32_t>(savedState_.size()), last.state,
                           last.state ? last.size : 0);

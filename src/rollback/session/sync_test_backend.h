@@ -13,7 +13,8 @@ class SessionListener;
 
 class SyncTestBackend : public Backend {
  public:
-  SyncTestBackend(SessionListener* listener, int32_t players, int32_t inputSize, bool manualStart, bool usePrefs);
+  SyncTestBackend(SessionListener* listener, int32_t players, int32_t inputSize, bool manualStart,
+                  bool usePrefs);
   ~SyncTestBackend() override;
   int32_t Poll() override;
   int32_t AddPlayer(const SessionPlayer& player, int32_t* handle) override;

@@ -2,12 +2,12 @@
 // its type) or an index with a type argument after the tags.
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
+#include "core/values/counted_string.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/data/tag_store.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 // The texts of a string argument or of an array's string elements; false
 // (with its console message) for anything else or an array without items.
-bool Asset_GetTagsArgument(const RValue* args, int32_t i, const char* builtin, std::vector<const char*>* out) {
+bool Asset_GetTagsArgument(const RValue* args, int32_t i, const char* builtin,
+                           std::vector<const char*>* out) {
   const RValue& v = args[i];
   out->clear();
   if (v.Kind() == VALUE_STRING) {

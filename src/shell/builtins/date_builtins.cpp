@@ -11,8 +11,8 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
-#include "world/variables/global_variables.h"
 #include "shell/builtins/misc_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

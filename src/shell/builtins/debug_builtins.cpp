@@ -7,32 +7,32 @@
 #include "audio/spatial.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/gc/collector.h"
 #include "core/errors/console.h"
 #include "core/errors/debugger_messages.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
+#include "core/gc/collector.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/exec/vm_exec.h"
-#include "draw/text/font.h"
-#include "draw/sprites/sprite_table.h"
 #include "draw/graphics/surface.h"
+#include "draw/sprites/sprite_table.h"
+#include "draw/text/font.h"
 #include "ds/collections/ds_registry.h"
 #include "ds/language/string_builtins.h"
-#include "world/variables/global_variables.h"
-#include "world/motion/motion_grid.h"
-#include "world/motion/path_table.h"
 #include "io/buffers/buffer_table.h"
-#include "world/rooms/room.h"
-#include "world/rooms/room_table.h"
-#include "shell/loop/entry.h"
-#include "shell/builtins/misc_builtins.h"
-#include "world/run/time_source.h"
-#include "world/timelines/timeline.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
+#include "shell/builtins/misc_builtins.h"
+#include "shell/loop/entry.h"
+#include "world/motion/motion_grid.h"
+#include "world/motion/path_table.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/run/time_source.h"
+#include "world/timelines/timeline.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -92,8 +92,10 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     else
       DebugOverlayShownFlags &= ~kOverlayView;
   }
-  if (Given(argc, args, 2)) DebugOverlayScale = static_cast<float>(std::clamp(Arg_GetReal(args, 2), 0.5, 4.0));
-  if (Given(argc, args, 3)) DebugOverlayAlpha = static_cast<float>(std::clamp(Arg_GetReal(args, 3), 0.0, 1.0));
+  if (Given(argc, args, 2))
+    DebugOverlayScale = static_cast<float>(std::clamp(Arg_GetReal(args, 2), 0.5, 4.0));
+  if (Given(argc, args, 3))
+    DebugOverlayAlpha = static_cast<float>(std::clamp(Arg_GetReal(args, 3), 0.0, 1.0));
 }
 
 void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -159,7 +161,8 @@ struct DebugCommand {
 };
 
 const DebugCommand kCommands[] = {
-    {"DumpMemory", 6, [](KKObjectBase* out, bool quiet) { MemoryManager_DumpStats(AddInt64Member, out, quiet); }},
+    {"DumpMemory", 6,
+     [](KKObjectBase* out, bool quiet) { MemoryManager_DumpStats(AddInt64Member, out, quiet); }},
     {"CrashNow", 8, [](KKObjectBase*, bool) {}},
     {"gg_callback", 11, [](KKObjectBase*, bool) {}},
     {"VMTraceOn", 9, [](KKObjectBase*, bool) { VM_SetTrace(true); }},

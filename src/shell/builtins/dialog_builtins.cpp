@@ -9,8 +9,8 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
-#include "core/values/counted_string.h"
 #include "core/errors/error.h"
+#include "core/values/counted_string.h"
 #include "debug/debugger_link.h"
 #include "draw/text/text.h"
 #include "input/dialogs.h"
@@ -148,7 +148,8 @@ bool AskModal(int argc, RValue* args, std::string* answer) {
   bool ok;
   {
     DebuggerServed served(false);
-    ok = InputQuery_Show(Dialog_Caption().c_str(), Arg_GetString(args, 0), TextOf(args, argc, 1).c_str(), answer);
+    ok = InputQuery_Show(Dialog_Caption().c_str(), Arg_GetString(args, 0), TextOf(args, argc, 1).c_str(),
+                         answer);
   }
   IO_Clear();
   return ok;
@@ -168,8 +169,8 @@ void F_GetString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 void F_GetStringAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (argc < 2) return;
-  result.real =
-      DialogRequest_InputAsync(Dialog_Caption().c_str(), Arg_GetString(args, 0), TextOf(args, argc, 1).c_str());
+  result.real = DialogRequest_InputAsync(Dialog_Caption().c_str(), Arg_GetString(args, 0),
+                                         TextOf(args, argc, 1).c_str());
 }
 
 void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -12,9 +12,9 @@
 #include "input/input_builtins.h"
 #include "input/input_recorder.h"
 #include "io/files/io_builtins.h"
+#include "shell/builtins/os_builtins.h"
 #include "world/rooms/gui_mouse.h"
 #include "world/rooms/view_mapping.h"
-#include "shell/builtins/os_builtins.h"
 
 namespace {
 

@@ -2,24 +2,24 @@
 // game speed, the calendar helper, and the registration of the whole group.
 #include "shell/builtins/misc_builtins.h"
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/gc/collector.h"
 #include "core/errors/error.h"
+#include "core/events/async_queue.h"
+#include "core/gc/collector.h"
+#include "core/objects/array.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/exec/vm_exec.h"
 #include "draw/graphics/window_builtins.h"
-#include "core/events/async_queue.h"
-#include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
-#include "world/instance.h"
 #include "platform/clipboard.h"
-#include "shell/loop/command_line.h"
-#include "shell/extensions/extensions.h"
 #include "shell/data/game_header.h"
-#include "shell/window/gif_writer.h"
+#include "shell/extensions/extensions.h"
 #include "shell/extensions/native_functions.h"
+#include "shell/loop/command_line.h"
+#include "shell/window/gif_writer.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ void F_GcGetStats(RValue& result, CInstance*, CInstance*, int, RValue*) {
   int32_t counts[kGCGenerationCount];
   GC_CountByGeneration(counts);
   GCStats stats = GC_GetStats();
-  bool collected = GC_StepCompleted() && stats.generationCollected >= 0 &&
-                   stats.generationCollected < kGCGenerationCount;
+  bool collected =
+      GC_StepCompleted() && stats.generationCollected >= 0 && stats.generationCollected < kGCGenerationCount;
   KKObjectBase* out = Struct_New(&result);
   KKObjectBase_InitAsStruct(out);
   constexpr uint32_t kAll = RVALUE_FLAG_ALL_ATTRIBUTES;
@@ -173,7 +173,8 @@ void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int, RValue* args) {
 
 }  // namespace
 
-int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
+int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                           int32_t second) {
   if (year < 0) return 0;
   static const int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = year % 4 == 0 && (year % 400 == 0 || year % 100 != 0);

@@ -22,7 +22,6 @@ bool Variable_ExistsInObject(KKObjectBase* object, const char* name);
 // The debug builtins: messages, overlay switches and debug_event.
 void DebugBuiltins_Register();
 
-
 // Writes a value's text on the output console (texts over 1024 characters
 // in pieces of 1023) and queues it for the debugger.
 void ShowDebug_OutputValue(const RValue* value);
@@ -35,9 +34,9 @@ void Misc_QueueDebuggerMessage(const char* text);
 // (live entries, highest live index or -1, allocated length); a row that
 // answers false (the instances', without a room) is left out.
 struct ResourceCensusRow {
-  const char* prefix;      // member name prefix ("list", "map" ...)
-  const char* label;       // printed line ("DS Lists: %d\n")
-  bool countOnly;          // only "<prefix>Count" is a member
+  const char* prefix;  // member name prefix ("list", "map" ...)
+  const char* label;   // printed line ("DS Lists: %d\n")
+  bool countOnly;      // only "<prefix>Count" is a member
   bool (*count)(int32_t* live, int32_t* maxIndex, int32_t* allocated);
 };
 // The rows in their fixed order.
@@ -48,4 +47,5 @@ void Date_RegisterBuiltins();
 
 // Seconds from the start of the year to the given moment (month 1 =
 // January); 0 for a negative year.
-int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                           int32_t second);

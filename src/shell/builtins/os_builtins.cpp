@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/objects/array_results.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/events/async_queue.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array_results.h"
 #include "core/values/counted_string.h"
 #include "core/values/value.h"
 #include "draw/graphics/surface.h"
@@ -27,21 +28,20 @@
 #include "ds/collections/ds_registry.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
-#include "core/events/async_queue.h"
-#include "world/variables/global_variables.h"
-#include "io/digests/base64.h"
 #include "io/buffers/load_save.h"
+#include "io/digests/base64.h"
 #include "io/files/save_area.h"
 #include "net/kk_socket.h"
 #include "platform/gpu/device.h"
 #include "platform/machine_id.h"
 #include "platform/window.h"
-#include "world/rooms/room_draw.h"
+#include "rollback/rollback_game.h"
+#include "shell/builtins/release_mode.h"
 #include "shell/data/game_header.h"
 #include "shell/window/pause_event.h"
-#include "shell/builtins/release_mode.h"
 #include "shell/window/wallpaper_config.h"
-#include "rollback/rollback_game.h"
+#include "world/rooms/room_draw.h"
+#include "world/variables/global_variables.h"
 
 extern char** environ;
 
@@ -240,7 +240,8 @@ BUILTIN(F_UrlOpen) {
       LoadSave_GetBundlePath(path, sizeof path, text);
     else {
       Error_Report(
-          "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included "
+          "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or "
+          "included "
           "file.");
       return;
     }
@@ -284,7 +285,8 @@ BUILTIN(F_OsIsNetworkConnected) {
   RValue_AssignBool(&result, false);
   const int attempt = argc > 0 ? Arg_GetInt32(args, 0) : 1;
   if (attempt < 0 || attempt > 3) {
-    Error_Report("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n", attempt);
+    Error_Report("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n",
+                 attempt);
     return;
   }
   RValue_AssignBool(&result, OS_IsInternetConnected());
@@ -515,40 +517,51 @@ void OS_RegisterCloudBuiltins() {
 }
 
 void OS_RegisterUrlBuiltins() {
-  const Entry kUrls[] = {{"Kestrel_OpenURL", F_UrlOpenOne, 1}, {"Kestrel_OpenURL_ext", F_UrlOpenExt, 2},
+  const Entry kUrls[] = {{"Kestrel_OpenURL", F_UrlOpenOne, 1},       {"Kestrel_OpenURL_ext", F_UrlOpenExt, 2},
                          {"Kestrel_OpenURL_full", F_UrlOpenFull, 3}, {"url_open", F_UrlOpenOne, 1},
-                         {"url_open_ext", F_UrlOpenExt, 2}, {"url_open_full", F_UrlOpenFull, 3},
+                         {"url_open_ext", F_UrlOpenExt, 2},          {"url_open_full", F_UrlOpenFull, 3},
                          {"url_get_domain", F_UrlGetDomain, 1}};
   Add(kUrls);
 }
 
 void OS_RegisterPlatformQueryBuiltins() {
-  const Entry kQueries[] = {
-      {"shop_leave_rating", F_NoEffect, 4}, {"Kestrel_GetTimer", F_GetTimer, 0},
-      {"Kestrel_GetPlatform", Stub_Zero, 0}, {"Kestrel_GetDevice", F_KestrelGetDevice, 0},
-      {"Kestrel_GetCPUDetails", Stub_Zero, 0}, {"Kestrel_GetConfig", F_OsGetConfig, 0},
-      {"get_timer", F_GetTimer, 0}, {"os_get_config", F_OsGetConfig, 0}, {"os_get_info", F_OsGetInfo, 0},
-      {"os_get_language", F_OsGetLanguage, 0}, {"os_get_region", F_OsGetRegion, 0},
-      {"os_request_permission", Stub_Zero, 1}, {"os_check_permission", Stub_Zero, 1},
-      {"code_is_compiled", F_CodeIsCompiled, 0}, {"display_get_dpi_x", F_DisplayGetDpiX, 0},
-      {"display_get_dpi_y", F_DisplayGetDpiY, 0}, {"display_set_gui_size", F_DisplaySetGuiSize, 2},
-      {"display_get_gui_width", F_DisplayGetGuiWidth, 0}, {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
-      {"display_set_gui_maximise", F_DisplaySetGuiMaximise, -1},
-      {"display_set_gui_maximize", F_DisplaySetGuiMaximise, -1}, {"achievement_login_status", Stub_Zero, 0}};
+  const Entry kQueries[] = {{"shop_leave_rating", F_NoEffect, 4},
+                            {"Kestrel_GetTimer", F_GetTimer, 0},
+                            {"Kestrel_GetPlatform", Stub_Zero, 0},
+                            {"Kestrel_GetDevice", F_KestrelGetDevice, 0},
+                            {"Kestrel_GetCPUDetails", Stub_Zero, 0},
+                            {"Kestrel_GetConfig", F_OsGetConfig, 0},
+                            {"get_timer", F_GetTimer, 0},
+                            {"os_get_config", F_OsGetConfig, 0},
+                            {"os_get_info", F_OsGetInfo, 0},
+                            {"os_get_language", F_OsGetLanguage, 0},
+                            {"os_get_region", F_OsGetRegion, 0},
+                            {"os_request_permission", Stub_Zero, 1},
+                            {"os_check_permission", Stub_Zero, 1},
+                            {"code_is_compiled", F_CodeIsCompiled, 0},
+                            {"display_get_dpi_x", F_DisplayGetDpiX, 0},
+                            {"display_get_dpi_y", F_DisplayGetDpiY, 0},
+                            {"display_set_gui_size", F_DisplaySetGuiSize, 2},
+                            {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
+                            {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
+                            {"display_set_gui_maximise", F_DisplaySetGuiMaximise, -1},
+                            {"display_set_gui_maximize", F_DisplaySetGuiMaximise, -1},
+                            {"achievement_login_status", Stub_Zero, 0}};
   Add(kQueries);
 }
 
 void OS_RegisterTiltBuiltins(bool kestrelNames) {
   if (kestrelNames) {
-    const Entry kTilt[] = {{"Kestrel_GetTiltX", F_RealZero, 0}, {"Kestrel_GetTiltY", F_RealZero, 0},
-                           {"Kestrel_GetTiltZ", F_RealZero, 0}, {"Kestrel_IsKeypadOpen", F_RealZero, 0}};
+    const Entry kTilt[] = {{"Kestrel_GetTiltX", F_RealZero, 0},
+                           {"Kestrel_GetTiltY", F_RealZero, 0},
+                           {"Kestrel_GetTiltZ", F_RealZero, 0},
+                           {"Kestrel_IsKeypadOpen", F_RealZero, 0}};
     Add(kTilt);
     return;
   }
-  const Entry kTilt[] = {
-      {"device_get_tilt_x", F_RealZero, 0}, {"device_get_tilt_y", F_RealZero, 0},
-      {"device_get_tilt_z", F_RealZero, 0}, {"device_is_keypad_open", F_RealZero, 0},
-      {"os_is_paused", F_OsIsPaused, 0},    {"window_has_focus", F_WindowHasFocus, 0}};
+  const Entry kTilt[] = {{"device_get_tilt_x", F_RealZero, 0}, {"device_get_tilt_y", F_RealZero, 0},
+                         {"device_get_tilt_z", F_RealZero, 0}, {"device_is_keypad_open", F_RealZero, 0},
+                         {"os_is_paused", F_OsIsPaused, 0},    {"window_has_focus", F_WindowHasFocus, 0}};
   Add(kTilt);
 }
 
@@ -558,19 +571,23 @@ void OS_RegisterBase64Builtins() {
 }
 
 void OS_RegisterServiceBuiltins() {
-  const Entry kServices[] = {
-      {"os_is_network_connected", F_OsIsNetworkConnected, -1}, {"os_powersave_enable", F_NoEffect, 1},
-      {"os_lock_orientation", F_RealZero, 1}, {"os_set_orientation_lock", F_RealZero, 2},
-      {"analytics_event", F_AnalyticsEvent, 1}, {"analytics_event_ext", F_AnalyticsEventExt, -1}};
+  const Entry kServices[] = {{"os_is_network_connected", F_OsIsNetworkConnected, -1},
+                             {"os_powersave_enable", F_NoEffect, 1},
+                             {"os_lock_orientation", F_RealZero, 1},
+                             {"os_set_orientation_lock", F_RealZero, 2},
+                             {"analytics_event", F_AnalyticsEvent, 1},
+                             {"analytics_event_ext", F_AnalyticsEventExt, -1}};
   Add(kServices);
 }
 
 void OS_RegisterRuntimeSwitchBuiltins() {
-  const Entry kSwitches[] = {
-      {"tql_release_mode", F_ReleaseMode, 1}, {"application_surface_draw_enable", F_AppSurfaceDrawEnable, 1},
-      {"application_get_position", F_AppGetPosition, 0}, {"application_surface_enable", F_AppSurfaceEnable, 1},
-      {"application_surface_is_enabled", F_AppSurfaceIsEnabled, 0}, {"extension_stubfunc_real", Stub_Zero, 0},
-      {"extension_stubfunc_string", F_ExtensionStubString, 0}};
+  const Entry kSwitches[] = {{"tql_release_mode", F_ReleaseMode, 1},
+                             {"application_surface_draw_enable", F_AppSurfaceDrawEnable, 1},
+                             {"application_get_position", F_AppGetPosition, 0},
+                             {"application_surface_enable", F_AppSurfaceEnable, 1},
+                             {"application_surface_is_enabled", F_AppSurfaceIsEnabled, 0},
+                             {"extension_stubfunc_real", Stub_Zero, 0},
+                             {"extension_stubfunc_string", F_ExtensionStubString, 0}};
   Add(kSwitches);
 }
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/errors/console.h"
 #include "core/code/runner_globals.h"
+#include "core/errors/console.h"
 #include "ds/collections/ds_builtins.h"
 
 namespace {
@@ -36,5 +36,6 @@ void SetReleaseMode(bool checks) {
     DebugConsole->Output("runner: no vertex builtins with unchecked bodies yet, none rebound\n");
     return;
   }
-  for (const BodyPair& pair : Pairs()) Code_Function_Replace(pair.name, checks ? pair.checked : pair.unchecked);
+  for (const BodyPair& pair : Pairs())
+    Code_Function_Replace(pair.name, checks ? pair.checked : pair.unchecked);
 }

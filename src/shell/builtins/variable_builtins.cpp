@@ -4,23 +4,23 @@
 // operation share one handler.
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
-#include "core/errors/error.h"
-#include "core/gc/gc_roots.h"
-#include "core/objects/member_map.h"
-#include "core/objects/method_value.h"
 #include "core/code/script_interface.h"
-#include "core/objects/struct_pool.h"
-#include "core/objects/var_hash_map.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
+#include "core/objects/member_map.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
+#include "core/objects/var_hash_map.h"
+#include "shell/builtins/misc_builtins.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
 #include "world/object_lists.h"
-#include "shell/builtins/misc_builtins.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ void F_VariableStructExists(RValue& result, CInstance* self, CInstance* other, i
   InstanceIterator it;
   InstanceIterator_Begin(&it, Arg_GetInt32(args, 0), AsObject(self), AsObject(other), false);
   for (KKObjectBase* o; (o = InstanceIterator_Current(&it)) != nullptr; InstanceIterator_Next(&it)) {
-    if (o->objectKind == OBJECT_KIND_INSTANCE && Instance_FlagsOutOfPlay(AsInstance(o)->instanceFlags)) continue;
+    if (o->objectKind == OBJECT_KIND_INSTANCE && Instance_FlagsOutOfPlay(AsInstance(o)->instanceFlags))
+      continue;
     if (Variable_ExistsInObject(o, name)) {
       RValue_AssignBool(&result, true);
       return;
@@ -200,8 +201,8 @@ void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int, RValue*
   int32_t id = ReadId(Arg_GetString(args, 0));
   if (!global || id < 0) return;
   RValue value;
-  RValue_AssignBool(&result, Variable_GetFromObject(global, id, kNoArrayIndex, &value, false, false) &&
-                                 !value.IsUnset());
+  RValue_AssignBool(
+      &result, Variable_GetFromObject(global, id, kNoArrayIndex, &value, false, false) && !value.IsUnset());
 }
 
 void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -210,7 +211,8 @@ void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int, RValue* ar
   if (IsInstanceBuiltin(id)) return;
   if (id >= 0 && id < kBuiltinVariableIdLimit) {
     RValue value;
-    if (Variable_BuiltIn_Get(AsInstance(Object_GlobalObject()), id, kNoArrayIndex, &value) && !value.IsUnset())
+    if (Variable_BuiltIn_Get(AsInstance(Object_GlobalObject()), id, kNoArrayIndex, &value) &&
+        !value.IsUnset())
       RValue_CopyAssign(&result, &value);
     return;
   }
@@ -337,7 +339,8 @@ void Cloner::CopyObject(KKObjectBase* source, int32_t depth, RValue* out) {
 
 // A method bound to the source is bound to the copy in a new method value
 // with every other field the same.
-void Cloner::CopyMember(KKObjectBase* source, KKObjectBase* copy, int32_t id, const RValue* member, int32_t depth) {
+void Cloner::CopyMember(KKObjectBase* source, KKObjectBase* copy, int32_t id, const RValue* member,
+                        int32_t depth) {
   RValue value;
   CScriptRef* method = member->Kind() == VALUE_OBJECT && member->obj && member->obj->IsMethod()
                            ? static_cast<CScriptRef*>(member->obj)

@@ -7,17 +7,17 @@
 #include "audio/sound_table.h"
 #include "core/code/script.h"
 #include "draw/graphics/background.h"
-#include "draw/text/font.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/text/font.h"
 #include "gfx/pipeline/shader.h"
-#include "world/object.h"
-#include "world/motion/path_table.h"
-#include "world/rooms/room_table.h"
-#include "world/timelines/timeline.h"
 #include "particles/particle_assets.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence.h"
 #include "shell/data/game_header.h"
+#include "world/motion/path_table.h"
+#include "world/object.h"
+#include "world/rooms/room_table.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 

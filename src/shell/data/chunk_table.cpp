@@ -7,39 +7,39 @@
 
 #include "audio/sound_table.h"
 #include "core/code/builtin_table.h"
-#include "core/errors/console.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
+#include "core/errors/console.h"
 #include "draw/graphics/background.h"
-#include "draw/text/font.h"
 #include "draw/sprites/sprite_table.h"
+#include "draw/text/font.h"
 #include "draw/textures/texture_groups.h"
+#include "draw/textures/texture_table.h"
 #include "effects/effect_info.h"
+#include "gfx/display/window.h"
 #include "gfx/images/embedded_images.h"
-#include "gfx/pipeline/shader.h"
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
-#include "draw/textures/texture_table.h"
-#include "gfx/display/window.h"
-#include "world/object.h"
-#include "world/motion/path_table.h"
+#include "gfx/pipeline/shader.h"
 #include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
-#include "world/rooms/room_table.h"
-#include "sequence/sequence_room.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_load.h"
-#include "world/timelines/timeline.h"
+#include "sequence/sequence_room.h"
 #include "shell/data/code_fixup.h"
 #include "shell/data/code_references.h"
-#include "shell/loop/command_line.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
-#include "shell/data/game_options.h"
 #include "shell/data/game_image.h"
+#include "shell/data/game_options.h"
 #include "shell/data/language.h"
 #include "shell/data/tag_store.h"
 #include "shell/data/texture_pages.h"
+#include "shell/loop/command_line.h"
+#include "world/motion/path_table.h"
+#include "world/object.h"
+#include "world/rooms/room_table.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ bool ReadHeader(ChunkContext& c) {
 bool ReadOptions(ChunkContext& c) {
   std::string error;
   GameOptions& options = Game_Options();
-  if (!OPTN_Load(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow, &options,
-                 &error))
+  if (!OPTN_Load(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow,
+                 &options, &error))
     return Damaged(c, error);
   Options_Apply(options);
   GR_Window_SetColour(options.windowColour);
@@ -134,7 +134,8 @@ bool ReadTexturePages(ChunkContext& c) {
 
 bool ReadTextureGroups(ChunkContext& c) {
   std::string error;
-  if (!TGIN_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
+  if (!TGIN_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, &error))
+    return Damaged(c, error);
   return true;
 }
 
@@ -212,8 +213,8 @@ bool ReadRooms(ChunkContext& c) {
 
 bool ReadBackgrounds(ChunkContext& c) {
   std::string error;
-  if (!Background_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().NewFormatGame(),
-                       &error))
+  if (!Background_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size,
+                       Game_Header().NewFormatGame(), &error))
     return Damaged(c, error);
   return true;
 }
@@ -233,8 +234,8 @@ bool ReadScripts(ChunkContext& c) {
 
 bool ReadSprites(ChunkContext& c) {
   std::string error;
-  if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().majorVersion,
-                        &error) ||
+  if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size,
+                        Game_Header().majorVersion, &error) ||
       !Sequence_LoadSpriteSequences(c.image, &error))
     return Damaged(c, error);
   return true;
@@ -275,7 +276,8 @@ bool ReadEffects(ChunkContext& c) {
 // A TAGS chunk of another version leaves the store empty and the load goes on.
 bool ReadTags(ChunkContext& c) {
   std::string damage;
-  if (!TagStore_Load(c.image, c.DataOffset(), c.chunk.size, &damage) && !damage.empty()) return Damaged(c, damage);
+  if (!TagStore_Load(c.image, c.DataOffset(), c.chunk.size, &damage) && !damage.empty())
+    return Damaged(c, damage);
   return true;
 }
 

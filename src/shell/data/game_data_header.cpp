@@ -3,27 +3,27 @@
 #include <cstring>
 
 #include "core/code/code_descriptor.h"
-#include "core/errors/console.h"
-#include "core/errors/debugger_notes.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/errors/console.h"
+#include "core/errors/debugger_notes.h"
 #include "core/vm/exec/vm_exec.h"
 #include "gfx/pipeline/state_cache.h"
 #include "input/gamepad_backend.h"
-#include "world/variables/global_variables.h"
-#include "world/object.h"
 #include "io/files/save_area.h"
 #include "shell/builtins/builtin_groups.h"
 #include "shell/data/code_references.h"
-#include "shell/loop/command_line.h"
 #include "shell/data/debug_info_file.h"
-#include "shell/extensions/extensions.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_image.h"
 #include "shell/data/gamedata_container.h"
+#include "shell/extensions/extensions.h"
+#include "shell/loop/command_line.h"
 #include "shell/loop/runner_paths.h"
 #include "shell/window/shared_block.h"
+#include "world/object.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -197,8 +197,9 @@ bool GameData_ReadHeader(std::span<uint8_t> image) {
     const bool container = image.size() >= 4 && (std::memcmp(image.data(), "FORM", 4) == 0 ||
                                                  std::memcmp(image.data(), "MROF", 4) == 0);
     return Fail(std::string(text) + "\n" +
-                (container ? "The game data file " + data.path + " is damaged: it is cut short or has bytes added"
-                           : "not a game data file: " + data.path));
+                (container
+                     ? "The game data file " + data.path + " is damaged: it is cut short or has bytes added"
+                     : "not a game data file: " + data.path));
   }
   if (info.error != gamedata::ContainerError::None) {
     data.damaged = true;

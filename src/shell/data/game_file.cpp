@@ -7,14 +7,14 @@
 
 #include "core/code/code_descriptor.h"
 #include "core/errors/console.h"
-#include "world/variables/global_variables.h"
 #include "io/buffers/load_save.h"
 #include "io/files/save_area.h"
-#include "shell/loop/command_line.h"
 #include "shell/data/debug_info_file.h"
 #include "shell/data/game_data.h"
 #include "shell/data/options_ini.h"
+#include "shell/loop/command_line.h"
 #include "shell/loop/runner_paths.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ void CheckSettingsFile(const std::string& path) {
   StartupConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
   if (!Exists(ini)) return;
   StartupConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
-  if (!OptionsIni_ApplyFile(ini.c_str())) DebugConsole->Output("options.ini: %s could not be read\n", ini.c_str());
+  if (!OptionsIni_ApplyFile(ini.c_str()))
+    DebugConsole->Output("options.ini: %s could not be read\n", ini.c_str());
 }
 
 void CheckDebugFile(const std::string& path) {
@@ -140,7 +141,8 @@ bool RunnerLoadGame() {
   const ReadResult read = ReadWhole(path, &data.image);
   if (read != ReadResult::kRead) {
     OutputConsole->Output("FAILED to load File %s\n", path.c_str());
-    std::string text = (read == ReadResult::kNotAFile ? "not a game data file: " : "Unable to find game!!: ") + path;
+    std::string text =
+        (read == ReadResult::kNotAFile ? "not a game data file: " : "Unable to find game!!: ") + path;
     ShowMessageBox(text.c_str());
     return false;
   }

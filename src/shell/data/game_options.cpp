@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/errors/error_context.h"
-#include "world/collision/collision_hooks.h"
-#include "world/run/game_builtins.h"
-#include "shell/loop/command_line.h"
+#include "core/objects/array.h"
 #include "shell/data/game_image.h"
 #include "shell/data/options_layout.h"
+#include "shell/loop/command_line.h"
+#include "world/collision/collision_hooks.h"
+#include "world/run/game_builtins.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ constexpr uint64_t Bit(int n) {
   return uint64_t{1} << n;
 }
 
-constexpr uint64_t kDefaultFlags = Bit(OPTION_SHOW_CURSOR) | Bit(OPTION_ALT_ENTER_FULLSCREEN) | (0x1Full << 10) |
-                                   Bit(16) | Bit(18) | Bit(OPTION_COPY_ON_WRITE_ARRAYS);
+constexpr uint64_t kDefaultFlags = Bit(OPTION_SHOW_CURSOR) | Bit(OPTION_ALT_ENTER_FULLSCREEN) |
+                                   (0x1Full << 10) | Bit(16) | Bit(18) | Bit(OPTION_COPY_ON_WRITE_ARRAYS);
 // The older layout has no word for these: they keep their values.
 constexpr uint64_t kKeptByOlderLayout = Bit(27) | Bit(28) | Bit(29);
 constexpr int32_t kNewerLayoutVersion = 2;
@@ -95,7 +95,8 @@ void ApplyConstant(const Constant& c, bool firstWalk, GameOptions* o) {
       {"@@VersionRevision", &GameOptions::versionRevision},
   };
   for (const Row& row : kVersions)
-    if (std::strcmp(c.name, row.name) == 0) o->*row.field = static_cast<int32_t>(std::strtol(c.value, nullptr, 10));
+    if (std::strcmp(c.name, row.name) == 0)
+      o->*row.field = static_cast<int32_t>(std::strtol(c.value, nullptr, 10));
 }
 
 // Every constant's texts are checked before any is applied.
@@ -107,7 +108,8 @@ bool ReadConstants(const OptionsReader& r, size_t at, size_t chunkSize, GameOpti
   for (uint32_t i = 0; i < count; ++i) {
     size_t pair = at + 4 + 8 * size_t{i};
     constants[i] = {Image_Text(r.image, r.U32(pair)), Image_Text(r.image, r.U32(pair + 4))};
-    if (!constants[i].name || !constants[i].value) return Fail(error, "a constant's text lies outside the file");
+    if (!constants[i].name || !constants[i].value)
+      return Fail(error, "a constant's text lies outside the file");
   }
   for (bool firstWalk : {true, false})
     for (const Constant& c : constants) ApplyConstant(c, firstWalk, o);

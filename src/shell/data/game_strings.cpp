@@ -5,8 +5,9 @@
 
 const char* GameData_String(int32_t index) {
   const GameData& data = Game_Data();
-  return index >= 0 && static_cast<size_t>(index) < data.strings.size() ? data.strings[static_cast<size_t>(index)]
-                                                                         : nullptr;
+  return index >= 0 && static_cast<size_t>(index) < data.strings.size()
+             ? data.strings[static_cast<size_t>(index)]
+             : nullptr;
 }
 
 int32_t GameData_StringCount() {

@@ -6,10 +6,10 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/vm/exec/vm_exec.h"
-#include "io/files/ini_file.h"
 #include "io/buffers/load_save.h"
-#include "world/run/game_builtins.h"
+#include "io/files/ini_file.h"
 #include "shell/loop/command_line.h"
+#include "world/run/game_builtins.h"
 
 namespace {
 

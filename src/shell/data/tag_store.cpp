@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "core/values/counted_string.h"
 #include "core/values/hash.h"
-#include "core/memory/memory_manager.h"
 #include "shell/data/asset_lookup.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/errors/console.h"
-#include "gfx/images/texture.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_groups.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
+#include "gfx/images/texture_page.h"
 #include "shell/data/game_image.h"
 
 namespace {
@@ -33,7 +33,8 @@ bool TXTR_ReadRecords(std::span<uint8_t> image, size_t chunkOffset, size_t chunk
       return false;
     }
     std::memcpy(&r, image.data() + at, sizeof r);
-    if (r.dataOffset != 0 && (r.dataSize < 0 || !Image_Fits(image, r.dataOffset, static_cast<size_t>(r.dataSize)))) {
+    if (r.dataOffset != 0 &&
+        (r.dataSize < 0 || !Image_Fits(image, r.dataOffset, static_cast<size_t>(r.dataSize)))) {
       *error = "a page's image lies outside the file";
       return false;
     }
@@ -91,7 +92,8 @@ std::vector<int32_t>& TexturePage_Ids() {
   return ids;
 }
 
-bool TXTR_Load(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize, size_t tpagList, std::string* error) {
+bool TXTR_Load(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize, size_t tpagList,
+               std::string* error) {
   std::vector<TexturePageRecord> records;
   if (!TXTR_ReadRecords(image, chunkOffset, chunkSize, &records, error)) return false;
   std::vector<int32_t>& ids = TexturePage_Ids();

@@ -9,10 +9,10 @@
 
 // One 28-byte page record.
 struct TexturePageRecord {
-  uint32_t flags;       // bit 0 passed to texture creation
-  int32_t mipSetting;   // kept in the texture record; marks a loaded image's mips
+  uint32_t flags;      // bit 0 passed to texture creation
+  int32_t mipSetting;  // kept in the texture record; marks a loaded image's mips
   int32_t dataSize;
-  int32_t width;        // of an image that is not in the file
+  int32_t width;  // of an image that is not in the file
   int32_t height;
   int32_t group;        // texture group index
   uint32_t dataOffset;  // 0: the image is not in the file
@@ -40,4 +40,5 @@ std::vector<int32_t>& TexturePage_Ids();
 // a texture per page through the texture table, the entries rewritten, and
 // the texture groups completed. False, with the reason, when a record or its
 // data leaves the file or a texture cannot be made.
-bool TXTR_Load(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize, size_t tpagList, std::string* error);
+bool TXTR_Load(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize, size_t tpagList,
+               std::string* error);

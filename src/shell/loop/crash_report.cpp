@@ -15,8 +15,8 @@
 #include <cstring>
 #include <exception>
 
-#include "core/memory/memory_manager.h"
 #include "core/code/script_interface.h"
+#include "core/memory/memory_manager.h"
 #include "core/vm/exec/vm_exec.h"
 #include "platform/console.h"
 

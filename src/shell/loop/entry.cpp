@@ -7,19 +7,19 @@
 #include "audio/audio.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "core/memory/memory_manager.h"
 #include "core/errors/process_end.h"
+#include "core/memory/memory_manager.h"
 #include "core/memory/thread.h"
 #include "draw/text/text.h"
 #include "input/io_state.h"
-#include "world/run/game_builtins.h"
 #include "platform/paths.h"
+#include "shell/data/game_header.h"
 #include "shell/loop/at_names.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/crash_report.h"
-#include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/runner_paths.h"
+#include "world/run/game_builtins.h"
 
 namespace {
 

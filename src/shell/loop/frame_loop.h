@@ -66,7 +66,6 @@ Mutex* Run_FrameLock();
 // One frame; returns the rate in force.
 float Run_Frame();
 
-
 // ---- Step and draw ----
 
 void Run_StepAndDraw();

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/memory/mutex.h"
-#include "world/run/game_builtins.h"
-#include "world/variables/global_variables.h"
-#include "world/room_hooks.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/playback_clock.h"
+#include "world/room_hooks.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -13,19 +13,19 @@
 #include "gfx/display/window.h"
 #include "input/dialog_windows.h"
 #include "input/io_state.h"
-#include "world/instance.h"
-#include "world/room_hooks.h"
-#include "world/variables/global_variables.h"
 #include "platform/window.h"
+#include "shell/builtins/misc_builtins.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/data/debug_info_file.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
-#include "shell/builtins/misc_builtins.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

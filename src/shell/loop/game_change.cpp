@@ -1,6 +1,8 @@
 // Handing the window over to another game: the new process is started from
 // an argument vector with posix_spawn, never through a shell, so launch
 // parameters cannot run commands.
+#include "shell/loop/game_change.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/loop/game_change.h"
-
 #include "audio/audio.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
@@ -18,11 +18,11 @@
 #include "core/errors/process_end.h"
 #include "ds/collections/ds_registry.h"
 #include "io/buffers/buffer_table.h"
-#include "world/events/event_dispatch.h"
 #include "platform/paths.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/shared_block.h"
 #include "shell/window/wallpaper_config.h"
+#include "world/events/event_dispatch.h"
 #include "world/run/time_source.h"
 
 extern char** environ;

@@ -7,31 +7,34 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "debug/debugger_link.h"
 #include "core/code/code.h"
-#include "core/gc/collector.h"
+#include "core/code/script_interface.h"
+#include "core/code/variables.h"
 #include "core/errors/console.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
-#include "core/code/script_interface.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variables.h"
+#include "debug/debugger_link.h"
 #include "draw/text/text.h"
-#include "world/effects/layer_effects.h"
-#include "shell/extensions/extensions.h"
+#include "gfx/display/window.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
-#include "gfx/display/window.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
+#include "shell/data/game_header.h"
+#include "shell/extensions/extensions.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/frame_loop.h"
+#include "shell/loop/frame_services.h"
+#include "shell/loop/runner.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
+#include "world/effects/layer_effects.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
-#include "world/sprite_info.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
@@ -42,11 +45,8 @@
 #include "world/rooms/room.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
-#include "shell/loop/entry.h"
-#include "shell/loop/frame_loop.h"
-#include "shell/loop/frame_services.h"
-#include "shell/data/game_header.h"
-#include "shell/loop/runner.h"
+#include "world/sprite_info.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -212,7 +212,8 @@ void EnterRoom(CRoom* room, CInstance* i, CLayer* layer) {
   }
   i->SetFlag(INSTANCE_BBOX_DIRTY, true);
   i->QueueCollisionUpdate();
-  if (CLayerInstanceElement* element = room->instanceMap.Get(i->id)) room->RemoveLayerElement(element->id, false, false);
+  if (CLayerInstanceElement* element = room->instanceMap.Get(i->id))
+    room->RemoveLayerElement(element->id, false, false);
   RebindPhysics(room, i);
   i->roomPrev = nullptr;
   i->roomNext = room->active.head;

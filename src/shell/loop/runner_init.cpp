@@ -14,26 +14,26 @@
 #include "core/vm/exec/vm_exec.h"
 #include "debug/debugger_link.h"
 #include "draw/textures/texture_load_manager.h"
-#include "gfx/pipeline/draw_state.h"
 #include "gfx/images/engine_images.h"
+#include "gfx/pipeline/draw_state.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
-#include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
+#include "io/files/high_score.h"
 #include "platform/clock.h"
-#include "world/rooms/camera_manager.h"
 #include "sequence/sequence_room.h"
+#include "shell/builtins/os_builtins.h"
+#include "shell/extensions/extensions.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_services.h"
-#include "shell/extensions/extensions.h"
 #include "shell/loop/hook_registry.h"
-#include "io/files/high_score.h"
-#include "shell/builtins/os_builtins.h"
+#include "shell/loop/rollback_link.h"
 #include "shell/loop/runner.h"
 #include "shell/window/shared_block.h"
-#include "shell/loop/rollback_link.h"
+#include "world/events/event_dispatch.h"
+#include "world/rooms/camera_manager.h"
 #include "world/skeleton/skeleton_draws.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -65,7 +65,6 @@ void MakeEngineImages() {
   const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
   EmbeddedTextures_Init(engineImages, engineImagesSize);
 }
-
 
 // The shared block, then no input left over from before. False when the
 // block a parent runner named cannot be mapped.

@@ -8,10 +8,10 @@
 #include "io/files/save_area.h"
 #include "platform/paths.h"
 #include "platform/window.h"
-#include "shell/loop/command_line.h"
-#include "shell/loop/crash_report.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
+#include "shell/loop/command_line.h"
+#include "shell/loop/crash_report.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // Preparing the game after its data has loaded.
 #include "audio/audio.h"
-#include "core/errors/console.h"
 #include "core/code/script.h"
-#include "gfx/pipeline/draw_state.h"
+#include "core/errors/console.h"
 #include "gfx/display/display.h"
+#include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
-#include "world/variables/global_variables.h"
-#include "world/object.h"
-#include "world/timelines/timeline.h"
-#include "shell/loop/command_line.h"
+#include "sequence/sequence_load.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
-#include "shell/window/main_window.h"
+#include "shell/loop/command_line.h"
 #include "shell/loop/runner.h"
-#include "sequence/sequence_load.h"
+#include "shell/window/main_window.h"
+#include "world/object.h"
+#include "world/timelines/timeline.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

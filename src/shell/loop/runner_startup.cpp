@@ -5,39 +5,38 @@
 #include <ctime>
 
 #include "audio/audio.h"
-#include "world/variables/global_variables.h"
-#include "world/events/event_stages.h"
+#include "core/code/variables.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/thread.h"
-#include "core/code/variables.h"
 #include "core/vm/frames/vm_breakpoints.h"
-#include "draw/textures/texture_table.h"
+#include "debug/debug_overlay.h"
 #include "draw/graphics/background.h"
 #include "draw/sprites/sprite_table.h"
-#include "gfx/display/window.h"
-#include "input/io_state.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
-#include "world/object_lists.h"
 #include "particles/particles.h"
 #include "physics/physics_kit.h"
-#include "shell/loop/command_line.h"
-#include "shell/loop/entry.h"
-#include "shell/loop/playback_clock.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
-#include "shell/window/main_window.h"
-#include "shell/extensions/native_functions.h"
 #include "shell/data/options_ini.h"
-#include "shell/loop/runner_paths.h"
+#include "shell/extensions/native_functions.h"
+#include "shell/loop/command_line.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/frame_services.h"
+#include "shell/loop/playback_clock.h"
 #include "shell/loop/runner.h"
+#include "shell/loop/runner_paths.h"
+#include "shell/window/main_window.h"
 #include "shell/window/splash.h"
 #include "shell/window/wallpaper_link.h"
-#include "shell/loop/frame_services.h"
-#include "debug/debug_overlay.h"
+#include "world/events/event_stages.h"
+#include "world/object_lists.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -104,9 +103,10 @@ void ReportSkeletonFailures() {
   const int32_t count = Sprite_SkeletonFailures(&last);
   if (count <= 0) return;
   char text[1024];
-  std::snprintf(text, sizeof text,
-                "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-                count, last);
+  std::snprintf(
+      text, sizeof text,
+      "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+      count, last);
   Error_Show(text, false);
 }
 

@@ -9,16 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
 #include "draw/graphics/surface.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/images/texture.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "io/buffers/buffer_files.h"
 #include "io/buffers/buffer_table.h"
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "core/errors/console.h"
+#include "gfx/display/window.h"
 #include "input/gamepad_backend.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
-#include "gfx/display/window.h"
-#include "shell/loop/command_line.h"
-#include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
+#include "shell/loop/command_line.h"
+#include "shell/loop/entry.h"
 #include "shell/window/shared_block.h"
 #include "shell/window/wallpaper_link.h"
 
@@ -25,17 +25,17 @@ using platform::CursorShape;
 // The cursor constants' shapes, in their order; the system has no up-arrow
 // and no help cursor, which show the arrow.
 constexpr CursorShape kCursorShapes[kCursorCount] = {
-    CursorShape::Arrow,    CursorShape::None,  CursorShape::Cross,  CursorShape::IBeam,
-    CursorShape::SizeNESW, CursorShape::SizeNS, CursorShape::SizeNWSE, CursorShape::SizeWE,
-    CursorShape::Arrow,    CursorShape::Wait,  CursorShape::Hand,   CursorShape::No,
-    CursorShape::WaitArrow, CursorShape::Arrow, CursorShape::SizeAll, CursorShape::None,
+    CursorShape::Arrow,     CursorShape::None,   CursorShape::Cross,    CursorShape::IBeam,
+    CursorShape::SizeNESW,  CursorShape::SizeNS, CursorShape::SizeNWSE, CursorShape::SizeWE,
+    CursorShape::Arrow,     CursorShape::Wait,   CursorShape::Hand,     CursorShape::No,
+    CursorShape::WaitArrow, CursorShape::Arrow,  CursorShape::SizeAll,  CursorShape::None,
 };
 
 constexpr int kIconSize = 32;
 
 // The runner's own icon, drawn here: a light ring on a dark square.
 const std::array<uint32_t, kIconSize * kIconSize>& BuiltInIcon() {
-  static const std::array<uint32_t, kIconSize * kIconSize> icon = [] {
+  static const std::array<uint32_t, kIconSize* kIconSize> icon = [] {
     std::array<uint32_t, kIconSize * kIconSize> pixels{};
     const int centre = kIconSize / 2;
     for (int y = 0; y < kIconSize; ++y)
@@ -129,11 +129,12 @@ void Window_FitSize(const WindowFit& fit, int32_t* width, int32_t* height) {
 
 bool Window_WallpaperArea(MonitorRect* area) {
   std::vector<MonitorRect> monitors;
-  for (const platform::Window::DisplayBounds& b : platform::Display_AllBounds()) monitors.push_back({b.x, b.y, b.w, b.h});
+  for (const platform::Window::DisplayBounds& b : platform::Display_AllBounds())
+    monitors.push_back({b.x, b.y, b.w, b.h});
   const RunnerOptions& o = Runner_Options();
   // The system lists its primary display first.
-  return Wallpaper_MonitorArea(o.monitorMode, o.monitorIndex, monitors.data(), static_cast<int>(monitors.size()), 0,
-                               area);
+  return Wallpaper_MonitorArea(o.monitorMode, o.monitorIndex, monitors.data(),
+                               static_cast<int>(monitors.size()), 0, area);
 }
 
 void Window_Create(int32_t width, int32_t height) {

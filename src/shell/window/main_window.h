@@ -34,9 +34,9 @@ enum WindowMessage : uint32_t {
 
 // The runner's thread messages.
 enum RunnerThreadMessage : uint32_t {
-  TM_KEY_DOWN = 0x400,      // wParam key, lParam bit 0 repeat
-  TM_KEY_UP = 0x401,        // wParam key
-  TM_MOUSE_DOWN = 0x402,    // wParam button 1..5, lParam x in bits 0-15, y above (both signed)
+  TM_KEY_DOWN = 0x400,    // wParam key, lParam bit 0 repeat
+  TM_KEY_UP = 0x401,      // wParam key
+  TM_MOUSE_DOWN = 0x402,  // wParam button 1..5, lParam x in bits 0-15, y above (both signed)
   TM_MOUSE_UP = 0x403,
   TM_WINDOW_SIZED = 0x404,
   TM_SIZE_MOVE_END = 0x405,
@@ -99,4 +99,3 @@ void Window_ForwardKeyUp(int32_t key);
 // platform layer translated it) and the handler of the runner's messages.
 void MainWndProc(const platform::Event& event);
 void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
-

@@ -8,7 +8,9 @@ bool g_pending = false, g_paused = false;
 
 }  // namespace
 
-void Pause_Request() { g_pending = true; }
+void Pause_Request() {
+  g_pending = true;
+}
 
 void Pause_Update() {
   if (g_pending) {
@@ -21,6 +23,10 @@ void Pause_Update() {
   }
 }
 
-bool Pause_IsPaused() { return g_paused; }
+bool Pause_IsPaused() {
+  return g_paused;
+}
 
-void Pause_Reset() { g_pending = g_paused = false; }
+void Pause_Reset() {
+  g_pending = g_paused = false;
+}

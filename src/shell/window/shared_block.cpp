@@ -37,7 +37,8 @@ bool MapInherited(const char* text) {
   int descriptor = -1, error = EINVAL;
   if (!ParseHandle(text, &descriptor) ||
       !platform::SharedMemory_Map(descriptor, sizeof(SharedRunnerBlock), &g_memory, &error)) {
-    OutputConsole->Output("Unable to map inherited SharedRunnerBlock (error %u)!\n", static_cast<unsigned>(error));
+    OutputConsole->Output("Unable to map inherited SharedRunnerBlock (error %u)!\n",
+                          static_cast<unsigned>(error));
     return false;
   }
   g_block = static_cast<SharedRunnerBlock*>(g_memory.memory);
@@ -49,10 +50,11 @@ void CreateBlock() {
   int error = 0;
   bool mapped = false;
   if (!platform::SharedMemory_Create(sizeof(SharedRunnerBlock), &g_memory, &error, &mapped)) {
-    OutputConsole->Output(mapped ? "Unable to map SharedRunnerBlock (error %u), game_change() will be unavailable\n"
-                                 : "Unable to create file mapping for SharedRunnerBlock (error %u), game_change() "
-                                   "will be unavailable\n",
-                          static_cast<unsigned>(error));
+    OutputConsole->Output(
+        mapped ? "Unable to map SharedRunnerBlock (error %u), game_change() will be unavailable\n"
+               : "Unable to create file mapping for SharedRunnerBlock (error %u), game_change() "
+                 "will be unavailable\n",
+        static_cast<unsigned>(error));
     return;
   }
   g_block = static_cast<SharedRunnerBlock*>(g_memory.memory);
@@ -102,7 +104,8 @@ void SharedRunnerBlock_MirrorWindow() {
   GR_Window_GetSizeLimits(&now[0], &now[1], &now[2], &now[3]);
   if (std::memcmp(now, limits, sizeof(now)) != 0) {
     std::memcpy(limits, now, sizeof(now));
-    g_block->minWidth = now[0], g_block->minHeight = now[1], g_block->maxWidth = now[2], g_block->maxHeight = now[3];
+    g_block->minWidth = now[0], g_block->minHeight = now[1], g_block->maxWidth = now[2],
+    g_block->maxHeight = now[3];
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/transform.h"
 #include "io/buffers/load_save.h"
 #include "platform/clock.h"

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "debug/overlay_draw.h"
-#include "gfx/pipeline/batch.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
+#include "gfx/pipeline/batch.h"
 #include "input/virtual_key_table.h"
 #include "world/rooms/room_draw.h"
 
@@ -24,7 +24,8 @@ void VirtualKey_DrawOverlay() {
   if (vertices.empty()) return;
   DebugOverlay_BeginScreenSpace();
   const int n = static_cast<int>(vertices.size());
-  auto* out = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexTextured, n));
+  auto* out =
+      reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexTextured, n));
   for (int i = 0; out && i < n; ++i) {
     const OverlayVertex& v = vertices[static_cast<size_t>(i)];
     out[i] = VertexTextured{v.u, v.v, v.colour, v.x, v.y, v.z};

@@ -8,20 +8,20 @@
 #include <utility>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
-#include "core/values/counted_string.h"
+#include "core/code/variable_names.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
 #include "core/objects/member_map.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
+#include "core/values/counted_string.h"
 #include "ds/formats/json.h"
-#include "world/events/event_dispatch.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/wallpaper_link.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ bool WallpaperConfig_Build(KKObjectBase* values, const RValue* array, int32_t de
     const char* nameText = TextOf(name);
     if (typeText && std::strcmp(typeText, "section") == 0 && children) {
       if (children->Kind() != VALUE_ARRAY) {
-        Error_Report("Error in LiveWallpaper config definition. Expected array in children property in section.");
+        Error_Report(
+            "Error in LiveWallpaper config definition. Expected array in children property in section.");
         return false;
       }
       RValue section;

@@ -46,7 +46,8 @@ bool WallpaperFramer::Feed(const uint8_t* data, size_t size,
     // The peer chooses the length: one longer than the message buffer
     // cannot be a message of ours.
     if (n > kWallpaperMessageMax) {
-      DebugConsole->Output("Wallpaper link: message of %u bytes is over the limit, dropping the connection\n", n);
+      DebugConsole->Output("Wallpaper link: message of %u bytes is over the limit, dropping the connection\n",
+                           n);
       pending_.clear();
       return false;
     }
@@ -78,8 +79,8 @@ void WallpaperLink::Connect() {
   DebugConsole->Output("Connecting to %s:%i...\n", kLoopbackHost, port_);
   int error = 0;
   if (!socket_->Connect(kLoopbackHost, port_, &error))
-    DebugConsole->Output("Error connecting socket to %s:%i. Error code: %i, errno: %i!\n", kLoopbackHost, port_, -1,
-                         error);
+    DebugConsole->Output("Error connecting socket to %s:%i. Error code: %i, errno: %i!\n", kLoopbackHost,
+                         port_, -1, error);
 }
 
 void WallpaperLink::Drop() {

@@ -19,9 +19,9 @@
 #include "input/io_state.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "shell/data/game_options.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
-#include "shell/data/game_options.h"
 #include "shell/window/main_window.h"
 #include "shell/window/pause_event.h"
 #include "shell/window/shared_block.h"
@@ -144,7 +144,8 @@ void ForwardKey(int32_t code, Forward forward) {
 
 void OnAltEnter() {
   // The same request as window_set_fullscreen.
-  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) GR_Window_SetFullscreen(!g_Display.fullscreen_requested);
+  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN))
+    GR_Window_SetFullscreen(!g_Display.fullscreen_requested);
 }
 
 // A typed character: the debug overlay's text input sees it, then input.
@@ -268,24 +269,47 @@ void OnSizeMoveEnd() {
 
 void MainWndProc(const platform::Event& e) {
   switch (e.kind) {
-    case platform::EventKind::WindowSized: OnSized(); break;
-    case platform::EventKind::FocusGained: OnFocus(true); break;
-    case platform::EventKind::FocusLost: OnFocus(false); break;
-    case platform::EventKind::WindowClosed: OnClose(); break;
-    case platform::EventKind::KeyDown: OnKeyDown(e); break;
+    case platform::EventKind::WindowSized:
+      OnSized();
+      break;
+    case platform::EventKind::FocusGained:
+      OnFocus(true);
+      break;
+    case platform::EventKind::FocusLost:
+      OnFocus(false);
+      break;
+    case platform::EventKind::WindowClosed:
+      OnClose();
+      break;
+    case platform::EventKind::KeyDown:
+      OnKeyDown(e);
+      break;
     case platform::EventKind::KeyUp:
       ForwardKey(e.key, [](int32_t key) { Window_ForwardKeyUp(key); });
       break;
-    case platform::EventKind::Text: OnText(e.text); break;
-    case platform::EventKind::MouseMove: OnMove(e.x, e.y); break;
+    case platform::EventKind::Text:
+      OnText(e.text);
+      break;
+    case platform::EventKind::MouseMove:
+      OnMove(e.x, e.y);
+      break;
     case platform::EventKind::MouseDown:
-    case platform::EventKind::MouseUp: OnButton(e); break;
-    case platform::EventKind::Wheel: OnWheel(e.delta); break;
+    case platform::EventKind::MouseUp:
+      OnButton(e);
+      break;
+    case platform::EventKind::Wheel:
+      OnWheel(e.delta);
+      break;
     case platform::EventKind::TouchDown:
     case platform::EventKind::TouchMove:
-    case platform::EventKind::TouchUp: OnTouch(e); break;
-    case platform::EventKind::DeviceChange: OnDeviceChange(); break;
-    default: break;
+    case platform::EventKind::TouchUp:
+      OnTouch(e);
+      break;
+    case platform::EventKind::DeviceChange:
+      OnDeviceChange();
+      break;
+    default:
+      break;
   }
 }
 
@@ -295,13 +319,26 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
     return;
   }
   switch (message) {
-    case TM_KEY_DOWN: IO_OnKeyDown(static_cast<int32_t>(wParam), 0, (lParam & 1) != 0); break;
-    case TM_KEY_UP: IO_OnKeyUp(static_cast<int32_t>(wParam)); break;
-    case TM_MOUSE_DOWN: IO_OnMouseDown(static_cast<int32_t>(wParam), PointX(lParam), PointY(lParam)); break;
-    case TM_MOUSE_UP: IO_OnMouseUp(static_cast<int32_t>(wParam), PointX(lParam), PointY(lParam)); break;
-    case TM_WINDOW_SIZED: OnSizedMessage(); break;
-    case TM_SIZE_MOVE_END: OnSizeMoveEnd(); break;
-    default: break;
+    case TM_KEY_DOWN:
+      IO_OnKeyDown(static_cast<int32_t>(wParam), 0, (lParam & 1) != 0);
+      break;
+    case TM_KEY_UP:
+      IO_OnKeyUp(static_cast<int32_t>(wParam));
+      break;
+    case TM_MOUSE_DOWN:
+      IO_OnMouseDown(static_cast<int32_t>(wParam), PointX(lParam), PointY(lParam));
+      break;
+    case TM_MOUSE_UP:
+      IO_OnMouseUp(static_cast<int32_t>(wParam), PointX(lParam), PointY(lParam));
+      break;
+    case TM_WINDOW_SIZED:
+      OnSizedMessage();
+      break;
+    case TM_SIZE_MOVE_END:
+      OnSizeMoveEnd();
+      break;
+    default:
+      break;
   }
 }
 

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <functional>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "ds/collections/ds_list.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_queries.h"
+#include "world/collision/tilemap_collision.h"
 #include "world/instance.h"
 #include "world/object_lists.h"
-#include "world/collision/tilemap_collision.h"
 
 namespace {
 
@@ -191,10 +191,11 @@ void Collision_EllipseTarget(RValue& r, CInstance* self, const RValue& target, c
   Single(r, target, kEllipseError, BoxShape(Command_CollisionEllipse, self, c, prec, notme),
          BoxTiles(Tilemap_CollisionEllipse, c, prec));
 }
-void Collision_EllipseTargetList(RValue& r, CInstance* self, const RValue* a, int32_t targetAt, float rx, float ry,
-                                 const float c[4], bool prec, bool notme) {
+void Collision_EllipseTargetList(RValue& r, CInstance* self, const RValue* a, int32_t targetAt, float rx,
+                                 float ry, const float c[4], bool prec, bool notme) {
   Listed(r, a, targetAt, targetAt + 3, rx, ry, kEllipseError,
-         BoxShape(Command_CollisionEllipse, self, c, prec, notme), BoxTiles(Tilemap_CollisionEllipse, c, prec));
+         BoxShape(Command_CollisionEllipse, self, c, prec, notme),
+         BoxTiles(Tilemap_CollisionEllipse, c, prec));
 }
 
 void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {

@@ -1,8 +1,8 @@
 // Instance against instance, and the skeleton variant of it.
 #include <cmath>
 
-#include "world/collision/collision_tests.h"
 #include "core/errors/debug_counters.h"
+#include "world/collision/collision_tests.h"
 #include "world/instance.h"
 
 namespace {
@@ -31,7 +31,8 @@ bool MasksMeet(const CInstance* a, const CInstance* b) {
   Collision_InstanceBox(a, boxA);
   Collision_InstanceBox(b, boxB);
   return Sprite_CollideMasks(Collision_PlacedMask(a, Collision_SpriteIndex(a), boxA, false),
-                             Collision_PlacedMask(b, Collision_SpriteIndex(b), boxB, false), g_IntegerCollisionBounds);
+                             Collision_PlacedMask(b, Collision_SpriteIndex(b), boxB, false),
+                             g_IntegerCollisionBounds);
 }
 
 }  // namespace
@@ -82,7 +83,8 @@ bool CInstance::CollisionSkeleton(CInstance* o, bool precise) {
   if (!mine) return false;
   if (o->UsesSkeletonCollision()) {
     CSkeletonInstance* theirs = o->GetCollisionSkeleton();
-    return theirs && SkeletonCollision_Skeletons(Collision_SkeletonPose(s, mine), Collision_SkeletonPose(o, theirs));
+    return theirs &&
+           SkeletonCollision_Skeletons(Collision_SkeletonPose(s, mine), Collision_SkeletonPose(o, theirs));
   }
   if (os.collisionKind != COLLISION_KIND_PRECISE) return true;
   float box[4];

@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/code/variables.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
-#include "core/code/variables.h"
 #include "ds/collections/ds_list.h"
 #include "world/collision/bbox.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_index.h"
 #include "world/collision/collision_tests.h"
+#include "world/collision/tilemap_collision.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
-#include "world/collision/tilemap_collision.h"
 
 namespace {
 

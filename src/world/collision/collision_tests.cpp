@@ -229,5 +229,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   return PreciseStage(
       this, SkeletonCollision_Line,
       [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
-      [&](const PlacedMask& mask) { return Sprite_CollideLine(mask, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2)); });
+      [&](const PlacedMask& mask) {
+        return Sprite_CollideLine(mask, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2));
+      });
 }

@@ -82,8 +82,8 @@ void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::ChooseSeeds(const Entry* a
 // Distribute: the entry with the strongest preference goes next, until one
 // group is so full that the rest must go to the other.
 template <class DATA, class ELEM, class ELEMREAL, int MAXNODES, int MINNODES>
-void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::DistributeEntries(const Entry* all, int seed0, int seed1,
-                                                                        int* group) {
+void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::DistributeEntries(const Entry* all, int seed0,
+                                                                        int seed1, int* group) {
   constexpr int kTotal = MAXNODES + 1;
   constexpr int kGroupLimit = kTotal - MINNODES;  // a group this full takes no more by choice
   for (int i = 0; i < kTotal; ++i) group[i] = -1;

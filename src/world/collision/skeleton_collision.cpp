@@ -56,5 +56,6 @@ bool SkeletonCollision_Skeletons(const SkeletonPose& a, const SkeletonPose& b) {
 
 bool SkeletonCollision_Mask(const SkeletonPose& a, const PlacedMask& b) {
   Pose(a);
-  return a.skeleton->HitsMask(Sprite_Get(b.sprite), b.box, float(b.frame), b.x, b.y, b.xscale, b.yscale, b.angle);
+  return a.skeleton->HitsMask(Sprite_Get(b.sprite), b.box, float(b.frame), b.x, b.y, b.xscale, b.yscale,
+                              b.angle);
 }

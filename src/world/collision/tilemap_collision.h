@@ -25,4 +25,3 @@ bool Tilemap_PointPlace(float x, float y, const RValue& handle, CollisionHitList
 // P0 + (P1 - P0) fx + (P3 - P0) fy.
 void Tilemap_GetTileSourceCorners(int32_t row, int32_t column, int32_t tileWidth, int32_t tileHeight,
                                   uint32_t word, float out[8]);
-

@@ -2,11 +2,11 @@
 // parameters and put them on layers.
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "effects/effects_manager.h"
@@ -44,8 +44,7 @@ void CopyMember(EffectInstance* fx, const char* name, RValue* out) {
 void F_FxCreate(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   RValue_AssignReal(&result, -1);
   if (argc != 1) return Error_Report("fx_create() - wrong number of arguments");
-  if (EffectInstance* fx = LayerEffects::CreateEffect(Arg_GetString(args, 0)))
-    RValue_SetObject(&result, fx);
+  if (EffectInstance* fx = LayerEffects::CreateEffect(Arg_GetString(args, 0))) RValue_SetObject(&result, fx);
 }
 
 void F_FxGetName(RValue& result, CInstance*, CInstance*, int argc, Args args) {

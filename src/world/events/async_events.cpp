@@ -5,9 +5,9 @@
 // structures and start requests.
 #include <memory>
 
+#include "core/code/script_interface.h"
 #include "core/memory/mutex.h"
 #include "core/objects/object_base.h"
-#include "core/code/script_interface.h"
 #include "ds/collections/ds_registry.h"
 #include "world/events/async_requests.h"
 #include "world/events/event_dispatch.h"

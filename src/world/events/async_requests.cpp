@@ -2,13 +2,13 @@
 // a progress event and stays; a finished one is unlinked, its completion
 // callback builds the result, the event runs, and the request is freed.
 // async_load names the event's map only while the event runs.
-#include "world/sprite_changes.h"
 #include "world/events/async_requests.h"
 
 #include "ds/collections/ds_map.h"
 #include "io/buffers/buffer_table.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
+#include "world/sprite_changes.h"
 
 namespace {
 

@@ -2,20 +2,20 @@
 // the script runtime.
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
+#include "core/errors/error_context.h"
 #include "world/collision/collision_builtins.h"
 #include "world/events/event_dispatch.h"
-#include "world/run/game_builtins.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/instance_install.h"
 #include "world/instance_lifecycle.h"
 #include "world/motion/motion.h"
 #include "world/motion/mp_builtins.h"
-#include "world/object.h"
 #include "world/motion/path_builtins.h"
-#include "world/variables/room_display.h"
+#include "world/object.h"
+#include "world/run/game_builtins.h"
 #include "world/timelines/timeline.h"
-#include "core/errors/error_context.h"
+#include "world/variables/room_display.h"
 
 // Without a parent nothing happens; the event of the parent of the object
 // that defines the running event, so a grandparent's event is reached in

@@ -7,12 +7,12 @@
 #include "core/errors/exceptions.h"
 #include "world/events/event_stages.h"
 #include "world/events/event_walk.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
 #include "world/sequence_link.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

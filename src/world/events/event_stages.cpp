@@ -8,19 +8,19 @@
 #include "core/errors/debug_counters.h"
 #include "net/network_poll.h"
 #include "world/activation.h"
+#include "world/collision/collision_index.h"
+#include "world/effects/layer_effects.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/input_events.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
-#include "world/effects/layer_effects.h"
+#include "world/motion/motion.h"
 #include "world/particles/particle_layers.h"
 #include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
 #include "world/sequence_link.h"
-#include "world/collision/collision_index.h"
-#include "world/motion/motion.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -112,21 +112,11 @@ void StageParticles() {
 }
 
 const UpdateStage kStages[] = {
-    {"begin step", StageBeginStep},
-    {"sockets", StageSockets},
-    {"timelines", StageTimelines},
-    {"time sources", Run_TimeSourceTick},
-    {"alarms", StageAlarms},
-    {"keyboard", StageKeyboard},
-    {"joystick", Run_JoystickEvents},
-    {"mouse", StageMouse},
-    {"step", StageStep},
-    {"messages", StageMessages},
-    {"motion", StageMotion},
-    {"other", StageOther},
-    {"asynchronous", Run_AsyncEvents},
-    {"collision", StageCollision},
-    {"end step", StageEndStep},
+    {"begin step", StageBeginStep},       {"sockets", StageSockets},     {"timelines", StageTimelines},
+    {"time sources", Run_TimeSourceTick}, {"alarms", StageAlarms},       {"keyboard", StageKeyboard},
+    {"joystick", Run_JoystickEvents},     {"mouse", StageMouse},         {"step", StageStep},
+    {"messages", StageMessages},          {"motion", StageMotion},       {"other", StageOther},
+    {"asynchronous", Run_AsyncEvents},    {"collision", StageCollision}, {"end step", StageEndStep},
     {"particles", StageParticles},
 };
 

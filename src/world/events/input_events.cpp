@@ -4,16 +4,16 @@
 
 #include "core/time/timing.h"
 #include "gfx/display/window.h"
-#include "world/rooms/view_mapping.h"
 #include "input/io_state.h"
 #include "platform/window.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_walk.h"
 #include "world/gestures/gestures.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/rooms/view_mapping.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

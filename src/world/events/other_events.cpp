@@ -5,14 +5,14 @@
 
 #include "world/events/event_dispatch.h"
 #include "world/events/event_walk.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/object_lists.h"
-#include "world/variables/room_display.h"
 #include "world/room_hooks.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
+#include "world/variables/global_variables.h"
+#include "world/variables/room_display.h"
 
 namespace {
 

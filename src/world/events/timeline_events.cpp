@@ -1,11 +1,11 @@
 // The timeline stage and the time-source tick.
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"
 #include "world/run/time_source.h"
 #include "world/timelines/timeline.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "ds/collections/ds_map.h"
-#include "world/gestures/gesture_internal.h"
 #include "input/io_state.h"
+#include "world/gestures/gesture_internal.h"
 
 namespace {
 

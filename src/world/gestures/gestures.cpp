@@ -8,20 +8,20 @@
 
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/memory/mutex.h"
 #include "core/code/runner_globals.h"
+#include "core/memory/mutex.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
 #include "gfx/display/window.h"
-#include "world/rooms/view_mapping.h"
 #include "input/io_state.h"
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_walk.h"
 #include "world/gestures/gesture_internal.h"
-#include "world/rooms/room_draw.h"
-#include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/view_mapping.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -448,14 +448,14 @@ int64_t Microseconds(const RValue* args) {
     g_settings.field = Arg_GetFloat(args, 0);                      \
   }                                                                \
   void getter(RValue& result, CInstance*, CInstance*, int, Args) { \
-    SetSettingReal(result, g_settings.field);                             \
+    SetSettingReal(result, g_settings.field);                      \
   }
-#define KK_GESTURE_TIME(setter, getter, field)                     \
-  void setter(RValue&, CInstance*, CInstance*, int, Args args) {   \
-    g_settings.field = Microseconds(args);                         \
-  }                                                                \
-  void getter(RValue& result, CInstance*, CInstance*, int, Args) { \
-    SetSettingReal(result, static_cast<double>(g_settings.field) / 1e6);  \
+#define KK_GESTURE_TIME(setter, getter, field)                           \
+  void setter(RValue&, CInstance*, CInstance*, int, Args args) {         \
+    g_settings.field = Microseconds(args);                               \
+  }                                                                      \
+  void getter(RValue& result, CInstance*, CInstance*, int, Args) {       \
+    SetSettingReal(result, static_cast<double>(g_settings.field) / 1e6); \
   }
 
 KK_GESTURE_TIME(F_DragTime, F_GetDragTime, dragTime)

@@ -2,10 +2,10 @@
 // hits, or slides around it, and answers with the array of what it hit.
 #include <cmath>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "core/values/operators.h"
 #include "world/collision/collision_builtins.h"
 #include "world/collision/collision_queries.h"

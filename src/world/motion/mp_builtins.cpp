@@ -13,8 +13,8 @@
 #include "world/motion/motion_grid.h"
 #include "world/motion/motion_planner.h"
 #include "world/motion/mp_grid_ds.h"
-#include "world/object_lists.h"
 #include "world/motion/path_table.h"
+#include "world/object_lists.h"
 
 namespace {
 

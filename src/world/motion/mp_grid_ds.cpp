@@ -1,12 +1,12 @@
 #include "world/motion/mp_grid_ds.h"
 
 #include "core/code/builtin_args.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
+#include "core/values/conversions.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_registry.h"
-#include "draw/graphics/graphics_builtins.h"
 #include "world/motion/motion_grid.h"
 
 namespace {

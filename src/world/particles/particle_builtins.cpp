@@ -27,7 +27,7 @@
 
 namespace {
 
-#define BUILTIN(name)                                                                               \
+#define BUILTIN(name)                                                                           \
   void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
             [[maybe_unused]] RValue* args)
 
@@ -190,22 +190,35 @@ void AddType(KKObjectBase* into, int32_t index) {
   s->AddBool("stretch", t->stretch, 0);
   s->AddBool("random", t->randomSubimage, 0);
   KKObjectBase_AddInt(s, "shape", t->shape, 0);
-  const std::pair<const char*, float> sizes[] = {
-      {"size_xmin", t->sizeXMin},         {"size_xmax", t->sizeXMax},         {"size_ymin", t->sizeYMin},
-      {"size_ymax", t->sizeYMax},         {"size_xincr", t->sizeXIncrement},  {"size_yincr", t->sizeYIncrement},
-      {"size_xwiggle", t->sizeXWiggle},   {"size_ywiggle", t->sizeYWiggle},   {"xscale", t->xScale},
-      {"yscale", t->yScale}};
+  const std::pair<const char*, float> sizes[] = {{"size_xmin", t->sizeXMin},
+                                                 {"size_xmax", t->sizeXMax},
+                                                 {"size_ymin", t->sizeYMin},
+                                                 {"size_ymax", t->sizeYMax},
+                                                 {"size_xincr", t->sizeXIncrement},
+                                                 {"size_yincr", t->sizeYIncrement},
+                                                 {"size_xwiggle", t->sizeXWiggle},
+                                                 {"size_ywiggle", t->sizeYWiggle},
+                                                 {"xscale", t->xScale},
+                                                 {"yscale", t->yScale}};
   for (const auto& m : sizes) s->AddReal(m.first, m.second, 0);
-  const std::pair<const char*, int32_t> lives[] = {{"life_min", t->lifeMin},         {"life_max", t->lifeMax},
-                                                   {"death_type", t->deathType},     {"death_number", t->deathNumber},
-                                                   {"step_type", t->stepType},       {"step_number", t->stepNumber}};
+  const std::pair<const char*, int32_t> lives[] = {
+      {"life_min", t->lifeMin},         {"life_max", t->lifeMax},   {"death_type", t->deathType},
+      {"death_number", t->deathNumber}, {"step_type", t->stepType}, {"step_number", t->stepNumber}};
   for (const auto& m : lives) KKObjectBase_AddInt(s, m.first, m.second, 0);
-  const std::pair<const char*, float> motion[] = {
-      {"speed_min", t->speedMin},          {"speed_max", t->speedMax},          {"speed_incr", t->speedIncrement},
-      {"speed_wiggle", t->speedWiggle},    {"dir_min", t->directionMin},        {"dir_max", t->directionMax},
-      {"dir_incr", t->directionIncrement}, {"dir_wiggle", t->directionWiggle},  {"grav_amount", t->gravityAmount},
-      {"grav_dir", t->gravityDirection},   {"ang_min", t->orientationMin},      {"ang_max", t->orientationMax},
-      {"ang_incr", t->orientationIncrement}, {"ang_wiggle", t->orientationWiggle}};
+  const std::pair<const char*, float> motion[] = {{"speed_min", t->speedMin},
+                                                  {"speed_max", t->speedMax},
+                                                  {"speed_incr", t->speedIncrement},
+                                                  {"speed_wiggle", t->speedWiggle},
+                                                  {"dir_min", t->directionMin},
+                                                  {"dir_max", t->directionMax},
+                                                  {"dir_incr", t->directionIncrement},
+                                                  {"dir_wiggle", t->directionWiggle},
+                                                  {"grav_amount", t->gravityAmount},
+                                                  {"grav_dir", t->gravityDirection},
+                                                  {"ang_min", t->orientationMin},
+                                                  {"ang_max", t->orientationMax},
+                                                  {"ang_incr", t->orientationIncrement},
+                                                  {"ang_wiggle", t->orientationWiggle}};
   for (const auto& m : motion) s->AddReal(m.first, m.second, 0);
   s->AddBool("ang_relative", t->orientationRelative, 0);
   s->AddReal("color1", static_cast<uint32_t>(t->colours[0]), 0);
@@ -249,8 +262,9 @@ void AddEmitters(KKObjectBase* info, const std::vector<const CParticleEmitter*>&
 }
 
 BUILTIN(F_ParticleGetInfo) {
-  const bool system = args[0].Kind() == VALUE_REF &&
-                      static_cast<uint32_t>(static_cast<uint64_t>(args[0].i64) >> 32) == REF_PARTICLE_SYSTEM_INSTANCE;
+  const bool system =
+      args[0].Kind() == VALUE_REF &&
+      static_cast<uint32_t>(static_cast<uint64_t>(args[0].i64) >> 32) == REF_PARTICLE_SYSTEM_INSTANCE;
   if (system) {
     const CParticleSystem* s = ParticleSystem_Get(SystemArg(args, 0));
     if (!s) return;
@@ -486,8 +500,8 @@ BUILTIN(F_EmitterRelative) {
 // ---- effects: kind, x, y, size, colour from argument `first` on.
 
 void EffectInto(int32_t system, const RValue* args, int first) {
-  Effect_Create(system, Arg_GetInt32(args, first), Arg_GetFloat(args, first + 1), Arg_GetFloat(args, first + 2),
-                Arg_GetInt32(args, first + 3), Arg_GetInt32(args, first + 4));
+  Effect_Create(system, Arg_GetInt32(args, first), Arg_GetFloat(args, first + 1),
+                Arg_GetFloat(args, first + 2), Arg_GetInt32(args, first + 3), Arg_GetInt32(args, first + 4));
 }
 BUILTIN(F_EffectBelow) {
   Effect_Ensure();

@@ -104,8 +104,8 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent, CLayerParticleEl
 
 int32_t ParticleSystemAsset_Instantiate(const CParticleSystemAsset* asset, int32_t layerId, bool persistent,
                                         CLayerParticleElement* element) {
-  const int32_t ps =
-      element ? ParticleSystem_Create(-1, persistent, element) : ParticleSystem_CreateOnLayer(layerId, persistent);
+  const int32_t ps = element ? ParticleSystem_Create(-1, persistent, element)
+                             : ParticleSystem_CreateOnLayer(layerId, persistent);
   CParticleSystemAsset::Fill(asset, ps);
   return ps;
 }

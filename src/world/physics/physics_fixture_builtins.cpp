@@ -60,7 +60,8 @@ PHYSICS_BUILTIN(F_PhysicsFixtureSetFriction) {
 }
 
 PHYSICS_BUILTIN(F_PhysicsFixtureSetCollisionGroup) {
-  if (CPhysicsFixture* f = Definition(args)) f->kit.filter.groupIndex = static_cast<int16_t>(Arg_GetInt32(args, 1));
+  if (CPhysicsFixture* f = Definition(args))
+    f->kit.filter.groupIndex = static_cast<int16_t>(Arg_GetInt32(args, 1));
 }
 
 PHYSICS_BUILTIN(F_PhysicsFixtureSetSensor) {
@@ -104,7 +105,8 @@ PHYSICS_BUILTIN(F_PhysicsFixtureAddPoint) {
   float s = 0;
   CPhysicsFixture* f = Scaled(args, &s);
   if (f && !f->AddPoint(Arg_GetFloat(args, 1) * s, Arg_GetFloat(args, 2) * s))
-    Error_ReportText("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+    Error_ReportText(
+        "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
 int32_t Physics_BindFixture(CInstance* self, CInstance* other, int32_t fixture, int32_t target, float offsetX,
@@ -128,7 +130,8 @@ int32_t Physics_BindFixture(CInstance* self, CInstance* other, int32_t fixture, 
 
 PHYSICS_BUILTIN(F_PhysicsFixtureBind) {
   PhysicsBuiltin_Real(result, -1);
-  PhysicsBuiltin_Real(result, Physics_BindFixture(self, other, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), 0, 0));
+  PhysicsBuiltin_Real(result,
+                      Physics_BindFixture(self, other, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), 0, 0));
 }
 
 PHYSICS_BUILTIN(F_PhysicsFixtureBindExt) {

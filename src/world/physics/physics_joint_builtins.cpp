@@ -345,7 +345,8 @@ PHYSICS_BUILTIN(F_PhysicsJointEnableMotor) {
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointGetValue) {
-  if (CPhysicsJoint* joint = NamedJoint(args)) PhysicsBuiltin_Real(result, joint->GetValue(Arg_GetInt32(args, 1), Physics_CurrentWorld()));
+  if (CPhysicsJoint* joint = NamedJoint(args))
+    PhysicsBuiltin_Real(result, joint->GetValue(Arg_GetInt32(args, 1), Physics_CurrentWorld()));
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointSetValue) {

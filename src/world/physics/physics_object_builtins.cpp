@@ -28,7 +28,8 @@ void ApplyAt(CInstance* self, const RValue* args, Push kind, bool local) {
   if (!SelfInWorld(self, &o, &world)) return;
   b2Vec2 point(Arg_GetFloat(args, 0) * world->Scale(), Arg_GetFloat(args, 1) * world->Scale());
   b2Vec2 push(Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
-  if (!Physics_Within({point.x, point.y}, kPhysicsMaxMetres) || !Physics_Within({push.x, push.y}, kPhysicsMaxAmount)) {
+  if (!Physics_Within({point.x, point.y}, kPhysicsMaxMetres) ||
+      !Physics_Within({push.x, push.y}, kPhysicsMaxAmount)) {
     Physics_Refuse(kind == Push::kForce ? "physics_apply_force: the point or the force is out of range"
                                         : "physics_apply_impulse: the point or the impulse is out of range");
     return;
@@ -93,7 +94,8 @@ PHYSICS_BUILTIN(F_PhysicsApplyAngularImpulse) {
 
 PHYSICS_BUILTIN(F_PhysicsApplyTorque) {
   CPhysicsObject* o = PhysicsBuiltin_Self(self);
-  if (o && AmountAccepted("physics_apply_torque", Arg_GetFloat(args, 0))) o->body->ApplyTorque(Arg_GetFloat(args, 0), true);
+  if (o && AmountAccepted("physics_apply_torque", Arg_GetFloat(args, 0)))
+    o->body->ApplyTorque(Arg_GetFloat(args, 0), true);
 }
 
 PHYSICS_BUILTIN(F_PhysicsMassProperties) {
@@ -106,10 +108,10 @@ PHYSICS_BUILTIN(F_PhysicsMassProperties) {
   m.I = Arg_GetFloat(args, 3);
   // Only a body the kit moves takes mass data; the kit asserts that the
   // inertia about the centre of mass stays positive.
-  if (o->body->GetType() == b2_dynamicBody &&
-      (!Physics_Within({m.center.x, m.center.y}, kPhysicsMaxMetres) ||
-       !Physics_MassDataIsSound(m, o->body->IsFixedRotation()))) {
-    Physics_Refuse("physics_mass_properties: the inertia must exceed the mass times the squared centre distance");
+  if (o->body->GetType() == b2_dynamicBody && (!Physics_Within({m.center.x, m.center.y}, kPhysicsMaxMetres) ||
+                                               !Physics_MassDataIsSound(m, o->body->IsFixedRotation()))) {
+    Physics_Refuse(
+        "physics_mass_properties: the inertia must exceed the mass times the squared centre distance");
     return;
   }
   o->body->SetMassData(&m);
@@ -161,7 +163,8 @@ PHYSICS_BUILTIN(F_PhysicsSetRestitution) {
   CPhysicsObject* o = PhysicsBuiltin_Self(self);
   if (!o) return;
   b2Fixture* f = o->Fixture(Arg_GetInt32(args, 0));
-  if (f && AmountAccepted("physics_set_restitution", Arg_GetFloat(args, 1))) f->SetRestitution(Arg_GetFloat(args, 1));
+  if (f && AmountAccepted("physics_set_restitution", Arg_GetFloat(args, 1)))
+    f->SetRestitution(Arg_GetFloat(args, 1));
 }
 
 // Fixture ids are never reused: removing one twice finds it once.
@@ -196,12 +199,14 @@ PHYSICS_BUILTIN(F_PhysicsTestOverlap) {
   CPhysicsWorld* world = PhysicsBuiltin_World();
   if (!world) return;
   const float x = Arg_GetFloat(args, 0) * world->Scale(), y = Arg_GetFloat(args, 1) * world->Scale();
-  if (!Physics_Within({x, y}, kPhysicsMaxMetres) || !Physics_Within({Arg_GetFloat(args, 2)}, kPhysicsMaxAmount)) {
+  if (!Physics_Within({x, y}, kPhysicsMaxMetres) ||
+      !Physics_Within({Arg_GetFloat(args, 2)}, kPhysicsMaxAmount)) {
     Physics_Refuse("physics_test_overlap: the position or the angle is out of range");
     return;
   }
-  const b2Transform trial(b2Vec2(Arg_GetFloat(args, 0) * world->Scale(), Arg_GetFloat(args, 1) * world->Scale()),
-                          b2Rot(Arg_GetFloat(args, 2) * kPhysicsPi / 180.0f));
+  const b2Transform trial(
+      b2Vec2(Arg_GetFloat(args, 0) * world->Scale(), Arg_GetFloat(args, 1) * world->Scale()),
+      b2Rot(Arg_GetFloat(args, 2) * kPhysicsPi / 180.0f));
   bool overlap = false;
   PhysicsBuiltin_ForEachTarget(target, self, other, [&](CInstance* i) {
     const CPhysicsObject* p = i->physicsObject;

@@ -6,13 +6,13 @@
 #include "core/code/builtin_args.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture_page.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/transform.h"
-#include "world/physics/physics_builtin_parts.h"
 #include "physics/physics_particles.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtin_parts.h"
 
 CPhysicsWorld* PhysicsParticle_World(const char* name);
 

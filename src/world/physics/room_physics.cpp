@@ -83,9 +83,10 @@ void ReportRunaways(const CPhysicsWorld* world) {
   for (const CPhysicsObject* o : world->Runaways()) {
     const auto* i = static_cast<const CInstance*>(o ? o->owner : nullptr);
     const CObjectTQ* object = i ? i->objectRecord : nullptr;
-    DebugConsole->Output("Physics: the body of %s left the range the kit can step; it is put back, stopped and loses "
-                         "its joints\n",
-                         object && object->name ? object->name : "");
+    DebugConsole->Output(
+        "Physics: the body of %s left the range the kit can step; it is put back, stopped and loses "
+        "its joints\n",
+        object && object->name ? object->name : "");
   }
 }
 
@@ -183,8 +184,8 @@ void RoomPhysics_DeleteWorld(CPhysicsWorld* world) {
   delete world;
 }
 
-int32_t RoomPhysics_Bind(CPhysicsWorld* world, CPhysicsFixture* definition, CInstance* instance, float offsetX,
-                         float offsetY, bool offsetMovesBody) {
+int32_t RoomPhysics_Bind(CPhysicsWorld* world, CPhysicsFixture* definition, CInstance* instance,
+                         float offsetX, float offsetY, bool offsetMovesBody) {
   PhysicsBinding binding;
   binding.owner = instance;
   binding.existing = instance->physicsObject;
@@ -216,5 +217,6 @@ void RoomPhysics_Update(CPhysicsWorld* world, int32_t speed, bool pathsActive) {
 }
 
 void RoomPhysics_Stage() {
-  if (CPhysicsWorld* world = Physics_CurrentWorld()) RoomPhysics_Update(world, Physics_FrameSpeed(), AnyPathAssigned());
+  if (CPhysicsWorld* world = Physics_CurrentWorld())
+    RoomPhysics_Update(world, Physics_FrameSpeed(), AnyPathAssigned());
 }

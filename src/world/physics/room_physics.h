@@ -32,8 +32,8 @@ void RoomPhysics_DeleteWorld(CPhysicsWorld* world);
 
 // Binds a fixture definition to an instance: the body on the first
 // binding, a kit fixture on every one. The fixture id, or -1.
-int32_t RoomPhysics_Bind(CPhysicsWorld* world, CPhysicsFixture* definition, CInstance* instance, float offsetX,
-                         float offsetY, bool offsetMovesBody);
+int32_t RoomPhysics_Bind(CPhysicsWorld* world, CPhysicsFixture* definition, CInstance* instance,
+                         float offsetX, float offsetY, bool offsetMovesBody);
 // The category slot of an object (0..31), -1 when it has no collision
 // events or no slot is left (reported).
 int32_t RoomPhysics_AssignCategory(CPhysicsWorld* world, int32_t objectIndex);

@@ -118,4 +118,3 @@ class CCamera {
   // Moves the rectangle after the target; false when nothing is followed.
   bool FollowTarget();
 };
-

@@ -1,11 +1,11 @@
 // The camera and view builtins. A camera argument that names no camera is
 // no error: the builtin returns its preset result. View builtins go through
 // the accessors of the builtin view variables of the same names.
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "world/rooms/camera_manager.h"
 
 namespace {

@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "core/gc/collector.h"
 #include "core/errors/console.h"
+#include "core/gc/collector.h"
 #include "draw/graphics/surface.h"
 #include "draw/textures/texture_quads.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

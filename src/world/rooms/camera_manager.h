@@ -98,4 +98,3 @@ bool Camera_InverseViewProjection(int32_t id, float out[16]);
 
 // Registers the 48 camera and view builtins.
 void Camera_InitFunctions();
-

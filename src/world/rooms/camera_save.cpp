@@ -3,8 +3,8 @@
 // scripts are not saved: they are written as -1.
 #include <algorithm>
 
-#include "core/code/builtin_args.h"
 #include "core/buffers/value_buffer.h"
+#include "core/code/builtin_args.h"
 #include "world/rooms/camera_manager.h"
 
 namespace {

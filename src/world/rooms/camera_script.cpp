@@ -1,12 +1,12 @@
 // A camera's three scripts: the script-value rule, storing a value with the
 // collector proxy that keeps method values alive, and running a script.
 #include "core/code/builtin_args.h"
-#include "core/gc/collector.h"
+#include "core/code/script.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
-#include "core/code/script.h"
 #include "world/events/event_dispatch.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
 #include "world/rooms/layer_args.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/values/hash.h"
 #include "core/objects/object_base.h"
+#include "core/values/hash.h"
 #include "core/values/operators.h"
 #include "core/values/value.h"
 
@@ -389,4 +389,3 @@ void Layer_DestroyScriptInstance();
 // 0 for a missing sprite; 1 for a skeleton sprite without skeleton data,
 // else its default animation's length; otherwise the sprite's frame count.
 int32_t Sprite_GetFrameCount(int32_t sprite);
-

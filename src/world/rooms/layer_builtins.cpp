@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
 #include "world/activation.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"

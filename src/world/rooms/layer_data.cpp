@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/conversions.h"
+#include "effects/effects_manager.h"
 #include "io/buffers/image_reader.h"
+#include "particles/particle_assets.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/room_table.h"
 #include "world/sequence_link.h"
-#include "effects/effects_manager.h"
-#include "particles/particle_assets.h"
-#include "world/particles/particle_layers.h"
 
 namespace {
 
@@ -539,7 +539,8 @@ void CRoom::PrepareLayerElement(CLayer* layer, CLayerElement* element) {
       auto* p = static_cast<CLayerParticleElement*>(element);
       // A room's own particle elements end with the room.
       if (p->asset != -1 && p->systemIndex == -1)
-        p->systemIndex = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(p->asset), layer->id, false, p);
+        p->systemIndex =
+            ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(p->asset), layer->id, false, p);
       p->prepared = true;
       return;
     }

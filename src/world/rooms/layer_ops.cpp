@@ -7,11 +7,11 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/gc/collector.h"
 #include "core/errors/error.h"
+#include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/conversions.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "core/values/conversions.h"
 #include "skeleton/skeleton_instance.h"
 #include "world/instance.h"
 #include "world/object.h"

@@ -2,8 +2,8 @@
 // background, tilemap, sprite and tile elements, each group after its count.
 #include <algorithm>
 
-#include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
+#include "core/memory/memory_manager.h"
 #include "world/rooms/room_table.h"
 
 namespace {

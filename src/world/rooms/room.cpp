@@ -8,11 +8,11 @@
 #include "core/memory/memory_manager.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
 #include "world/physics/room_physics.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

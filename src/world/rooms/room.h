@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "world/variables/room_display.h"
 #include "world/room_hooks.h"
 #include "world/rooms/layer.h"
+#include "world/variables/room_display.h"
 
 class CInstance;
 class CPhysicsWorld;

@@ -1,10 +1,10 @@
 // The room builtins: rooms made at run time and changes to room templates,
 // which show when the room next starts (a running copy is not touched).
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 

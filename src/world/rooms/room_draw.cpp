@@ -2,8 +2,6 @@
 // cameras, the layers deepest first with their scripts, shaders and effect
 // hooks, the element drawers, the GUI pass and the cursor sprite.
 #include "world/rooms/room_draw.h"
-#include "world/rooms/surface_targets.h"
-#include "world/instance_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,37 +9,39 @@
 #include <iterator>
 
 #include "core/code/builtin_args.h"
-#include "core/errors/debug_counters.h"
+#include "core/code/script.h"
 #include "core/errors/console.h"
+#include "core/errors/debug_counters.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
-#include "core/code/script.h"
+#include "draw/graphics/surface.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
-#include "draw/graphics/surface.h"
-#include "gfx/pipeline/batch.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
+#include "gfx/display/window.h"
+#include "gfx/images/texture.h"
+#include "gfx/pipeline/batch.h"
 #include "gfx/pipeline/matrix.h"
 #include "gfx/pipeline/render_state.h"
 #include "gfx/pipeline/shader_select.h"
-#include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
-#include "gfx/display/window.h"
 #include "input/io_state.h"
+#include "world/effects/layer_effects.h"
 #include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
+#include "world/events/event_stages.h"
 #include "world/instance.h"
+#include "world/instance_draw.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
-#include "world/effects/layer_effects.h"
 #include "world/particles/particle_layers.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
+#include "world/rooms/surface_targets.h"
 #include "world/sequence_link.h"
-#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -499,9 +499,9 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLaye
     // Backgrounds tile from the sprite's top-left whatever its origin.
     const int32_t ox = s->originX, oy = s->originY;
     s->originX = s->originY = 0;
-    s->DrawTiled(static_cast<int32_t>(std::floor(d->imageIndex)), layer->x, layer->y, xscale, yscale, d->htiled,
-                 d->vtiled, view.left, view.top, view.right - view.left, view.bottom - view.top, d->blend,
-                 d->alpha);
+    s->DrawTiled(static_cast<int32_t>(std::floor(d->imageIndex)), layer->x, layer->y, xscale, yscale,
+                 d->htiled, d->vtiled, view.left, view.top, view.right - view.left, view.bottom - view.top,
+                 d->blend, d->alpha);
     s->originX = ox, s->originY = oy;
     return;
   }
@@ -791,8 +791,8 @@ void DrawCursor() {
   view.m[3][2] = 16000;
   GR_D3D_SetMatrices(nullptr, &view, nullptr);
   const IOState& io = IO_State();
-  s->Draw(static_cast<float>(g.cursorFrame), static_cast<float>(io.mouseX), static_cast<float>(io.mouseY), 1, 1, 0,
-          0xFFFFFF, 1);
+  s->Draw(static_cast<float>(g.cursorFrame), static_cast<float>(io.mouseX), static_cast<float>(io.mouseY), 1,
+          1, 0, 0xFFFFFF, 1);
   ++g.cursorFrame;
 }
 

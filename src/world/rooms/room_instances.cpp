@@ -9,27 +9,26 @@
 
 #include "core/code/code.h"
 #include "core/code/variables.h"
-#include "core/gc/collector.h"
 #include "core/errors/error.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "draw/graphics/background.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "physics/physics_world.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/object.h"
-#include "physics/physics_world.h"
 #include "world/physics/room_physics.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 #include "world/sequence_link.h"
-#include "draw/graphics/background.h"
-#include "draw/sprites/sprite.h"
-#include "draw/sprites/sprite_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -593,7 +592,8 @@ void CRoom::UpdateLayers() {
         const CSprite* sprite = Sprite_Exists(s->sprite) ? Sprite_Get(s->sprite) : nullptr;
         if (fps != 0 && sprite) {
           const bool perSecond = sprite->playbackSpeedType != 1;
-          s->imageIndex += static_cast<float>(sprite->playbackSpeed / (perSecond ? fps : 1.0) * s->imageSpeed);
+          s->imageIndex +=
+              static_cast<float>(sprite->playbackSpeed / (perSecond ? fps : 1.0) * s->imageSpeed);
           s->imageIndex = WrapIndex(s->imageIndex, Sprite_GetFrameCount(s->sprite));
         }
       } else if (e->kind == kElementTilemap) {

@@ -1,11 +1,11 @@
 // Starting and ending a running room, and the running room's lists and
 // settings as the rest of the world reads them.
 #include "core/errors/console.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 RoomSettings* Room_Settings(CRoom* room) {
   return room ? &room->settings : nullptr;

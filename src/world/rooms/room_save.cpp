@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/gc/collector.h"
-#include "core/values/conversions.h"
+#include "core/buffers/value_buffer.h"
 #include "core/errors/error.h"
+#include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
-#include "core/buffers/value_buffer.h"
+#include "core/values/conversions.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
 #include "world/instance_ids.h"

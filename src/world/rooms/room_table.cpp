@@ -279,4 +279,3 @@ std::vector<CInstance*>& Run_PersistentInstances() {
   static std::vector<CInstance*> carried;
   return carried;
 }
-

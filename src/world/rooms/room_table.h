@@ -80,4 +80,3 @@ void Room_EndRunning();
 // Registers the room builtins of the resource table: 18, or 14 for games
 // of the older format (no viewport or camera builtins).
 void Room_InitFunctions(bool newFormat);
-

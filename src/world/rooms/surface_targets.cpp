@@ -5,11 +5,11 @@
 #include "core/values/value.h"
 #include "draw/graphics/graphics_builtins.h"
 #include "draw/graphics/surface.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/display/display.h"
+#include "gfx/images/texture.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
-#include "gfx/images/texture.h"
-#include "draw/textures/texture_table.h"
 #include "gfx/pipeline/transform.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
@@ -79,10 +79,13 @@ void RestoreViewArea(const SurfaceStackEntry& e) {
 bool GR_Surface_SetTarget(int slot, int id) {
   if (!CamerasInUse()) return GR_Surface_SetTargetNoCamera(slot, id);
   switch (GR_Surface_PushTarget(slot, id, slot == 0 ? SavedView() : SurfaceSavedView{})) {
-    case SurfacePush::kRefused: return false;
+    case SurfacePush::kRefused:
+      return false;
     case SurfacePush::kOtherSlot:
-    case SurfacePush::kSameTarget: return true;
-    case SurfacePush::kNewTarget: break;
+    case SurfacePush::kSameTarget:
+      return true;
+    case SurfacePush::kNewTarget:
+      break;
   }
   const Surface* surface = GR_Surface_Get(id);
   SetTargetView(surface->width, surface->height);
@@ -160,8 +163,8 @@ void TiledOverRoom(Args args, float xscale, float yscale, uint32_t colour, float
     Error_Report("Trying to use non-existing surface.");
     return;
   }
-  GR_Surface_DrawTiled(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), xscale, yscale, true,
-                       true, 0, 0, static_cast<float>(room->settings.width),
+  GR_Surface_DrawTiled(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), xscale, yscale,
+                       true, true, 0, 0, static_cast<float>(room->settings.width),
                        static_cast<float>(room->settings.height), colour, alpha);
 }
 
@@ -172,7 +175,8 @@ void F_DrawSurfaceTiled(RValue& result, CInstance*, CInstance*, int, Args args) 
 
 void F_DrawSurfaceTiledExt(RValue& result, CInstance*, CInstance*, int, Args args) {
   RValue_AssignUndefined(&result);
-  TiledOverRoom(args, Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5), Arg_GetFloat(args, 6));
+  TiledOverRoom(args, Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5),
+                Arg_GetFloat(args, 6));
 }
 
 void F_SurfaceCopy(RValue& result, CInstance*, CInstance*, int, Args args) {

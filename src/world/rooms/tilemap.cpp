@@ -10,12 +10,12 @@
 #include <limits>
 #include <new>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "draw/graphics/background.h"

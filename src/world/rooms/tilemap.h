@@ -40,8 +40,6 @@ void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemap
 void Tilemap_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, float x, float y,
                       float depth);
 
-
-
 // The layer group of builtins: the layer builtins and the background,
 // sprite, tilemap and tile element families (the sequence element family
 // joins it when sequences land).

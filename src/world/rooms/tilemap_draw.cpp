@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "draw/graphics/background.h"
-#include "gfx/pipeline/batch.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
+#include "gfx/images/texture_page.h"
+#include "gfx/pipeline/batch.h"
 #include "world/rooms/tilemap.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "core/code/builtin_table.h"
 #include "core/values/value.h"
 #include "draw/graphics/graphics_builtins.h"
+#include "draw/graphics/surface.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
 #include "input/io_state.h"
-#include "draw/graphics/surface.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_draw.h"
@@ -159,7 +159,8 @@ void GR_Window_ToRoomCoords(int wx, int wy, int* rx, int* ry) {
   }
   float ox, oy;
   GR_Window_LetterboxOffsets(&ox, &oy);
-  const float ww = static_cast<float>(g_Display.window_width), wh = static_cast<float>(g_Display.window_height);
+  const float ww = static_cast<float>(g_Display.window_width),
+              wh = static_cast<float>(g_Display.window_height);
   const float sx = room ? roomW / (ww - 2 * ox) : 1.0f, sy = room ? roomH / (wh - 2 * oy) : 1.0f;
   *rx = static_cast<int>(std::trunc((wx - ox) * sx));
   *ry = static_cast<int>(std::trunc((wy - oy) * sy));
@@ -330,5 +331,6 @@ void ViewMapping_RegisterBuiltins() {
 
 // And in the input's Kestrel and device_mouse_ families.
 void ViewMapping_RegisterDeviceMouseBuiltins() {
-  for (const MappedBuiltin& b : kDeviceMouseBuiltins) Graphics_TakeBuiltin(b.name, b.function, b.argumentCount);
+  for (const MappedBuiltin& b : kDeviceMouseBuiltins)
+    Graphics_TakeBuiltin(b.name, b.function, b.argumentCount);
 }

@@ -2,9 +2,9 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
+#include "world/room_hooks.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
-#include "world/room_hooks.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ int32_t RoomArg(const RValue* args, int32_t i) {
 }
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  Room_Goto(Arg_GetRefIndex(args, 0, REF_ROOM, Room_IndexCount(), nullptr, false), Runner_Globals().transitionKind);
+  Room_Goto(Arg_GetRefIndex(args, 0, REF_ROOM, Room_IndexCount(), nullptr, false),
+            Runner_Globals().transitionKind);
 }
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) {
   Room_GotoNext(0);

@@ -8,13 +8,13 @@
 #include "core/code/code.h"
 #include "core/errors/console.h"
 #include "core/errors/debugger_messages.h"
-#include "core/values/conversions.h"
-#include "core/vm/frames/vm_breakpoints.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
+#include "core/values/conversions.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "input/io_state.h"
-#include "world/variables/global_variables.h"
 #include "world/room_hooks.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

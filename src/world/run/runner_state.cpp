@@ -30,9 +30,12 @@ bool GetZero(CInstance*, int32_t, RValue* out) {
 
 const char* const kSystemNames[] = {"os_type",       "os_device",      "os_version", "os_browser",
                                     "browser_width", "browser_height", nullptr};
-const char* const kRollbackNames[] = {"rollback_current_frame", "rollback_confirmed_frame",
-                                      "rollback_event_id",      "rollback_event_param",
-                                      "rollback_game_running",  "rollback_api_server",
+const char* const kRollbackNames[] = {"rollback_current_frame",
+                                      "rollback_confirmed_frame",
+                                      "rollback_event_id",
+                                      "rollback_event_param",
+                                      "rollback_game_running",
+                                      "rollback_api_server",
                                       nullptr};
 const char* const kWallpaperNames[] = {"wallpaper_config", nullptr};
 

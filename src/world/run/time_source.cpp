@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/objects/array.h"
-#include "core/gc/collector.h"
+#include "core/code/script_interface.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
-#include "core/code/script_interface.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 
@@ -169,7 +169,8 @@ void CConfigurableTimeSource::DestroyChild(CTimeSource* child) {
 
 void CConfigurableTimeSource::Advance(int64_t delta) {
   lastDelta = delta;
-  if (state == TS_STATE_ACTIVE) elapsed += units == TS_UNITS_SECONDS ? delta : (units == TS_UNITS_FRAMES ? 1 : 0);
+  if (state == TS_STATE_ACTIVE)
+    elapsed += units == TS_UNITS_SECONDS ? delta : (units == TS_UNITS_FRAMES ? 1 : 0);
   for (CConfigurableTimeSource* child : children) child->Advance(delta);
 }
 
@@ -259,11 +260,14 @@ bool CConfigurableTimeSource::Configure(const TimeSourceConfig& c) {
     DebugConsole->Output("Error: Time source units were invalid and so the period could not be validated.\n");
     Error_Report("Illegal time source unit type: %d", c.units);
   } else if (c.units == TS_UNITS_SECONDS && c.period < kMinSecondsPeriod) {
-    DebugConsole->Output("Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n");
+    DebugConsole->Output(
+        "Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n");
   } else if (c.units == TS_UNITS_FRAMES && c.period < kMinFramesPeriod) {
-    DebugConsole->Output("Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
+    DebugConsole->Output(
+        "Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
   } else if (c.units == TS_UNITS_FRAMES && c.period != std::trunc(c.period)) {
-    DebugConsole->Output("Warning: Non-integral period for a frame-based time source will be converted to an integer.\n");
+    DebugConsole->Output(
+        "Warning: Non-integral period for a frame-based time source will be converted to an integer.\n");
   }
   if (!Value_IsCallable(c.callback)) {
     Error_Report("Time source callback must be a method or function");
@@ -406,8 +410,8 @@ void TimeSource_Tick(int64_t deltaTime) {
 }
 
 void TimeSource_Clear() {
-  for (CTimeSource* root : {TimeSource_GlobalRoot(), static_cast<CTimeSource*>(TimeSource_GameRoot()),
-                            TimeSource_CallRoot()}) {
+  for (CTimeSource* root :
+       {TimeSource_GlobalRoot(), static_cast<CTimeSource*>(TimeSource_GameRoot()), TimeSource_CallRoot()}) {
     root->DestroyChild(root);
     root->lastDelta = 0;
   }

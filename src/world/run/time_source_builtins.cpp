@@ -6,11 +6,11 @@
 #include <memory>
 #include <new>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "world/run/time_source.h"
 
 namespace {
@@ -38,7 +38,8 @@ CStatefulTimeSource* Stateful(CTimeSource* node) {
   return node && node->type != TS_TYPE_ROOT ? static_cast<CStatefulTimeSource*>(node) : nullptr;
 }
 
-constexpr const char* kStatelessRefusal = "Error: Cannot change the state of a stateless built-in time source\n";
+constexpr const char* kStatelessRefusal =
+    "Error: Cannot change the state of a stateless built-in time source\n";
 constexpr const char* kDestroyRefusal = "Error: Cannot destroy a built-in time source\n";
 constexpr const char* kResetRefusal = "Error: Cannot reset a built-in time source\n";
 
@@ -146,8 +147,8 @@ void F_TimeSourceDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args
     return;
   }
   if (!source->children.empty()) {
-    DebugConsole->Output("Error: Cannot destroy the time source (index %d) until its children have been destroyed\n",
-                         id);
+    DebugConsole->Output(
+        "Error: Cannot destroy the time source (index %d) until its children have been destroyed\n", id);
     return;
   }
   DestroySource(source);

@@ -2,6 +2,8 @@
 // and the skeleton draws. They take the places the graphics table keeps for
 // them. Instance builtins act on self's skeleton instance and return their
 // default without one; sprite builtins work on a skeleton sprite.
+#include "world/skeleton/skeleton_builtins.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,14 +27,14 @@
 #include "skeleton/skeleton_sprite.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
-#include "world/skeleton/skeleton_builtins.h"
 #include "world/skeleton/skeleton_draws.h"
 #include "world/skeleton/skeleton_poses.h"
 
 namespace {
 
-#define BUILTIN(name) \
-  void name(RValue& result, [[maybe_unused]] CInstance* self, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+#define BUILTIN(name)                                                                                \
+  void name(RValue& result, [[maybe_unused]] CInstance* self, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] RValue* args)
 
 // Self's skeleton instance, after the instance-context check; null when
 // self has none.
@@ -57,8 +59,12 @@ int32_t ExistingList(const RValue* args, int i) {
   return list;
 }
 
-void Real(RValue& result, double v) { RValue_AssignReal(&result, v); }
-void Text(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
+void Real(RValue& result, double v) {
+  RValue_AssignReal(&result, v);
+}
+void Text(RValue& result, const std::string& text) {
+  RValue_SetString(&result, text.c_str());
+}
 
 // Track 0 set without a mix starts the instance's frame count again.
 void RestartFrames(CInstance* self, CSkeletonInstance* k) {
@@ -93,7 +99,8 @@ BUILTIN(F_AnimationGet) {
 
 BUILTIN(F_AnimationGetExt) {
   Text(result, "");
-  if (CSkeletonInstance* k = Skeleton(self)) Text(result, k->GetTrackAnimationName(argc == 1 ? Arg_GetInt32(args, 0) : 0));
+  if (CSkeletonInstance* k = Skeleton(self))
+    Text(result, k->GetTrackAnimationName(argc == 1 ? Arg_GetInt32(args, 0) : 0));
 }
 
 BUILTIN(F_AnimationMix) {
@@ -116,17 +123,20 @@ BUILTIN(F_AnimationGetDuration) {
 
 BUILTIN(F_AnimationGetFrames) {
   Real(result, 0);
-  if (CSkeletonInstance* k = Skeleton(self)) Real(result, k->GetAnimationFrames(Arg_GetString(args, 0), Skeleton_TrackFrameRate()));
+  if (CSkeletonInstance* k = Skeleton(self))
+    Real(result, k->GetAnimationFrames(Arg_GetString(args, 0), Skeleton_TrackFrameRate()));
 }
 
 BUILTIN(F_AnimationGetFrame) {
   Real(result, -1);
-  if (CSkeletonInstance* k = Skeleton(self)) Real(result, k->GetTrackFrame(Arg_GetInt32(args, 0), Skeleton_TrackFrameRate()));
+  if (CSkeletonInstance* k = Skeleton(self))
+    Real(result, k->GetTrackFrame(Arg_GetInt32(args, 0), Skeleton_TrackFrameRate()));
 }
 
 BUILTIN(F_AnimationSetFrame) {
   Real(result, 0);
-  if (CSkeletonInstance* k = Skeleton(self)) k->SetTrackFrame(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Skeleton_TrackFrameRate());
+  if (CSkeletonInstance* k = Skeleton(self))
+    k->SetTrackFrame(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Skeleton_TrackFrameRate());
 }
 
 // The whole frame over the whole count, as reals (an integer quotient
@@ -158,19 +168,22 @@ BUILTIN(F_AnimationSetPosition) {
 
 BUILTIN(F_AnimationIsFinished) {
   RValue_AssignBool(&result, false);
-  if (CSkeletonInstance* k = Skeleton(self)) RValue_AssignBool(&result, k->IsTrackFinished(Arg_GetInt32(args, 0)));
+  if (CSkeletonInstance* k = Skeleton(self))
+    RValue_AssignBool(&result, k->IsTrackFinished(Arg_GetInt32(args, 0)));
 }
 
 BUILTIN(F_AnimationIsLooping) {
   RValue_AssignBool(&result, false);
-  if (CSkeletonInstance* k = Skeleton(self)) RValue_AssignBool(&result, k->IsTrackLooping(Arg_GetInt32(args, 0)));
+  if (CSkeletonInstance* k = Skeleton(self))
+    RValue_AssignBool(&result, k->IsTrackLooping(Arg_GetInt32(args, 0)));
 }
 
 BUILTIN(F_AnimationGetEventFrames) {
   CreateRealArray(&result, 1, -1.0);
   CSkeletonInstance* k = Skeleton(self);
   std::vector<float> frames;
-  if (k && k->GetEventFrames(Arg_GetString(args, 0), Arg_GetString(args, 1), &frames, Skeleton_TrackFrameRate())) {
+  if (k &&
+      k->GetEventFrames(Arg_GetString(args, 0), Arg_GetString(args, 1), &frames, Skeleton_TrackFrameRate())) {
     CreateRealArrayOf(&result, frames.data(), int32_t(frames.size()));
   }
 }
@@ -186,7 +199,8 @@ void SpriteList(RValue& result, RValue* args, const char* notSkeleton) {
 }
 
 BUILTIN(F_AnimationList) {
-  SpriteList<&CSkeletonSprite::ListAnimations>(result, args, "skeleton_animation_list: Sprite is not a Skeleton");
+  SpriteList<&CSkeletonSprite::ListAnimations>(result, args,
+                                               "skeleton_animation_list: Sprite is not a Skeleton");
 }
 BUILTIN(F_SkinList) {
   SpriteList<&CSkeletonSprite::ListSkins>(result, args, "skeleton_skin_list: Sprite is not a Skeleton");
@@ -234,7 +248,8 @@ BUILTIN(F_SkinCreate) {
   if (!k) return;
   const std::string name = Arg_GetString(args, 0);
   if ((args[1].kind & RVALUE_KIND_MASK) != VALUE_ARRAY || !args[1].array) {
-    Error_Report("skeleton_skin_create argument 2 incorrect type (%s) expecting an Array", RValue_KindName(&args[1]));
+    Error_Report("skeleton_skin_create argument 2 incorrect type (%s) expecting an Array",
+                 RValue_KindName(&args[1]));
     return;
   }
   const RValueArray* array = args[1].array;
@@ -242,8 +257,9 @@ BUILTIN(F_SkinCreate) {
   for (int32_t i = 0; i < array->length; ++i) {
     const RValue& v = array->items[i];
     if ((v.kind & RVALUE_KIND_MASK) != VALUE_STRING) {
-      Error_Report("skeleton_skin_create argument 2 [array element %d] incorrect type (%s) expecting a String", i,
-                   RValue_KindName(&v));
+      Error_Report(
+          "skeleton_skin_create argument 2 [array element %d] incorrect type (%s) expecting a String", i,
+          RValue_KindName(&v));
       return;
     }
     names.push_back(v.Text());
@@ -263,8 +279,8 @@ BUILTIN(F_AttachmentSet) {
   } else if (CSprite* s = AnySprite(args, 1)) {
     const char* name = s->name ? s->name : "";
     if (!k->FindAttachment(slot.c_str(), name, false)) {
-      k->AddCustomAttachmentFromSprite(name, s, 0, float(s->originX), float(s->originY), 1, 1, 0, 0xFFFFFFFFu, 1,
-                                       false);
+      k->AddCustomAttachmentFromSprite(name, s, 0, float(s->originX), float(s->originY), 1, 1, 0, 0xFFFFFFFFu,
+                                       1, false);
     }
     k->SetAttachment(slot.c_str(), name, false);
   } else {
@@ -295,15 +311,23 @@ void CreateAttachment(RValue& result, CInstance* self, RValue* args, bool colour
   const uint32_t colour = coloured ? Arg_GetUInt32(args, 8) : 0xFFFFFFFFu;
   const float alpha = coloured ? Arg_GetFloat(args, 9) : 1;
   k->AddCustomAttachmentFromSprite(name.c_str(), s, subimage, Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-                                   Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), colour, alpha,
-                                   replace);
+                                   Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
+                                   colour, alpha, replace);
   Real(result, 1);
 }
 
-BUILTIN(F_AttachmentCreate) { CreateAttachment(result, self, args, false, false); }
-BUILTIN(F_AttachmentCreateColour) { CreateAttachment(result, self, args, true, false); }
-BUILTIN(F_AttachmentReplace) { CreateAttachment(result, self, args, false, true); }
-BUILTIN(F_AttachmentReplaceColour) { CreateAttachment(result, self, args, true, true); }
+BUILTIN(F_AttachmentCreate) {
+  CreateAttachment(result, self, args, false, false);
+}
+BUILTIN(F_AttachmentCreateColour) {
+  CreateAttachment(result, self, args, true, false);
+}
+BUILTIN(F_AttachmentReplace) {
+  CreateAttachment(result, self, args, false, true);
+}
+BUILTIN(F_AttachmentReplaceColour) {
+  CreateAttachment(result, self, args, true, true);
+}
 
 BUILTIN(F_AttachmentDestroy) {
   RValue_AssignUndefined(&result);
@@ -311,13 +335,15 @@ BUILTIN(F_AttachmentDestroy) {
   if (!k) return;
   const char* name = Arg_GetString(args, 0);
   if (!k->DestroyCustomAttachment(name)) {
-    DebugConsole->Output("skeleton_attachment_destroy: Attempted to destroy non-existant attachment '%s'\n", name);
+    DebugConsole->Output("skeleton_attachment_destroy: Attempted to destroy non-existant attachment '%s'\n",
+                         name);
   }
 }
 
 BUILTIN(F_AttachmentExists) {
   RValue_AssignUndefined(&result);
-  if (CSkeletonInstance* k = Skeleton(self)) RValue_AssignBool(&result, k->FindCustomAttachment(Arg_GetString(args, 0)) >= 0);
+  if (CSkeletonInstance* k = Skeleton(self))
+    RValue_AssignBool(&result, k->FindCustomAttachment(Arg_GetString(args, 0)) >= 0);
 }
 
 BUILTIN(F_CollisionDrawSet) {
@@ -331,7 +357,8 @@ BUILTIN(F_CollisionDrawSet) {
 template <bool (CSkeletonInstance::*Bone)(const char*, int32_t)>
 void BoneData(RValue& result, CInstance* self, RValue* args) {
   Real(result, -1);
-  if (CSkeletonInstance* k = Skeleton(self)) Real(result, (k->*Bone)(Arg_GetString(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
+  if (CSkeletonInstance* k = Skeleton(self))
+    Real(result, (k->*Bone)(Arg_GetString(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
 }
 template <bool (CSkeletonInstance::*Bone)(double, const char*, int32_t)>
 void BoneState(RValue& result, CInstance* self, RValue* args) {
@@ -340,10 +367,18 @@ void BoneState(RValue& result, CInstance* self, RValue* args) {
     Real(result, (k->*Bone)(self->image_angle, Arg_GetString(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
   }
 }
-BUILTIN(F_BoneDataGet) { BoneData<&CSkeletonInstance::GetBoneData>(result, self, args); }
-BUILTIN(F_BoneDataSet) { BoneData<&CSkeletonInstance::SetBoneData>(result, self, args); }
-BUILTIN(F_BoneStateGet) { BoneState<&CSkeletonInstance::GetBoneState>(result, self, args); }
-BUILTIN(F_BoneStateSet) { BoneState<&CSkeletonInstance::SetBoneState>(result, self, args); }
+BUILTIN(F_BoneDataGet) {
+  BoneData<&CSkeletonInstance::GetBoneData>(result, self, args);
+}
+BUILTIN(F_BoneDataSet) {
+  BoneData<&CSkeletonInstance::SetBoneData>(result, self, args);
+}
+BUILTIN(F_BoneStateGet) {
+  BoneState<&CSkeletonInstance::GetBoneState>(result, self, args);
+}
+BUILTIN(F_BoneStateSet) {
+  BoneState<&CSkeletonInstance::SetBoneState>(result, self, args);
+}
 
 BUILTIN(F_SlotColourSet) {
   Real(result, -1);
@@ -403,7 +438,8 @@ BUILTIN(F_FindSlot) {
   const float count = k->GetTrackFrameCount(Skeleton_RateOf(s), 0);
   if (count > 0) frame = FmodPositive(frame, count);
   SkeletonDraw_FindSlots(s->skeleton, self, nullptr, nullptr, frame, self->x, self->y, self->image_xscale,
-                         self->image_yscale, self->image_angle, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), list);
+                         self->image_yscale, self->image_angle, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                         list);
 }
 
 const char* OptionalText(const RValue* args, int i) {
@@ -415,18 +451,21 @@ BUILTIN(F_DrawSkeleton) {
   CSkeletonSprite* k = SkeletonSprite(args, 0);
   if (!k) return;
   const int32_t sprite = Arg_GetRefIndexChecked(args, 0, REF_SPRITE, Sprite_Exists, true);
-  CInstance* owner = self && self->objectKind == OBJECT_KIND_INSTANCE && self->sprite_index == sprite ? self : nullptr;
+  CInstance* owner =
+      self && self->objectKind == OBJECT_KIND_INSTANCE && self->sprite_index == sprite ? self : nullptr;
   SkeletonDraw_Animation(k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3),
-                         Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
-                         Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10), owner);
+                         Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
+                         Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9),
+                         Arg_GetFloat(args, 10), owner);
 }
 
 BUILTIN(F_DrawSkeletonTime) {
   Real(result, -1);
   if (CSkeletonSprite* k = SkeletonSprite(args, 0)) {
-    SkeletonDraw_Time(k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-                      Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
-                      Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
+    SkeletonDraw_Time(k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3),
+                      Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
+                      Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9),
+                      Arg_GetFloat(args, 10));
   }
 }
 
@@ -446,8 +485,9 @@ BUILTIN(F_DrawSkeletonInstance) {
   CSprite* s = Sprite_Get(instance->sprite_index);
   if (!s || s->type != SPRITE_TYPE_SKELETON || !s->skeleton) return;
   SkeletonDraw_Instance(s->skeleton, k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3),
-                        Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
-                        Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
+                        Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
+                        Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9),
+                        Arg_GetFloat(args, 10));
 }
 
 BUILTIN(F_DrawSkeletonCollision) {
@@ -455,8 +495,8 @@ BUILTIN(F_DrawSkeletonCollision) {
   CSkeletonSprite* k = SkeletonSprite(args, 0);
   if (!k) return;
   SkeletonDraw_Collision(k, OptionalText(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                         Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
-                         AnySprite(args, 0));
+                         Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
+                         Arg_GetFloat(args, 7), AnySprite(args, 0));
 }
 
 struct Entry {

@@ -23,8 +23,8 @@ namespace {
 
 // The drawing instance's own skeleton posed as the instance, else a pose
 // of the sprite's.
-void DrawForDrawingInstance(CSkeletonSprite* sprite, float frame, float x, float y, float xs, float ys, float angle,
-                            uint32_t colour, float alpha) {
+void DrawForDrawingInstance(CSkeletonSprite* sprite, float frame, float x, float y, float xs, float ys,
+                            float angle, uint32_t colour, float alpha) {
   skelkit::SetYDown(true);
   CInstance* instance = CurrentDrawInstance;
   CSkeletonInstance* k = instance ? instance->GetSkeletonInstance() : nullptr;
@@ -62,7 +62,8 @@ void SkeletonDraw_Sprite(CSprite* sprite, CInstance* instance, float frame, bool
     CInstance* drawing = CurrentDrawInstance;
     CSkeletonInstance* own = drawing ? drawing->GetSkeletonInstance() : nullptr;
     if (own) {
-      frame = FmodPositive(frame, own->GetTrackFrameCount(Skeleton_RateOf(Sprite_Get(drawing->sprite_index)), 0));
+      frame =
+          FmodPositive(frame, own->GetTrackFrameCount(Skeleton_RateOf(Sprite_Get(drawing->sprite_index)), 0));
     } else if (k->data && !k->data->animations.empty()) {
       frame = FmodPositive(frame, float(Skeleton_RateOf(sprite) * k->data->animations[0]->duration));
     }
@@ -70,8 +71,8 @@ void SkeletonDraw_Sprite(CSprite* sprite, CInstance* instance, float frame, bool
   DrawForDrawingInstance(k, frame, x, y, xs, ys, angle, colour, alpha);
 }
 
-void SkeletonDraw_Animation(CSkeletonSprite* sprite, const char* animation, const char* skin, float frame, float x,
-                            float y, float xs, float ys, float angle, uint32_t colour, float alpha,
+void SkeletonDraw_Animation(CSkeletonSprite* sprite, const char* animation, const char* skin, float frame,
+                            float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha,
                             CInstance* owner) {
   skelkit::SetYDown(true);
   CSkeletonInstance* k = owner ? owner->GetSkeletonInstance() : nullptr;
@@ -86,8 +87,8 @@ void SkeletonDraw_Animation(CSkeletonSprite* sprite, const char* animation, cons
   sprite->DrawPosed(*k, colour, alpha, angle);
 }
 
-void SkeletonDraw_Time(CSkeletonSprite* sprite, const char* animation, const char* skin, float seconds, float x,
-                       float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
+void SkeletonDraw_Time(CSkeletonSprite* sprite, const char* animation, const char* skin, float seconds,
+                       float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
   skelkit::SetYDown(true);
   CSkeletonInstance k(sprite);
   if (!k.skeleton) return;
@@ -109,8 +110,8 @@ void SkeletonDraw_Instance(CSkeletonSprite* sprite, CSkeletonInstance* source, c
   sprite->DrawPosed(copy, colour, alpha, angle);
 }
 
-void SkeletonDraw_Collision(CSkeletonSprite* sprite, const char* animation, float frame, float x, float y, float xs,
-                            float ys, float angle, const CSprite* rateSprite) {
+void SkeletonDraw_Collision(CSkeletonSprite* sprite, const char* animation, float frame, float x, float y,
+                            float xs, float ys, float angle, const CSprite* rateSprite) {
   skelkit::SetYDown(true);
   CSkeletonInstance k(sprite);
   if (!k.skeleton) return;
@@ -120,9 +121,9 @@ void SkeletonDraw_Collision(CSkeletonSprite* sprite, const char* animation, floa
   if (k.bounds) SkeletonBounds_Draw(*k.bounds);
 }
 
-void SkeletonDraw_FindSlots(CSkeletonSprite* sprite, CInstance* instance, const char* animation, const char* skin,
-                            float frame, float x, float y, float xs, float ys, float angle, float px, float py,
-                            int32_t list) {
+void SkeletonDraw_FindSlots(CSkeletonSprite* sprite, CInstance* instance, const char* animation,
+                            const char* skin, float frame, float x, float y, float xs, float ys, float angle,
+                            float px, float py, int32_t list) {
   CDS_List* out = DsList_Get(list);
   if (!out) return;
   out->Clear();

@@ -11,8 +11,8 @@
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
-#include "world/sprite_info.h"
 #include "world/room_hooks.h"
+#include "world/sprite_info.h"
 #include "world/variables/global_variables.h"
 
 namespace {
@@ -21,10 +21,10 @@ constexpr int32_t kAnimationUpdateEvent = 58;
 constexpr int32_t kAnimationEvent = 59;
 
 void Deliver(CInstance* instance, const SkeletonUserEvent& event) {
-  const int32_t map = DsMap_CreateWithValues(5, "name", 0.0, event.name.c_str(), "track", double(event.track),
-                                             nullptr, "integer", double(event.intValue), nullptr, "float",
-                                             double(event.floatValue), nullptr, "string", 0.0,
-                                             event.stringValue.c_str());
+  const int32_t map =
+      DsMap_CreateWithValues(5, "name", 0.0, event.name.c_str(), "track", double(event.track), nullptr,
+                             "integer", double(event.intValue), nullptr, "float", double(event.floatValue),
+                             nullptr, "string", 0.0, event.stringValue.c_str());
   const CDS_Map* ours = DsMap_Get(map);
   Event_SetDataMap(map);
   Perform_Event(instance, instance, EV_OTHER, kAnimationEvent);
@@ -66,11 +66,11 @@ void Skeleton_DeliverEvents(CSkeletonInstance& skeleton) {
   }
 }
 
-bool Skeleton_PoseInstance(CSkeletonInstance& skeleton, float frame, float x, float y, float xscale, float yscale,
-                           float angle, CInstance* instance) {
+bool Skeleton_PoseInstance(CSkeletonInstance& skeleton, float frame, float x, float y, float xscale,
+                           float yscale, float angle, CInstance* instance) {
   if (!skeleton.skeleton) return false;
-  const bool changed =
-      skeleton.AdvancePose(frame, x, y, xscale, yscale, angle, Skeleton_RateOf(Sprite_Get(instance->sprite_index)));
+  const bool changed = skeleton.AdvancePose(frame, x, y, xscale, yscale, angle,
+                                            Skeleton_RateOf(Sprite_Get(instance->sprite_index)));
   Skeleton_DeliverEvents(skeleton);
   if (changed) skeleton.PlacePose(x, y, xscale, yscale, angle);
   Perform_Event(instance, instance, EV_OTHER, kAnimationUpdateEvent);

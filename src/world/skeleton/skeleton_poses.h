@@ -26,5 +26,5 @@ void Skeleton_DeliverEvents(CSkeletonInstance& skeleton);
 // (their user events reach the drawing instance), then the placement, the
 // instance's animation update event and the world transform. True when the
 // pose changed.
-bool Skeleton_PoseInstance(CSkeletonInstance& skeleton, float frame, float x, float y, float xscale, float yscale,
-                           float angle, CInstance* instance);
+bool Skeleton_PoseInstance(CSkeletonInstance& skeleton, float frame, float x, float y, float xscale,
+                           float yscale, float angle, CInstance* instance);

@@ -148,7 +148,8 @@ int32_t TimeLine_Count() {
 
 int32_t TimeLine_CountExisting() {
   const auto& list = TimeLineTable();
-  return static_cast<int32_t>(std::count_if(list.begin(), list.end(), [](const auto& t) { return t != nullptr; }));
+  return static_cast<int32_t>(
+      std::count_if(list.begin(), list.end(), [](const auto& t) { return t != nullptr; }));
 }
 
 CTimeLine* TimeLine_Find(int32_t index) {

@@ -5,8 +5,8 @@
 #include "core/code/builtin_args.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "ds/language/method_builtins.h"
 #include "core/objects/method_value.h"
+#include "ds/language/method_builtins.h"
 #include "world/timelines/timeline.h"
 
 namespace {

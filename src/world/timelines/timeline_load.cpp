@@ -37,7 +37,8 @@ struct TimelineReader {
     if (r.failed) return Fail(where + " has its action record outside the file");
     *out = std::make_unique<CEvent>();
     if (!hasCode) return true;
-    if (!CodeIndex(codeIndex)) return Fail(where + " names code " + std::to_string(codeIndex) + ", outside the code table");
+    if (!CodeIndex(codeIndex))
+      return Fail(where + " names code " + std::to_string(codeIndex) + ", outside the code table");
     (*out)->Load(codeIndex);
     return true;
   }
@@ -69,7 +70,8 @@ struct TimelineReader {
 bool TimeLine_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::string* error) {
   TimelineReader reader{ImageReader{image}, error};
   ImageReader& r = reader.r;
-  if (offset > image.size() || size > image.size() - offset || size < 4) return reader.Fail("the chunk is too short for its count");
+  if (offset > image.size() || size > image.size() - offset || size < 4)
+    return reader.Fail("the chunk is too short for its count");
   const int32_t count = r.I32(offset);
   if (count < 0 || static_cast<size_t>(count) > (size - 4) / 4)
     return reader.Fail("the timeline count " + std::to_string(count) + " runs past the chunk");

@@ -4,21 +4,21 @@
 // running event and the last error. Input, graphics and audio values come
 // through the hooks of their subsystems; unset hooks read 0.
 #include "world/variables/global_variables.h"
-#include "world/variables/room_display.h"
 
 #include <cmath>
 #include <utility>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
 #include "world/events/event_dispatch.h"
-#include "world/variables/global_variable_values.h"
 #include "world/instance.h"
+#include "world/variables/global_variable_values.h"
+#include "world/variables/room_display.h"
 
 namespace {
 

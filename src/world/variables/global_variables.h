@@ -80,7 +80,6 @@ RunnerGlobals& Runner_Globals();
 // Back to the start values (game start and restart).
 void Runner_InitGlobals();
 
-
 // The id of the n-th instance of the running room's active list, or -4.
 int32_t Instance_IdAt(int32_t n);
 

@@ -5,17 +5,17 @@
 
 #include "core/code/builtin_variables.h"
 #include "core/errors/console.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/conversions.h"
 #include "io/files/save_area.h"
+#include "platform/paths.h"
 #include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variable_values.h"
 #include "world/variables/global_variables.h"
-#include "world/instance.h"
-#include "world/room_hooks.h"
-#include "platform/paths.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include "audio/spatial.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_variables.h"
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
+#include "core/values/conversions.h"
 #include "core/values/utf8.h"
 #include "draw/graphics/surface.h"
 #include "gfx/display/window.h"
-#include "world/rooms/view_mapping.h"
 #include "input/io_state.h"
+#include "platform/clock.h"
 #include "world/events/event_dispatch.h"
+#include "world/rooms/view_mapping.h"
 #include "world/variables/global_variable_values.h"
 #include "world/variables/global_variables.h"
-#include "platform/clock.h"
 
 void GlobalVariables_RegisterShowAndCaptions();
 

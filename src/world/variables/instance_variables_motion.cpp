@@ -5,8 +5,8 @@
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/instance.h"
-#include "world/variables/instance_variable_groups.h"
 #include "world/object.h"
+#include "world/variables/instance_variable_groups.h"
 
 using namespace instvar;
 

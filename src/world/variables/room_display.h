@@ -40,7 +40,6 @@ struct RoomDisplay {
   RoomView views[kRoomViewCount];
 };
 
-
 // Registers the 38 background and view names into the global group (after
 // room_persistent).
 void ViewVariables_Register();

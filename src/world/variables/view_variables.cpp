@@ -5,13 +5,13 @@
 
 #include "core/code/builtin_variables.h"
 #include "draw/graphics/background.h"
-#include "world/variables/global_variables.h"
-#include "world/sprite_info.h"
-#include "world/variables/instance_variable_conversions.h"
-#include "world/variables/room_display.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_draw.h"
+#include "world/sprite_info.h"
+#include "world/variables/global_variables.h"
+#include "world/variables/instance_variable_conversions.h"
+#include "world/variables/room_display.h"
 
 using namespace instvar;
 

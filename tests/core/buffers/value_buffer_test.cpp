@@ -97,12 +97,13 @@ TEST(Buffer, HalvesRoundHalfAUnitAwayFromZeroAndOverflowToInfinity) {
     double in;
     uint16_t half;
   } cases[] = {
-      {1.0, 0x3C00},   {0.1, 0x2E66},    {65504, 0x7BFF},  {65520, 0x7C00},          {2049, 0x6801},
-      {70000, 0x7C00}, {-2.0, 0xC000},   {0.0, 0x0000},    {-INFINITY, 0xFC00},      {NAN, 0x7E00},
+      {1.0, 0x3C00},   {0.1, 0x2E66},    {65504, 0x7BFF}, {65520, 0x7C00},     {2049, 0x6801},
+      {70000, 0x7C00}, {-2.0, 0xC000},   {0.0, 0x0000},   {-INFINITY, 0xFC00}, {NAN, 0x7E00},
       {1e-7, 0x0001},  {6.1e-5, 0x03FF},  // below the smallest normal: truncated subnormals
   };
   for (const auto& c : cases) EXPECT_EQ(Half_FromReal(c.in), c.half) << c.in;
-  for (uint16_t h : {0x0001, 0x03FF, 0x3C00, 0x7BFF, 0xC000}) EXPECT_EQ(Half_FromReal(Half_ToFloat(h)), h) << h;
+  for (uint16_t h : {0x0001, 0x03FF, 0x3C00, 0x7BFF, 0xC000})
+    EXPECT_EQ(Half_FromReal(Half_ToFloat(h)), h) << h;
   EXPECT_TRUE(std::isinf(Half_ToFloat(0x7C00)));
   EXPECT_TRUE(std::isnan(Half_ToFloat(0x7E00)));
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/gc/keep_alive.h"
-#include "core/objects/method_value.h"
-#include "core/memory/memory_manager.h"
 #include "core/code/variable_names.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/method_value.h"
 #include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/frames/vm_debug_info.h"
 #include "game_data_env.h"

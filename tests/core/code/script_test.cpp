@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
-#include "core/objects/method_value.h"
 #include "core/code/host_hooks.h"
-#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/code/script_interface.h"
-#include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "game_data_env.h"
 #include "object_env.h"
 
@@ -235,8 +235,8 @@ TEST_F(ScriptTest, AMethodOfAScriptCarriesItsStaticObjectAndAConstructorItsFlag)
   GCRootGuard keepMade(object);
   object->prototype = m->staticObject;
   object->AddReal("x", 1, 0);
-  for (const auto& [value, text] : {std::pair<const RValue*, const char*>{&made, "{ x : 1 }"},
-                                    {&maker, "function"}}) {
+  for (const auto& [value, text] :
+       {std::pair<const RValue*, const char*>{&made, "{ x : 1 }"}, {&maker, "function"}}) {
     char* printed = RValue_ToText(value);
     EXPECT_STREQ(printed, text);
     Runtime_Free(printed);
@@ -308,9 +308,11 @@ TEST_F(ScriptTest, AGlobalScriptListNamingOtherCodeIsRefused) {
     std::vector<int32_t> list;
     const char* message;
   } cases[] = {
-      {{2, 5}, "The global script list's entry 1 names code 5 (tql_Object_st_thing_Create_0), which is not a global "
-               "script\n"},
-      {{0}, "The global script list's entry 0 names code 0 (tql_Script_st_sum), which is not a global script\n"},
+      {{2, 5},
+       "The global script list's entry 1 names code 5 (tql_Object_st_thing_Create_0), which is not a global "
+       "script\n"},
+      {{0},
+       "The global script list's entry 0 names code 0 (tql_Script_st_sum), which is not a global script\n"},
       {{2, 4}, "The global script list's entry 1 names code 4 (x), which is not a global script\n"},
       {{99}, "The global script list's entry 0 names code 99 (no code), which is not a global script\n"},
   };
@@ -474,13 +476,35 @@ TEST_F(ScriptTest, MissingBuiltinArgumentsReadUndefined) {
     std::function<void()> call;
     uint32_t first;
   } cases[] = {
-      {"Builtin_Call", [&] { RValue r; Builtin_Call(nullptr, nullptr, r, 1, index, pointers); }, VALUE_REAL},
-      {"Method_Call none", [&] { RValue r; Method_Call(nullptr, nullptr, r, 0, method, nullptr); },
+      {"Builtin_Call",
+       [&] {
+         RValue r;
+         Builtin_Call(nullptr, nullptr, r, 1, index, pointers);
+       },
+       VALUE_REAL},
+      {"Method_Call none",
+       [&] {
+         RValue r;
+         Method_Call(nullptr, nullptr, r, 0, method, nullptr);
+       },
        VALUE_UNDEFINED},
-      {"Method_Call one", [&] { RValue r; Method_Call(nullptr, nullptr, r, 1, method, pointers); }, VALUE_REAL},
+      {"Method_Call one",
+       [&] {
+         RValue r;
+         Method_Call(nullptr, nullptr, r, 1, method, pointers);
+       },
+       VALUE_REAL},
       {"script_execute", [&] { Call("script_execute", {id}); }, VALUE_UNDEFINED},
-      {"script_execute one", [&] { Call("script_execute", {id, RValue(7.0)}); }, VALUE_REAL},
-      {"script_execute_ext", [&] { Call("script_execute_ext", {id, empty}); }, VALUE_UNDEFINED},
+      {"script_execute one",
+       [&] {
+         Call("script_execute", {id, RValue(7.0)});
+       },
+       VALUE_REAL},
+      {"script_execute_ext",
+       [&] {
+         Call("script_execute_ext", {id, empty});
+       },
+       VALUE_UNDEFINED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

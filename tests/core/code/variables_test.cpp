@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/code/instance_model.h"
-#include "core/objects/array.h"
+#include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/instance_model.h"
+#include "core/code/variable_names.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 #include "object_env.h"
-#include "core/buffers/value_buffer.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/objects/array.h"
-#include "core/errors/console.h"
 #include "core/code/event_names.h"
 #include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_interface.h"
+#include "core/errors/console.h"
+#include "core/objects/array.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 #include "error_env.h"
 
@@ -123,7 +123,8 @@ TEST_F(ErrorReport, ContextsByEventType) {
   ctx.timelineName = "tl_intro";  // while its moment runs
   EXPECT_EQ(LongMessageOf("m"), "ERROR in\naction number 3\nat time step30\nof time line tl_intro:\n\n\nm\n");
   ctx.timelineName = nullptr;
-  EXPECT_EQ(LongMessageOf("m"), "ERROR in\naction number 3\nat time step30\nof time line <undefined>:\n\n\nm\n");
+  EXPECT_EQ(LongMessageOf("m"),
+            "ERROR in\naction number 3\nat time step30\nof time line <undefined>:\n\n\nm\n");
   ctx.eventType = 4;
   ctx.eventNumber = 3;
   ctx.eventObject = 9;

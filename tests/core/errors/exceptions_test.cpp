@@ -155,7 +155,9 @@ TEST_F(ExceptionsTest, NewOfAScriptMakesItsGlobalVariable) {
   script->codeIndex = static_cast<int32_t>(0x80000000u);  // a constructor
   Script_ClearLookupCaches();
 
-  EXPECT_EQ(ErrorOf([&] { Call("@@NewTQLObject@@", {RValue(100004.0), RValue(9.0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("@@NewTQLObject@@", {RValue(100004.0), RValue(9.0)});
+            }),
             "target function for 'new' must be a constructor");
   RValue* global = KKObjectBase_FindVarRefByName(Object_GlobalObject(), "Point");
   ASSERT_NE(global, nullptr);

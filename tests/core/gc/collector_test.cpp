@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "collector_env.h"
-#include "core/objects/array.h"
-#include "core/gc/collector_state.h"
-#include "core/objects/method_value.h"
 #include "core/code/runner_globals.h"
 #include "core/code/variable_names.h"
+#include "core/gc/collector_state.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 
 namespace {
 
@@ -473,7 +473,7 @@ TEST_F(CollectorTest, LargeSetTablesAreKeptClearedAndReused) {
   EXPECT_EQ(GC_SpareTableCount(false), 2);
   EXPECT_EQ(GC_SpareTableCount(true), 0);
   GCObjectSet* fresh = GCGenerationSet_New(1 << 14);  // not cleared yet: a new table
-  GCGenerationSet_Delete(filled(1 << 16));           // takes the smaller spare's place
+  GCGenerationSet_Delete(filled(1 << 16));            // takes the smaller spare's place
   GC_ClearSpareTables(INT64_MAX / 2);
   EXPECT_EQ(GC_SpareTableCount(true), 2);
   GCObjectSet* reused = GCGenerationSet_New(1 << 16);
@@ -583,7 +583,8 @@ TEST_F(CollectorTest, PacedByWorkTheNextGenerationLeavesOutCollectionTimes) {
     float ratio;
     int64_t time, timeBelow;
   };
-  for (const Case c : {Case{0, 150, 100, 100, 0.0f, 100000, 0}, Case{1, 300, 200, 250, -1.0f, 100000, 1000}}) {
+  for (const Case c :
+       {Case{0, 150, 100, 100, 0.0f, 100000, 0}, Case{1, 300, 200, 250, -1.0f, 100000, 1000}}) {
     SCOPED_TRACE(testing::Message() << "generation " << c.generation);
     for (const bool paced : {false, true}) {
       GCGeneration& r = GC_State().generations[c.generation];
@@ -912,7 +913,8 @@ TEST_F(CollectorThreadTest, GarbageMadeFasterThanAStepSweepsStaysBounded) {
   const int32_t capacity = GC_State().registry.capacity;
   GC_State().sliceObjects = 0;
   EXPECT_LT(most, 8 * kTreeSize) << "the garbage of past frames was left registered";
-  EXPECT_LE(capacity, std::max(capacityBefore, before + 16 * kTreeSize)) << "the registry grew past its garbage";
+  EXPECT_LE(capacity, std::max(capacityBefore, before + 16 * kTreeSize))
+      << "the registry grew past its garbage";
 }
 
 // An object whose release on the collector thread waits for the test's
@@ -977,7 +979,8 @@ TEST_F(CollectorThreadTest, ObjectsMadeDuringASweepTakeSweptSlotsAndSurvive) {
   std::vector<CWeakRef*> lost;
   for (int i = 0; i < 2000; ++i) lost.push_back(Watch(NewStruct()));
   GC_State().sliceObjects = 100;
-  while (!(GC_InProgress() && GC_State().phase == kGCPhaseSweep && GC_State().cursor > GC_State().sweepStart)) {
+  while (
+      !(GC_InProgress() && GC_State().phase == kGCPhaseSweep && GC_State().cursor > GC_State().sweepStart)) {
     GC_Collect(-1);
   }
   GC_State().sliceObjects = 0;

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/values/counted_string.h"
 #include "core/memory/memory_pool.h"
 #include "core/memory/runtime_memory.h"
+#include "core/values/counted_string.h"
 
 extern void* g_blockMadeBeforeInit;
 

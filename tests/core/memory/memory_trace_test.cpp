@@ -28,8 +28,8 @@ TEST(MemoryTrace, RecordsGoToTheFileWhenAWriterIsInstalled) {
   MemoryManager_LogEvent("nobody listens %d", 1);  // no writer: nothing happens
   for (int64_t capacity : {0, 64}) {
     // One name per process: other test processes may run this test at the same time.
-    std::string path = platform::Platform_GetTempDirectory() + "kk_memory_trace_" + std::to_string(getpid()) + "_" +
-                       std::to_string(capacity) + ".bin";
+    std::string path = platform::Platform_GetTempDirectory() + "kk_memory_trace_" + std::to_string(getpid()) +
+                       "_" + std::to_string(capacity) + ".bin";
     std::filesystem::remove(path);
     {
       MemoryTraceFile writer(path.c_str(), capacity);

@@ -140,7 +140,8 @@ TEST(Thread, AnEscapingExceptionIsLoggedAndEndsOnlyTheThread) {
     thread.Join();
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(thread.IsRunning());
-    EXPECT_NE(log.find(std::string("Thread \"") + c.name + "\" ended by an uncaught exception"), std::string::npos)
+    EXPECT_NE(log.find(std::string("Thread \"") + c.name + "\" ended by an uncaught exception"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }

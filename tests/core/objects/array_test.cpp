@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/objects/array_results.h"
 #include "core/gc/gc_roots.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array_results.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "object_env.h"

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
-#include "core/gc/gc_roots.h"
-#include "core/values/js_conversions.h"
-#include "core/memory/scratch_arena.h"
 #include "core/code/script.h"
-#include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
+#include "core/gc/gc_roots.h"
 #include "core/gc/weak_ref.h"
+#include "core/memory/scratch_arena.h"
+#include "core/objects/array.h"
+#include "core/objects/struct_pool.h"
+#include "core/values/js_conversions.h"
 #include "game_data_env.h"
 #include "object_env.h"
 

@@ -3,9 +3,9 @@
 #include <deque>
 #include <vector>
 
+#include "core/code/variable_names.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 #include "object_env.h"
 
 namespace {

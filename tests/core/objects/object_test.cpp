@@ -2,15 +2,15 @@
 #include <string>
 #include <vector>
 
-#include "core/code/instance_model.h"
 #include "core/code/builtin_variables.h"
-#include "core/objects/array.h"
+#include "core/code/instance_model.h"
+#include "core/code/variable_names.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
-#include "core/objects/object_base.h"
 #include "core/memory/scratch_arena.h"
+#include "core/objects/array.h"
+#include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 #include "object_env.h"
 
 namespace {
@@ -200,7 +200,8 @@ bool ReadsNothing(CInstance*, int32_t, RValue*) {
 
 TEST_F(ObjectModelTest, PrototypePropertiesNamedLikeBuiltinVariablesUseTheirIndex) {
   Instance_ModelHooks().registerGlobalVariables = [] {
-    for (const char* name : {"ob_first", "ob_second", "x"}) Variable_BuiltIn_Register(name, ReadsNothing, nullptr);
+    for (const char* name : {"ob_first", "ob_second", "x"})
+      Variable_BuiltIn_Register(name, ReadsNothing, nullptr);
   };
   Variable_BuiltIn_Init();
   const int32_t x = Variable_BuiltIn_Find("x");

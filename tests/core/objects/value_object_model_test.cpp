@@ -4,17 +4,16 @@
 
 #include <string>
 
+#include "core/buffers/value_buffer.h"
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "error_env.h"
-#include "core/buffers/value_buffer.h"
 
 namespace {
 
 class ObjectModelValues : public ::testing::Test {
  protected:
-
   static std::string TextOf(const RValue& v) {
     char* text = RValue_ToText(&v);
     std::string s = text;

@@ -92,8 +92,7 @@ TEST_F(ValueSlots, TheSlotAfterAFullPageComesFromASecondPage) {
   for (int i = 0; i < VarPool::kSlotsPerPage; ++i) slots.push_back(pool.Alloc());
   EXPECT_EQ(pool.PageCount(), 1);
   for (RValue* s : slots) ASSERT_EQ(reinterpret_cast<uintptr_t>(s) % 16, 0u);
-  EXPECT_EQ(slots.front() - slots.back(), VarPool::kSlotsPerPage - 1)
-      << "the page's last slot comes first";
+  EXPECT_EQ(slots.front() - slots.back(), VarPool::kSlotsPerPage - 1) << "the page's last slot comes first";
   RValue* next = pool.Alloc();
   EXPECT_EQ(pool.PageCount(), 2);
   EXPECT_TRUE(next > slots.front() || next < slots.back());

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
-#include "core/objects/method_value.h"
 #include "core/memory/scratch_arena.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "object_env.h"
 #include "value_makers.h"

@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "core/code/variable_names.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
-#include "core/code/variable_names.h"
 #include "object_env.h"
 #include "value_makers.h"
 

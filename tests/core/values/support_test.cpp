@@ -15,9 +15,15 @@ TEST(Support, DirectoryPartOfAPath) {
     const char* part;
   };
   const Case cases[] = {
-      {"C:\\a\\b.txt", false, "C:\\a"}, {"C:\\a\\b.txt", true, "C:\\a\\"}, {"b.txt", true, ""},
-      {"dir/sub/f.csv", false, "dir/sub"}, {"a/b\\c", false, "a/b"},     {"/f", false, ""},
-      {"/f", true, "/"},                 {"", true, ""},                  {"\xc3\xa9/x", false, "\xc3\xa9"},
+      {"C:\\a\\b.txt", false, "C:\\a"},
+      {"C:\\a\\b.txt", true, "C:\\a\\"},
+      {"b.txt", true, ""},
+      {"dir/sub/f.csv", false, "dir/sub"},
+      {"a/b\\c", false, "a/b"},
+      {"/f", false, ""},
+      {"/f", true, "/"},
+      {"", true, ""},
+      {"\xc3\xa9/x", false, "\xc3\xa9"},
   };
   for (const Case& c : cases) {
     char* part = Path_GetDirectoryPart(c.path, c.keep);

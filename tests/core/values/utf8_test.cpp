@@ -202,21 +202,22 @@ TEST(Utf8, WellFormedTextsAndTheFormsThatAreNot) {
       {std::string("a\0b", 3), true},
       {"\x7F \xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF", true},
       {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},
-      {"\x80", false},          // a continuation byte alone
-      {"\xC0\x80", false},      // overlong forms
+      {"\x80", false},      // a continuation byte alone
+      {"\xC0\x80", false},  // overlong forms
       {"\xC1\xBF", false},
       {"\xE0\x9F\xBF", false},
       {"\xF0\x8F\xBF\xBF", false},
-      {"\xED\xA0\x80", false},  // a surrogate
+      {"\xED\xA0\x80", false},      // a surrogate
       {"\xF4\x90\x80\x80", false},  // past U+10FFFF
       {"\xF5\x80\x80\x80", false},
       {"\xFF", false},
-      {"\xE2\x82", false},      // cut at the end
-      {"\xE2\x82x", false},     // cut by another character
+      {"\xE2\x82", false},   // cut at the end
+      {"\xE2\x82x", false},  // cut by another character
       {"\xC3", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(UTF8_IsWellFormed(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.wellFormed)
+    EXPECT_EQ(UTF8_IsWellFormed(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+              c.wellFormed)
         << testing::PrintToString(c.bytes);
   }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/values/value.h"
 #include "core/buffers/value_buffer.h"
+#include "core/values/value.h"
 #include "error_env.h"
 #include "object_values.h"
 
@@ -16,7 +16,6 @@ RValue RoundTrip(const RValue& v) {
   EXPECT_EQ(buffer.position, buffer.usedSize);
   return out;
 }
-
 
 }  // namespace
 
@@ -117,8 +116,8 @@ TEST(ValueSave, EveryCutOfASavedArrayIsRefused) {
 // Kinds that no file can restore read back as undefined, whatever follows
 // their kind word.
 TEST(ValueSave, KindsThatCannotBeRestoredReadUndefined) {
-  for (uint32_t kind : {VALUE_VEC3, VALUE_OBJECT, VALUE_VEC4, VALUE_VEC44, VALUE_ACCESSOR, VALUE_NULL,
-                        VALUE_ITERATOR}) {
+  for (uint32_t kind :
+       {VALUE_VEC3, VALUE_OBJECT, VALUE_VEC4, VALUE_VEC44, VALUE_ACCESSOR, VALUE_NULL, VALUE_ITERATOR}) {
     SCOPED_TRACE(kind);
     std::vector<uint8_t> bytes = {static_cast<uint8_t>(kind), 0, 0, 0};
     Buffer_Standard buffer(bytes.data(), 4, buffer_fixed, 1, false);

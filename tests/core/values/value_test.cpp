@@ -224,7 +224,7 @@ TEST(CountedString, JoinReadsEachTextAsFarAsItGoes) {
     const CountedString* right;
     const char* text;
   } cases[] = {{ab, ab, "abab"}, {ab, zeroInside, "abc"}, {zeroInside, ab, "cab"},
-               {none, ab, "ab"},  {ab, nullptr, "ab"},  {nullptr, none, ""}};
+               {none, ab, "ab"}, {ab, nullptr, "ab"},     {nullptr, none, ""}};
   for (const Case& c : cases) {
     CountedString* joined = CountedString_Join(c.left, c.right);
     EXPECT_STREQ(joined->text, c.text);

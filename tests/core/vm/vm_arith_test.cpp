@@ -6,9 +6,9 @@
 #include <cmath>
 #include <functional>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/variable_names.h"
+#include "core/objects/array.h"
 #include "vm_env.h"
 
 namespace {

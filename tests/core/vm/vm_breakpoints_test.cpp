@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "core/code/variable_names.h"
-#include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "core/memory/thread.h"
-#include "core/vm/frames/vm_debug_hooks.h"
+#include "core/values/conversions.h"
 #include "core/vm/exec/vm_program_check.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 #include "vm_env.h"
 
 namespace {
@@ -307,7 +307,8 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
       {"two numbers returned as a value", [](Asm& a) { a.PushD(1).PushD(2).Ret(VmType::V); }, false},
       {"a number left as the result", [](Asm& a) { a.PushD(1).Exit(); }, false},
       {"a value left under the result",
-       [](Asm& a) { a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Ret(); }, false},
+       [](Asm& a) { a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Ret(); },
+       false},
       {"numbers taken as a value",
        [](Asm& a) { a.PushD(1).PushD(2).Conv(VmType::V, VmType::S).Popz(VmType::S).Exit(); }, false},
       {"paths that meet with other kinds",
@@ -323,7 +324,9 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
       {"a container read with nothing under it",
        [](Asm& a) { a.Word(0xC0050000u | 0xFFF6u).Word(0xA0000000u | CheckedVariable()).Ret(); }, false},
       {"a stack-target read with a number under it",
-       [](Asm& a) { a.PushD(1).PushD(2).Word(0xC0050000u | 0xFFF7u).Word(0xA0000000u | CheckedVariable()).Ret(); },
+       [](Asm& a) {
+         a.PushD(1).PushD(2).Word(0xC0050000u | 0xFFF7u).Word(0xA0000000u | CheckedVariable()).Ret();
+       },
        false},
       {"a scope taken from the stack",
        [](Asm& a) { a.PushI(-1).Word(0xC0050000u).Word(0x80000000u | CheckedVariable()).Ret(); }, false},
@@ -335,7 +338,10 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
       {"a branch without its branch form", [](Asm& a) { a.Word(0x16000002u).Exit(); }, false},
       {"a store",
        [](Asm& a) {
-         a.PushD(1).Conv(VmType::D, VmType::V).Word(0x45550000u | 0xFFFFu).Word(0xA0000000u | CheckedVariable());
+         a.PushD(1)
+             .Conv(VmType::D, VmType::V)
+             .Word(0x45550000u | 0xFFFFu)
+             .Word(0xA0000000u | CheckedVariable());
        },
        false},
       {"a method-value call",
@@ -347,7 +353,11 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
        false},
       {"sound arithmetic, comparison and copies",
        [](Asm& a) {
-         a.PushI(2).PushD(1.5).Mul(VmType::D, VmType::I).Dup(VmType::D).Cmp(datafile::CmpKind::Less, VmType::D, VmType::D);
+         a.PushI(2)
+             .PushD(1.5)
+             .Mul(VmType::D, VmType::I)
+             .Dup(VmType::D)
+             .Cmp(datafile::CmpKind::Less, VmType::D, VmType::D);
          a.Conv(VmType::B, VmType::V).Ret();
        },
        true},

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <optional>
 
-#include "core/errors/console.h"
-#include "core/values/counted_string.h"
-#include "core/memory/memory_manager.h"
 #include "core/code/variable_names.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "core/vm/frames/vm_debug_info.h"
 #include "shell/writer/code/debug_chunks.h"
 #include "tests/support/console_capture.h"

@@ -49,8 +49,8 @@ VMProgram::Entry FailingEntry(const char* name, bool withDebugData, const char* 
 }
 
 std::string FrameContext(int action, const char* message = "DoDiv :: Divide by zero") {
-  return "ERROR in\naction number " + std::to_string(action) + "\nof Create Event\nfor object <undefined>:\n\n\n" +
-         message + "\n";
+  return "ERROR in\naction number " + std::to_string(action) +
+         "\nof Create Event\nfor object <undefined>:\n\n\n" + message + "\n";
 }
 
 TEST_F(VMErrorFrameTest, WithoutDebugDataTheErrorNamesTheCode) {
@@ -77,7 +77,8 @@ TEST_F(VMErrorFrameTest, WithDebugDataTheErrorNamesTheLineAndItsText) {
 // line counts on from it, and the action number comes from the file's name.
 TEST_F(VMErrorFrameTest, ALineDirectiveGivesTheLineAndTheNameOfTheAction) {
   // The directive is line 2; the failing division, at code point 43, line 3.
-  VMProgram::Entry e = FailingEntry("shared_code", true, "x = 1;\n#line tql_Object_obj_lamp_Step_5 40\ny = 7 div 0;");
+  VMProgram::Entry e =
+      FailingEntry("shared_code", true, "x = 1;\n#line tql_Object_obj_lamp_Step_5 40\ny = 7 div 0;");
   e.positions.back().second = 43;
   VMProgram program({e});
   const FrameRaised r = RunAndCatch(program, "shared_code");

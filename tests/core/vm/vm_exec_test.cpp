@@ -5,16 +5,16 @@
 
 #include <memory>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
-#include "core/errors/console.h"
-#include "core/errors/error_context.h"
-#include "core/objects/method_value.h"
 #include "core/code/script.h"
 #include "core/code/script_interface.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/errors/console.h"
+#include "core/errors/error_context.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 #include "vm_env.h"
 
@@ -119,8 +119,8 @@ TEST_F(VMTest, CodeExecuteRunsByteCodeCodeObjects) {
 
 // A builtin that reads self's "counter" through the variable layer.
 void ReadCounter(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-  Variable_GetFromObject(AsObject(self), Code_Variable_FindAllocSlot("counter"), kNoArrayIndex, &result, false,
-                         false);
+  Variable_GetFromObject(AsObject(self), Code_Variable_FindAllocSlot("counter"), kNoArrayIndex, &result,
+                         false, false);
 }
 
 // A variable read on an object without a prototype falls back to the static
@@ -452,10 +452,13 @@ TEST_F(VMTest, AnUnwindingErrorReleasesWhatTheFramesHeldOnTheirStacks) {
   std::vector<Case> cases;
   cases.push_back({"left to the host", host().Finish(), "vm_fail_holding", false});
   cases.push_back({"thrown to the host", host().Finish(), "@@throw@@", false});
-  cases.push_back({"caught frames above", caught(false, "vm_fail_holding").Finish(), "vm_fail_holding", true});
+  cases.push_back(
+      {"caught frames above", caught(false, "vm_fail_holding").Finish(), "vm_fail_holding", true});
   cases.push_back({"thrown and caught frames above", caught(false, "@@throw@@").Finish(), "@@throw@@", true});
-  cases.push_back({"caught in the same frame", caught(true, "vm_fail_holding").Finish(), "vm_fail_holding", true});
-  cases.push_back({"thrown and caught in the same frame", caught(true, "@@throw@@").Finish(), "@@throw@@", true});
+  cases.push_back(
+      {"caught in the same frame", caught(true, "vm_fail_holding").Finish(), "vm_fail_holding", true});
+  cases.push_back(
+      {"thrown and caught in the same frame", caught(true, "@@throw@@").Finish(), "@@throw@@", true});
   for (bool numbered : {false, true}) {
     for (Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (numbered ? ", numbered loop" : ", plain loop"));
@@ -645,7 +648,9 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 }
 
 TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
-  VM_DebugHooks().programString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  VM_DebugHooks().programString = [](int32_t index) -> const char* {
+    return index == 0 ? "watched" : nullptr;
+  };
   // if (1 < 2) return the debugger's string 0 else return 0
   auto branching = Words({0x840F0001, 0x840F0002, 0x15220100, 0xB8000005, 0xC0070000, 0, 0x07560000,
                           0x9C050000, 0x840F0000, 0x9C020000});
@@ -667,9 +672,10 @@ TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
   // leak checker sees the string otherwise): the debugger's string 0, then
   // a local that was never set, before or after the string became a value.
   for (uint32_t convert : {0u, 1u}) {
-    auto stopped = convert ? Words({0xC0070000, 0, 0x07560000, 0xC1050000u | 0xFFF9u, 0xA0000005u, 0x9E050000,
-                                    0x9C050000})
-                           : Words({0xC0070000, 0, 0xC1050000u | 0xFFF9u, 0xA0000005u, 0x9E050000, 0x9C060000});
+    auto stopped =
+        convert
+            ? Words({0xC0070000, 0, 0x07560000, 0xC1050000u | 0xFFF9u, 0xA0000005u, 0x9E050000, 0x9C050000})
+            : Words({0xC0070000, 0, 0xC1050000u | 0xFFF9u, 0xA0000005u, 0x9E050000, 0x9C060000});
     VMBuffer program(stopped.data(), static_cast<int32_t>(stopped.size()), 0, 0);
     RValue none;
     EXPECT_FALSE(VM_EvaluateProgram(&program, self, self, &none)) << convert;
@@ -783,7 +789,9 @@ namespace {
 // with its result, popped on the way, or thrown out of a builtin it called
 // with a string below the call and another as its argument.
 TEST_F(VMTest, ADebuggerProgramLeavesNoStringBehindHoweverItEnds) {
-  VM_DebugHooks().programString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  VM_DebugHooks().programString = [](int32_t index) -> const char* {
+    return index == 0 ? "watched" : nullptr;
+  };
   int32_t throwId = -1;
   ASSERT_TRUE(Code_Function_Find("@@throw@@", &throwId));
   const auto thrower = static_cast<uint32_t>(throwId);
@@ -795,9 +803,12 @@ TEST_F(VMTest, ADebuggerProgramLeavesNoStringBehindHoweverItEnds) {
       {Words({0xC0070000, 0, 0x07560000, 0x9D000000}), "watched"},
       {Words({0xC0070000, 0, 0x9C060000}), "watched"},
       {Words({0xC0070000, 0, 0x9E060000}), ""},
-      {Words({0xC0070000, 0, 0x07560000, 0xC0070000, 0, 0x07560000, 0x0C550000, 0x9C050000}), "watchedwatched"},
-      {Words({0xC0070000, 0, 0xC0070000, 0, 0x07560000, 0xD9020001, thrower, 0x9E050000, 0x9E060000}), nullptr},
-      {Words({0xC0070000, 0, 0x07560000, 0xC0070000, 0, 0x07560000, 0xD9020001, thrower, 0x0C550000, 0x9C050000}),
+      {Words({0xC0070000, 0, 0x07560000, 0xC0070000, 0, 0x07560000, 0x0C550000, 0x9C050000}),
+       "watchedwatched"},
+      {Words({0xC0070000, 0, 0xC0070000, 0, 0x07560000, 0xD9020001, thrower, 0x9E050000, 0x9E060000}),
+       nullptr},
+      {Words({0xC0070000, 0, 0x07560000, 0xC0070000, 0, 0x07560000, 0xD9020001, thrower, 0x0C550000,
+              0x9C050000}),
        nullptr},
   };
   for (const auto& c : cases) {

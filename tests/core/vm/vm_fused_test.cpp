@@ -13,8 +13,8 @@
 #include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/values/operators.h"
-#include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/exec/vm_fast.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "value_makers.h"
 #include "vm_env.h"
 
@@ -120,10 +120,14 @@ void ExpectFusedAsUnfused(const Shape (&shapes)[kShapeCount], const Input (&inpu
 
 TEST_F(VMTest, FusedRunsGiveWhatTheirWordsGiveOneAtATime) {
   const Input inputs[] = {
-      {"int", I32(3), true},      {"int max", I32(INT32_MAX), true},
-      {"real", Real(2.5), true},  {"near 3", Real(3.000001), true},
-      {"nan", Real(NAN), true},   {"huge", Real(-1e300), true},
-      {"string", Str("a"), true}, {"minus zero", Real(-0.0), true},
+      {"int", I32(3), true},
+      {"int max", I32(INT32_MAX), true},
+      {"real", Real(2.5), true},
+      {"near 3", Real(3.000001), true},
+      {"nan", Real(NAN), true},
+      {"huge", Real(-1e300), true},
+      {"string", Str("a"), true},
+      {"minus zero", Real(-0.0), true},
       {"int min", I32(INT32_MIN), true},
   };
   ExpectFusedAsUnfused(kShapes, inputs, 1, ErrorOf);
@@ -136,12 +140,18 @@ TEST_F(VMTest, FusedRunsTakeTheirFastWayWithTheExpectedResults) {
     std::string expected;
   };
   const Case cases[] = {
-      {"less", Real(2.5), "real 1.000000"},          {"less", I32(3), "real 0.000000"},
-      {"equal", Real(3.000001), "real 1.000000"},    {"sub", I32(INT32_MIN), "int 2147483645"},
-      {"sub", Real(2.5), "real -0.500000"},          {"mul", I32(4), "int -8"},
-      {"update", I32(INT32_MAX), "int -2147483648"}, {"update", Real(1.5), "real 2.500000"},
-      {"index", Real(-2.7), "real -2.000000"},       {"sub 0", Real(-0.0), "real -0.000000"},
-      {"update by 0", Real(-0.0), "real -0.000000"}, {"sub least", I32(1), "int -2147483647"},
+      {"less", Real(2.5), "real 1.000000"},
+      {"less", I32(3), "real 0.000000"},
+      {"equal", Real(3.000001), "real 1.000000"},
+      {"sub", I32(INT32_MIN), "int 2147483645"},
+      {"sub", Real(2.5), "real -0.500000"},
+      {"mul", I32(4), "int -8"},
+      {"update", I32(INT32_MAX), "int -2147483648"},
+      {"update", Real(1.5), "real 2.500000"},
+      {"index", Real(-2.7), "real -2.000000"},
+      {"sub 0", Real(-0.0), "real -0.000000"},
+      {"update by 0", Real(-0.0), "real -0.000000"},
+      {"sub least", I32(1), "int -2147483647"},
       {"sub least", Real(0.5), "real 2147483648.500000"},
   };
   for (const Case& c : cases) {
@@ -175,8 +185,9 @@ TEST_F(VMTest, FusedRunsReadArgumentsAndReportUnsetLocalsAsTheirFirstWord) {
   EXPECT_EQ(VM_Describe(program.Run("sub", Self(), {Real(0.5)})), "real -0.500000");
   // The test programs' local slots are named as the runtime names that id.
   const char* name = Code_Variable_GetName(0);
-  EXPECT_EQ(ErrorOf([&] { program.Run("unset", Self()); }),
-            std::string("local variable ") + (name ? name : "<unknown variable>") + "(0) not set before reading it.");
+  EXPECT_EQ(ErrorOf([&] { program.Run("unset", Self()); }), std::string("local variable ") +
+                                                                (name ? name : "<unknown variable>") +
+                                                                "(0) not set before reading it.");
 }
 
 // A branch into the middle of a run runs the words from there with their
@@ -395,8 +406,8 @@ TEST_F(VMTest, DivisionAndRealConstantRecordsGiveWhatTheHandlersGive) {
                      {"add", add.Finish(), 0, 1},
                      {"sub", sub.Finish(), 0, 1}});
   const std::pair<const char*, RValue> values[] = {
-      {"int 7", I32(7)},   {"int 0", I32(0)},       {"real 2.5", Real(2.5)},   {"real 0", Real(0.0)},
-      {"real -4", Real(-4)}, {"nan", Real(NAN)},    {"string", Str("a")},      {"int min", I32(INT32_MIN)},
+      {"int 7", I32(7)},     {"int 0", I32(0)},  {"real 2.5", Real(2.5)}, {"real 0", Real(0.0)},
+      {"real -4", Real(-4)}, {"nan", Real(NAN)}, {"string", Str("a")},    {"int min", I32(INT32_MIN)},
   };
   LoopRunner run(program, ErrorOf);
   for (const auto& [xName, x] : values) {
@@ -441,7 +452,7 @@ TEST_F(VMTest, AppendsAndComputedCallArgumentsGiveWhatTheHandlersGive) {
                      {"caller", caller.Finish(), 0, 1}});
   LoopRunner run(program, ErrorOf);
   const std::pair<const char*, RValue> values[] = {
-      {"int 7", I32(7)},      {"real 2.5", Real(2.5)}, {"nan", Real(NAN)},       {"string", Str("ab")},
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},   {"string", Str("ab")},
       {"undefined", Undefined()}, {"int min", I32(INT32_MIN)}, {"bool", Bool(true)},
   };
   for (const auto& [xName, x] : values)
@@ -648,12 +659,12 @@ TEST_F(VMTest, AStoredReadAtALocalIndexGivesWhatTheHandlersGive) {
   LoopRunner run(program, ErrorOf);
   // No strings where a run may end in an error: its stack entries stay unreleased.
   const std::pair<const char*, RValue> values[] = {
-      {"int 1", I32(1)},          {"real 2", Real(2)},     {"real 1.7", Real(1.7)}, {"nan", Real(NAN)},
-      {"undefined", Undefined()}, {"real 3", Real(3)},     {"real -1", Real(-1)},   {"bool", Bool(true)},
+      {"int 1", I32(1)},          {"real 2", Real(2)}, {"real 1.7", Real(1.7)}, {"nan", Real(NAN)},
+      {"undefined", Undefined()}, {"real 3", Real(3)}, {"real -1", Real(-1)},   {"bool", Bool(true)},
   };
   const std::pair<const char*, RValue> indices[] = {
-      {"0", I32(0)}, {"2", Real(2)}, {"1.7", Real(1.7)}, {"3", Real(3)}, {"4", Real(4)}, {"-1", Real(-1)},
-      {"nan", Real(NAN)},
+      {"0", I32(0)},  {"2", Real(2)},   {"1.7", Real(1.7)}, {"3", Real(3)},
+      {"4", Real(4)}, {"-1", Real(-1)}, {"nan", Real(NAN)},
   };
   for (const auto& [valueName, value] : values)
     for (const auto& [indexName, index] : indices)
@@ -691,8 +702,8 @@ TEST_F(VMTest, ARealCounterSteppedAndTestedGivesWhatItsWordsGive) {
        }},
   };
   const Input inputs[] = {
-      {"real 5", Real(5), true},          {"real 1.5", Real(1.5), true}, {"infinity", Real(INFINITY), true},
-      {"nan", Real(NAN), true},           {"int 4", I32(4), true},       {"real 9.99999", Real(9.99999), true},
+      {"real 5", Real(5), true},        {"real 1.5", Real(1.5), true}, {"infinity", Real(INFINITY), true},
+      {"nan", Real(NAN), true},         {"int 4", I32(4), true},       {"real 9.99999", Real(9.99999), true},
       {"undefined", Undefined(), true},
   };
   ExpectFusedAsUnfused(shapes, inputs, 2, ErrorOf);
@@ -736,7 +747,8 @@ struct ArrayLoops {
   static std::function<void(Asm&)> Store(const char* value, const char* index) {
     return [=](Asm& a) {
       a.PushLocal(value).PushLocal(index).Conv(VmType::V, VmType::I);
-      a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V, VmType::V);
+      a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V,
+                  VmType::V);
     };
   }
   // local = 0 (a real, as conv.i.v makes it)
@@ -749,9 +761,7 @@ struct ArrayLoops {
     Loop(a, "k", count, Add("t", "t", array, "k"));
     a.PushVar(vmscope::kLocal, "t").Ret(VmType::V);
   }
-  static void ReturnLocal(Asm& a, const char* local) {
-    a.PushVar(vmscope::kLocal, local).Ret(VmType::V);
-  }
+  static void ReturnLocal(Asm& a, const char* local) { a.PushVar(vmscope::kLocal, local).Ret(VmType::V); }
 };
 
 }  // namespace
@@ -788,10 +798,11 @@ TEST_F(VMTest, LoopsOverAnArrayGiveWhatTheHandlersGive) {
   Asm fillShared;  // b = arr; while i < 40: arr[i] = i; the sum of b[0..40)
   L::Start(fillShared).PushLocal("arr").PopVar(vmscope::kLocal, "b");
   L::ReturnTotal(L::Loop(fillShared, "i", 40, L::Store("i", "i")), "b", 40);
-  const char* const names[] = {"sum",       "past",   "other", "counter",    "arrayLeft", "intoArray",
-                               "shared",    "fill",   "fillValue", "fillShared"};
+  const char* const names[] = {"sum",       "past",   "other", "counter",   "arrayLeft",
+                               "intoArray", "shared", "fill",  "fillValue", "fillShared"};
   std::vector<VMProgram::Entry> entries;
-  for (Asm* a : {&sum, &past, &other, &counter, &arrayLeft, &intoArray, &shared, &fill, &fillValue, &fillShared})
+  for (Asm* a :
+       {&sum, &past, &other, &counter, &arrayLeft, &intoArray, &shared, &fill, &fillValue, &fillShared})
     entries.push_back({names[entries.size()], a->Finish(), 8, 3});
   VMProgram program(std::move(entries));
   LoopRunner run(program, ErrorOf);
@@ -805,13 +816,15 @@ TEST_F(VMTest, LoopsOverAnArrayGiveWhatTheHandlersGive) {
   }
   // No strings: a run that an error ends leaves its stack entries unreleased.
   const std::pair<const char*, RValue> values[] = {
-      {"int 7", I32(7)},           {"real 2.5", Real(2.5)},    {"nan", Real(NAN)},
-      {"infinity", Real(INFINITY)}, {"undefined", Undefined()}, {"bool", Bool(true)},
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)}, {"nan", Real(NAN)}, {"infinity", Real(INFINITY)},
+      {"undefined", Undefined()}, {"bool", Bool(true)},
   };
   const std::pair<const char*, RValue> starts[] = {
-      {"int 0", I32(0)},    {"0", Real(0)},      {"1.7", Real(1.7)},  {"-0.5", Real(-0.5)},
-      {"-1", Real(-1)},     {"2", Real(2)},      {"3", Real(3)},      {"4", Real(4)},
-      {"nan", Real(NAN)},   {"infinity", Real(INFINITY)},
+      {"int 0", I32(0)},  {"0", Real(0)},
+      {"1.7", Real(1.7)}, {"-0.5", Real(-0.5)},
+      {"-1", Real(-1)},   {"2", Real(2)},
+      {"3", Real(3)},     {"4", Real(4)},
+      {"nan", Real(NAN)}, {"infinity", Real(INFINITY)},
   };
   for (const auto& [valueName, value] : values)
     for (const auto& [startName, start] : starts)
@@ -889,8 +902,10 @@ TEST_F(VMTest, LoopRecordsKeepInsideTheLengthOfAShortenedArray) {
     return held;
   };
   for (const RValue& from : {Real(0), Real(1), Real(3), I32(0)}) {
-    EXPECT_EQ(run(false, "sum", {Real(0), from, shortened()}), run(true, "sum", {Real(0), from, shortened()}));
-    EXPECT_EQ(run(false, "fill", {Real(0), from, shortened()}), run(true, "fill", {Real(0), from, shortened()}));
+    EXPECT_EQ(run(false, "sum", {Real(0), from, shortened()}),
+              run(true, "sum", {Real(0), from, shortened()}));
+    EXPECT_EQ(run(false, "fill", {Real(0), from, shortened()}),
+              run(true, "fill", {Real(0), from, shortened()}));
   }
   EXPECT_EQ(run(false, "sum", {Real(0), Real(0), shortened()}).rfind("error ", 0), 0u);
   EXPECT_EQ(run(false, "fill", {Real(0), Real(0), shortened()}), "real 10.000000");
@@ -942,18 +957,21 @@ TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
   }
   // No strings where a run may end in an error: its stack entries stay unreleased.
   const std::pair<const char*, RValue> values[] = {
-      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
-      {"infinity", Real(INFINITY)}, {"undefined", Undefined()}, {"int max", I32(INT32_MAX)},
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},
+      {"nan", Real(NAN)},         {"infinity", Real(INFINITY)},
+      {"undefined", Undefined()}, {"int max", I32(INT32_MAX)},
       {"bool", Bool(true)},
   };
   for (const auto& [memberName, x] : values)
     for (const auto& [leftName, left] : values)
       for (const auto& [rightName, right] : values)
         for (const char* name : names)
-          EXPECT_EQ(run(false, name, {StructWithX(&x), left, right}), run(true, name, {StructWithX(&x), left, right}))
+          EXPECT_EQ(run(false, name, {StructWithX(&x), left, right}),
+                    run(true, name, {StructWithX(&x), left, right}))
               << name << " of " << memberName << ", " << leftName << ", " << rightName;
   for (const char* name : {"ofLocal", "ofArgument"})
-    EXPECT_EQ(run(false, name, {StructWithX(nullptr), three, three}), run(true, name, {StructWithX(nullptr), three, three}))
+    EXPECT_EQ(run(false, name, {StructWithX(nullptr), three, three}),
+              run(true, name, {StructWithX(nullptr), three, three}))
         << name << " of a struct without x";
   EXPECT_EQ(run(false, "locals", {StructWithX(nullptr), Real(2.5), I32(4)}), "real 10.000000");
   EXPECT_EQ(run(false, "same", {StructWithX(nullptr), I32(-3), I32(0)}), "int 9");
@@ -1031,9 +1049,9 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
     a.PushI(9).Conv(VmType::I, VmType::V).Ret(VmType::V);
     return a.Finish();
   };
-  std::vector<VMProgram::Entry> entries = {{"last", last.Finish(), 0, 2},         {"first", first.Finish(), 0, 2},
-                                           {"sum", sum.Finish(), 0, 2},           {"product", product.Finish(), 0, 2},
-                                           {"below_last", below(1), 0, 2},        {"below_first", below(0), 0, 2}};
+  std::vector<VMProgram::Entry> entries = {
+      {"last", last.Finish(), 0, 2},       {"first", first.Finish(), 0, 2}, {"sum", sum.Finish(), 0, 2},
+      {"product", product.Finish(), 0, 2}, {"below_last", below(1), 0, 2},  {"below_first", below(0), 0, 2}};
   const char* callees[] = {"last", "first", "sum", "product", "below_last", "below_first"};
   for (const char* callee : callees) {
     // callee(y, x) + x: the caller reads its own argument after the return.
@@ -1057,7 +1075,7 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
   VMProgram program(entries);
   LoopRunner run(program, ErrorOf);
   const std::pair<const char*, RValue> values[] = {
-      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},         {"nan", Real(NAN)},  {"string", Str("ab")},
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},   {"string", Str("ab")},
       {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
   };
   for (const auto& [xName, x] : values) {
@@ -1066,7 +1084,8 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
         const std::string main = std::string("main_") + callee;
         EXPECT_EQ(run(false, main.c_str(), {x, y}), run(true, main.c_str(), {x, y}))
             << main << " of " << xName << ", " << yName;
-        EXPECT_EQ(run(false, callee, {x, y}), run(true, callee, {x, y})) << callee << " of " << xName << ", " << yName;
+        EXPECT_EQ(run(false, callee, {x, y}), run(true, callee, {x, y}))
+            << callee << " of " << xName << ", " << yName;
       }
     }
   }
@@ -1129,7 +1148,8 @@ TEST_F(VMTest, TestsOfEveryComparisonGiveWhatTheHandlersGive) {
       PushArgument(r, 0).Ret(VmType::V);
       r.Bind(more);
       r.PushI(9).Conv(VmType::I, VmType::V).Ret(VmType::V);
-      const std::string callee = "return " + std::to_string(static_cast<int>(kind)) + (onTrue ? " bt" : " bf");
+      const std::string callee =
+          "return " + std::to_string(static_cast<int>(kind)) + (onTrue ? " bt" : " bf");
       entries.push_back({callee, r.Finish(), 0, 1});
       Asm main;
       PushArgument(main, 0).Call(callee, 1).Ret(VmType::V);

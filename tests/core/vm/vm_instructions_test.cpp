@@ -50,8 +50,9 @@ TEST_F(VMTest, ReadingAVariableNeverSetNamesItAndItsScope) {
   KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   // The test programs' local slots are named as the runtime names that id.
   const char* name = Code_Variable_GetName(0);
-  EXPECT_EQ(ErrorOf([&] { program.Run("local", self); }),
-            std::string("local variable ") + (name ? name : "<unknown variable>") + "(0) not set before reading it.");
+  EXPECT_EQ(ErrorOf([&] { program.Run("local", self); }), std::string("local variable ") +
+                                                              (name ? name : "<unknown variable>") +
+                                                              "(0) not set before reading it.");
   const int32_t id = Code_Variable_FindSlot("missing");
   EXPECT_EQ(ErrorOf([&] { program.Run("field", self); }),
             "Variable self.missing(" + std::to_string(id) + ", -2147483648) not set before reading it.");
@@ -360,8 +361,8 @@ TEST_F(VMWithTest, AContainerThatIsANumberReadsTheMemberOfItsInstance) {
     } else {
       Real(code, 0);
     }
-    Real(code, container).PushVarRef(vmscope::kContainer, kRefScopeIsOperand | kRefNoIndex, "hp",
-                                     vmscope::kContainer);
+    Real(code, container)
+        .PushVarRef(vmscope::kContainer, kRefScopeIsOperand | kRefNoIndex, "hp", vmscope::kContainer);
     code.Ret(VmType::V);
     VMProgram program({Main(code)});
     RValue result;

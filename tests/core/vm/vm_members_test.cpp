@@ -14,8 +14,8 @@
 #include "core/code/variable_names.h"
 #include "core/objects/array.h"
 #include "core/objects/struct_pool.h"
-#include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/exec/vm_fast.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "value_makers.h"
 #include "vm_env.h"
 
@@ -176,7 +176,7 @@ TEST_F(VMMemberTest, AnArrayMemberIsReadAsItsArray) {
   Put(o, "me", Held(o));
   for (const char* entry : {"get", "get_apart", "get_self", "call_get_self"}) {
     RValue read = std::string(entry).ends_with("get_self") ? program_->Run(entry, o)
-                                                   : program_->Run(entry, NewStruct(), {Held(o)});
+                                                           : program_->Run(entry, NewStruct(), {Held(o)});
     ASSERT_EQ(read.Kind(), VALUE_ARRAY) << entry;
     EXPECT_EQ(read.array, slot->array) << entry;
   }
@@ -198,7 +198,8 @@ TEST_F(VMMemberTest, TargetsThatAreNoStructReportAsTheGeneralReadDoes) {
     for (const char* entry : {"get", "get_apart", "set", "set_apart"}) {
       const char* message = std::string(entry) == "set" ? t.write : t.read;
       std::string error = ErrorOf([&] { program_->Run(entry, NewStruct(), {t.target, Real(1)}); });
-      EXPECT_NE(error.find(message), std::string::npos) << entry << " of kind " << t.target.Kind() << ": " << error;
+      EXPECT_NE(error.find(message), std::string::npos)
+          << entry << " of kind " << t.target.Kind() << ": " << error;
     }
   }
 }
@@ -365,9 +366,8 @@ TEST_F(VMMemberTest, AMemberUpdatedFromItselfGivesWhatTheHandlersGive) {
   Put(proto, "x", Real(4));
   // No strings where a run may end in an error: its stack entries stay unreleased.
   const std::pair<const char*, RValue> values[] = {
-      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
-      {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
-      {"int64", I64(5)},
+      {"int 7", I32(7)},           {"real 2.5", Real(2.5)}, {"nan", Real(NAN)}, {"undefined", Undefined()},
+      {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},    {"int64", I64(5)},
   };
   auto withX = [&](const RValue* x, bool inherited) {
     KKObjectBase* o = NewStruct();
@@ -382,7 +382,8 @@ TEST_F(VMMemberTest, AMemberUpdatedFromItselfGivesWhatTheHandlersGive) {
         std::string seen[2][2];
         for (const bool numbered : {false, true}) {
           KKObjectBase* self = withX(&x, false);
-          for (std::string& round : seen[numbered]) round = RunOver(program, numbered, entry, self, y, ErrorOf);
+          for (std::string& round : seen[numbered])
+            round = RunOver(program, numbered, entry, self, y, ErrorOf);
         }
         EXPECT_EQ(seen[0][0], seen[1][0]) << entry << " of " << xName << ", " << yName;
         EXPECT_EQ(seen[0][1], seen[1][1]) << entry << " of " << xName << ", " << yName << ", again";
@@ -391,7 +392,8 @@ TEST_F(VMMemberTest, AMemberUpdatedFromItselfGivesWhatTheHandlersGive) {
         std::string seen[2];
         for (const bool numbered : {false, true})
           seen[numbered] = RunOver(program, numbered, entry, withX(nullptr, inherited), y, ErrorOf);
-        EXPECT_EQ(seen[0], seen[1]) << entry << (inherited ? " of the prototype's x, " : " of no x, ") << yName;
+        EXPECT_EQ(seen[0], seen[1]) << entry << (inherited ? " of the prototype's x, " : " of no x, ")
+                                    << yName;
       }
     }
   }

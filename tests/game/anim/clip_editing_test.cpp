@@ -53,7 +53,8 @@ TEST_F(ClipEditingTest, EditingKeepsRowsUniqueAndSorted) {
   EXPECT_EQ(Times(clip), (std::vector<double>{0.5, 0.6, 0.75, 0.99999}));
   Call(clip, "keyframe_set_time", {RValue(0), RValue(0.3337)});
   EXPECT_EQ(Times(clip)[0], 0.3337);
-  EXPECT_EQ(Reals(Call(clip, "keyframe_get_linear", {RValue(0.55)})), (std::vector<double>{0, 1, (0.55 - 0.3337) / (0.6 - 0.3337)}));
+  EXPECT_EQ(Reals(Call(clip, "keyframe_get_linear", {RValue(0.55)})),
+            (std::vector<double>{0, 1, (0.55 - 0.3337) / (0.6 - 0.3337)}));
 }
 
 TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
@@ -61,19 +62,22 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
   RValue clip = ClipAt({0, 0.5}, true, 3);
   for (int n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
-    ExpectNearAll(Reals(Call(clip, "keyframe_get_node_dq", {rig, RValue(0), RValue(n)})), NodeReals(rig, n, kWorldDQ));
+    ExpectNearAll(Reals(Call(clip, "keyframe_get_node_dq", {rig, RValue(0), RValue(n)})),
+                  NodeReals(rig, n, kWorldDQ));
   }
   ExpectNearAll(Reals(Call(clip, "keyframe_get_node_position", {rig, RValue(1), RValue(2)})), {1, 2, 0});
   // Node indices at or within the epsilon of 0 and below give the root.
   RValue rootTurned = ClipAt({0}, true, 3);
   SetPoseDQ(rootTurned, 0, 0, {0, 0, 0.6, 0.8, 0.1, 0.2, 0, 0});
-  const std::vector<double> root = Reals(Call(rootTurned, "keyframe_get_node_dq", {rig, RValue(0), RValue(0)}));
+  const std::vector<double> root =
+      Reals(Call(rootTurned, "keyframe_get_node_dq", {rig, RValue(0), RValue(0)}));
   for (double node : {-1.0, 0.000001})
     EXPECT_EQ(Reals(Call(rootTurned, "keyframe_get_node_dq", {rig, RValue(0), RValue(node)})), root) << node;
   EXPECT_EQ(Reals(Call(clip, "keyframe_get_node_matrix", {rig, RValue(1), RValue(2)})).size(), 16u);
   Messages();
   EXPECT_TRUE(Call(clip, "keyframe_get_node_dq", {rig, RValue(3), RValue(1)}).IsUndefined());
-  EXPECT_EQ(Messages(), "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe 3\n");
+  EXPECT_EQ(Messages(),
+            "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe 3\n");
 
   // A sample turning bone 1 a quarter about its joint goes into a cleared
   // keyframe and comes back as the same sample (each bone up to sign).
@@ -119,12 +123,13 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
   // holds the node there. Here the point behind lies at the parent's bone
   // length from the root.
   Call(clip, "keyframe_set_node_dq", {rig, RValue(7), RValue(1), Numbers({0, 0, 0, 1, 0, 0, 0, 0})});
-  EXPECT_EQ(Messages(), "Error in script anim_keyframe_set_node_dq: Trying to modify non-existing keyframe 7\n");
+  EXPECT_EQ(Messages(),
+            "Error in script anim_keyframe_set_node_dq: Trying to modify non-existing keyframe 7\n");
   const double turn = 2.1;
   const std::vector<double> behind = {len * std::cos(0.4), len * std::sin(0.4), 0};
   const std::vector<double> at = {behind[0] + len2 * std::cos(turn), behind[1] + len2 * std::sin(turn), 0};
-  const RValue target = Run(tql_Script_pmf_dq_create, {RValue(turn), RValue(0), RValue(0), RValue(1), RValue(at[0]),
-                                                       RValue(at[1]), RValue(at[2])});
+  const RValue target = Run(tql_Script_pmf_dq_create, {RValue(turn), RValue(0), RValue(0), RValue(1),
+                                                       RValue(at[0]), RValue(at[1]), RValue(at[2])});
   Call(clip, "keyframe_set_node_dq", {rig, RValue(1), RValue(2), target, RValue(true), RValue(false)});
   std::vector<double> held = Reals(Call(clip, "keyframe_get_node_dq", {rig, RValue(1), RValue(2)}));
   if (held[3] * target.array->items[3].real < 0)
@@ -161,7 +166,9 @@ TEST_F(ClipEditingTest, NodeAccessBuildsInTheScratchGlobalsAndNormalisesThroughT
   // A sample holding no number for node 1.
   std::vector<double> broken = Reals(sample);
   broken[8 + 3] = std::nan("");
-  EXPECT_EQ(ErrorOf([&] { Call(clip, "keyframe_set_from_sample", {rig, RValue(0), Numbers(broken)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call(clip, "keyframe_set_from_sample", {rig, RValue(0), Numbers(broken)});
+            }),
             "Cannot apply sqrt to NaN");
 }
 
@@ -194,7 +201,8 @@ TEST_F(ClipEditingTest, TextFormRoundTripsAndRefusesBadText) {
   EXPECT_FALSE(tql::Truthy(Call(clip, "keyframe_set_from_string", {RValue(5), RValue("KEYFRAME/")})));
   EXPECT_EQ(Height(clip), 2);
   EXPECT_TRUE(Call(clip, "keyframe_get_string", {RValue(5)}).IsUndefined());
-  EXPECT_NE(Messages().find("Error in script anim_keyframe_get_string: Trying to read from non-existing keyframe 5\n"),
+  EXPECT_NE(Messages().find(
+                "Error in script anim_keyframe_get_string: Trying to read from non-existing keyframe 5\n"),
             std::string::npos);
 }
 

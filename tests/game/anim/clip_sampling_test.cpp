@@ -75,7 +75,8 @@ TEST_F(ClipSamplingTest, MethodErrorsNameTheCompiledFunction) {
         e.value.Kind() == VALUE_OBJECT ? KKObjectBase_FindVarRefByName(e.value.obj, "script") : nullptr;
     if (name && name->Kind() == VALUE_STRING) script = name->Text();
   }
-  EXPECT_EQ(script, "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_11062_pmf_anim_tql_GlobalScript_pmf_anim");
+  EXPECT_EQ(script,
+            "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_11062_pmf_anim_tql_GlobalScript_pmf_anim");
 }
 
 TEST_F(ClipSamplingTest, LookupsFollowTheLoopAndEdgeRules) {
@@ -127,9 +128,9 @@ std::vector<double> Normalize(const std::vector<double>& a) {
 TEST_F(ClipSamplingTest, GenerateSampleMatchesTheHandComposedPose) {
   RValue rig = TwoBoneRig();
   RValue clip = ClipAt({0, 0.5}, true, 3);
-  const std::vector<double> turn = Reals(Run(tql_Script_pmf_dq_create, {RValue(M_PI / 2), RValue(0), RValue(0),
-                                                                          RValue(1), RValue(0), RValue(0),
-                                                                          RValue(0)}));
+  const std::vector<double> turn =
+      Reals(Run(tql_Script_pmf_dq_create,
+                {RValue(M_PI / 2), RValue(0), RValue(0), RValue(1), RValue(0), RValue(0), RValue(0)}));
   ASSERT_EQ(turn.size(), 8u);
   SetPoseDQ(clip, 1, 1, turn);
   // Node 2 stores -identity in row 1: the sign check flips row 0 instead.
@@ -138,9 +139,7 @@ TEST_F(ClipSamplingTest, GenerateSampleMatchesTheHandComposedPose) {
 
   // (mode, time, amount of the turn): linear at a keyframe and halfway,
   // quadratic at the midpoint of the two keyframes (half of each).
-  const struct {
-    double mode, time, amount;
-  } cases[] = {{1, 0, 0}, {1, 0.25, 0.5}, {2, 0.25, 0.5}};
+  const struct { double mode, time, amount; } cases[] = {{1, 0, 0}, {1, 0.25, 0.5}, {2, 0.25, 0.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.time));
     std::vector<double> keyed(8);

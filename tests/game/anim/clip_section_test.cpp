@@ -57,7 +57,8 @@ TEST_F(ClipSectionTest, TheWriterLeavesBadClipsToTheRuntime) {
 
 TEST_F(ClipSectionTest, BadSectionsGiveTheMessageAndMinusOne) {
   const char* kTagMessage =
-      "ERROR in script anim_read_from_buffer: Trying to read from a section that does not contain animation.\n";
+      "ERROR in script anim_read_from_buffer: Trying to read from a section that does not contain "
+      "animation.\n";
   RValue other = NewBuffer();
   Builtin("buffer_write", {other, RValue(11), RValue("PelrasSampleStrip")});
   Builtin("buffer_seek", {other, RValue(0), RValue(0)});
@@ -71,7 +72,8 @@ TEST_F(ClipSectionTest, BadSectionsGiveTheMessageAndMinusOne) {
     RValue b = Builtin("buffer_create", {RValue(64), RValue(1), RValue(1)});
     Builtin("buffer_write", {b, RValue(11), RValue("PelrasAnimation")});
     Builtin("buffer_write", {b, RValue(11), RValue("x")});
-    for (auto [type, value] : std::vector<std::pair<int, double>>{{3, 1}, {3, 1000}, {10, 1}, {1, 2}, {1, 5}, {3, keyframes}})
+    for (auto [type, value] :
+         std::vector<std::pair<int, double>>{{3, 1}, {3, 1000}, {10, 1}, {1, 2}, {1, 5}, {3, keyframes}})
       Builtin("buffer_write", {b, RValue(type), RValue(value)});
     return b;
   };

@@ -47,7 +47,8 @@ class InstanceOnScreen : public InstanceTest {
   // to something that would hide every part; it is 0 afterwards.
   void Draw(const RValue& inst) {
     RValue everything = Numbers({1, 1, 1, 1});
-    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindSlot("jakhide")), &everything);
+    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindSlot("jakhide")),
+                  &everything);
     EXPECT_TRUE(Call(inst, "draw").IsUndefined());
     const RValue* after = GlobalValue("jakhide");
     ASSERT_NE(after, nullptr);
@@ -63,7 +64,8 @@ class InstanceOnScreen : public InstanceTest {
 TEST_F(InstanceOnScreen, EachInstanceDrawsItsPoseAndHidesOnlyItsOwnParts) {
   const RValue a = NewInstance(model_);
   Draw(a);
-  EXPECT_EQ(Parts(), (std::vector<uint32_t>{kRed, kGreen, kBlue, kYellow})) << "an empty hidejak hides nothing";
+  EXPECT_EQ(Parts(), (std::vector<uint32_t>{kRed, kGreen, kBlue, kYellow}))
+      << "an empty hidejak hides nothing";
 
   // The pose drawn is the sample: a quarter into the walk slides bone 1,
   // and with it part 1, four pixels to the right.

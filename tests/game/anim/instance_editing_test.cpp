@@ -55,16 +55,29 @@ std::vector<Edit> Edits() {
       {"node_yaw", {RValue(2), RValue(30)}, turn(tql_Script_sample_node_yaw, kPi / 6, true), false},
       {"node_pitch", {RValue(2), RValue(30)}, turn(tql_Script_sample_node_pitch, kPi / 6, true), false},
       {"node_roll", {RValue(2), RValue(30)}, turn(tql_Script_sample_node_roll, kPi / 6, true), false},
-      {"node_rotate_x", {RValue(2), RValue(90)}, turn(tql_Script_sample_node_rotate_x, kPi / 2, false), false},
-      {"node_rotate_x", {RValue(2), RValue(-45)}, turn(tql_Script_sample_node_rotate_x, -kPi / 4, false), false},
-      {"node_rotate_y", {RValue(2), RValue(60)}, turn(tql_Script_sample_node_rotate_y, kPi / 3, false), false},
-      {"node_rotate_z", {RValue(2), RValue(60)}, turn(tql_Script_sample_node_rotate_z, kPi / 3, false), false},
+      {"node_rotate_x",
+       {RValue(2), RValue(90)},
+       turn(tql_Script_sample_node_rotate_x, kPi / 2, false),
+       false},
+      {"node_rotate_x",
+       {RValue(2), RValue(-45)},
+       turn(tql_Script_sample_node_rotate_x, -kPi / 4, false),
+       false},
+      {"node_rotate_y",
+       {RValue(2), RValue(60)},
+       turn(tql_Script_sample_node_rotate_y, kPi / 3, false),
+       false},
+      {"node_rotate_z",
+       {RValue(2), RValue(60)},
+       turn(tql_Script_sample_node_rotate_z, kPi / 3, false),
+       false},
       // The axis goes on as given, not normalised.
       {"node_rotate",
        {RValue(2), RValue(90), RValue(0), RValue(0), RValue(2)},
        [](R rig, R s, R) {
-         return GameTest::Run(tql_Script_sample_node_rotate_axis, {rig, RValue(2), s, RValue(kPi / 2), RValue(0),
-                                                                   RValue(0), RValue(2), RValue(true)});
+         return GameTest::Run(
+             tql_Script_sample_node_rotate_axis,
+             {rig, RValue(2), s, RValue(kPi / 2), RValue(0), RValue(0), RValue(2), RValue(true)});
        },
        false},
       {"node_drag",
@@ -77,8 +90,8 @@ std::vector<Edit> Edits() {
       {"node_move_ik",
        {RValue(3), RValue(25), RValue(6), RValue(0), RValue(false), RValue(true)},
        [](R rig, R s, R) {
-         return GameTest::Run(tql_Script_sample_node_move, {rig, RValue(3), s, RValue(25), RValue(6), RValue(0),
-                                                            RValue(false), RValue(true)});
+         return GameTest::Run(tql_Script_sample_node_move, {rig, RValue(3), s, RValue(25), RValue(6),
+                                                            RValue(0), RValue(false), RValue(true)});
        },
        false},
       {"node_move_ik_fast",
@@ -94,7 +107,12 @@ std::vector<Edit> Edits() {
          return GameTest::Run(tql_Script_sample_splice_branch, {rig, RValue(2), s, source, RValue(0.5)});
        },
        false},
-      {"fix", {}, [](R rig, R s, R) { return GameTest::Run(tql_Script_sample_fix, {rig, s}); }, true},
+      {"fix",
+       {},
+       [](R rig, R s, R) {
+         return GameTest::Run(tql_Script_sample_fix, {rig, s});
+       },
+       true},
       {"normalize", {}, [](R, R s, R) { return GameTest::Run(tql_Script_sample_normalize, {s}); }, true},
   };
 }
@@ -144,8 +162,9 @@ TEST_F(InstanceEditing, EachMethodIsItsPoseScriptWithRadians) {
     const RValue idle = NewInstance(model_);
     const double before = distance(idle);
     EXPECT_EQ(ErrorOf([&] {
-                Call(idle, method, {RValue(3), RValue(target[0]), RValue(target[1]), RValue(target[2]),
-                                    RValue(false), RValue(true)});
+                Call(idle, method,
+                     {RValue(3), RValue(target[0]), RValue(target[1]), RValue(target[2]), RValue(false),
+                      RValue(true)});
               }),
               "");
     EXPECT_LT(distance(idle), before / 2);
@@ -181,7 +200,8 @@ TEST_F(InstanceEditing, EveryChangeIsRefusedWhileFastSamplingAndTheQueriesStillA
   Step(a);
   const RValue frame = Member(a, "sample");
   RValue dq = Call(a, "node_get_dq", {RValue(2)});
-  ExpectNearAll(Reals(dq), Reals(Run(tql_Script_sample_get_node_dq, {rig_, RValue(2), frame, RValue_Undefined})));
+  ExpectNearAll(Reals(dq),
+                Reals(Run(tql_Script_sample_get_node_dq, {rig_, RValue(2), frame, RValue_Undefined})));
   EXPECT_NE(dq.array, Call(a, "node_get_dq", {RValue(2)}).array);
   dq.array->items[0].real = 9;
   EXPECT_NE(Reals(Call(a, "node_get_dq", {RValue(2)}))[0], 9) << "the pose is not the answer";

@@ -21,8 +21,8 @@ class InstanceTest : public ModelTest {
   // Parts 0 to 3 at the corners of a 32-pixel screen, with these colours.
   static std::vector<uint8_t> CharacterBytes(const uint32_t colours[4]) {
     pmf_file::Model m;
-    m.parts = {Square(1, 1, 6, colours[0], 0), Square(17, 1, 6, colours[1], 1), Square(1, 17, 6, colours[2], 2),
-               Square(17, 17, 6, colours[3], 0)};
+    m.parts = {Square(1, 1, 6, colours[0], 0), Square(17, 1, 6, colours[1], 1),
+               Square(1, 17, 6, colours[2], 2), Square(17, 17, 6, colours[3], 0)};
     m.nodes = {NodeAt(0, 0, 0, 0, false), NodeAt(10, 0, 0, 0, true), NodeAt(20, 0, 0, 1, true),
                NodeAt(30, 0, 0, 2, true)};
     auto pose = [&](float slide, float shift) {
@@ -36,7 +36,8 @@ class InstanceTest : public ModelTest {
     walk.name = "walk";
     walk.loop = 1;
     walk.play_time = 1000;
-    walk.keyframes = {{pmf_file::keyframe_time(0), pose(0, 0)}, {pmf_file::keyframe_time(500), pose(kWalkSlide, 0)}};
+    walk.keyframes = {{pmf_file::keyframe_time(0), pose(0, 0)},
+                      {pmf_file::keyframe_time(500), pose(kWalkSlide, 0)}};
     pmf_file::Clip dying;
     dying.name = "dying";
     dying.loop = 0;
@@ -54,7 +55,9 @@ class InstanceTest : public ModelTest {
   static RValue NewInstance(const RValue& model) { return CallGlobalMethod("pmf_instance_create", {model}); }
   static void Put(const RValue& inst, const char* name, const RValue& value) { SetMember(inst, name, value); }
   static double Real(const RValue& inst, const char* name) { return tql::Real(Member(inst, name)); }
-  static RValue Step(const RValue& inst, double multiplier = 1) { return Call(inst, "step", {RValue(multiplier)}); }
+  static RValue Step(const RValue& inst, double multiplier = 1) {
+    return Call(inst, "step", {RValue(multiplier)});
+  }
   static RValue Play(const RValue& inst, const char* name, double speed, double fade, bool restart) {
     return Call(inst, "play", {RValue(name), RValue(speed), RValue(fade), RValue(restart)});
   }

@@ -126,14 +126,15 @@ TEST_F(InstanceFunctions, OnARealInstanceTheWrappersDropOrPassTheMethodsResults)
   EXPECT_EQ(Member(a, "model").obj, model_.obj);
   EXPECT_EQ(CallGlobalMethod("pmf_instance_get_animation", {a}).real, -1);
   Messages();
-  EXPECT_TRUE(CallGlobalMethod("pmf_instance_play_animation", {a, RValue("crawl"), RValue(0), RValue(1),
-                                                              RValue(false)})
+  EXPECT_TRUE(CallGlobalMethod("pmf_instance_play_animation",
+                               {a, RValue("crawl"), RValue(0), RValue(1), RValue(false)})
                   .IsUndefined())
       << "play's -1 is dropped";
   EXPECT_EQ(Messages(), "Error in PMF instance's function \"play\": Could not find animation crawl\n");
   CallGlobalMethod("pmf_instance_play_animation", {a, RValue("walk"), RValue(0.1), RValue(1), RValue(false)});
   CallGlobalMethod("pmf_instance_step", {a, RValue(1)});
-  EXPECT_EQ(CallGlobalMethod("pmf_instance_get_animation", {a}).obj, Member(model_, "animations").array->items[0].obj);
+  EXPECT_EQ(CallGlobalMethod("pmf_instance_get_animation", {a}).obj,
+            Member(model_, "animations").array->items[0].obj);
   EXPECT_NEAR(CallGlobalMethod("pmf_instance_get_timer", {a}).real, 0.1, 1e-12);
   CallGlobalMethod("pmf_instance_set_timer", {a, RValue(0)});
   EXPECT_EQ(CallGlobalMethod("pmf_instance_get_timer", {a}).real, 0);
@@ -170,16 +171,33 @@ TEST_F(InstanceFunctions, OnARealInstanceTheWrappersDropOrPassTheMethodsResults)
 }
 
 TEST_F(InstanceFunctions, TheBinderGivesTheConstructorNoSelfAndTheFunctionsTheGlobalObject) {
-  const char* const names[] = {
-      "pmf_instance_create",           "pmf_instance_play_animation",    "pmf_instance_lerp",
-      "pmf_instance_splice_branch",    "pmf_instance_node_yaw",          "pmf_instance_node_pitch",
-      "pmf_instance_node_roll",        "pmf_instance_node_rotate_axis",  "pmf_instance_node_rotate_x",
-      "pmf_instance_node_rotate_y",    "pmf_instance_node_rotate_z",     "pmf_instance_node_drag",
-      "pmf_instance_node_move_ik",     "pmf_instance_node_move_ik_fast", "pmf_instance_step",
-      "pmf_instance_draw",             "pmf_instance_enable_fast_sampling", "pmf_instance_set_animation_speed",
-      "pmf_instance_set_smooth",       "pmf_instance_set_timer",         "pmf_instance_get_node_dq",
-      "pmf_instance_get_node_matrix",  "pmf_instance_get_node_position", "pmf_instance_get_sample",
-      "pmf_instance_get_timer",        "pmf_instance_get_animation",     "pmf_instance_get_fast_sampling"};
+  const char* const names[] = {"pmf_instance_create",
+                               "pmf_instance_play_animation",
+                               "pmf_instance_lerp",
+                               "pmf_instance_splice_branch",
+                               "pmf_instance_node_yaw",
+                               "pmf_instance_node_pitch",
+                               "pmf_instance_node_roll",
+                               "pmf_instance_node_rotate_axis",
+                               "pmf_instance_node_rotate_x",
+                               "pmf_instance_node_rotate_y",
+                               "pmf_instance_node_rotate_z",
+                               "pmf_instance_node_drag",
+                               "pmf_instance_node_move_ik",
+                               "pmf_instance_node_move_ik_fast",
+                               "pmf_instance_step",
+                               "pmf_instance_draw",
+                               "pmf_instance_enable_fast_sampling",
+                               "pmf_instance_set_animation_speed",
+                               "pmf_instance_set_smooth",
+                               "pmf_instance_set_timer",
+                               "pmf_instance_get_node_dq",
+                               "pmf_instance_get_node_matrix",
+                               "pmf_instance_get_node_position",
+                               "pmf_instance_get_sample",
+                               "pmf_instance_get_timer",
+                               "pmf_instance_get_animation",
+                               "pmf_instance_get_fast_sampling"};
   for (const char* name : names) {
     const RValue* v = GlobalValue(name);
     ASSERT_NE(v, nullptr) << name;
@@ -201,7 +219,9 @@ TEST_F(InstanceFunctions, AnInstanceThatIsNoInstanceIsTheRuntimesError) {
   RValue plain;
   RValue_NewStruct(&plain);
   for (const RValue& notAnInstance : {plain, RValue(-4.0)}) {
-    EXPECT_EQ(ErrorOf([&] { CallGlobalMethod("pmf_instance_step", {notAnInstance, RValue(1)}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                CallGlobalMethod("pmf_instance_step", {notAnInstance, RValue(1)});
+              }),
               "argument is not a method, unable to call");
     EXPECT_EQ(ErrorOf([&] { CallGlobalMethod("pmf_instance_get_animation", {notAnInstance}); }),
               "argument is not a method, unable to call");

@@ -4,8 +4,8 @@
 // the strips shared between instances, and the blend of two instances.
 #include <cmath>
 
-#include "world/variables/global_variables.h"
 #include "instance_env.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ TEST_F(InstancePlayback, ANewInstanceStartsIdleWithTwoBindPosesAndTheSharedMetho
   const struct {
     const char* member;
     double value;
-  } numbers[] = {{"anim", -1},      {"timer", 0},         {"animLerp", 1},    {"lerpSpd", 0.2},
-                 {"animSpeed", 0},  {"sampleStrip", -1},  {"currAnimInd", -1}, {"backupSample", -1},
+  } numbers[] = {{"anim", -1},       {"timer", 0},        {"animLerp", 1},     {"lerpSpd", 0.2},
+                 {"animSpeed", 0},   {"sampleStrip", -1}, {"currAnimInd", -1}, {"backupSample", -1},
                  {"newAnimInd", -1}, {"newTimer", 0}};
   for (const auto& n : numbers) EXPECT_EQ(Real(a, n.member), n.value) << n.member;
   EXPECT_EQ(Member(a, "smooth").Kind(), VALUE_BOOL);
@@ -52,14 +52,30 @@ TEST_F(InstancePlayback, ANewInstanceStartsIdleWithTwoBindPosesAndTheSharedMetho
   const struct {
     const char* name;
     const char* number;
-  } methods[] = {{"step", "83933"},          {"set_sample_from_keyframe", "314834"}, {"draw", "381635"},
-                 {"fast_sampling", "397536"}, {"play", "465137"},                    {"lerp_sample", "543138"},
-                 {"splice_branch", "573839"}, {"node_yaw", "639140"},                {"node_pitch", "660941"},
-                 {"node_roll", "683142"},     {"node_rotate", "706243"},             {"node_rotate_x", "733444"},
-                 {"node_rotate_y", "757145"}, {"node_rotate_z", "780846"},           {"node_drag", "806047"},
-                 {"node_move_ik", "864348"},  {"node_move_ik_fast", "927049"},       {"node_get_dq", "984250"},
-                 {"node_get_matrix", "1005151"}, {"node_get_position", "1025252"},   {"get_animation", "1049453"},
-                 {"get_animation_time", "1073554"}, {"fix", "1106155"},              {"normalize", "1119056"}};
+  } methods[] = {{"step", "83933"},
+                 {"set_sample_from_keyframe", "314834"},
+                 {"draw", "381635"},
+                 {"fast_sampling", "397536"},
+                 {"play", "465137"},
+                 {"lerp_sample", "543138"},
+                 {"splice_branch", "573839"},
+                 {"node_yaw", "639140"},
+                 {"node_pitch", "660941"},
+                 {"node_roll", "683142"},
+                 {"node_rotate", "706243"},
+                 {"node_rotate_x", "733444"},
+                 {"node_rotate_y", "757145"},
+                 {"node_rotate_z", "780846"},
+                 {"node_drag", "806047"},
+                 {"node_move_ik", "864348"},
+                 {"node_move_ik_fast", "927049"},
+                 {"node_get_dq", "984250"},
+                 {"node_get_matrix", "1005151"},
+                 {"node_get_position", "1025252"},
+                 {"get_animation", "1049453"},
+                 {"get_animation_time", "1073554"},
+                 {"fix", "1106155"},
+                 {"normalize", "1119056"}};
   KKObjectBase* statics = Statics();
   ASSERT_NE(statics, nullptr);
   EXPECT_EQ(a.obj->prototype, statics);
@@ -189,9 +205,8 @@ TEST_F(InstancePlayback, TheTimeWrapsForALoopingClipAndStopsAtTheEndsOtherwise) 
       {"walk", 0.3, 0.1, 2, 0.5},      // the multiplier scales the speed
       {"walk", 0.25, -1.5, 1, 0.75},   // a backward advance of a clip and more still lands in 0..1
       {"walk", 0.25, -0.5, 2, 0.25},   // exactly one clip back
-      {"walk", 0.25, 2.5, 1, 0.75},
-      {"dying", 0.99, 0.02, 1, 1},     // stops at the end
-      {"dying", 0.01, -0.02, 1, 0},    // and at the start when played backwards
+      {"walk", 0.25, 2.5, 1, 0.75},   {"dying", 0.99, 0.02, 1, 1},  // stops at the end
+      {"dying", 0.01, -0.02, 1, 0},                                 // and at the start when played backwards
       {"dying", 1, 0.02, 1, 1},
   };
   for (const auto& c : cases) {
@@ -247,8 +262,9 @@ TEST_F(InstancePlayback, PlayOfAnUnknownNameSaysSoAndIsRetriedWhileNothingPlays)
   EXPECT_STREQ(Member(a, "currAnimName").Text(), "crawl");
   // A name that is no text is shown as string() shows it.
   EXPECT_EQ(Call(a, "play", {RValue(7.0), RValue(0), RValue(0), RValue(false)}).real, -1);
-  EXPECT_EQ(Messages(), "Error in PMF instance's function \"play\": Could not find animation crawl\n"
-                        "Error in PMF instance's function \"play\": Could not find animation 7\n");
+  EXPECT_EQ(Messages(),
+            "Error in PMF instance's function \"play\": Could not find animation crawl\n"
+            "Error in PMF instance's function \"play\": Could not find animation 7\n");
 }
 
 TEST_F(InstancePlayback, TheAnimationTimeIsTheWaitingClipsLengthInSteps) {

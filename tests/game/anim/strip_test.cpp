@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "clip_env.h"
-#include "game/anim/strip_scripts.h"
 #include "ds/collections/ds_registry.h"
+#include "game/anim/strip_scripts.h"
 #include "game/sample/sample_scripts.h"
 
 namespace {
@@ -90,13 +90,11 @@ TEST_F(StripTest, UpdateSampleWrapsTimeAndCopiesOrBlendsFrames) {
     std::vector<double> want;
   };
   const Case cases[] = {
-      {2, RValue(true), frame(20)},            // a whole time past 0 is the end
-      {0, RValue(true), frame(0)},
-      {1.0000001, RValue(true), frame(20)},    // whole within the epsilon
-      {-0.25, RValue(true), frame(15)},        // wraps to 0.75
-      {0.52, RValue(false), frame(10)},        // no blend: floor(10.4)
-      {0.52, RValue(true), blend(10, 0.4)},
-      {0.52, RValue(), blend(10, 0.4)},        // undefined counts as true
+      {2, RValue(true), frame(20)},  // a whole time past 0 is the end
+      {0, RValue(true), frame(0)},          {1.0000001, RValue(true), frame(20)},  // whole within the epsilon
+      {-0.25, RValue(true), frame(15)},                                            // wraps to 0.75
+      {0.52, RValue(false), frame(10)},                                            // no blend: floor(10.4)
+      {0.52, RValue(true), blend(10, 0.4)}, {0.52, RValue(), blend(10, 0.4)},      // undefined counts as true
   };
   for (const Case& c : cases) {
     RValue target = Numbers(std::vector<double>(16, 0));
@@ -149,14 +147,17 @@ TEST_F(StripTest, AZeroFrameMultiplierCountsAsOneAndLockedNodesGoWhereTheirKeyfr
   RValue anim = Member(locked, "anim");
   const RValue frame = Call(locked, "get_sample", {RValue(3)});
   const RValue around = Call(anim, "keyframe_get_linear", {RValue(0.3)});
-  const std::vector<double> a = Reals(Call(anim, "keyframe_get_node_position", {rig, around.array->items[0], RValue(2)}));
-  const std::vector<double> b = Reals(Call(anim, "keyframe_get_node_position", {rig, around.array->items[1], RValue(2)}));
+  const std::vector<double> a =
+      Reals(Call(anim, "keyframe_get_node_position", {rig, around.array->items[0], RValue(2)}));
+  const std::vector<double> b =
+      Reals(Call(anim, "keyframe_get_node_position", {rig, around.array->items[1], RValue(2)}));
   const double amount = around.array->items[2].real;
   std::vector<double> between;
   for (int k = 0; k < 3; ++k) between.push_back((b[k] - a[k]) * amount + a[k]);
   ExpectNearAll(Reals(Run(tql_Script_sample_get_node_position, {rig, RValue(2), frame})), between, 1e-9);
   const RValue blended = Call(anim, "generate_sample", {rig, RValue(0.3)});
-  const std::vector<double> unmoved = Reals(Run(tql_Script_sample_get_node_position, {rig, RValue(2), blended}));
+  const std::vector<double> unmoved =
+      Reals(Run(tql_Script_sample_get_node_position, {rig, RValue(2), blended}));
   EXPECT_GT(std::hypot(unmoved[0] - between[0], unmoved[1] - between[1], unmoved[2] - between[2]), 1e-3);
 }
 
@@ -209,9 +210,10 @@ TEST_F(StripTest, DamagedSectionsGiveAMessageAndMinusOne) {
   Builtin("buffer_seek", {other, RValue(0), RValue(0)});
   Messages();
   EXPECT_EQ(Run(tql_Script_samplestrip_read_from_buffer, {other}).real, -1);
-  EXPECT_EQ(Messages(),
-            "Error in script samplestrip_read_from_buffer:  Trying to read from a section that does not contain a "
-            "samplestrip.\n");
+  EXPECT_EQ(
+      Messages(),
+      "Error in script samplestrip_read_from_buffer:  Trying to read from a section that does not contain a "
+      "samplestrip.\n");
 
   // Cut inside the frames, and a step count past the bytes left: refused
   // before any strip is made.

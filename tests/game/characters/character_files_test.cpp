@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "game_folder.h"
-#include "screen_env.h"
 #include "model/model_env.h"
+#include "models/character_models.h"
+#include "screen_env.h"
+#include "shader_fixture.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
-#include "models/character_models.h"
-#include "shader_fixture.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ class CharacterFiles : public ModelTest {
     datafile::ShaderDef def;
     def.name = "shd_character";
     const std::string dir = std::string(KK_CONTENT_DIR) + "/shaders/shd_character";
-    ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
+    ASSERT_TRUE(
+        datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
         << def.error;
     for (const auto& a : def.vertex->attributes)
       def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
@@ -60,7 +61,8 @@ class CharacterFiles : public ModelTest {
   RValue Load(Character who) {
     const std::string path = std::string("models\\") + characters::kFiles[who].file;
     RValue m;
-    const std::string error = ErrorOf([&] { m = CallGlobalMethod("pmf_model_load", {RValue(path.c_str())}); });
+    const std::string error =
+        ErrorOf([&] { m = CallGlobalMethod("pmf_model_load", {RValue(path.c_str())}); });
     EXPECT_EQ(error, "") << path;
     return m;
   }
@@ -87,14 +89,16 @@ class CharacterFiles : public ModelTest {
     Builtin("shader_set_uniform_f_array", {uniform("lightColor"), Numbers({0.65, 0.65, 0.65, 1})});
     // The director's perspective view, applied through a camera as it does.
     CCamera* camera = Camera_Manager().GetCamera(cameraId_);
-    camera->SetViewMat(MatrixOf(Builtin("matrix_build_lookat", {RValue(50), RValue(-36), RValue(32), RValue(0),
-                                                                RValue(0), RValue(22), RValue(0), RValue(0), RValue(1)})));
-    camera->SetProjMat(MatrixOf(
-        Builtin("matrix_build_projection_perspective_fov", {RValue(-45), RValue(-1), RValue(1), RValue(32000)})));
+    camera->SetViewMat(
+        MatrixOf(Builtin("matrix_build_lookat", {RValue(50), RValue(-36), RValue(32), RValue(0), RValue(0),
+                                                 RValue(22), RValue(0), RValue(0), RValue(1)})));
+    camera->SetProjMat(MatrixOf(Builtin("matrix_build_projection_perspective_fov",
+                                        {RValue(-45), RValue(-1), RValue(1), RValue(32000)})));
     camera->Apply();
     const double angle = who == characters::kPlayer ? 90 : 0;
-    Builtin("matrix_set", {RValue(2), Builtin("matrix_build", {RValue(0), RValue(0), RValue(0), RValue(0), RValue(0),
-                                                               RValue(angle), RValue(0.1), RValue(0.1), RValue(0.1)})});
+    Builtin("matrix_set",
+            {RValue(2), Builtin("matrix_build", {RValue(0), RValue(0), RValue(0), RValue(0), RValue(0),
+                                                 RValue(angle), RValue(0.1), RValue(0.1), RValue(0.1)})});
     const RValue clip = Call(model, "get_animation", {RValue(v.clip)});
     EXPECT_EQ(clip.Kind(), VALUE_OBJECT) << v.clip;
     const RValue sample = Call(clip, "generate_sample", {Member(model, "rig"), RValue(v.time)});
@@ -126,7 +130,8 @@ class CharacterFiles : public ModelTest {
   }
   static int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     int n = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += ((a[i] & 0xFFFFFFu) != 0) != ((b[i] & 0xFFFFFFu) != 0);
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+      n += ((a[i] & 0xFFFFFFu) != 0) != ((b[i] & 0xFFFFFFu) != 0);
     return n;
   }
 
@@ -158,7 +163,8 @@ TEST_F(CharacterFiles, EachLoadsCleanlyWithEveryClipOfTheTable) {
     ASSERT_EQ(m.Kind(), VALUE_OBJECT);
     // One line, the reader's own: nothing was refused or reported on the way.
     EXPECT_EQ(Messages(), std::string("Successfully loaded PMF model models\\") + f.file + ", containing " +
-                              std::to_string(f.parts) + " models and " + std::to_string(f.textures) + " textures\n");
+                              std::to_string(f.parts) + " models and " + std::to_string(f.textures) +
+                              " textures\n");
     EXPECT_EQ(Member(m, "mBuff").array->length, f.parts);
     EXPECT_EQ(Member(m, "vBuff").array->length, f.parts);
     for (double sprite : Reals(Member(m, "texPack"))) EXPECT_GE(sprite, 0);

@@ -1,8 +1,9 @@
 // Script string constants: their records as start-up leaves them, uses
 // that take a reference and allocate nothing, separate records for the same
 // text, and the release at exit before the runner's own globals.
-#include <gtest/gtest.h>
+#include "game/common/script_constants.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include "core/memory/memory_manager.h"
 #include "core/values/counted_string.h"
 #include "core/values/value.h"
-#include "game/common/script_constants.h"
 #include "game/common/script_face.h"
 
 // Two code units that both use "save.ini", as two object events would.

@@ -126,7 +126,8 @@ class CharacterClips : public ModelTest {
   // steps once; stepping it again changes nothing.
   static RValue StillFigure(const RValue& model, const char* clip) {
     const RValue inst = CallGlobalMethod("pmf_instance_create", {model});
-    CallGlobalMethod("pmf_instance_play_animation", {inst, RValue(clip), RValue(0), RValue(1), RValue(false)});
+    CallGlobalMethod("pmf_instance_play_animation",
+                     {inst, RValue(clip), RValue(0), RValue(1), RValue(false)});
     CallGlobalMethod("pmf_instance_step", {inst, RValue(1)});
     const std::vector<double> once = Reals(Member(inst, "sample"));
     CallGlobalMethod("pmf_instance_step", {inst, RValue(1)});
@@ -169,11 +170,13 @@ class CharacterClips : public ModelTest {
   // p turned by the real part and moved by the translation 2 d conj(r).
   static std::array<double, 3> Moved(const std::array<double, 8>& q, const float p[3]) {
     const double x = q[0], y = q[1], z = q[2], w = q[3];
-    const double tx = 2 * y * p[2] - 2 * z * p[1], ty = 2 * z * p[0] - 2 * x * p[2], tz = 2 * x * p[1] - 2 * y * p[0];
+    const double tx = 2 * y * p[2] - 2 * z * p[1], ty = 2 * z * p[0] - 2 * x * p[2],
+                 tz = 2 * x * p[1] - 2 * y * p[0];
     const std::array<double, 3> turned = {p[0] + w * tx + y * tz - z * ty, p[1] + w * ty + z * tx - x * tz,
                                           p[2] + w * tz + x * ty - y * tx};
     const double dx = q[4], dy = q[5], dz = q[6], dw = q[7];
-    const std::array<double, 3> t = {2 * (-dw * x + dx * w - dy * z + dz * y), 2 * (-dw * y + dx * z + dy * w - dz * x),
+    const std::array<double, 3> t = {2 * (-dw * x + dx * w - dy * z + dz * y),
+                                     2 * (-dw * y + dx * z + dy * w - dz * x),
                                      2 * (-dw * z - dx * y + dy * x + dz * w)};
     return {turned[0] + t[0], turned[1] + t[1], turned[2] + t[2]};
   }

@@ -44,22 +44,25 @@ TEST(GameDataBinding, EveryCompiledUnitOfTheGameHasItsPlaceInTheData) {
   std::set<std::string> registered;
   for (const CompiledScriptEntry& e : Code_Registrations()) registered.insert(e.name);
   for (const std::set<std::string>* names : {&events, &pieces})
-    for (const std::string& name : *names) EXPECT_TRUE(registered.count(name)) << name << ": no compiled function";
+    for (const std::string& name : *names)
+      EXPECT_TRUE(registered.count(name)) << name << ": no compiled function";
   for (const std::string& g : globals)
-    EXPECT_TRUE(registered.count("tql_GlobalScript_" + g)) << g << ": a global script with no compiled function";
+    EXPECT_TRUE(registered.count("tql_GlobalScript_" + g))
+        << g << ": a global script with no compiled function";
   for (const CompiledScriptEntry& e : Code_Registrations()) {
     const std::string name = e.name;
     if (StartsWith(name, "tql_GlobalScript_")) {
-      EXPECT_TRUE(globals.count(name.substr(17))) << name << ": add \"global " << name.substr(17)
-                                                  << "\" to content/game/scripts.txt";
+      EXPECT_TRUE(globals.count(name.substr(17)))
+          << name << ": add \"global " << name.substr(17) << "\" to content/game/scripts.txt";
     } else if (StartsWith(name, "tql_Object_")) {
-      if (name.find("obj_demo_") != std::string::npos || name.find("obj_bunny") != std::string::npos) continue;
+      if (name.find("obj_demo_") != std::string::npos || name.find("obj_bunny") != std::string::npos)
+        continue;
       EXPECT_TRUE(events.count(name)) << name << ": no object of content/game/objects.txt has this event";
     } else if (StartsWith(name, "tql_RoomCC_")) {
       EXPECT_TRUE(pieces.count(name)) << name << ": no placed instance of content/facility takes this piece";
     } else if (StartsWith(name, "tql_Script_") && e.ref && name.find("_tql_") == std::string::npos) {
-      EXPECT_TRUE(scripts.count(name.substr(11))) << name << ": add \"script " << name.substr(11)
-                                                  << "\" to content/game/scripts.txt";
+      EXPECT_TRUE(scripts.count(name.substr(11)))
+          << name << ": add \"script " << name.substr(11) << "\" to content/game/scripts.txt";
     }
   }
 }
@@ -74,7 +77,8 @@ TEST_F(GameContentTest, TheDrawnFamiliesDefineWhatTheirDrawingReads) {
   // The props stand at the floor, unturned, at their own size; the
   // global object stands in for the instance.
   for (const char* root : {"obj_prop_shown", "obj_prop_upright", "obj_prop_rotated"}) {
-    const TQL_CompiledFunction definitions = Code_FindCompiled((std::string("tql_Object_") + root + "_PreCreate_0").c_str());
+    const TQL_CompiledFunction definitions =
+        Code_FindCompiled((std::string("tql_Object_") + root + "_PreCreate_0").c_str());
     ASSERT_NE(definitions, nullptr) << root;
     RunWith(definitions, {});
     EXPECT_EQ(value("z"), 0) << root;

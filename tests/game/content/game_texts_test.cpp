@@ -47,7 +47,8 @@ TEST_F(GameTexts, TGivesTheTablesTextInTheSystemsLanguage) {
     int wrong = 0;
     for (const lang::Text& t : lang::Lang_Table()) {
       const std::string want = c.language == 1 ? t.italian : t.english;
-      if (T(t.key) != want && ++wrong <= 5) ADD_FAILURE() << t.key << ": " << T(t.key) << " instead of " << want;
+      if (T(t.key) != want && ++wrong <= 5)
+        ADD_FAILURE() << t.key << ": " << T(t.key) << " instead of " << want;
     }
     EXPECT_EQ(wrong, 0);
   }

@@ -17,10 +17,10 @@
 #include "game/startup/startup_scripts.h"
 #include "game_folder.h"
 #include "model/model_env.h"
-#include "world/rooms/camera.h"
-#include "world/rooms/camera_manager.h"
 #include "screen_env.h"
 #include "shader_fixture.h"
+#include "world/rooms/camera.h"
+#include "world/rooms/camera_manager.h"
 
 namespace {
 
@@ -41,9 +41,11 @@ class PropDrawing : public ModelTest {
     datafile::ShaderDef def;
     def.name = "shd_static";
     const std::string dir = std::string(KK_CONTENT_DIR) + "/shaders/shd_static";
-    ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
+    ASSERT_TRUE(
+        datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
         << def.error;
-    for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+    for (const auto& a : def.vertex->attributes)
+      def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
     gfxtest::LoadShaderChunk({def}, &shaderImage_);
     cameraId_ = Camera_Manager().CreateCamera()->id;
     director_stand_in::Place();
@@ -94,11 +96,11 @@ class PropDrawing : public ModelTest {
     // The director's perspective view: up +z, field of view and aspect
     // passed negated, near 1, far 32000.
     CCamera* camera = Camera_Manager().GetCamera(cameraId_);
-    camera->SetViewMat(MatrixOf(Builtin("matrix_build_lookat", {RValue(v.eye[0]), RValue(v.eye[1]), RValue(v.eye[2]),
-                                                                RValue(v.at[0]), RValue(v.at[1]), RValue(v.at[2]),
-                                                                RValue(0), RValue(0), RValue(1)})));
-    camera->SetProjMat(MatrixOf(
-        Builtin("matrix_build_projection_perspective_fov", {RValue(-50), RValue(-1), RValue(1), RValue(32000)})));
+    camera->SetViewMat(MatrixOf(
+        Builtin("matrix_build_lookat", {RValue(v.eye[0]), RValue(v.eye[1]), RValue(v.eye[2]), RValue(v.at[0]),
+                                        RValue(v.at[1]), RValue(v.at[2]), RValue(0), RValue(0), RValue(1)})));
+    camera->SetProjMat(MatrixOf(Builtin("matrix_build_projection_perspective_fov",
+                                        {RValue(-50), RValue(-1), RValue(1), RValue(32000)})));
     camera->Apply();
     std::vector<RValue> world;
     for (double w : v.world) world.emplace_back(w);

@@ -13,8 +13,8 @@
 
 #include "content/facility/facility_rooms.h"
 #include "content/models/prop_models.h"
-#include "game/common/game_assets.h"
 #include "draw/graphics/vertex_buffer.h"
+#include "game/common/game_assets.h"
 #include "startup/startup_env.h"
 
 namespace {
@@ -41,7 +41,8 @@ class PropModelsLoad : public StartUpTest {
     StartUpTest::SetUp();
     PlaceDirector();
     std::string error;
-    ASSERT_TRUE(props::Props_Write((folder_.path() / "models").string(), folder_.path().string(), &error)) << error;
+    ASSERT_TRUE(props::Props_Write((folder_.path() / "models").string(), folder_.path().string(), &error))
+        << error;
   }
   // The name the game opens the model by.
   static std::string GameName(const PropModel& m) {
@@ -64,7 +65,8 @@ TEST_F(PropModelsLoad, EveryModelReadsIntoWholeTrianglesInsideItsBox) {
   for (const PropModel* m : all) {
     SCOPED_TRACE(m->file);
     RValue buffer;
-    const std::string error = ErrorOf([&] { buffer = Run(tql_Script_model_load, {RValue(GameName(*m).c_str())}); });
+    const std::string error =
+        ErrorOf([&] { buffer = Run(tql_Script_model_load, {RValue(GameName(*m).c_str())}); });
     ASSERT_EQ(error, "");
     const int faces = FaceLines(props::Props_Text(*m));
     ASSERT_GT(faces, 0);
@@ -97,7 +99,8 @@ TEST_F(PropModelsLoad, EveryModelReadsIntoWholeTrianglesInsideItsBox) {
 TEST_F(PropModelsLoad, EveryFaceOfEveryGeneratedModelFacesItsNormal) {
   std::string error;
   ASSERT_TRUE(Facility_WriteModels((folder_.path() / "models").string(), &error)) << error;
-  std::vector<std::string> names(std::begin(game_assets::kObjModelFiles), std::end(game_assets::kObjModelFiles));
+  std::vector<std::string> names(std::begin(game_assets::kObjModelFiles),
+                                 std::end(game_assets::kObjModelFiles));
   names.push_back(game_assets::kGenericModelFile);
   for (const std::string& file : names) {
     SCOPED_TRACE(file);
@@ -111,8 +114,10 @@ TEST_F(PropModelsLoad, EveryFaceOfEveryGeneratedModelFacesItsNormal) {
       const float* a = v[k].pos;
       const float* b = v[k + 1].pos;
       const float* c = v[k + 2].pos;
-      const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-      const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                   e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
       const double length = std::hypot(n[0], n[1], n[2]);
       if (length < 1e-9) continue;  // a sphere's pole: nothing to see
       const float* normal = v[k].normal;

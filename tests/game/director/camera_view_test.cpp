@@ -18,15 +18,21 @@ class CameraTypes : public DirectorTest {
                         [](RValue&, CInstance*, CInstance*, int, RValue* a) {
                           pointer_.push_back({tql::Real(a[0]), tql::Real(a[1])});
                         }},
-                       {"mouse_wheel_up", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignBool(&r, up_); }},
-                       {"mouse_wheel_down",
-                        [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignBool(&r, down_); }}});
+                       {"mouse_wheel_up",
+                        [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignBool(&r, up_); }},
+                       {"mouse_wheel_down", [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+                          RValue_AssignBool(&r, down_);
+                        }}});
     pointer_.clear();
     up_ = down_ = false;
   }
   void Update(double type) { RunOn(director_, tql_Script_camera_update_type, {RValue(type)}); }
-  std::vector<double> Eye() { return {Num(director_, "xfrom"), Num(director_, "yfrom"), Num(director_, "zfrom")}; }
-  std::vector<double> Target() { return {Num(director_, "xto"), Num(director_, "yto"), Num(director_, "zto")}; }
+  std::vector<double> Eye() {
+    return {Num(director_, "xfrom"), Num(director_, "yfrom"), Num(director_, "zfrom")};
+  }
+  std::vector<double> Target() {
+    return {Num(director_, "xto"), Num(director_, "yto"), Num(director_, "zto")};
+  }
   static std::vector<double> Near(const std::vector<double>& v) {
     std::vector<double> out;
     for (double d : v) out.push_back(std::round(d * 1e6) / 1e6 + 0.0);
@@ -57,9 +63,13 @@ TEST_F(CameraTypes, PlaceTheEyeFromThePlayerOrTheSpot) {
       {"following", 1, 0, {-60, 200, 20}, {100, 200, 20}, true, 0},
       {"following, looking down", 1, 90, {-60, 200, 180}, {100, 200, 20}, true, 0},
       {"spot", 2, 0, {10, 20, 30}, {1, 2, 3}, true, 0},
-      {"eye view, shown", 0, 0,
+      {"eye view, shown",
+       0,
+       0,
        {100 + std::cos(10 * M_PI / 180), 200 - std::sin(10 * M_PI / 180), 30},
-       {101 + std::cos(10 * M_PI / 180), 200 - std::sin(10 * M_PI / 180), 30}, true, 2},
+       {101 + std::cos(10 * M_PI / 180), 200 - std::sin(10 * M_PI / 180), 30},
+       true,
+       2},
       {"ortho follows without lift", 3, 0, {-60, 200, 0}, {100, 200, 0}, true, 2},
   };
   for (const auto& c : cases) {
@@ -84,7 +94,8 @@ TEST_F(CameraTypes, AimingHidesThePlayerAndTurnsTheEffectsUpWhileTheTitleStands)
   EXPECT_EQ(Near(Target()), (std::vector<double>{2, 0, 30}));
   EXPECT_FALSE(tql::Truthy(Var(p, "visible")));
   EXPECT_EQ(Num(p, "p_cull"), 2);
-  for (const char* g : {"rodivad_noise_get_strength", "rodivad_vhs_get_strength", "rodivad_chromaticab_get_strength"})
+  for (const char* g :
+       {"rodivad_noise_get_strength", "rodivad_vhs_get_strength", "rodivad_chromaticab_get_strength"})
     EXPECT_EQ(tql::Real(CallGlobalMethod(g, {})), 0.3) << g;
   // Hidden it stays in the following view; the eye views show it again.
   Update(1);
@@ -118,7 +129,8 @@ TEST_F(CameraTypes, WithoutAPlayerTheRuntimeSaysNoInstanceAnswers) {
   Director();
   for (double type : {0.0, 1.0, 2.0, 3.0, 4.0}) {
     const std::string error = ErrorOf([&] { Update(type); });
-    EXPECT_NE(error.find("Unable to find any instance for object index '56' name 'obj_player'"), std::string::npos)
+    EXPECT_NE(error.find("Unable to find any instance for object index '56' name 'obj_player'"),
+              std::string::npos)
         << type << ": " << error;
   }
 }
@@ -168,7 +180,8 @@ TEST_F(CameraTypes, ThePointerIsCentredOnlyForAPlayerWithoutAPad) {
   Method("MatAndProj_persp");
   Method("MatAndProj_persp");
   ASSERT_EQ(pointer_.size(), 2u) << "every frame";
-  const double w = tql::Real(Builtin("window_get_width", {})), h = tql::Real(Builtin("window_get_height", {}));
+  const double w = tql::Real(Builtin("window_get_width", {})),
+               h = tql::Real(Builtin("window_get_height", {}));
   EXPECT_EQ(pointer_[0], (std::pair<double, double>{w / 2, h / 2}));
   // The orthographic view leaves the pointer alone.
   Method("MatAndProj_ortho");
@@ -187,8 +200,8 @@ TEST_F(CameraTypes, TheMatricesAreTheBuildersOfTheStoredPlace) {
   Put(director_, "aspect", 1.5);
   Method("MatAndProj_persp");
   auto lookAt = [&](double up) {
-    return Reals(Builtin("matrix_build_lookat", {RValue(10), RValue(20), RValue(30), RValue(0), RValue(0), RValue(0),
-                                                 RValue(0), RValue(0), RValue(up)}));
+    return Reals(Builtin("matrix_build_lookat", {RValue(10), RValue(20), RValue(30), RValue(0), RValue(0),
+                                                 RValue(0), RValue(0), RValue(0), RValue(up)}));
   };
   EXPECT_EQ(Reals(Var(director_, "view_mat")), lookAt(1));
   EXPECT_EQ(Reals(Var(director_, "view_proj")),
@@ -198,7 +211,8 @@ TEST_F(CameraTypes, TheMatricesAreTheBuildersOfTheStoredPlace) {
   Method("MatAndProj_ortho");
   EXPECT_EQ(Reals(Var(director_, "view_mat")), lookAt(-1));
   EXPECT_EQ(Reals(Var(director_, "view_proj")),
-            Reals(Builtin("matrix_build_projection_ortho", {RValue(640), RValue(480), RValue(32000), RValue(-32000)})));
+            Reals(Builtin("matrix_build_projection_ortho",
+                          {RValue(640), RValue(480), RValue(32000), RValue(-32000)})));
 
   // A field of view or aspect of 0: the builder's error, the view already replaced.
   for (const char* zero : {"fov", "aspect"}) {

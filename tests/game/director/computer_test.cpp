@@ -23,12 +23,14 @@ class Computer : public DirectorTest {
     lines_.clear();
     sounds_.clear();
     opened_ = 0;
-    for (const char* name : {"device_mouse_x_to_gui", "device_mouse_y_to_gui", "window_set_cursor", "draw_text",
-                             "draw_text_ext", "audio_play_sound", "display_set_gui_size"})
+    for (const char* name : {"device_mouse_x_to_gui", "device_mouse_y_to_gui", "window_set_cursor",
+                             "draw_text", "draw_text_ext", "audio_play_sound", "display_set_gui_size"})
       if (Code_Function_FindBuiltin(name) < 0) ADD_FAILURE() << "missing " << name;
     standIns_.Install({
-        {"device_mouse_x_to_gui", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, px_); }},
-        {"device_mouse_y_to_gui", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, py_); }},
+        {"device_mouse_x_to_gui",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, px_); }},
+        {"device_mouse_y_to_gui",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, py_); }},
         {"window_set_cursor", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
         {"display_set_gui_size", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
         {"draw_text",
@@ -42,7 +44,8 @@ class Computer : public DirectorTest {
         {"audio_play_sound",
          [](RValue&, CInstance*, CInstance*, int, RValue* a) { sounds_.push_back(tql::Real(a[0])); }},
     });
-    SetLanguage({{"code_openshutter", "SHUTTERS OPEN"}, {"os_agreement", "MADE"}, {"os_newagreement", "NEW"}});
+    SetLanguage(
+        {{"code_openshutter", "SHUTTERS OPEN"}, {"os_agreement", "MADE"}, {"os_newagreement", "NEW"}});
     Director();
     player_ = Player();
     Put(player_, "k_fire", RValue(false));
@@ -123,7 +126,8 @@ TEST_F(Computer, TheKeypadTakesNineDigitsSendsOnOClearsOnCAndWaitsUntilItAccepts
 }
 
 TEST_F(Computer, TheAnswerCanBeTypedAndOpensEveryShutterOnce) {
-  std::vector<CInstance*> shutters = {Place(game_assets::kObjWindowShutter), Place(game_assets::kObjWindowShutter)};
+  std::vector<CInstance*> shutters = {Place(game_assets::kObjWindowShutter),
+                                      Place(game_assets::kObjWindowShutter)};
   for (CInstance* s : shutters) {
     RValue method;
     Method_Create(&method, OpenShutter, AsObject(s));

@@ -15,9 +15,9 @@ class DirectorCreate : public DirectorTest {
     hour_ = hour;
     minute_ = minute;
     standIns_.Install({{"date_current_datetime", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
-                          const RValue date = Builtin(
-                              "date_create_datetime", {RValue(2024), RValue(3), RValue(1), RValue(hour_), RValue(minute_),
-                                                       RValue(0)});
+                          const RValue date =
+                              Builtin("date_create_datetime", {RValue(2024), RValue(3), RValue(1),
+                                                               RValue(hour_), RValue(minute_), RValue(0)});
                           RValue_Assign(&result, &date);
                         }}});
   }
@@ -94,11 +94,13 @@ TEST_F(DirectorCreate, LeavesEveryVariableAsTheGameStartsWithIt) {
   ASSERT_EQ(face.array->length, 13);
   EXPECT_STREQ(face.array->items[0].Text(), "");
   EXPECT_STREQ(face.array->items[1].Text(), "intro_1");
-  EXPECT_STREQ(face.array->items[2].Text(), "Welcome. Good day") << "the greeting joins line 2 with nothing between";
+  EXPECT_STREQ(face.array->items[2].Text(), "Welcome. Good day")
+      << "the greeting joins line 2 with nothing between";
   EXPECT_STREQ(face.array->items[12].Text(), "intro_12");
 
   // Each line array holds " " but its last entry, which keeps 0.
-  for (const auto& [name, length] : {std::pair{"text_agreement_voices", 24}, std::pair{"text_newagreement_voices", 8}}) {
+  for (const auto& [name, length] :
+       {std::pair{"text_agreement_voices", 24}, std::pair{"text_newagreement_voices", 8}}) {
     const RValue lines = Var(d, name);
     ASSERT_TRUE(tql::IsArray(lines)) << name;
     ASSERT_EQ(lines.array->length, length);
@@ -145,15 +147,24 @@ TEST_F(DirectorCreate, SetsTheFiltersStartingLook) {
     RValue want;
   };
   const Case cases[] = {
-      {"rodivad_is_enabled", RValue(true)},           {"rodivad_bloom_is_enabled", RValue(false)},
-      {"rodivad_bloom_get_radius", RValue(32)},       {"rodivad_bloom_get_intensity", RValue(0.6)},
-      {"rodivad_bloom_get_threshold", RValue(0.72)},  {"rodivad_chromaticab_is_enabled", RValue(true)},
-      {"rodivad_chromaticab_get_strength", RValue(0.16)}, {"rodivad_scanlines_is_enabled", RValue(false)},
-      {"rodivad_scanlines_get_strength", RValue(0.1)}, {"rodivad_vhs_is_enabled", RValue(true)},
-      {"rodivad_vhs_get_strength", RValue(0.1)},      {"rodivad_vignette_is_enabled", RValue(true)},
-      {"rodivad_vignette_get_strength", RValue(0.8)}, {"rodivad_vignette_get_intensity", RValue(0.87)},
-      {"rodivad_crt_is_enabled", RValue(false)},      {"rodivad_crt_get_curve", RValue(2)},
-      {"rodivad_noise_is_enabled", RValue(true)},     {"rodivad_noise_get_strength", RValue(0.17)},
+      {"rodivad_is_enabled", RValue(true)},
+      {"rodivad_bloom_is_enabled", RValue(false)},
+      {"rodivad_bloom_get_radius", RValue(32)},
+      {"rodivad_bloom_get_intensity", RValue(0.6)},
+      {"rodivad_bloom_get_threshold", RValue(0.72)},
+      {"rodivad_chromaticab_is_enabled", RValue(true)},
+      {"rodivad_chromaticab_get_strength", RValue(0.16)},
+      {"rodivad_scanlines_is_enabled", RValue(false)},
+      {"rodivad_scanlines_get_strength", RValue(0.1)},
+      {"rodivad_vhs_is_enabled", RValue(true)},
+      {"rodivad_vhs_get_strength", RValue(0.1)},
+      {"rodivad_vignette_is_enabled", RValue(true)},
+      {"rodivad_vignette_get_strength", RValue(0.8)},
+      {"rodivad_vignette_get_intensity", RValue(0.87)},
+      {"rodivad_crt_is_enabled", RValue(false)},
+      {"rodivad_crt_get_curve", RValue(2)},
+      {"rodivad_noise_is_enabled", RValue(true)},
+      {"rodivad_noise_get_strength", RValue(0.17)},
   };
   for (const Case& c : cases) EXPECT_TRUE(tql::Equals(CallGlobalMethod(c.getter, {}), c.want)) << c.getter;
 }
@@ -204,7 +215,8 @@ TEST_F(DirectorCreate, GreetsByNightFromSixInTheEveningToBeforeSixInTheMorning) 
   const struct {
     int hour, minute;
     const char* want;
-  } cases[] = {{5, 59, "night"}, {6, 0, "day"}, {17, 59, "day"}, {18, 0, "night"}, {0, 0, "night"}, {23, 59, "night"}};
+  } cases[] = {{5, 59, "night"}, {6, 0, "day"},   {17, 59, "day"},
+               {18, 0, "night"}, {0, 0, "night"}, {23, 59, "night"}};
   for (const auto& c : cases) {
     AtHour(c.hour, c.minute);
     CInstance* d = Director();

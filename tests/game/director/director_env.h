@@ -22,32 +22,32 @@
 #include "core/code/variable_name_tables.h"
 #include "core/code/variable_names.h"
 #include "core/values/counted_string.h"
-#include "draw/text/font.h"
 #include "draw/graphics/surface.h"
+#include "draw/text/font.h"
 #include "game/common/game_assets.h"
 #include "game/director/director_scripts.h"
 #include "game/postfx/postfx_scripts.h"
 #include "game_folder.h"
 #include "gfx/pipeline/shader.h"
 #include "input/input_builtins.h"
-#include "world/rooms/gui_mouse.h"
-#include "world/rooms/view_mapping.h"
+#include "models/character_models.h"
+#include "screen_env.h"
+#include "shader_fixture.h"
+#include "shell/builtins/misc_builtins.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "support/test_room.h"
+#include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_install.h"
 #include "world/object.h"
 #include "world/object_lists.h"
-#include "world/run/game_builtins.h"
-#include "world/events/event_dispatch.h"
-#include "world/variables/global_variables.h"
-#include "models/character_models.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
-#include "screen_env.h"
-#include "shader_fixture.h"
-#include "shell/builtins/misc_builtins.h"
+#include "world/rooms/gui_mouse.h"
+#include "world/rooms/view_mapping.h"
+#include "world/run/game_builtins.h"
 #include "world/run/time_source.h"
-#include "shell/writer/scene/object_chunk.h"
-#include "support/test_room.h"
+#include "world/variables/global_variables.h"
 
 namespace directortest {
 
@@ -170,8 +170,8 @@ class DirectorTest : public InstanceTest {
   // Shaders 0, 2, 3 and 8 as the content build makes them; 1 and 4 to 7
   // are not used here.
   void LoadShaders() {
-    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter", "shd_filter", "shd_filter",
-                        "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT"},
+    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter", "shd_filter",
+                        "shd_filter", "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT"},
                        &shaderImage_);
   }
 
@@ -241,16 +241,19 @@ class DirectorTest : public InstanceTest {
     RValue out;
     RValue_ConstructUndefined(&out);
     const int32_t id = Code_Variable_FindAllocByKind(name, 0);
-    if (!Variable_GetFromObject(AsObject(instance), id, kNoArrayIndex, &out, false, false)) RValue_AssignUndefined(&out);
+    if (!Variable_GetFromObject(AsObject(instance), id, kNoArrayIndex, &out, false, false))
+      RValue_AssignUndefined(&out);
     return out;
   }
   static double Num(CInstance* instance, const char* name) { return tql::Real(Var(instance, name)); }
   static void Put(CInstance* instance, const char* name, const RValue& value) {
-    KKObjectBase_SetVariable(AsObject(instance), Code_Variable_FindAllocByKind(name, 0), kNoArrayIndex, &value);
+    KKObjectBase_SetVariable(AsObject(instance), Code_Variable_FindAllocByKind(name, 0), kNoArrayIndex,
+                             &value);
   }
   static void Put(CInstance* instance, const char* name, double value) { Put(instance, name, RValue(value)); }
   static void SetGlobal(const char* name, const RValue& value) {
-    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind(name, 0)), &value);
+    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind(name, 0)),
+                  &value);
   }
   static RValue Id(CInstance* instance) { return RValue(static_cast<double>(instance->id)); }
 
@@ -298,7 +301,8 @@ class DirectorTest : public InstanceTest {
     Builtin("vertex_begin", {b, format});
     const double c[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
                             {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
     for (const auto& f : faces) {
       const int tri[6] = {f[0], f[1], f[2], f[0], f[2], f[3]};
       for (int v : tri) {

@@ -63,7 +63,9 @@ class DirectorFrame : public DirectorTest {
     for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;
   }
-  static int Black(const std::vector<uint32_t>& a) { return static_cast<int>(std::count(a.begin(), a.end(), 0u)); }
+  static int Black(const std::vector<uint32_t>& a) {
+    return static_cast<int>(std::count(a.begin(), a.end(), 0u));
+  }
   bool PartZeroHidden() {
     const RValue flags = Member(Var(player_, "mainInst"), "hidejak");
     return tql::IsArray(flags) && flags.array->length > 0 && tql::Truthy(flags.array->items[0]);
@@ -89,8 +91,8 @@ TEST_F(DirectorFrame, DrawsTheSkyBehindThePlayerAndTheProps) {
 
   // A prop of each rotated group, invisible all the same, covers more;
   // an invisible one of the shown props is not drawn.
-  for (int32_t object : {game_assets::kObjPropsRotated, game_assets::kObjCrowbar, game_assets::kObjPropsUpright,
-                         game_assets::kObjTriggerLock}) {
+  for (int32_t object : {game_assets::kObjPropsRotated, game_assets::kObjCrowbar,
+                         game_assets::kObjPropsUpright, game_assets::kObjTriggerLock}) {
     SCOPED_TRACE(object);
     CInstance* p = Prop(object, 0, -14, 26);
     Put(p, "visible", RValue(false));
@@ -186,7 +188,8 @@ TEST_F(DirectorFrame, WithoutAPlayerTheFrameStopsAtTheRuntimesError) {
   delete player_;
   player_ = nullptr;
   const std::string error = ErrorOf([&] { Frame(); });
-  EXPECT_NE(error.find("Unable to find any instance for object index '56' name 'obj_player'"), std::string::npos)
+  EXPECT_NE(error.find("Unable to find any instance for object index '56' name 'obj_player'"),
+            std::string::npos)
       << error;
 }
 

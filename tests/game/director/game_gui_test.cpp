@@ -23,10 +23,15 @@ class GameGui : public DirectorTest {
     escape_ = false;
     standIns_.Install({
         {"keyboard_check_pressed",
-         [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignBool(&r, escape_ && tql::Real(a[0]) == 27); }},
+         [](RValue& r, CInstance*, CInstance*, int, RValue* a) {
+           RValue_AssignBool(&r, escape_ && tql::Real(a[0]) == 27);
+         }},
         {"game_end", [](RValue&, CInstance*, CInstance*, int, RValue*) { ended_ = true; }},
     });
-    SetLanguage({{"camera_7", "CAM 07"}, {"cam_os", "OS"}, {"cam_code", "CODE"}, {"cam_eyes", "EYES"},
+    SetLanguage({{"camera_7", "CAM 07"},
+                 {"cam_os", "OS"},
+                 {"cam_code", "CODE"},
+                 {"cam_eyes", "EYES"},
                  {"credits_5", "THE END"}});
     SetGlobal("VW", RValue(static_cast<double>(GuiTarget::kWidth)));
     SetGlobal("VH", RValue(static_cast<double>(GuiTarget::kHeight)));
@@ -50,7 +55,8 @@ class GameGui : public DirectorTest {
   // The text's core, left by its antialiased edge, framed by the outline's
   // black one pixel outside it on every side.
   static void ExpectOutlined(const GuiPixels& p, const GuiPixels::Test& core) {
-    const GuiPixels::Box text = p.Bounds(core, kBottomBand), outline = p.Bounds(Near(kBlack, 64), kBottomBand);
+    const GuiPixels::Box text = p.Bounds(core, kBottomBand),
+                         outline = p.Bounds(Near(kBlack, 64), kBottomBand);
     ASSERT_FALSE(text.empty());
     ASSERT_FALSE(outline.empty());
     EXPECT_LE(outline.x0, text.x0 - 1);
@@ -75,8 +81,8 @@ TEST_F(GameGui, LabelsTheCameraInRedAtTheTopLeft) {
     double type;
     const char* want;
   } cases[] = {
-      {"camera spot", false, false, 2, "CAM 07"},     {"computer", true, false, 2, "OS"},
-      {"keypad", true, true, 2, "CODE"},             {"keypad without computer", false, true, 2, "CAM 07"},
+      {"camera spot", false, false, 2, "CAM 07"}, {"computer", true, false, 2, "OS"},
+      {"keypad", true, true, 2, "CODE"},          {"keypad without computer", false, true, 2, "CAM 07"},
       {"aiming wins", true, true, 4, "EYES"},
   };
   for (const auto& c : cases) {
@@ -147,7 +153,8 @@ TEST_F(GameGui, OutlinesTheSubtitleInBlackAndDrawsTheSecondLineOverIt) {
 TEST_F(GameGui, FadesTheRoomAndLeavesTheDrawStateWhite) {
   Put(director_, "fade_alpha", 1);
   const GuiPixels covered = Draw();
-  EXPECT_EQ(covered.Count(Near({8, 7, 7}, 0)), GuiTarget::kWidth * GuiTarget::kHeight) << "0x070708 over the label";
+  EXPECT_EQ(covered.Count(Near({8, 7, 7}, 0)), GuiTarget::kWidth * GuiTarget::kHeight)
+      << "0x070708 over the label";
   Put(director_, "fade_alpha", 0);
   Put(director_, "target_c", -4);
   const GuiPixels clear = Draw();

@@ -16,10 +16,10 @@ class Intro : public DirectorTest {
     sounds_ = 0;
     key_ = f4_ = false;
     standIns_.Install({
-        {"keyboard_check_pressed",
-         [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignBool(&r, key_ && tql::Real(a[0]) == 1); }},
-        {"keyboard_check",
-         [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignBool(&r, f4_ && tql::Real(a[0]) == 115); }},
+        {"keyboard_check_pressed", [](RValue& r, CInstance*, CInstance*, int,
+                                      RValue* a) { RValue_AssignBool(&r, key_ && tql::Real(a[0]) == 1); }},
+        {"keyboard_check", [](RValue& r, CInstance*, CInstance*, int,
+                              RValue* a) { RValue_AssignBool(&r, f4_ && tql::Real(a[0]) == 115); }},
         {"audio_play_sound", [](RValue&, CInstance*, CInstance*, int, RValue*) { ++sounds_; }},
         {"draw_sprite_ext",
          [](RValue&, CInstance*, CInstance*, int, RValue* a) {

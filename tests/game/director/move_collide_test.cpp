@@ -19,19 +19,19 @@ class MoveCollide : public DirectorTest {
     walls_ = [](double) { return false; };
     angle_ = 0;
     tried_.clear();
-    standIns_.Install(
-        {{"keyboard_check",
-          [](RValue& r, CInstance*, CInstance*, int, RValue* a) {
-            RValue_AssignBool(&r, keys_.count(static_cast<int>(tql::Real(a[0]))) > 0);
-          }},
-         {"camera_get_view_angle", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, angle_); }},
-         {"place_meeting", [](RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-            // A wall wherever the direction from the mover is blocked.
-            const double dx = tql::Real(a[0]) - self->x, dy = tql::Real(a[1]) - self->y;
-            double dir = std::atan2(-dy, dx) * 180 / M_PI;
-            tried_.push_back(dir);
-            RValue_AssignBool(&r, walls_(dir) && tql::Real(a[2]) == game_assets::kObjWalls);
-          }}});
+    standIns_.Install({{"keyboard_check",
+                        [](RValue& r, CInstance*, CInstance*, int, RValue* a) {
+                          RValue_AssignBool(&r, keys_.count(static_cast<int>(tql::Real(a[0]))) > 0);
+                        }},
+                       {"camera_get_view_angle", [](RValue& r, CInstance*, CInstance*, int,
+                                                    RValue*) { RValue_AssignReal(&r, angle_); }},
+                       {"place_meeting", [](RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+                          // A wall wherever the direction from the mover is blocked.
+                          const double dx = tql::Real(a[0]) - self->x, dy = tql::Real(a[1]) - self->y;
+                          double dir = std::atan2(-dy, dx) * 180 / M_PI;
+                          tried_.push_back(dir);
+                          RValue_AssignBool(&r, walls_(dir) && tql::Real(a[2]) == game_assets::kObjWalls);
+                        }}});
     mover_ = Place(1, 100, 100);
     Put(mover_, "spd", 2);
   }

@@ -32,7 +32,13 @@ class DirectorTimers : public DirectorTest {
     pressed_.clear();
     held_.clear();
     fullscreen_ = false;
-    for (const char* name : {"audio_sound_gain", "audio_play_sound_on", "audio_play_sound", "audio_stop_sound", "audio_stop_all", "audio_pause_sound", "audio_resume_sound", "audio_is_playing", "audio_is_paused", "room_restart", "room_goto_next", "game_end", "window_set_fullscreen", "window_get_fullscreen", "window_mouse_set", "keyboard_check_pressed", "keyboard_check", "device_mouse_raw_x", "device_mouse_raw_y", "irandom_range", "call_later"})
+    for (const char* name : {"audio_sound_gain",       "audio_play_sound_on",   "audio_play_sound",
+                             "audio_stop_sound",       "audio_stop_all",        "audio_pause_sound",
+                             "audio_resume_sound",     "audio_is_playing",      "audio_is_paused",
+                             "room_restart",           "room_goto_next",        "game_end",
+                             "window_set_fullscreen",  "window_get_fullscreen", "window_mouse_set",
+                             "keyboard_check_pressed", "keyboard_check",        "device_mouse_raw_x",
+                             "device_mouse_raw_y",     "irandom_range",         "call_later"})
       if (Code_Function_FindBuiltin(name) < 0) ADD_FAILURE() << "missing " << name;
     standIns_.Install({
         {"audio_sound_gain", Logged<0>},
@@ -50,10 +56,10 @@ class DirectorTimers : public DirectorTest {
            Logged<6>(r, s, o, n, a);
            paused_.erase(tql::Real(a[0]));
          }},
-        {"audio_is_playing",
-         [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignBool(&r, playing_.count(tql::Real(a[0]))); }},
-        {"audio_is_paused",
-         [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignBool(&r, paused_.count(tql::Real(a[0]))); }},
+        {"audio_is_playing", [](RValue& r, CInstance*, CInstance*, int,
+                                RValue* a) { RValue_AssignBool(&r, playing_.count(tql::Real(a[0]))); }},
+        {"audio_is_paused", [](RValue& r, CInstance*, CInstance*, int,
+                               RValue* a) { RValue_AssignBool(&r, paused_.count(tql::Real(a[0]))); }},
         {"room_restart", Logged<7>},
         {"room_goto_next", Logged<8>},
         {"game_end", Logged<9>},
@@ -62,14 +68,17 @@ class DirectorTimers : public DirectorTest {
            Logged<10>(r, s, o, n, a);
            fullscreen_ = tql::Truthy(a[0]);
          }},
-        {"window_get_fullscreen", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignBool(&r, fullscreen_); }},
+        {"window_get_fullscreen",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignBool(&r, fullscreen_); }},
         {"window_mouse_set", Logged<11>},
-        {"keyboard_check_pressed",
-         [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignBool(&r, pressed_.count(tql::Real(a[0]))); }},
-        {"keyboard_check",
-         [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignBool(&r, held_.count(tql::Real(a[0]))); }},
-        {"device_mouse_raw_x", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, 300); }},
-        {"device_mouse_raw_y", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, 200); }},
+        {"keyboard_check_pressed", [](RValue& r, CInstance*, CInstance*, int,
+                                      RValue* a) { RValue_AssignBool(&r, pressed_.count(tql::Real(a[0]))); }},
+        {"keyboard_check", [](RValue& r, CInstance*, CInstance*, int,
+                              RValue* a) { RValue_AssignBool(&r, held_.count(tql::Real(a[0]))); }},
+        {"device_mouse_raw_x",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, 300); }},
+        {"device_mouse_raw_y",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, 200); }},
         {"irandom_range", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, 2); }},
     });
   }
@@ -78,9 +87,9 @@ class DirectorTimers : public DirectorTest {
     DirectorTest::TearDown();
   }
 
-  static constexpr const char* kNames[] = {
-      "gain",    "play_on", "play",       "stop",  "stop_all",  "pause",
-      "resume",  "restart", "goto_next",  "end",   "fullscreen", "mouse_set"};
+  static constexpr const char* kNames[] = {"gain",      "play_on", "play",       "stop",
+                                           "stop_all",  "pause",   "resume",     "restart",
+                                           "goto_next", "end",     "fullscreen", "mouse_set"};
   // A value as the log writes it: texts as they are, numbers and assets
   // by their number.
   static std::string Text(const RValue& v) {
@@ -102,8 +111,8 @@ class DirectorTimers : public DirectorTest {
   // here: its calls are logged with their arguments.
   template <int N>
   static RValue& Recorder(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
-    static const char* names[] = {"SwitchCameraIntro", "DrawGUI", "DrawBegin", "DrawIntro", "DrawComputer",
-                                  "SetCamera",         "SetHush"};
+    static const char* names[] = {"SwitchCameraIntro", "DrawGUI",   "DrawBegin", "DrawIntro",
+                                  "DrawComputer",      "SetCamera", "SetHush"};
     std::string what = names[N];
     for (int k = 0; k < argc; ++k) what.append(k ? "," : " ").append(Text(*args[k]));
     calls_.push_back({step_, what});
@@ -121,11 +130,17 @@ class DirectorTimers : public DirectorTest {
   // sources by 1/60 s.
   void Step() {
     ++step_;
-    static const TQL_CompiledFunction alarms[11] = {
-        tql_Object_obj_camera_Alarm_0, tql_Object_obj_camera_Alarm_1, tql_Object_obj_camera_Alarm_2,
-        tql_Object_obj_camera_Alarm_3, tql_Object_obj_camera_Alarm_4, tql_Object_obj_camera_Alarm_5,
-        tql_Object_obj_camera_Alarm_6, tql_Object_obj_camera_Alarm_7, nullptr,
-        nullptr,                       tql_Object_obj_camera_Alarm_10};
+    static const TQL_CompiledFunction alarms[11] = {tql_Object_obj_camera_Alarm_0,
+                                                    tql_Object_obj_camera_Alarm_1,
+                                                    tql_Object_obj_camera_Alarm_2,
+                                                    tql_Object_obj_camera_Alarm_3,
+                                                    tql_Object_obj_camera_Alarm_4,
+                                                    tql_Object_obj_camera_Alarm_5,
+                                                    tql_Object_obj_camera_Alarm_6,
+                                                    tql_Object_obj_camera_Alarm_7,
+                                                    nullptr,
+                                                    nullptr,
+                                                    tql_Object_obj_camera_Alarm_10};
     for (int a = 0; a < 11; ++a) {
       if (!alarms[a]) continue;
       const int32_t value = director_->GetAlarm(a);
@@ -164,14 +179,16 @@ class DirectorTimers : public DirectorTest {
     for (RValue& v : copies) pointers.push_back(&v);
     RValue result;
     RValue_ConstructUndefined(&result);
-    Method_Call(director_, director_, result, static_cast<int>(pointers.size()), Var(director_, name), pointers.data());
+    Method_Call(director_, director_, result, static_cast<int>(pointers.size()), Var(director_, name),
+                pointers.data());
     return result;
   }
   // The progress file in the save area (the model folder moves it there
   // once a player is made).
   static std::string SavePath() { return LoadSave_Roots().saveArea + "save.ini"; }
   static double Global(const char* name) {
-    return tql::Real(*KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind(name, 0)));
+    return tql::Real(
+        *KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind(name, 0)));
   }
 
   static constexpr int64_t kFrame = 16667;  // 1/60 s, rounded up as the loop measures it
@@ -291,8 +308,8 @@ TEST_F(DirectorTimers, TheFirstIntroFadesReadsTheAgreementToursAndSavesTheSkip) 
   std::vector<std::string> cameras;
   for (const Heard& c : calls_)
     if (c.what.rfind("SwitchCameraIntro", 0) == 0) cameras.push_back(c.what);
-  EXPECT_EQ(cameras, (std::vector<std::string>{"SwitchCameraIntro 7", "SwitchCameraIntro 21", "SwitchCameraIntro 17",
-                                               "SwitchCameraIntro 8"}));
+  EXPECT_EQ(cameras, (std::vector<std::string>{"SwitchCameraIntro 7", "SwitchCameraIntro 21",
+                                               "SwitchCameraIntro 17", "SwitchCameraIntro 8"}));
   EXPECT_EQ(Num(director_, "cut_begin"), 0);
   EXPECT_TRUE(tql::Truthy(Var(director_, "skipIntro")));
   EXPECT_NE(ReadText(SavePath()).find("introcam"), std::string::npos);
@@ -419,7 +436,8 @@ TEST_F(DirectorTimers, DrawGuiDrawsThePhasesLayers) {
   // A method variable that holds no method is the runtime's call error.
   Put(director_, "cut_begin", 1);
   Put(director_, "DrawBegin", RValue("no method"));
-  EXPECT_EQ(ErrorOf([&] { RunEvent(tql_Object_obj_camera_Draw_64); }), "argument is not a method, unable to call");
+  EXPECT_EQ(ErrorOf([&] { RunEvent(tql_Object_obj_camera_Draw_64); }),
+            "argument is not a method, unable to call");
 }
 
 TEST_F(DirectorTimers, AMusicChangeFadesOutSwitchesAtTenSecondsAndTheLaterCallWins) {
@@ -480,8 +498,9 @@ TEST_F(DirectorTimers, ProgressRoundTripsAndThePanelHushComesOnce) {
   tql::SetElement(items, 19, 2);
   Put(p, "i_keys", keys);
   Put(p, "i_item", items);
-  const char* names[] = {"agr_healthmax", "agr_lobby",    "agr_monsters",    "agr_bw",     "agr_bullets", "agr_weak_white",
-                         "agr_lure_red",  "agr_nogun_red", "agr_norun_green", "door_panel", "deaths"};
+  const char* names[] = {"agr_healthmax",   "agr_lobby",      "agr_monsters", "agr_bw",
+                         "agr_bullets",     "agr_weak_white", "agr_lure_red", "agr_nogun_red",
+                         "agr_norun_green", "door_panel",     "deaths"};
   for (size_t k = 0; k < std::size(names); ++k) SetGlobal(names[k], RValue(static_cast<double>(k + 2)));
   Method("SaveGame");
   EXPECT_EQ(Num(director_, "i"), 20);

@@ -1,9 +1,9 @@
 // The measures the end-to-end checks read from a presented frame, on small
 // frames painted here: text that a player can or cannot read, where only
 // the sky shows, the mean brightness.
-#include <gtest/gtest.h>
-
 #include "game/e2e/frame_check.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST(FrameCheck, TextIsLegibleByLuminanceOrByHue) {
 TEST(FrameCheck, OnlyTheSkyShowsWhereNothingWroteDepth) {
   // Four rows of four: a floor across the bottom two, a prop at the top
   // right, the rest left as cleared.
-  const std::vector<float> depth = {1, 1, 1, 0.3f, 1, 1, 1, 0.3f, 0.9f, 0.9f, 0.9f, 0.9f, 0.5f, 0.5f, 0.5f, 1};
+  const std::vector<float> depth = {1,    1,    1,    0.3f, 1,    1,    1,    0.3f,
+                                    0.9f, 0.9f, 0.9f, 0.9f, 0.5f, 0.5f, 0.5f, 1};
   EXPECT_DOUBLE_EQ(FrameCheck_SkyOnlyShare(depth, 4, {0, 0, 4, 2}), 0.75);
   EXPECT_DOUBLE_EQ(FrameCheck_SkyOnlyShare(depth, 4, {0, 2, 4, 4}), 1.0 / 8);
   // A box past the frame is cut to it; an empty one holds no sky.

@@ -1,7 +1,8 @@
 // OBJ lines, faces and whole texts read into library vertices.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "game/import/import_scripts.h"
 #include "game/import/obj_reader.h"
@@ -55,7 +56,8 @@ TEST_F(ObjImport, FacesBecomeReversedFansOfPositionNormalTexture) {
   const RValue list = CallBuiltinByName("ds_list_create", {});
   Run(tql_Script__mbuff_read_obj_face, {list, RValue("f 1/2/3 4/5/6 7/8/9\n")});
   EXPECT_EQ(CallBuiltinByName("ds_list_size", {list}).real, 3);
-  EXPECT_EQ(Reals(CallBuiltinByName("ds_list_find_value", {list, RValue(0)})), (std::vector<double>{6, 8, 7}));
+  EXPECT_EQ(Reals(CallBuiltinByName("ds_list_find_value", {list, RValue(0)})),
+            (std::vector<double>{6, 8, 7}));
 }
 
 TEST_F(ObjImport, TwoMaterialsLoadAsTwoPartsWithSwappedAxesAndFlippedV) {
@@ -68,7 +70,8 @@ TEST_F(ObjImport, TwoMaterialsLoadAsTwoPartsWithSwappedAxesAndFlippedV) {
       "usemtl B\nf 3 2 1\n"
       "usemtl A\nf 1//1 2//1 3//1";
   const int32_t buffer = TextBuffer(text);
-  const RValue r = Run(tql_Script_mbuff_load_obj_from_buffer, {RValue(buffer), RValue_Undefined, RValue(false)});
+  const RValue r =
+      Run(tql_Script_mbuff_load_obj_from_buffer, {RValue(buffer), RValue_Undefined, RValue(false)});
   ASSERT_TRUE(tql::IsArray(r));
   const RValue& mbuff = tql::Element(r, 0);
   EXPECT_EQ(tql::Element(r, 1).array->length, 0);
@@ -149,12 +152,14 @@ TEST_F(ObjImport, DamagedTextsStopWithAnErrorAndMakeNoBuffers) {
               c.error);
     EXPECT_EQ(LiveBuffers(), before);
   }
-  EXPECT_EQ(ErrorOf([] { Run(tql_Script_mbuff_load_obj_from_buffer, {RValue(99)}); }), "Illegal Buffer Index 99");
+  EXPECT_EQ(ErrorOf([] { Run(tql_Script_mbuff_load_obj_from_buffer, {RValue(99)}); }),
+            "Illegal Buffer Index 99");
 }
 
 TEST_F(ObjImport, FilesLoadAsTheBufferReaderReadsThem) {
   RunGlobalScripts();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kk_obj_import_" + std::to_string(getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kk_obj_import_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   LoadSaveRoots saved = LoadSave_Roots();
   LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder.string() + "/";

@@ -109,8 +109,8 @@ TEST_F(Tangents, APartialTriangleGoesAsTheBufferTakesIt) {
         EXPECT_EQ(error.rfind(readError, 0), 0u) << error;
         // The flat script packed the whole part before it; the smooth one
         // writes nothing before its second pass.
-        EXPECT_EQ(Packed(whole, 0), (flat ? std::array<uint8_t, 4>{254, 127, 127, 0}
-                                          : std::array<uint8_t, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(Packed(whole, 0),
+                  (flat ? std::array<uint8_t, 4>{254, 127, 127, 0} : std::array<uint8_t, 4>{1, 2, 3, 4}));
         EXPECT_EQ(std::vector<uint8_t>(b->data, b->data + b->size),
                   std::vector<uint8_t>(triangle.begin(), triangle.begin() + c.keep));
         continue;

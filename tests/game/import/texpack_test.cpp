@@ -2,10 +2,11 @@
 // surfaces and message box are stand-ins that record what reached them, so
 // the tests see which image was loaded, which colour painted and which
 // pixels copied, without a window.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 #include "core/code/builtin_table.h"
 #include "game/import/bmp_reader.h"
@@ -30,17 +31,19 @@ std::string TextArg(RValue* a, int argc, int i) {
 
 const std::map<std::string, TQL_BuiltinFunction>& StandIns() {
   static const std::map<std::string, TQL_BuiltinFunction> table = {
-      {"show_message",
-       [](RValue&, CInstance*, CInstance*, int argc, RValue* a) { g_record.messages.push_back(TextArg(a, argc, 0)); }},
+      {"show_message", [](RValue&, CInstance*, CInstance*, int argc,
+                          RValue* a) { g_record.messages.push_back(TextArg(a, argc, 0)); }},
       {"sprite_add",
        [](RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
          // Resolved as the file layer resolves a name to read: the save
          // area first, then the game's folder; either separator.
          char path[1024];
          const std::string name = TextArg(a, argc, 0);
-         bool found = LoadSave_GetSavePath(path, sizeof path, name.c_str()) == 0 && std::filesystem::exists(path);
+         bool found =
+             LoadSave_GetSavePath(path, sizeof path, name.c_str()) == 0 && std::filesystem::exists(path);
          if (!found)
-           found = LoadSave_GetBundlePath(path, sizeof path, name.c_str()) == 0 && std::filesystem::exists(path);
+           found =
+               LoadSave_GetBundlePath(path, sizeof path, name.c_str()) == 0 && std::filesystem::exists(path);
          if (found) g_record.spritesAdded.push_back(std::filesystem::path(path).filename().string());
          RValue_AssignReal(&r, found ? g_record.nextSprite++ : -1);
        }},
@@ -59,8 +62,8 @@ const std::map<std::string, TQL_BuiltinFunction>& StandIns() {
        [](RValue&, CInstance*, CInstance*, int, RValue* a) {
          g_record.clears.push_back({tql::Real(a[0]), tql::Real(a[1])});
        }},
-      {"buffer_set_surface",
-       [](RValue&, CInstance*, CInstance*, int, RValue* a) { g_record.surfacePixels = BufferBytes(int32_t(a[0].real)); }},
+      {"buffer_set_surface", [](RValue&, CInstance*, CInstance*, int,
+                                RValue* a) { g_record.surfacePixels = BufferBytes(int32_t(a[0].real)); }},
   };
   return table;
 }
@@ -97,8 +100,8 @@ class TexPack : public GameTest {
 };
 
 // A BMP file built byte by byte: header, then the given pixel bytes at offset.
-std::string Bmp(uint32_t w, uint32_t h, uint16_t bpp, const std::vector<uint8_t>& pixels, uint32_t compression = 0,
-                uint32_t offset = 54) {
+std::string Bmp(uint32_t w, uint32_t h, uint16_t bpp, const std::vector<uint8_t>& pixels,
+                uint32_t compression = 0, uint32_t offset = 54) {
   std::string s = "BM";
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
@@ -135,7 +138,8 @@ TEST_F(TexPack, PacksGrowShrinkAndShareSprites) {
   EXPECT_TRUE(RunWith(tql_Script_texpack_replace_sprite, {&pack, &index, &sprite}).IsUndefined());
   EXPECT_EQ(Reals(pack), (std::vector<double>{5, 5, 5, 9}));
   const RValue abc = Numbers({1, 2, 3});
-  for (const auto& [at, rest] : std::vector<std::pair<double, std::vector<double>>>{{0, {2, 3}}, {1, {1, 3}}, {2, {1, 2}}})
+  for (const auto& [at, rest] :
+       std::vector<std::pair<double, std::vector<double>>>{{0, {2, 3}}, {1, {1, 3}}, {2, {1, 2}}})
     EXPECT_EQ(Reals(Run(tql_Script_texpack_remove_sprite, {abc, RValue(at)})), rest);
   EXPECT_EQ(Reals(abc), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(Reals(Run(tql_Script_texpack_remove_sprite, {Numbers({4}), RValue(0)})), std::vector<double>{});
@@ -157,7 +161,8 @@ TEST_F(TexPack, SpritesLoadByLowerCasedExtension) {
   EXPECT_TRUE(tql::Truthy(CallBuiltinByName("ds_map_find_value", {map, sprite})));
   for (const char* name : {"wall.tga", "missing.png", "missing.bmp", "noext"}) {
     EXPECT_EQ(Run(tql_Script_texpack_load_sprite, {RValue(Path(name).c_str())}).real, -1) << name;
-    EXPECT_TRUE(lines.Has(std::string("ERROR in script texpack_load_sprite: Could not load sprite ") + name + "\n"))
+    EXPECT_TRUE(
+        lines.Has(std::string("ERROR in script texpack_load_sprite: Could not load sprite ") + name + "\n"))
         << lines.text();
   }
   EXPECT_EQ(CallBuiltinByName("ds_map_size", {map}).real, 1);
@@ -175,8 +180,7 @@ TEST_F(TexPack, MaterialColoursAndImagesReachThePack) {
         "newmtl Gone\nmap_Kd gone.tga\n");
   DebugLines lines;
   const RValue pack = Run(tql_Script_texpack_load_mtl,
-                          {RValue(Path("scene.mtl").c_str()),
-                           [] {
+                          {RValue(Path("scene.mtl").c_str()), [] {
                              RValue names;
                              RValue_NewArray(&names, 7);
                              const char* n[] = {"Tex", "Share", "Sub", "Orange", "Half", "Gone", "Nobody"};
@@ -193,12 +197,15 @@ TEST_F(TexPack, MaterialColoursAndImagesReachThePack) {
 
   // A library that does not open: one message and an empty pack.
   DebugLines more;
-  EXPECT_EQ(Run(tql_Script_texpack_load_mtl, {RValue(Path("none.mtl").c_str()), Numbers({})}).array->length, 0);
+  EXPECT_EQ(Run(tql_Script_texpack_load_mtl, {RValue(Path("none.mtl").c_str()), Numbers({})}).array->length,
+            0);
   EXPECT_TRUE(more.Has("ERROR in script texpack_load_mtl: Failed to load mtl file "));
   EXPECT_FALSE(more.Has("Loading mtl file"));
   // A colour line short of numbers stops with the index error.
   Write("short.mtl", "newmtl A\nKa 1 1\n");
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_texpack_load_mtl, {RValue(Path("short.mtl").c_str()), Numbers({})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_texpack_load_mtl, {RValue(Path("short.mtl").c_str()), Numbers({})});
+            }),
             "index out of bounds request 3 maximum size is 3");
 }
 
@@ -224,8 +231,9 @@ TEST_F(TexPack, BmpPixelsComeOutRgbaInStoredRowOrder) {
   // Through the script: the pixels reach a surface of the file's size.
   Write("tile.bmp", rgb);
   EXPECT_EQ(Run(tql_Script__load_bmp, {RValue(Path("tile.bmp").c_str())}).real, 10);
-  EXPECT_EQ(g_record.surfacePixels, image.rgba.empty() ? image.rgba : std::vector<uint8_t>(
-      {3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 12, 11, 10, 255}));
+  EXPECT_EQ(g_record.surfacePixels, image.rgba.empty() ? image.rgba
+                                                       : std::vector<uint8_t>({3, 2, 1, 255, 6, 5, 4, 255, 9,
+                                                                               8, 7, 255, 12, 11, 10, 255}));
   EXPECT_EQ(g_record.surfaceW, 2);
   EXPECT_EQ(Run(tql_Script_texpack_load_sprite, {RValue(Path("tile.bmp").c_str())}).real, 11);
 }

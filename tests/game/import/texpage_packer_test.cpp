@@ -3,8 +3,8 @@
 // before and after packing to see that every texel stays where it was.
 #include <map>
 
-#include "draw/sprites/sprite_table.h"
 #include "draw/graphics/surface.h"
+#include "draw/sprites/sprite_table.h"
 #include "ds/collections/ds_registry.h"
 #include "game/import/import_scripts.h"
 #include "mesh_env.h"

@@ -1,8 +1,9 @@
 // Zipped OBJ models: unpacked into the save area's "Zip" folder, walked
 // depth first, every model appended, the folder removed again.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "core/buffers/value_buffer.h"
 #include "game/import/import_scripts.h"
@@ -35,7 +36,8 @@ class ZipImport : public GameTest {
     ZipArchive* a = ZipArchive_OpenBuffer(&archive, &scratch, &error);
     ASSERT_NE(a, nullptr);
     for (const auto& [entry, text] : entries)
-      ZipArchive_Add(a, entry.c_str(), ZipSource_FromMemory(a, text.data(), static_cast<int64_t>(text.size()), false));
+      ZipArchive_Add(a, entry.c_str(),
+                     ZipSource_FromMemory(a, text.data(), static_cast<int64_t>(text.size()), false));
     ASSERT_EQ(ZipArchive_Close(a), 0);
     std::ofstream(folder_ / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data), archive.usedSize);

@@ -1,7 +1,8 @@
 // The mBuff section: written to and read from buffers and files, part for
 // part and byte for byte; damaged sections are refused whole.
-#include <filesystem>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "game/model/model_scripts.h"
 #include "io/files/save_area.h"
@@ -25,7 +26,8 @@ class MBuffSection : public GameTest {
 };
 
 TEST_F(MBuffSection, SavedFileHoldsExactlyTheSectionAndReadsBack) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kk_mbuff_section_" + std::to_string(getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kk_mbuff_section_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   LoadSaveRoots saved = LoadSave_Roots();
   LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder.string() + "/";
@@ -105,7 +107,9 @@ TEST_F(MBuffSection, DamagedSectionsAreRefusedWhole) {
       {"no flag", cut(8), nullptr, kReadPastEnd},
       {"size cut", cut(11), nullptr, kReadPastEnd},
       {"count past the parts", tooMany, nullptr, kReadPastEnd},
-      {"single with no part", {'m', 'B', 'u', 'f', 'f', 0, 0, 0, 0}, nullptr,
+      {"single with no part",
+       {'m', 'B', 'u', 'f', 'f', 0, 0, 0, 0},
+       nullptr,
        "index out of bounds request 0 maximum size is 0"},
       {"bytes cut", cut(412), "damaged mBuff section", ""},
       {"size past the end", oversize, "damaged mBuff section", ""},
@@ -120,7 +124,8 @@ TEST_F(MBuffSection, DamagedSectionsAreRefusedWhole) {
     EXPECT_EQ(ErrorOf([&] { r = Run(tql_Script_mbuff_read_from_buffer, {RValue(source)}); }), c.error);
     EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     if (c.line) {
-      EXPECT_TRUE(lines.Has(std::string("ERROR in script mbuff_read_from_buffer: ") + c.line)) << lines.text();
+      EXPECT_TRUE(lines.Has(std::string("ERROR in script mbuff_read_from_buffer: ") + c.line))
+          << lines.text();
     }
     EXPECT_EQ(LiveBuffers(), before);
     EXPECT_EQ(BufferBytes(source), c.bytes);

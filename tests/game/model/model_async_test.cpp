@@ -9,12 +9,12 @@
 
 #include "core/code/builtin_variables.h"
 #include "ds/collections/ds_map.h"
-#include "world/sequence_link.h"
-#include "world/events/event_dispatch.h"
-#include "world/events/event_stages.h"
 #include "io/buffers/async_save_load.h"
 #include "io/files/save_area.h"
 #include "model_env.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/sequence_link.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // a skinning shader on llvmpipe and read back.
 #include <map>
 
-#include "screen_env.h"
 #include "model_env.h"
+#include "screen_env.h"
 #include "shader_fixture.h"
 #include "skin_fixture.h"
 
@@ -59,11 +59,13 @@ class ModelDraw : public ModelTest {
     g_calls.clear();
     g_shader = 0;
     recorders_.emplace_back(std::make_unique<Replaced>(
-        "shader_current", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, g_shader); }));
+        "shader_current",
+        [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, g_shader); }));
     recorders_.emplace_back(std::make_unique<Replaced>(
-        "shader_get_uniform", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, 1); }));
-    recorders_.emplace_back(
-        std::make_unique<Replaced>("shader_set_uniform_i", [](RValue&, CInstance*, CInstance*, int, RValue*) {}));
+        "shader_get_uniform",
+        [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, 1); }));
+    recorders_.emplace_back(std::make_unique<Replaced>("shader_set_uniform_i",
+                                                       [](RValue&, CInstance*, CInstance*, int, RValue*) {}));
     recorders_.emplace_back(std::make_unique<Replaced>(
         "shader_set_uniform_f_array", [](RValue&, CInstance*, CInstance*, int, RValue* a) {
           std::string s = "upload";
@@ -72,10 +74,10 @@ class ModelDraw : public ModelTest {
             s += " " + Number(tql::Real(a[1].array->items[i]));
           g_calls.push_back(s);
         }));
-    recorders_.emplace_back(std::make_unique<Replaced>(
-        "sprite_get_texture", [](RValue& r, CInstance*, CInstance*, int, RValue* a) {
-          RValue_AssignReal(&r, tql::Real(a[0]) * 100);
-        }));
+    recorders_.emplace_back(std::make_unique<Replaced>("sprite_get_texture",
+                                                       [](RValue& r, CInstance*, CInstance*, int, RValue* a) {
+                                                         RValue_AssignReal(&r, tql::Real(a[0]) * 100);
+                                                       }));
     recorders_.emplace_back(
         std::make_unique<Replaced>("vertex_submit", [](RValue&, CInstance*, CInstance*, int, RValue* a) {
           g_calls.push_back("draw " + Number(tql::Real(a[0])) + " " + Number(tql::Real(a[2])));

@@ -8,8 +8,8 @@
 
 #include "anim/clip_env.h"
 #include "core/buffers/value_buffer.h"
-#include "ds/collections/ds_registry.h"
 #include "draw/graphics/vertex_buffer.h"
+#include "ds/collections/ds_registry.h"
 #include "game/model/model_scripts.h"
 #include "io/buffers/buffer_table.h"
 #include "mesh_env.h"

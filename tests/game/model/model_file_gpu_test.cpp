@@ -6,8 +6,8 @@
 
 #include "game/model/pmf_file.h"
 #include "game_folder.h"
-#include "screen_env.h"
 #include "model_env.h"
+#include "screen_env.h"
 
 namespace {
 
@@ -31,14 +31,16 @@ class ModelGpuTest : public ModelTest {
     const int32_t b = BytesBuffer(std::vector<uint8_t>(p, p + words.size() * 4));
     Builtin("buffer_set_surface", {RValue(b), s, RValue(0)});
     const RValue zero(0);
-    RValue sprite = Builtin("sprite_create_from_surface", {s, zero, zero, RValue(w), RValue(h), zero, zero, zero, zero});
+    RValue sprite =
+        Builtin("sprite_create_from_surface", {s, zero, zero, RValue(w), RValue(h), zero, zero, zero, zero});
     Builtin("surface_free", {s});
     Buffer_Delete(b);
     return sprite;
   }
   // Image 0 of the sprite as RGBA words, top row first.
   static std::vector<uint32_t> PixelsOf(const RValue& sprite) {
-    const double w = Builtin("sprite_get_width", {sprite}).real, h = Builtin("sprite_get_height", {sprite}).real;
+    const double w = Builtin("sprite_get_width", {sprite}).real,
+                 h = Builtin("sprite_get_height", {sprite}).real;
     const RValue s = Builtin("surface_create", {RValue(w), RValue(h)});
     Builtin("gpu_set_blendmode_ext", {RValue(2), RValue(1)});
     Builtin("surface_set_target", {s});
@@ -103,7 +105,8 @@ TEST_F(ModelGpuTest, StoredPixelsBlanksAndGameSpritesBecomeThePack) {
   const int32_t spritesBefore = LiveSprites();
   const RValue m = LoadBytes(pmf_file::write_model(source), "models\\hero.pmf");
   ASSERT_EQ(m.Kind(), VALUE_OBJECT);
-  EXPECT_EQ(Messages(), "Successfully loaded PMF model models\\hero.pmf, containing 4 models and 4 textures\n");
+  EXPECT_EQ(Messages(),
+            "Successfully loaded PMF model models\\hero.pmf, containing 4 models and 4 textures\n");
   const std::vector<double> pack = Values(Member(m, "texPack"));
   ASSERT_EQ(pack.size(), 4u);
   EXPECT_EQ(PixelsOf(RValue(pack[0])), (std::vector<uint32_t>{kRed, kGreen, kBlue, kWhite, kWhite, kWhite}))
@@ -122,7 +125,8 @@ TEST_F(ModelGpuTest, StoredPixelsBlanksAndGameSpritesBecomeThePack) {
   const RValue second = LoadBytes(pmf_file::write_model(source), "models\\hero.pmf");
   const std::vector<double> secondPack = Values(Member(second, "texPack"));
   CallGlobalMethod("pmf_model_destroy", {second});
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(tql::Truthy(Builtin("sprite_exists", {RValue(secondPack[i])}))) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(tql::Truthy(Builtin("sprite_exists", {RValue(secondPack[i])}))) << i;
   EXPECT_EQ(LiveSprites(), spritesBefore + 1);
 }
 
@@ -174,13 +178,14 @@ TEST_F(ModelGpuTest, TheSavedLayoutByteForByte) {
 
 TEST_F(ModelGpuTest, SharedAndMissingTexturesAndModelsTooLargeToCount) {
   const RValue s4 = SpriteOf(1, 1, {kRed}), s7 = SpriteOf(1, 1, {kBlue});
-  const RValue parts = Indices({MeshBuffer(UnitTriangle()), MeshBuffer(UnitTriangle()), MeshBuffer(UnitTriangle()),
-                                MeshBuffer(UnitTriangle())});
+  const RValue parts = Indices({MeshBuffer(UnitTriangle()), MeshBuffer(UnitTriangle()),
+                                MeshBuffer(UnitTriangle()), MeshBuffer(UnitTriangle())});
   const RValue m = ModelOf(parts, Numbers({s4.real, s4.real, -1, s7.real}));
   CallGlobalMethod("pmf_model_save", {m, RValue("c.pmf"), RValue(true)});
   pmf::FileLayout file;
   const std::vector<uint8_t> c = FileBytes("c.pmf");
-  ASSERT_TRUE(pmf::ScanFile(c.data(), static_cast<int32_t>(c.size()), &file)) << (file.fault ? file.fault : "");
+  ASSERT_TRUE(pmf::ScanFile(c.data(), static_cast<int32_t>(c.size()), &file))
+      << (file.fault ? file.fault : "");
   ASSERT_EQ(file.textures.size(), 3u);
   EXPECT_EQ(file.textures[0].name, Name(s4));
   EXPECT_EQ(file.textures[1].name, "-1");
@@ -227,7 +232,8 @@ TEST_F(ModelGpuTest, ASavedModelLoadsBackWithItsTexturesUpsideDown) {
   EXPECT_EQ(Messages(), "Successfully loaded PMF model again.pmf, containing 2 models and 1 textures\n");
 
   for (int32_t i = 0; i < 2; ++i)
-    EXPECT_EQ(BufferBytes(static_cast<int32_t>(Member(again, "mBuff").array->items[i].real)), source.parts[i].mesh);
+    EXPECT_EQ(BufferBytes(static_cast<int32_t>(Member(again, "mBuff").array->items[i].real)),
+              source.parts[i].mesh);
   EXPECT_EQ(tql::Real(Member(again, "vis").array->items[1]), 0);
   const RValue rigA = Member(first, "rig"), rigB = Member(again, "rig");
   for (int n = 0; n < 3; ++n) {

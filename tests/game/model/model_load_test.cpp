@@ -20,7 +20,10 @@ pmf_file::DQ Turned(float angle, float x, float y) {
   const float s = std::sin(angle / 2), c = std::cos(angle / 2);
   // dual = 1/2 (t, 0) * r
   const float t[4] = {x, y, 0, 0}, r[4] = {0, 0, s, c};
-  return {r[0], r[1], r[2], r[3],
+  return {r[0],
+          r[1],
+          r[2],
+          r[3],
           0.5f * (t[3] * r[0] + t[0] * r[3] + t[1] * r[2] - t[2] * r[1]),
           0.5f * (t[3] * r[1] - t[0] * r[2] + t[1] * r[3] + t[2] * r[0]),
           0.5f * (t[3] * r[2] + t[0] * r[1] - t[1] * r[0] + t[2] * r[3]),
@@ -117,7 +120,8 @@ TEST_F(ModelLoad, AFileBecomesPartsRigAndClips) {
   ExpectNearAll(PoseDQ(walk, 1, 0), Reals(want0), 1e-12);
   ExpectNearAll(PoseDQ(walk, 1, 1), Reals(want1), 1e-12);
   // Sampled at its own time the clip gives the stored world frame back.
-  ExpectNearAll(Reals(Call(walk, "keyframe_get_node_dq", {rig, RValue(1), RValue(1)})), AsDoubles(k.nodes[1]), 1e-6);
+  ExpectNearAll(Reals(Call(walk, "keyframe_get_node_dq", {rig, RValue(1), RValue(1)})), AsDoubles(k.nodes[1]),
+                1e-6);
 
   // destroy frees what the read made.
   const Live before = Count();
@@ -135,7 +139,8 @@ TEST_F(ModelLoad, ACallersModelIsFilledAndNodelessClipsKeepTheirTimes) {
   source.parts = {Triangle("none")};
   pmf_file::Clip idle;
   idle.name = "idle";
-  idle.keyframes = {{pmf_file::keyframe_time(0), {}}, {pmf_file::keyframe_time(250), {}},
+  idle.keyframes = {{pmf_file::keyframe_time(0), {}},
+                    {pmf_file::keyframe_time(250), {}},
                     {pmf_file::keyframe_time(750), {}}};
   source.clips = {idle};
   const RValue given = NewModel();
@@ -171,7 +176,8 @@ TEST_F(ModelLoad, AKeyframeWithoutAPlaceIsNotFilled) {
   const auto at = std::find(times.begin(), times.end(), 0.5);
   ASSERT_NE(at, times.end());
   const RValue row(static_cast<double>(at - times.begin()));
-  ExpectNearAll(Reals(Call(walk, "keyframe_get_node_dq", {rig, RValue(1), row})), AsDoubles(k.nodes[1]), 1e-6);
+  ExpectNearAll(Reals(Call(walk, "keyframe_get_node_dq", {rig, RValue(1), row})), AsDoubles(k.nodes[1]),
+                1e-6);
   CallGlobalMethod("pmf_model_destroy", {m});
 }
 
@@ -187,7 +193,9 @@ TEST_F(ModelLoad, DamagedFilesEndWhereTheReadingMeetsTheDamage) {
     for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
     return b;
   };
-  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
+  auto cut = [&](size_t n) {
+    return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n));
+  };
   pmf_file::Model own = TwoBoneModel();
   own.nodes[1].parent = 1;
   pmf_file::Model empty = TwoBoneModel();
@@ -196,7 +204,8 @@ TEST_F(ModelLoad, DamagedFilesEndWhereTheReadingMeetsTheDamage) {
   wrongMagic[4] = '9';
 
   const char* kReadPastEnd = "Attempting to read from outside the buffer, returning 0";
-  const std::string kRefused = "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model\n";
+  const std::string kRefused =
+      "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model\n";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -206,7 +215,8 @@ TEST_F(ModelLoad, DamagedFilesEndWhereTheReadingMeetsTheDamage) {
       {"wrong magic", wrongMagic, "", false},
       {"header only", cut(30), kReadPastEnd, false},
       {"texture offset past the end", poke32(good, 26, 1u << 30), kReadPastEnd, false},
-      {"animation offset at the end", poke32(good, 38, static_cast<uint32_t>(good.size())), kReadPastEnd, false},
+      {"animation offset at the end", poke32(good, 38, static_cast<uint32_t>(good.size())), kReadPastEnd,
+       false},
       {"part size beyond the bytes left", poke32(good, at.parts + 1, 0xFFFFFFF0u), kReadPastEnd, false},
       {"rig cut short", cut(at.rig + 4 + 60), kReadPastEnd, false},
       {"animations cut short", cut(good.size() - 1), kReadPastEnd, false},
@@ -266,7 +276,8 @@ TEST_F(ModelFiles, TheExtensionPicksTheReader) {
   // The game names its files with '\\'.
   const RValue m = CallGlobalMethod("pmf_model_load", {RValue("models\\CHAIR.PMF")});
   ASSERT_EQ(m.Kind(), VALUE_OBJECT);
-  EXPECT_EQ(Messages(), "Successfully loaded PMF model models\\CHAIR.PMF, containing 2 models and 0 textures\n");
+  EXPECT_EQ(Messages(),
+            "Successfully loaded PMF model models\\CHAIR.PMF, containing 2 models and 0 textures\n");
   EXPECT_EQ(Count().buffers, before.buffers + 2) << "the file's own buffer is deleted";
 
   EXPECT_EQ(CallGlobalMethod("pmf_model_load", {RValue("missing.pmf")}).real, -1);
@@ -281,7 +292,8 @@ TEST_F(ModelFiles, TheExtensionPicksTheReader) {
   EXPECT_EQ(CallGlobalMethod("pmf_model_load_obj", {RValue("models/none.obj")}).real, -1);
 
   // The buffer reader's OBJ branch reads the named file anew and appends.
-  const RValue joined = CallGlobalMethod("pmf_model_load_from_buffer", {RValue(-1), RValue("models/tri.obj"), obj});
+  const RValue joined =
+      CallGlobalMethod("pmf_model_load_from_buffer", {RValue(-1), RValue("models/tri.obj"), obj});
   EXPECT_EQ(joined.obj, obj.obj);
   EXPECT_EQ(Member(obj, "mBuff").array->length, 2);
   EXPECT_EQ(Member(obj, "vBuff").array->length, 2);

@@ -11,7 +11,8 @@ TEST_F(ModelObject, ANewModelIsEmptyAndSharesItsMethods) {
   const Live before = Count();
   const RValue a = NewModel();
   ASSERT_EQ(a.Kind(), VALUE_OBJECT);
-  for (const char* empty : {"mBuff", "vBuff", "vis", "texPack", "subRigs", "subRigIndex", "animations", "sampleStrips"}) {
+  for (const char* empty :
+       {"mBuff", "vBuff", "vis", "texPack", "subRigs", "subRigIndex", "animations", "sampleStrips"}) {
     const RValue v = Member(a, empty);
     ASSERT_TRUE(tql::IsArray(v)) << empty;
     EXPECT_EQ(v.array->length, 0) << empty;

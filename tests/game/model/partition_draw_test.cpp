@@ -4,8 +4,8 @@
 // the whole rig put it. Drawn on llvmpipe and read back.
 #include <cstring>
 
-#include "screen_env.h"
 #include "model_env.h"
+#include "screen_env.h"
 #include "shader_fixture.h"
 
 namespace {

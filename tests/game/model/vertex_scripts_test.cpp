@@ -15,11 +15,11 @@ class VertexScripts : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     Variable_BuiltIn_Register(
-        "room_width", [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomWidth), true; },
-        nullptr);
+        "room_width",
+        [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomWidth), true; }, nullptr);
     Variable_BuiltIn_Register(
-        "room_height", [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomHeight), true; },
-        nullptr);
+        "room_height",
+        [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomHeight), true; }, nullptr);
     RunGlobalScripts();
     vb_ = static_cast<int32_t>(tql::Real(CallBuiltinByName("vertex_create_buffer", {})));
     CallBuiltinByName("vertex_begin", {RValue(vb_), *GlobalValue("mBuffStdFormat")});

@@ -23,7 +23,7 @@ TEST_F(DollStep, TheChaseFollowsTheDistanceToThePlayer) {
     double attackTimer;
   };
   const Case cases[] = {
-      {240, false, 0.8, 0}, {239, true, 0.8, 0}, {33, true, 0.8, 0}, {32, true, 0.5, 0},
+      {240, false, 0.8, 0}, {239, true, 0.8, 0}, {33, true, 0.8, 0},  {32, true, 0.5, 0},
       {31, true, 0.4, 0},   {16, true, 0.4, 0},  {15, false, 0.4, 1},
   };
   for (const Case& c : cases) {

@@ -14,7 +14,7 @@ namespace {
 using namespace game_assets;
 
 constexpr int32_t kToyHanged = 48;  // obj_monster_toy_hanged
-constexpr double kMusic = 500;       // the director's ost voice
+constexpr double kMusic = 500;      // the director's ost voice
 constexpr double kApproach = 83, kScare = 23, kHushVoice = 33, kSong = 41;
 
 struct Hush {
@@ -125,9 +125,8 @@ TEST_F(Keeper, TheLookWindowExcludesItsLimits) {
     bool counts;
   };
   const Case cases[] = {
-      {265, 0, true},      {250.5, 13.5, true}, {279.5, -13.5, true}, {250, 0, false},
-      {280, 0, false},     {265, -14, false},   {265, 14, false},     {250.000001, 0, false},
-      {249, 0, false},     {265, 30, false},
+      {265, 0, true},    {250.5, 13.5, true}, {279.5, -13.5, true},   {250, 0, false}, {280, 0, false},
+      {265, -14, false}, {265, 14, false},    {250.000001, 0, false}, {249, 0, false}, {265, 30, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dir << " " << c.pitch);
@@ -153,7 +152,8 @@ TEST_F(Keeper, NothingCountsOutsideTheZoneOrTheCamerasView) {
     const char* name;
     double x, y, cameraType;
   };
-  const Case cases[] = {{"out of the zone", 336, 760, 4}, {"camera down", 336, 810, 2}, {"eyes", 336, 810, 0}};
+  const Case cases[] = {
+      {"out of the zone", 336, 760, 4}, {"camera down", 336, 810, 2}, {"eyes", 336, 810, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     player_->SetPosition(static_cast<float>(c.x), static_cast<float>(c.y));
@@ -335,7 +335,8 @@ TEST_F(Keeper, TheLastScareHandsThePlayerToTheMoon) {
     EXPECT_EQ(tql::Real(GetOn(director_, "target_c")), moonSpot->id);
     EXPECT_NEAR(keeper_->x, x - 0.1 * 121, 0.01);
     EXPECT_EQ(Unhandled(), 0);
-    for (CInstance* i : {moonSpot, otherSpot}) Builtin("instance_destroy", {RValue(static_cast<double>(i->id))});
+    for (CInstance* i : {moonSpot, otherSpot})
+      Builtin("instance_destroy", {RValue(static_cast<double>(i->id))});
     Run_ProcessPendingChanges();
   }
 }
@@ -412,7 +413,8 @@ TEST_F(KeeperRooms, AfterTheScareTheMoonFloorIsStillReachedOnFoot) {
     }
     if (i.object == "obj_floor_m")
       moonFloors.push_back({static_cast<int32_t>(i.x), static_cast<int32_t>(i.y),
-                            static_cast<int32_t>(i.x + i.xscale * 4), static_cast<int32_t>(i.y + i.yscale * 4)});
+                            static_cast<int32_t>(i.x + i.xscale * 4),
+                            static_cast<int32_t>(i.y + i.yscale * 4)});
   }
   Run_ProcessPendingChanges();
   ASSERT_EQ(zones, 1);
@@ -425,9 +427,9 @@ TEST_F(KeeperRooms, AfterTheScareTheMoonFloorIsStillReachedOnFoot) {
     for (int32_t y = std::max(floor.y0, 0) + 2; y < floor.y1 && !routed; y += 8) {
       for (int32_t x = std::max(floor.x0, 0) + 2; x < floor.x1 && !routed; x += 8) {
         const RValue path = Builtin("path_add", {});
-        routed = tql::Truthy(Builtin("mp_grid_path", {Get("grid"), path, RValue(plan.startX), RValue(plan.startY),
-                                                      RValue(static_cast<double>(x)), RValue(static_cast<double>(y)),
-                                                      RValue(true)}));
+        routed = tql::Truthy(Builtin(
+            "mp_grid_path", {Get("grid"), path, RValue(plan.startX), RValue(plan.startY),
+                             RValue(static_cast<double>(x)), RValue(static_cast<double>(y)), RValue(true)}));
         Builtin("path_delete", {path});
       }
     }

@@ -36,9 +36,9 @@ TEST_F(MonsterAlarms, PathFindingPlansByEachMonstersTable) {
     const char* stance;
     double ambush;
     bool animating;
-    int32_t period;      // alarm 11 afterwards (0 idle)
-    const char* path;    // "new" planned, "old" untouched, "gone" deleted
-    bool follows;        // path_start'ed
+    int32_t period;    // alarm 11 afterwards (0 idle)
+    const char* path;  // "new" planned, "old" untouched, "gone" deleted
+    bool follows;      // path_start'ed
   };
   const Case cases[] = {
       {"doll hunting", kObjMonsterDoll, false, true, "normal", 0, false, 30, "new", true},
@@ -151,7 +151,7 @@ TEST_F(MonsterAlarms, TheStrikeWindowsByTimer) {
     int32_t object;
     const char* stance;
     double health, t;
-    double dx;                 // the doll's move
+    double dx;  // the doll's move
     std::vector<std::string> lines;
     bool turns;
     int32_t alarm0;
@@ -232,7 +232,8 @@ TEST_F(MonsterAlarms, DeathWaitsForTheDyingClipThenTheDeadPose) {
     EXPECT_EQ(tql::Real(Member(ModelOf(m), "animSpeed")), 0.02);
     EXPECT_EQ(ClipOf(m), "dead");
     // The toy's scream, still sounding, is stopped.
-    EXPECT_EQ(World().calls, object == kToy ? std::vector<std::string>{"stop 10"} : std::vector<std::string>{});
+    EXPECT_EQ(World().calls,
+              object == kToy ? std::vector<std::string>{"stop 10"} : std::vector<std::string>{});
   }
 }
 

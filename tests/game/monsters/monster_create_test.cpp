@@ -15,7 +15,7 @@ TEST_F(MonsterCreate, EachMonsterStartsInItsOwnState) {
     int32_t object;
     double ambush;  // as the room's creation code leaves it
     const char* stance;
-    double angle;   // -1: the room's angle (37) kept
+    double angle;  // -1: the room's angle (37) kept
     double health;
     std::vector<double> steps;
     bool hangs;
@@ -171,11 +171,8 @@ TEST_F(MonsterFunctions, TheStrikeLineHitsThePlayerOnlyWithinElevenPixelsAhead) 
     bool hit;
   };
   const Case cases[] = {
-      {"5 px ahead", 109, 100, true},
-      {"11 px ahead", 115, 100, true},
-      {"12 px ahead", 116, 100, false},
-      {"beside the line", 105, 120, false},
-      {"behind", 90, 100, false},
+      {"5 px ahead", 109, 100, true},       {"11 px ahead", 115, 100, true}, {"12 px ahead", 116, 100, false},
+      {"beside the line", 105, 120, false}, {"behind", 90, 100, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,15 +5,14 @@
 // mod_monster_toy, and the monsters' debug lines recorded. Frames run the
 // alarms, every instance's Step, motion and the room's pending changes,
 // in the frame's order.
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <optional>
-
 #include "../player/player_env.h"
+#include "support/unhandled_errors.h"
 #include "world/motion/mp_builtins.h"
 #include "world/motion/path_builtins.h"
-#include "support/unhandled_errors.h"
 
 inline std::vector<std::string>& DebugLines() {
   static std::vector<std::string> lines;
@@ -66,7 +65,8 @@ class MonsterTest : public PlayerTest {
          }},
         {"audio_stop_sound",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           World().calls.push_back("stop " + std::to_string(static_cast<int>(player_env::ArgReal(argc, args, 0))));
+           World().calls.push_back("stop " +
+                                   std::to_string(static_cast<int>(player_env::ArgReal(argc, args, 0))));
            RValue_AssignUndefined(&result);
          }},
     };
@@ -129,7 +129,8 @@ class MonsterTest : public PlayerTest {
     // The room lists a destroyed instance until the frame's end; it no
     // longer steps.
     for (CInstance* i : room_->Active())
-      if (i != player_ && i->object_index != kDirector && !i->OutOfPlay()) Perform_Event(i, i, EV_STEP, EV_STEP_NORMAL);
+      if (i != player_ && i->object_index != kDirector && !i->OutOfPlay())
+        Perform_Event(i, i, EV_STEP, EV_STEP_NORMAL);
     Run_MotionStage();
     Run_ProcessPendingChanges();
   }

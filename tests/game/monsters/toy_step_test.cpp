@@ -208,7 +208,8 @@ TEST_F(ToyStep, HitsHurtSilentlyOrKillWithTheGrowlsSwap) {
     EXPECT_EQ(ClipOf(toy), c.clip);
     EXPECT_EQ(World().Sounds(), c.sounds);
     const bool dying = std::string(c.clip) == "dying";
-    EXPECT_EQ(World().calls, dying && c.growling ? std::vector<std::string>{"stop 59"} : std::vector<std::string>{});
+    EXPECT_EQ(World().calls,
+              dying && c.growling ? std::vector<std::string>{"stop 59"} : std::vector<std::string>{});
     EXPECT_DOUBLE_EQ(Speed(toy, "lerpSpd"), 0.5);
     EXPECT_TRUE(B(toy, "isAnimation"));
     EXPECT_EQ(toy->GetAlarm(11), -1);

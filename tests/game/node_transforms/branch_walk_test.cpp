@@ -11,7 +11,8 @@ const Reals8 kIdentity = {0, 0, 0, 1, 0, 0, 0, 0};
 RValue Transform(const RValue& rig, double node, const RValue& sample, const RValue& dq, bool carry) {
   return GameTest::Run(tql_Script_sample_node_transform, {rig, RValue(node), sample, dq, RValue(carry)});
 }
-RValue Translate(const RValue& rig, double node, const RValue& sample, double x, double y, double z, bool carry) {
+RValue Translate(const RValue& rig, double node, const RValue& sample, double x, double y, double z,
+                 bool carry) {
   return GameTest::Run(tql_Script_sample_node_translate,
                        {rig, RValue(node), sample, RValue(x), RValue(y), RValue(z), RValue(carry)});
 }

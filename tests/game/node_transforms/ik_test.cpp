@@ -17,8 +17,8 @@ struct SolverCase {
 const SolverCase kSolvers[] = {{"exact", tql_Script_sample_node_ik, 0.01, 0.99},
                                {"fast", tql_Script_sample_node_ik_fast, 0.001, 0.999}};
 
-RValue Solve(const SolverCase& s, const RValue& rig, double node, const RValue& sample, const std::vector<double>& to,
-             bool resetAxis, bool carry) {
+RValue Solve(const SolverCase& s, const RValue& rig, double node, const RValue& sample,
+             const std::vector<double>& to, bool resetAxis, bool carry) {
   return GameTest::Run(s.script, {rig, RValue(node), sample, RValue(to[0]), RValue(to[1]), RValue(to[2]),
                                   RValue(resetAxis), RValue(carry)});
 }
@@ -65,9 +65,7 @@ TEST_F(IkTest, WhatHangsFromTheChainTurnsWithItOrIsOnlyShifted) {
       const RValue before = Copy(sample);
       Solve(s, rig, 2, sample, {0.3, 0.9, 1.2}, true, carry);
       // Node 6 follows the parent (node 1), nodes 3 and 5 the node (2).
-      const struct {
-        int node, leader;
-      } followers[] = {{6, 1}, {3, 2}, {5, 2}};
+      const struct { int node, leader; } followers[] = {{6, 1}, {3, 2}, {5, 2}};
       for (const auto& f : followers) {
         SCOPED_TRACE(f.node);
         if (carry) {
@@ -140,9 +138,9 @@ TEST_F(IkTest, TheFastSolversFreshAxisIsTurnedByTheParentsBone) {
   for (int i = 0; i < 3; ++i) v[i] = joint[i] + node[i] - 2 * root[i];
   const double along = (d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   const std::vector<double> k = Along({0, 0, 0}, Minus(d, {v[0] * along, v[1] * along, v[2] * along}), 1);
-  const std::vector<double> turned = Reals(Run(tql_Script_pmf_quat_transform_vector,
-                                               {Array(Rotation(BoneOf(sample, 0))), RValue(k[0]),
-                                                RValue(k[1]), RValue(k[2])}));
+  const std::vector<double> turned =
+      Reals(Run(tql_Script_pmf_quat_transform_vector,
+                {Array(Rotation(BoneOf(sample, 0))), RValue(k[0]), RValue(k[1]), RValue(k[2])}));
   ASSERT_GT(Distance(turned, k), 0.1);
   RValue fresh = ArmPose(rig);
   EXPECT_TRUE(Solve(kSolvers[1], rig, 2, fresh, target, true, true).real == 1);
@@ -193,8 +191,12 @@ TEST_F(IkTest, DegenerateChainsAnswerFalseAndChangeNothing) {
     std::vector<double> target;
   } cases[] = {
       {"target on the root", {{0, 0, 0, -1, false}, {1, 0, 0, 0, true}, {1, 1, 0, 1, true}}, {0, 0, 0}},
-      {"parent bone of no length", {{0, 0, 0, -1, false}, {0, 0, 0, 0, true}, {1, 1, 0, 1, true}}, {0.5, 0.5, 0}},
-      {"node bone of no length", {{0, 0, 0, -1, false}, {1, 0, 0, 0, true}, {1, 0, 0, 1, true}}, {0.5, 0.5, 0}},
+      {"parent bone of no length",
+       {{0, 0, 0, -1, false}, {0, 0, 0, 0, true}, {1, 1, 0, 1, true}},
+       {0.5, 0.5, 0}},
+      {"node bone of no length",
+       {{0, 0, 0, -1, false}, {1, 0, 0, 0, true}, {1, 0, 0, 1, true}},
+       {0.5, 0.5, 0}},
       {"no triangle", {{0, 0, 0, -1, false}, {1, 0, 0, 0, true}, {3001, 0, 0, 1, true}}, {0, 2000, 0}},
       {"folded onto the root", {{0, 0, 0, -1, false}, {1, 0, 0, 0, true}, {-1, 0, 0, 1, true}}, {0, 1, 0}},
   };
@@ -223,7 +225,9 @@ TEST_F(IkTest, DegenerateChainsAnswerFalseAndChangeNothing) {
       "Error in script sample_node_ik_fast: Cannot perform inverse kinematics on nodes that aren't bones\n";
   EXPECT_EQ(Messages(), exact + fast + exact + fast);
   EXPECT_EQ(Reals(sample), before);
-  EXPECT_EQ(ErrorOf([&] { Solve(kSolvers[0], rig, 9, sample, {1, 1, 1}, true, true); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Solve(kSolvers[0], rig, 9, sample, {1, 1, 1}, true, true);
+            }),
             "trying to index variable that is not an array");
 }
 
@@ -244,7 +248,8 @@ TEST_F(IkTest, AFrameJustShortOfAHalfTurnKeepsItsBoneOnTarget) {
     const std::vector<double> joint = PositionIn(rig, 1, sample);
     ExpectNearAll(joint, {-std::cos(a), -std::sin(a), 0}, 1e-9);
     ExpectNearAll(PositionIn(rig, 2, sample), target, 1e-9);
-    ExpectNearAll(Reals(Run(tql_Script_pmf_quat_get_to, {Array(Rotation(World(rig, 1, sample)))})), joint, 1e-9);
+    ExpectNearAll(Reals(Run(tql_Script_pmf_quat_get_to, {Array(Rotation(World(rig, 1, sample)))})), joint,
+                  1e-9);
   }
 }
 

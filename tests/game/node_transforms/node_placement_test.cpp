@@ -33,8 +33,8 @@ TEST_F(NodePlacementTest, AMoveSolvesTheChainWhereItCanAndDragsOtherwise) {
       Call(rig, "node_set_locked", {RValue(2), RValue(false)});
       Call(rig, "node_set_locked", {RValue(1), RValue(c.lockParent)});
       RValue sample = ArmPose(rig), expected = ArmPose(rig);
-      const RValue out = Move(fast ? tql_Script_sample_node_move_fast : tql_Script_sample_node_move, rig, c.node,
-                              sample, to, false, true);
+      const RValue out = Move(fast ? tql_Script_sample_node_move_fast : tql_Script_sample_node_move, rig,
+                              c.node, sample, to, false, true);
       if (fast)
         EXPECT_TRUE(out.Kind() == VALUE_BOOL && out.real == 1);
       else
@@ -42,8 +42,8 @@ TEST_F(NodePlacementTest, AMoveSolvesTheChainWhereItCanAndDragsOtherwise) {
       if (c.same) {
         Move(fast ? tql_Script_sample_node_ik_fast : c.same, rig, c.node, expected, to, false, true);
       } else {
-        GameTest::Run(tql_Script_sample_node_drag, {rig, RValue(c.node), expected, RValue(to[0]), RValue(to[1]),
-                                                    RValue(to[2]), RValue(true)});
+        GameTest::Run(tql_Script_sample_node_drag, {rig, RValue(c.node), expected, RValue(to[0]),
+                                                    RValue(to[1]), RValue(to[2]), RValue(true)});
       }
       ExpectNearAll(Reals(sample), Reals(expected), 0);
     }
@@ -79,7 +79,8 @@ TEST_F(NodePlacementTest, SettingANodesTransformPutsItThere) {
                     .IsUndefined());
     ExpectNearAll(World(rig, 3, byDQ), target, 1e-9);
     const RValue matrix = Run(tql_Script_pmf_mat_create_from_dualquat, {Array(target)});
-    GameTest::Run(tql_Script_sample_node_set_matrix, {rig, RValue(3), byMatrix, matrix, RValue(true), RValue(carry)});
+    GameTest::Run(tql_Script_sample_node_set_matrix,
+                  {rig, RValue(3), byMatrix, matrix, RValue(true), RValue(carry)});
     ExpectNearAll(Reals(byMatrix), Reals(byDQ), 1e-9);
   }
   // The first bone keeps its rotation; its parent, a free root, is moved to
@@ -87,12 +88,14 @@ TEST_F(NodePlacementTest, SettingANodesTransformPutsItThere) {
   RValue first = ArmPose(rig);
   const Reals8 was = World(rig, 1, first);
   const Reals8 elsewhere = Mul(Pose(0, 1, 0, 0, 2, 1, 0), turn);
-  GameTest::Run(tql_Script_sample_node_set_dq, {rig, RValue(1), first, Array(elsewhere), RValue(true), RValue(true)});
+  GameTest::Run(tql_Script_sample_node_set_dq,
+                {rig, RValue(1), first, Array(elsewhere), RValue(true), RValue(true)});
   ExpectNearAll(Rotation(World(rig, 1, first)), Rotation(was), 1e-12);
   ExpectNearAll(PositionIn(rig, 0, first), Along({2, 1, 0}, xAxis, -NodeReal(rig, 1, boneLength)), 1e-9);
   // A free node goes to the target position; its rotation is not used.
   RValue free = ArmPose(rig);
-  GameTest::Run(tql_Script_sample_node_set_dq, {rig, RValue(4), free, Array(elsewhere), RValue(true), RValue(true)});
+  GameTest::Run(tql_Script_sample_node_set_dq,
+                {rig, RValue(4), free, Array(elsewhere), RValue(true), RValue(true)});
   ExpectNearAll(PositionIn(rig, 4, free), {2, 1, 0}, 1e-9);
 }
 
@@ -124,15 +127,18 @@ TEST_F(LockedFeetTest, LockedFeetGoBackToTheirPlacesAfterTheHipMoves) {
   RValue_Assign(&node6.array->items[lockedPosition], &none);
   const std::vector<double> left = PositionIn(rig, 3, sample), right = PositionIn(rig, 5, sample);
   // The hip and everything below it down by 0.2 and over by 0.1.
-  Run(tql_Script_sample_node_translate, {rig, RValue(1), sample, RValue(0.1), RValue(0), RValue(-0.2), RValue(true)});
-  EXPECT_TRUE(Run(tql_Script_sample_update_locked_bones, {rig, RValue(1), sample, RValue(false)}).IsUndefined());
+  Run(tql_Script_sample_node_translate,
+      {rig, RValue(1), sample, RValue(0.1), RValue(0), RValue(-0.2), RValue(true)});
+  EXPECT_TRUE(
+      Run(tql_Script_sample_update_locked_bones, {rig, RValue(1), sample, RValue(false)}).IsUndefined());
   ExpectNearAll(PositionIn(rig, 3, sample), left, 1e-9);
   ExpectNearAll(PositionIn(rig, 5, sample), right, 1e-9);
   // A locked direct child is dragged back towards its place.
   Call(rig, "node_set_locked", {RValue(2), RValue(true)});
   Call(rig, "lock_positions", {BindSample(rig)});
   RValue moved = BindSample(rig);
-  Run(tql_Script_sample_node_translate, {rig, RValue(1), moved, RValue(0), RValue(0), RValue(0.3), RValue(true)});
+  Run(tql_Script_sample_node_translate,
+      {rig, RValue(1), moved, RValue(0), RValue(0), RValue(0.3), RValue(true)});
   RValue expected = Copy(moved);
   Run(tql_Script_sample_update_locked_bones, {rig, RValue(1), moved, RValue(true)});
   const std::vector<double> knee = Reals(Entry(Node(rig, 2), lockedPosition));
@@ -155,24 +161,63 @@ TEST_F(NodePlacementTest, TheScriptFileBindsItsTwentyEightScriptsAsGlobals) {
     std::function<Args(const RValue&)> args;  // null: bound only (it needs a shader)
   } bound[] = {
       {"sample_create_bind", tql_Script_sample_create_bind, [&](const RValue&) { return Args{rig}; }},
-      {"sample_update_bind", tql_Script_sample_update_bind, [&](const RValue& s) { return Args{rig, s}; }},
+      {"sample_update_bind", tql_Script_sample_update_bind,
+       [&](const RValue& s) {
+         return Args{rig, s};
+       }},
       {"sample_set_uniform", tql_Script_sample_set_uniform, nullptr},
-      {"sample_lerp", tql_Script_sample_lerp, [&](const RValue& s) { return Args{other, s, x, s}; }},
+      {"sample_lerp", tql_Script_sample_lerp,
+       [&](const RValue& s) {
+         return Args{other, s, x, s};
+       }},
       {"sample_splice_branch", tql_Script_sample_splice_branch,
-       [&](const RValue& s) { return Args{rig, n, s, other, x}; }},
-      {"sample_get_node_dq", tql_Script_sample_get_node_dq, [&](const RValue& s) { return Args{rig, n, s}; }},
-      {"sample_get_node_matrix", tql_Script_sample_get_node_matrix, [&](const RValue& s) { return Args{rig, n, s}; }},
+       [&](const RValue& s) {
+         return Args{rig, n, s, other, x};
+       }},
+      {"sample_get_node_dq", tql_Script_sample_get_node_dq,
+       [&](const RValue& s) {
+         return Args{rig, n, s};
+       }},
+      {"sample_get_node_matrix", tql_Script_sample_get_node_matrix,
+       [&](const RValue& s) {
+         return Args{rig, n, s};
+       }},
       {"sample_get_node_position", tql_Script_sample_get_node_position,
-       [&](const RValue& s) { return Args{rig, n, s}; }},
-      {"sample_fix", tql_Script_sample_fix, [&](const RValue& s) { return Args{rig, s}; }},
-      {"sample_node_drag", tql_Script_sample_node_drag, [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes}; }},
-      {"sample_node_yaw", tql_Script_sample_node_yaw, [&](const RValue& s) { return Args{rig, n, s, x, yes}; }},
-      {"sample_node_pitch", tql_Script_sample_node_pitch, [&](const RValue& s) { return Args{rig, n, s, x, yes}; }},
-      {"sample_node_roll", tql_Script_sample_node_roll, [&](const RValue& s) { return Args{rig, n, s, x, yes}; }},
-      {"sample_node_rotate_x", tql_Script_sample_node_rotate_x, [&](const RValue& s) { return Args{rig, n, s, x}; }},
-      {"sample_node_rotate_y", tql_Script_sample_node_rotate_y, [&](const RValue& s) { return Args{rig, n, s, x}; }},
-      {"sample_node_rotate_z", tql_Script_sample_node_rotate_z, [&](const RValue& s) { return Args{rig, n, s, x}; }},
-      {"sample_node_rotate", tql_Script_sample_node_rotate, [&](const RValue& s) { return Args{rig, n, s, x, y, z}; }},
+       [&](const RValue& s) {
+         return Args{rig, n, s};
+       }},
+      {"sample_fix", tql_Script_sample_fix,
+       [&](const RValue& s) {
+         return Args{rig, s};
+       }},
+      {"sample_node_drag", tql_Script_sample_node_drag,
+       [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes}; }},
+      {"sample_node_yaw", tql_Script_sample_node_yaw,
+       [&](const RValue& s) {
+         return Args{rig, n, s, x, yes};
+       }},
+      {"sample_node_pitch", tql_Script_sample_node_pitch,
+       [&](const RValue& s) {
+         return Args{rig, n, s, x, yes};
+       }},
+      {"sample_node_roll", tql_Script_sample_node_roll,
+       [&](const RValue& s) {
+         return Args{rig, n, s, x, yes};
+       }},
+      {"sample_node_rotate_x", tql_Script_sample_node_rotate_x,
+       [&](const RValue& s) {
+         return Args{rig, n, s, x};
+       }},
+      {"sample_node_rotate_y", tql_Script_sample_node_rotate_y,
+       [&](const RValue& s) {
+         return Args{rig, n, s, x};
+       }},
+      {"sample_node_rotate_z", tql_Script_sample_node_rotate_z,
+       [&](const RValue& s) {
+         return Args{rig, n, s, x};
+       }},
+      {"sample_node_rotate", tql_Script_sample_node_rotate,
+       [&](const RValue& s) { return Args{rig, n, s, x, y, z}; }},
       {"sample_node_rotate_axis", tql_Script_sample_node_rotate_axis,
        [&](const RValue& s) { return Args{rig, n, s, x, RValue(0), RValue(0.6), RValue(0.8), yes}; }},
       {"sample_normalize", tql_Script_sample_normalize, [&](const RValue& s) { return Args{s}; }},
@@ -180,18 +225,24 @@ TEST_F(NodePlacementTest, TheScriptFileBindsItsTwentyEightScriptsAsGlobals) {
        [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes, yes}; }},
       {"sample_node_move_fast", tql_Script_sample_node_move_fast,
        [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes, yes}; }},
-      {"sample_node_ik", tql_Script_sample_node_ik, [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes, yes}; }},
+      {"sample_node_ik", tql_Script_sample_node_ik,
+       [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes, yes}; }},
       {"sample_node_ik_fast", tql_Script_sample_node_ik_fast,
        [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes, yes}; }},
-      {"sample_node_set_dq", tql_Script_sample_node_set_dq, [&](const RValue& s) { return Args{rig, n, s, dq, yes, yes}; }},
+      {"sample_node_set_dq", tql_Script_sample_node_set_dq,
+       [&](const RValue& s) { return Args{rig, n, s, dq, yes, yes}; }},
       {"sample_node_set_matrix", tql_Script_sample_node_set_matrix,
        [&](const RValue& s) { return Args{rig, n, s, matrix, yes, yes}; }},
       {"sample_node_transform", tql_Script_sample_node_transform,
-       [&](const RValue& s) { return Args{rig, n, s, dq, yes}; }},
+       [&](const RValue& s) {
+         return Args{rig, n, s, dq, yes};
+       }},
       {"sample_node_translate", tql_Script_sample_node_translate,
        [&](const RValue& s) { return Args{rig, n, s, x, y, z, yes}; }},
       {"sample_update_locked_bones", tql_Script_sample_update_locked_bones,
-       [&](const RValue& s) { return Args{rig, n, s, yes}; }},
+       [&](const RValue& s) {
+         return Args{rig, n, s, yes};
+       }},
   };
   CInstance* global = AsInstance(Object_GlobalObject());
   for (const auto& b : bound) {

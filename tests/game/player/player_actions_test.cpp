@@ -81,12 +81,14 @@ TEST_F(PlayerActions, TheInteractionWorksTheNearestThingInFront) {
          return std::vector<std::string>{};
        },
        false, "x"},
-      {"a door beyond the reach", [&](std::vector<CInstance*>& f) {
+      {"a door beyond the reach",
+       [&](std::vector<CInstance*>& f) {
          f = {DoorAt(9)};
          return std::vector<std::string>{};
        },
        false, "x"},
-      {"a jump point", [&](std::vector<CInstance*>& f) {
+      {"a jump point",
+       [&](std::vector<CInstance*>& f) {
          f = {JumpAt(3)};
          return std::vector<std::string>{"CheckJump " + Id(f[0]) + " 30"};
        },
@@ -207,8 +209,11 @@ TEST_F(PlayerActions, GetHitIsRefusedDuringAnActionWhileHurtAndDying) {
     bool acting, hurt;
     const char* stance;
     bool takes;
-  } cases[] = {{false, false, "normal", true}, {false, false, "firing", true}, {true, false, "normal", false},
-               {false, true, "normal", false}, {false, false, "dying", false}};
+  } cases[] = {{false, false, "normal", true},
+               {false, false, "firing", true},
+               {true, false, "normal", false},
+               {false, true, "normal", false},
+               {false, false, "dying", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.acting << c.hurt << c.stance);
     World().played.clear();
@@ -279,7 +284,8 @@ TEST_F(PlayerActions, TheTimerLandsTheHitInsideItsWindow) {
     SetModelTimer(c.timer);
     player_->SetAlarm(0, -1);
     Event(EV_ALARM, 0);
-    EXPECT_EQ(World().calls, c.hits ? std::vector<std::string>{"GetHit " + Id(m)} : std::vector<std::string>{});
+    EXPECT_EQ(World().calls,
+              c.hits ? std::vector<std::string>{"GetHit " + Id(m)} : std::vector<std::string>{});
     EXPECT_EQ(player_->GetAlarm(0), 1);
     EXPECT_EQ(Str("stance"), "firing");
   }
@@ -321,7 +327,8 @@ TEST_F(PlayerActions, TheTimerEndsActionsAttacksAndTheHurtReaction) {
     Event(EV_ALARM, 0);
     EXPECT_EQ(Str("stance"), c.after);
     if (c.ends) {
-      EXPECT_FALSE(tql::Truthy(Get("isAnimation")) || tql::Truthy(Get("isActing")) || tql::Truthy(Get("isHurt")));
+      EXPECT_FALSE(tql::Truthy(Get("isAnimation")) || tql::Truthy(Get("isActing")) ||
+                   tql::Truthy(Get("isHurt")));
       std::vector<std::string> calls = World().calls;
       std::sort(calls.begin(), calls.end());
       std::vector<std::string> want = {"StopJump " + Id(jumpA), "StopJump " + Id(jumpB)};

@@ -10,10 +10,10 @@ using namespace game_assets;
 
 class PlayerCreate : public PlayerTest {
  protected:
-  void WriteSave(const std::string& text) {
-    std::ofstream(folder_->path() / "save.ini") << text;
+  void WriteSave(const std::string& text) { std::ofstream(folder_->path() / "save.ini") << text; }
+  int32_t Count(int32_t object) {
+    return static_cast<int32_t>(tql::Real(Builtin("instance_number", {RValue(object)})));
   }
-  int32_t Count(int32_t object) { return static_cast<int32_t>(tql::Real(Builtin("instance_number", {RValue(object)}))); }
 };
 
 TEST_F(PlayerCreate, StartsSeatedWithItsStateHealthAndBulletsFromTheAgreements) {
@@ -24,21 +24,43 @@ TEST_F(PlayerCreate, StartsSeatedWithItsStateHealthAndBulletsFromTheAgreements) 
   const struct {
     const char* name;
     double value;
-  } numbers[] = {{"spd", 0},        {"acc_spd", 0.05},  {"walk_spd", 0.25},   {"run_spd", 0.5},
-                 {"max_spd", 0.25}, {"p_cull", 0},      {"z", 0},             {"zheight", 44},
-                 {"look_dir", 0},   {"look_pitch", -40}, {"stance_sit", 0},   {"aimcamera_timer", 0},
-                 {"aimcamera_timer_max", 15}, {"p_health", 1}, {"bullets", 2}, {"switchDir", 1},
-                 {"i_weapon_equip", 0}, {"canSwitch", 1}, {"lowHealth", 1},   {"hasEquip", 0},
-                 {"malus_norun", 0}, {"malus_lure", 0}, {"malus_weak", 0},   {"malus_nogun", 0},
-                 {"isActing", 0},   {"isAnimation", 0}, {"isHurt", 0},        {"focusmoon", 0}};
+  } numbers[] = {{"spd", 0},
+                 {"acc_spd", 0.05},
+                 {"walk_spd", 0.25},
+                 {"run_spd", 0.5},
+                 {"max_spd", 0.25},
+                 {"p_cull", 0},
+                 {"z", 0},
+                 {"zheight", 44},
+                 {"look_dir", 0},
+                 {"look_pitch", -40},
+                 {"stance_sit", 0},
+                 {"aimcamera_timer", 0},
+                 {"aimcamera_timer_max", 15},
+                 {"p_health", 1},
+                 {"bullets", 2},
+                 {"switchDir", 1},
+                 {"i_weapon_equip", 0},
+                 {"canSwitch", 1},
+                 {"lowHealth", 1},
+                 {"hasEquip", 0},
+                 {"malus_norun", 0},
+                 {"malus_lure", 0},
+                 {"malus_weak", 0},
+                 {"malus_nogun", 0},
+                 {"isActing", 0},
+                 {"isAnimation", 0},
+                 {"isHurt", 0},
+                 {"focusmoon", 0}};
   for (const auto& n : numbers) EXPECT_EQ(Num(n.name), n.value) << n.name;
   const struct {
     const char* name;
     const char* text;
-  } texts[] = {{"stance", "sit"},        {"anim_idle", "idle"},     {"anim_walk", "walk"},
-               {"anim_walk_bkwd", "walk_bkwd"}, {"anim_run", "run_2"}, {"anim_act", "pickup"},
-               {"anim_aim", "aim_gun"},  {"anim_fire", "fire_gun"}, {"anim_sit", "sit"},
-               {"anim_getup", "standup"}};
+  } texts[] = {{"stance", "sit"},       {"anim_idle", "idle"},
+               {"anim_walk", "walk"},   {"anim_walk_bkwd", "walk_bkwd"},
+               {"anim_run", "run_2"},   {"anim_act", "pickup"},
+               {"anim_aim", "aim_gun"}, {"anim_fire", "fire_gun"},
+               {"anim_sit", "sit"},     {"anim_getup", "standup"}};
   for (const auto& t : texts) EXPECT_EQ(Str(t.name), t.text) << t.name;
   EXPECT_EQ(player_->image_angle, 0);
   EXPECT_EQ(Array("snd_step"), (std::vector<double>{85, 54, 40, 16}));
@@ -115,7 +137,8 @@ TEST_F(PlayerCreate, RoomStartGridsTheRoomOverTheCollidersButNotTheDoors) {
   EXPECT_EQ(grid->HCells(), 250);
   EXPECT_EQ(grid->VCells(), 190);  // 762 div 4: the last two rows of pixels are not covered
   EXPECT_EQ(grid->CellWidth(), 4);
-  for (auto [h, v] : {std::pair{10, 10}, {11, 11}}) EXPECT_EQ(grid->GetCell(h, v), CGrid::kBlocked) << h << "," << v;
+  for (auto [h, v] : {std::pair{10, 10}, {11, 11}})
+    EXPECT_EQ(grid->GetCell(h, v), CGrid::kBlocked) << h << "," << v;
   for (auto [h, v] : {std::pair{9, 10}, {12, 12}, {49, 22}, {50, 24}})
     EXPECT_EQ(grid->GetCell(h, v), CGrid::kFree) << h << "," << v;
   EXPECT_EQ(player_->GetAlarm(2), 1);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "content/game/game_checks.h"
 #include "audio/audio.h"
+#include "content/game/game_checks.h"
 #include "content/game/game_tables.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code_descriptor.h"
@@ -29,6 +29,11 @@
 #include "game/common/script_instance.h"
 #include "game/player/player_scripts.h"
 #include "game_folder.h"
+#include "model/model_env.h"
+#include "models/character_models.h"
+#include "shell/writer/container/data_writer.h"
+#include "shell/writer/scene/object_chunk.h"
+#include "support/test_room.h"
 #include "world/activation.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_index.h"
@@ -43,14 +48,9 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
-#include "world/variables/global_variables.h"
-#include "model/model_env.h"
-#include "models/character_models.h"
 #include "world/rooms/room.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/container/data_writer.h"
-#include "shell/writer/scene/object_chunk.h"
-#include "support/test_room.h"
+#include "world/variables/global_variables.h"
 
 // What the stand-ins saw and what they answer.
 struct PlayerWorld {
@@ -120,14 +120,15 @@ inline void RegisterWorldBuiltins() {
 inline RValue& Recording(const char* name, CInstance* self, RValue& result, int argc, RValue** args) {
   std::string line = name;
   line.append(" ").append(std::to_string(self ? self->id : -1));
-  for (int i = 0; i < argc; ++i) line.append(" ").append(std::to_string(static_cast<int64_t>(tql::Real(*args[i]))));
+  for (int i = 0; i < argc; ++i)
+    line.append(" ").append(std::to_string(static_cast<int64_t>(tql::Real(*args[i]))));
   World().calls.push_back(line);
   RValue_AssignUndefined(&result);
   return result;
 }
-#define PLAYER_ENV_METHOD(name)                            \
-  inline TQL_SCRIPT(Fixture_##name) {                      \
-    return Recording(#name, self, result, argc, args);     \
+#define PLAYER_ENV_METHOD(name)                        \
+  inline TQL_SCRIPT(Fixture_##name) {                  \
+    return Recording(#name, self, result, argc, args); \
   }
 PLAYER_ENV_METHOD(CheckDoor)
 PLAYER_ENV_METHOD(CheckItem)
@@ -274,8 +275,9 @@ class PlayerTest : public ModelTest {
   }
   // Holds exactly the given controls for the next step (all others off).
   void Hold(std::initializer_list<const char*> controls) {
-    for (const char* c : {"k_up", "k_dn", "k_lt", "k_rt", "k_run", "k_aim", "k_fire", "k_switch_up",
-                          "k_switch_down", "k_rot_l", "k_rot_l_2", "k_rot_r", "k_rot_r_2", "k_rot_u", "k_rot_d"})
+    for (const char* c :
+         {"k_up", "k_dn", "k_lt", "k_rt", "k_run", "k_aim", "k_fire", "k_switch_up", "k_switch_down",
+          "k_rot_l", "k_rot_l_2", "k_rot_r", "k_rot_r_2", "k_rot_u", "k_rot_d"})
       Set(c, RValue(false));
     for (const char* c : controls) Set(c, RValue(true));
   }
@@ -322,10 +324,13 @@ class PlayerTest : public ModelTest {
   // Gives the instance the named recording methods.
   static void GiveMethods(CInstance* i, std::initializer_list<const char*> names) {
     using namespace player_env;
-    const std::map<std::string, TQL_CompiledFunction> methods = {
-        {"CheckDoor", Fixture_CheckDoor},   {"CheckItem", Fixture_CheckItem}, {"CheckJump", Fixture_CheckJump},
-        {"StopJump", Fixture_StopJump},     {"CheckTrigger", Fixture_CheckTrigger},
-        {"HitTrigger", Fixture_HitTrigger}, {"GetHit", Fixture_GetHit}};
+    const std::map<std::string, TQL_CompiledFunction> methods = {{"CheckDoor", Fixture_CheckDoor},
+                                                                 {"CheckItem", Fixture_CheckItem},
+                                                                 {"CheckJump", Fixture_CheckJump},
+                                                                 {"StopJump", Fixture_StopJump},
+                                                                 {"CheckTrigger", Fixture_CheckTrigger},
+                                                                 {"HitTrigger", Fixture_HitTrigger},
+                                                                 {"GetHit", Fixture_GetHit}};
     for (const char* n : names) {
       RValue m;
       Method_Create(&m, methods.at(n), i);
@@ -382,7 +387,8 @@ class PlayerTest : public ModelTest {
     static const std::map<std::string, TQL_BuiltinFunction> table = {
         {"audio_play_sound_on",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           World().played.push_back({ArgReal(argc, args, 1), ArgReal(argc, args, 3), argc > 4 ? ArgReal(argc, args, 4) : 1,
+           World().played.push_back({ArgReal(argc, args, 1), ArgReal(argc, args, 3),
+                                     argc > 4 ? ArgReal(argc, args, 4) : 1,
                                      argc > 2 && tql::Truthy(args[2])});
            Answer(result, 1000 + static_cast<double>(World().played.size()));
          }},
@@ -397,9 +403,12 @@ class PlayerTest : public ModelTest {
            World().freedEmitters.push_back(ArgReal(argc, args, 0));
            RValue_AssignUndefined(&result);
          }},
-        {"audio_emitter_falloff", [](RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignUndefined(&result); }},
-        {"audio_emitter_position", [](RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignUndefined(&result); }},
-        {"audio_falloff_set_model", [](RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignUndefined(&result); }},
+        {"audio_emitter_falloff",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignUndefined(&result); }},
+        {"audio_emitter_position",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignUndefined(&result); }},
+        {"audio_falloff_set_model",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignUndefined(&result); }},
         {"keyboard_check",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
            Answer(result, World().keys.count(ArgReal(argc, args, 0)) ? 1 : 0);
@@ -408,17 +417,26 @@ class PlayerTest : public ModelTest {
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
            Answer(result, World().buttons.count(ArgReal(argc, args, 1)) ? 1 : 0);
          }},
-        {"keyboard_check_pressed", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
-        {"gamepad_button_check_pressed", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
-        {"gamepad_axis_value", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
-        {"mouse_check_button", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
-        {"mouse_check_button_pressed", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
+        {"keyboard_check_pressed",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
+        {"gamepad_button_check_pressed",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
+        {"gamepad_axis_value",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
+        {"mouse_check_button",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
+        {"mouse_check_button_pressed",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
         {"mouse_wheel_up", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
         {"mouse_wheel_down", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, 0); }},
-        {"window_mouse_get_x", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().mouseX); }},
-        {"window_mouse_get_y", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().mouseY); }},
-        {"window_get_width", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().windowWidth); }},
-        {"window_get_height", [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().windowHeight); }},
+        {"window_mouse_get_x",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().mouseX); }},
+        {"window_mouse_get_y",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().mouseY); }},
+        {"window_get_width",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().windowWidth); }},
+        {"window_get_height",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) { Answer(result, World().windowHeight); }},
         {"display_mouse_set",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
            World().mouseMoves.push_back({ArgReal(argc, args, 0), ArgReal(argc, args, 1)});
@@ -436,8 +454,8 @@ class PlayerTest : public ModelTest {
          }},
         {"layer_set_visible",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           World().layers.push_back({argc > 0 && args[0].Kind() == VALUE_STRING ? args[0].Text() : "",
-                                     tql::Truthy(args[1])});
+           World().layers.push_back(
+               {argc > 0 && args[0].Kind() == VALUE_STRING ? args[0].Text() : "", tql::Truthy(args[1])});
            RValue_AssignUndefined(&result);
          }},
     };
@@ -522,10 +540,17 @@ class PlayerTest : public ModelTest {
   }
 
   void SetGlobals() {
-    for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{
-             {"gp", 0}, {"VW", 960}, {"VH", 720}, {"deaths", 0}, {"agr_healthmax", 3}, {"agr_bullets", 6},
-             {"agr_bw", 0}, {"agr_norun_green", 0}, {"agr_weak_white", 0}, {"agr_nogun_red", 0},
-             {"agr_lure_red", 0}})
+    for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{{"gp", 0},
+                                                                                 {"VW", 960},
+                                                                                 {"VH", 720},
+                                                                                 {"deaths", 0},
+                                                                                 {"agr_healthmax", 3},
+                                                                                 {"agr_bullets", 6},
+                                                                                 {"agr_bw", 0},
+                                                                                 {"agr_norun_green", 0},
+                                                                                 {"agr_weak_white", 0},
+                                                                                 {"agr_nogun_red", 0},
+                                                                                 {"agr_lure_red", 0}})
       SetGlobalValue(name, RValue(value));
     // Its palette texture would need a screen; the player never draws.
     static const std::vector<uint8_t> character = [] {

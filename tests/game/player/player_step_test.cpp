@@ -97,7 +97,16 @@ TEST_F(PlayerStep, LookingByMouseAndPadWithTheWrap) {
       {"mouse 40 right, 30 below", false, 2, {}, 520, 390, 100, -40, 98, -37},
       {"pad turns 3 degrees", true, 2, {"k_rot_l"}, 480, 360, 100, -40, 103, -40},
       {"pad turns right", true, 2, {"k_rot_r", "k_rot_u"}, 480, 360, 100, -40, 97, -40},
-      {"pad in the eye view: 1 degree and pitch", true, 4, {"k_rot_l_2", "k_rot_u"}, 480, 360, 100, -40, 101, -41},
+      {"pad in the eye view: 1 degree and pitch",
+       true,
+       4,
+       {"k_rot_l_2", "k_rot_u"},
+       480,
+       360,
+       100,
+       -40,
+       101,
+       -41},
       {"below 0 wraps to 359", false, 2, {}, 480, 360, -0.5, 0, 359, 0},
       {"above 360 wraps to 1", false, 2, {}, 480, 360, 360.5, 0, 1, 0},
       {"360 stays", false, 2, {}, 480, 360, 360, 0, 360, 0},
@@ -136,7 +145,8 @@ TEST_F(PlayerStep, TheMoonHoldsTheViewAndTheRaisedCamera) {
     double dir, pitch;
     bool end;
     double wantDir, wantPitch;
-  } cases[] = {{90, -40, false, 20, -40}, {330, 0, false, 20, -20}, {5, -30, false, 5, -30}, {90, 0, true, 0, 40}};
+  } cases[] = {
+      {90, -40, false, 20, -40}, {330, 0, false, 20, -20}, {5, -30, false, 5, -30}, {90, 0, true, 0, 40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dir << " " << c.pitch << (c.end ? " end" : ""));
     Set("focusend", RValue(c.end));
@@ -232,7 +242,11 @@ TEST_F(PlayerStep, FootstepsFallInTheTwoWindowsWhileNoneIsPlaying) {
     double timer;
     bool playing;
     bool step;
-  } cases[] = {{0.25, false, true}, {0.75, false, true}, {0.5, false, false}, {0.25, true, false}, {0.95, false, false}};
+  } cases[] = {{0.25, false, true},
+               {0.75, false, true},
+               {0.5, false, false},
+               {0.25, true, false},
+               {0.95, false, false}};
   Set("look_dir", 0);
   Hold({"k_up"});
   Step();  // the walk is the model's animation now
@@ -258,7 +272,9 @@ TEST_F(PlayerStep, FootstepsFallInTheTwoWindowsWhileNoneIsPlaying) {
 TEST_F(PlayerStep, RunningOnTheRedFloorUnderItsClauseBringsTheSecondDollOnce) {
   room_->room->CreateLayer(0, "Instances");
   Place(kObjFloorRed, 90, 90, 5, 5);
-  auto dolls = [&] { return static_cast<int>(tql::Real(Builtin("instance_number", {RValue(kObjMonsterDoll2)}))); };
+  auto dolls = [&] {
+    return static_cast<int>(tql::Real(Builtin("instance_number", {RValue(kObjMonsterDoll2)})));
+  };
   // Walking, or without the clause, or without the spot: no lure.
   SetGlobalValue("agr_lure_red", RValue(1.0));
   Hold({"k_up", "k_run"});

@@ -7,8 +7,8 @@ namespace {
 using NodeDragTest = PoseTest;
 
 RValue Drag(const RValue& rig, double node, const RValue& sample, const std::vector<double>& to, bool carry) {
-  return GameTest::Run(tql_Script_sample_node_drag,
-                       {rig, RValue(node), sample, RValue(to[0]), RValue(to[1]), RValue(to[2]), RValue(carry)});
+  return GameTest::Run(tql_Script_sample_node_drag, {rig, RValue(node), sample, RValue(to[0]), RValue(to[1]),
+                                                     RValue(to[2]), RValue(carry)});
 }
 
 std::vector<double> Scaled(const std::vector<double>& v, double s) {
@@ -47,9 +47,9 @@ TEST_F(NodeDragTest, ABoneNodeSwingsAboutItsParentAtItsLength) {
   const std::vector<double> parent = PositionIn(rig, 2, sample);
   EXPECT_TRUE(Drag(rig, 3, sample, parent, true).IsUndefined());
   const Reals8 world = World(rig, 3, sample);
-  const std::vector<double> up = {2 * (world[0] * world[2] + world[1] * world[3]),
-                                  2 * (world[1] * world[2] - world[0] * world[3]),
-                                  world[3] * world[3] - world[0] * world[0] - world[1] * world[1] + world[2] * world[2]};
+  const std::vector<double> up = {
+      2 * (world[0] * world[2] + world[1] * world[3]), 2 * (world[1] * world[2] - world[0] * world[3]),
+      world[3] * world[3] - world[0] * world[0] - world[1] * world[1] + world[2] * world[2]};
   EXPECT_TRUE(Drag(rig, 3, sample, Minus(parent, Scaled(up, -2)), true).IsUndefined());
   EXPECT_EQ(Reals(sample), before);
 }

@@ -13,7 +13,8 @@ constexpr double kPi = std::numbers::pi;
 
 enum class Turn { kX, kY, kZ, kYaw, kPitch, kRoll };
 
-RValue TurnBy(Turn turn, const RValue& rig, double node, const RValue& sample, double angle, bool carry = true) {
+RValue TurnBy(Turn turn, const RValue& rig, double node, const RValue& sample, double angle,
+              bool carry = true) {
   const RValue n(node), a(angle), c(carry);
   switch (turn) {
     case Turn::kX:
@@ -34,9 +35,9 @@ RValue TurnBy(Turn turn, const RValue& rig, double node, const RValue& sample, d
 
 RValue TurnAboutAxis(const RValue& rig, double node, const RValue& sample, double angle,
                      const std::vector<double>& axis, bool carry = true) {
-  return GameTest::Run(tql_Script_sample_node_rotate_axis, {rig, RValue(node), sample, RValue(angle),
-                                                            RValue(axis[0]), RValue(axis[1]), RValue(axis[2]),
-                                                            RValue(carry)});
+  return GameTest::Run(tql_Script_sample_node_rotate_axis,
+                       {rig, RValue(node), sample, RValue(angle), RValue(axis[0]), RValue(axis[1]),
+                        RValue(axis[2]), RValue(carry)});
 }
 
 // The axis a turn goes about: a world axis, or the node's own axis in the
@@ -108,7 +109,8 @@ TEST_F(NodeTurnTest, NoTurnAFullTurnAndATurnBackKeepThePoseAndThePivotStays) {
 TEST_F(NodeTurnTest, QuarterTurnsMoveTheAxesWhereTheyShould) {
   // Identity orientations: bone nodes at the three unit points around a
   // free root, and a bone at (0, 1, 0) above the root for the local turns.
-  const RValue rig = HandRig({{0, 0, 0, -1, false}, {1, 0, 0, 0, true}, {0, 1, 0, 0, true}, {0, 0, 1, 0, true}});
+  const RValue rig =
+      HandRig({{0, 0, 0, -1, false}, {1, 0, 0, 0, true}, {0, 1, 0, 0, true}, {0, 0, 1, 0, true}});
   const struct {
     double first, second, third;
     std::vector<double> rotation;
@@ -155,7 +157,8 @@ TEST_F(NodeTurnTest, UncarriedTurnsLeaveTheChildrensOrientation) {
   // The axis turn without carry does the same; a carry left out is false.
   RValue sample = ArmPose(rig);
   const RValue before = Copy(sample);
-  Run(tql_Script_sample_node_rotate_axis, {rig, RValue(2), sample, RValue(0.9), RValue(0), RValue(0), RValue(1)});
+  Run(tql_Script_sample_node_rotate_axis,
+      {rig, RValue(2), sample, RValue(0.9), RValue(0), RValue(0), RValue(1)});
   ExpectNearAll(Rotation(World(rig, 3, sample)), Rotation(World(rig, 3, before)), 1e-12);
 }
 
@@ -184,17 +187,20 @@ TEST_F(NodeTurnTest, NodesOutsideTheRigAndBadArgumentsChangeNothing) {
       EXPECT_EQ(out.array, sample.array);
     }
     EXPECT_EQ(TurnAboutAxis(rig, node, sample, 0.5, {1, 0, 0}).array, sample.array);
-    EXPECT_EQ(Run(tql_Script_sample_node_rotate, {rig, RValue(node), sample, RValue(1), RValue(1), RValue(1)}).array,
+    EXPECT_EQ(Run(tql_Script_sample_node_rotate, {rig, RValue(node), sample, RValue(1), RValue(1), RValue(1)})
+                  .array,
               sample.array);
     // Only the local turns ask for the node's transform first, which says
     // that the node is not there.
-    const std::string missing =
-        "ERROR in script sample_get_node_dq: Node " + std::to_string(static_cast<int>(node)) + " does not exist\n";
+    const std::string missing = "ERROR in script sample_get_node_dq: Node " +
+                                std::to_string(static_cast<int>(node)) + " does not exist\n";
     EXPECT_EQ(Messages(), missing + missing + missing);
   }
   EXPECT_EQ(Reals(sample), before);
   // A missing angle is refused before anything changes.
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_sample_node_rotate_x, {rig, RValue(2), sample}); }).rfind("REAL argument", 0),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_node_rotate_x, {rig, RValue(2), sample});
+            }).rfind("REAL argument", 0),
             0u);
   EXPECT_EQ(Reals(sample), before);
   // An axis that is not of unit length is used as given: the bones stop

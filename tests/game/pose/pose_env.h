@@ -64,11 +64,15 @@ class PoseTest : public SampleTest {
     return d;
   }
   // The point distance from from along dir, and the distance of two points.
-  static std::vector<double> Along(const std::vector<double>& from, const std::vector<double>& dir, double distance) {
+  static std::vector<double> Along(const std::vector<double>& from, const std::vector<double>& dir,
+                                   double distance) {
     const double l = Length(dir);
-    return {from[0] + dir[0] * distance / l, from[1] + dir[1] * distance / l, from[2] + dir[2] * distance / l};
+    return {from[0] + dir[0] * distance / l, from[1] + dir[1] * distance / l,
+            from[2] + dir[2] * distance / l};
   }
-  static double Distance(const std::vector<double>& a, const std::vector<double>& b) { return Length(Minus(a, b)); }
+  static double Distance(const std::vector<double>& a, const std::vector<double>& b) {
+    return Length(Minus(a, b));
+  }
   static std::vector<double> Rotation(const Reals8& q) { return {q[0], q[1], q[2], q[3]}; }
   static const RValue& Scratch(const char* name) { return *GlobalValue(name); }
 
@@ -77,7 +81,8 @@ class PoseTest : public SampleTest {
   static RValue TurnedPose(const RValue& rig, const std::vector<std::vector<double>>& turns) {
     RValue sample = BindSample(rig);
     for (const std::vector<double>& t : turns)
-      Run(tql_Script_sample_node_rotate, {rig, RValue(t[0]), sample, RValue(t[1]), RValue(t[2]), RValue(t[3])});
+      Run(tql_Script_sample_node_rotate,
+          {rig, RValue(t[0]), sample, RValue(t[1]), RValue(t[2]), RValue(t[3])});
     return sample;
   }
 

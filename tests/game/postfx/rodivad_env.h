@@ -45,7 +45,9 @@ inline std::string FilterPixel(const std::string& dropped = "") {
   }
   return "#version 450\nlayout(std140, binding = 0) uniform Filter {\n" + block +
          "};\nin vec4 v_colour;\nout vec4 out_colour;\n"
-         "void main() {\n  float touch = " + sum + ";\n"
+         "void main() {\n  float touch = " +
+         sum +
+         ";\n"
          "  out_colour = v_colour;\n  out_colour.a *= step(-1.0e30, touch);\n}\n";
 }
 
@@ -114,7 +116,6 @@ class RodivadTest : public GameTest {
     Run(tql_GlobalScript_lib_rodivad, {});
   }
 
-
  public:
   static RValue Call(const char* name, std::initializer_list<RValue> values = {}) {
     return CallGlobalMethod(name, values);
@@ -148,13 +149,13 @@ class RodivadTest : public GameTest {
     std::vector<float> out(static_cast<size_t>(count), -99.0f);
     if (h < 0) return out;
     const uint8_t* data = Shader_Native(filter)->uniforms[static_cast<size_t>(h)].data;
-    for (int i = 0; i < count; ++i) std::memcpy(&out[static_cast<size_t>(i)], data + (array ? 16 * i : 4 * i), 4);
+    for (int i = 0; i < count; ++i)
+      std::memcpy(&out[static_cast<size_t>(i)], data + (array ? 16 * i : 4 * i), 4);
     return out;
   }
   static float Float(const char* name) { return Floats(name, 1)[0]; }
 
  protected:
-
   TextureScreen screen_;
   std::vector<uint8_t> image_;
 };

@@ -10,10 +10,12 @@
 namespace rodivadtest {
 namespace {
 
-const char* const kUniformMembers[] = {"uniEnable", "uniTime",  "uniSeed",    "uniTexel", "uniVig",  "uniNstr",
-                                       "uniChab",   "uniBloom", "uniScanStr", "uniVhs",   "uniCurve"};
-const char* const kUniformNames[] = {"enable",         "time",  "seed",          "texel",        "vignette", "noise_strength",
-                                     "chab_intensity", "bloom", "scan_strength", "vhs_strength", "curve"};
+const char* const kUniformMembers[] = {"uniEnable",  "uniTime", "uniSeed", "uniTexel",
+                                       "uniVig",     "uniNstr", "uniChab", "uniBloom",
+                                       "uniScanStr", "uniVhs",  "uniCurve"};
+const char* const kUniformNames[] = {"enable",        "time",           "seed",           "texel",
+                                     "vignette",      "noise_strength", "chab_intensity", "bloom",
+                                     "scan_strength", "vhs_strength",   "curve"};
 
 bool IsMethodBoundTo(const RValue& method, KKObjectBase* self) {
   const CScriptRef* m = Value_GetMethod(&method);
@@ -25,9 +27,10 @@ using RodivadSettings = RodivadTest;
 TEST_F(RodivadSettings, GameStartLeavesTheFilterOnEveryEffectOffAndTheDefaults) {
   Start();
   EXPECT_TRUE(tql::Truthy(Call("rodivad_is_enabled")));
-  for (const char* query : {"rodivad_bloom_is_enabled", "rodivad_chromaticab_is_enabled", "rodivad_noise_is_enabled",
-                            "rodivad_vignette_is_enabled", "rodivad_vhs_is_enabled", "rodivad_scanlines_is_enabled",
-                            "rodivad_crt_is_enabled"}) {
+  for (const char* query :
+       {"rodivad_bloom_is_enabled", "rodivad_chromaticab_is_enabled", "rodivad_noise_is_enabled",
+        "rodivad_vignette_is_enabled", "rodivad_vhs_is_enabled", "rodivad_scanlines_is_enabled",
+        "rodivad_crt_is_enabled"}) {
     const RValue v = Call(query);
     EXPECT_EQ(v.Kind(), VALUE_BOOL) << query;
     EXPECT_FALSE(tql::Truthy(v)) << query;
@@ -108,24 +111,56 @@ TEST_F(RodivadSettings, TheUniformsAreLookedUpOnTheFilterInOrder) {
     EXPECT_EQ(RValue_AsInt32(&s), 3);
   }
   for (size_t i = 0; i < std::size(kUniformMembers); ++i)
-    EXPECT_EQ(tql::Real(MemberOf(Settings(), kUniformMembers[i])), 100 + static_cast<double>(i)) << kUniformMembers[i];
+    EXPECT_EQ(tql::Real(MemberOf(Settings(), kUniformMembers[i])), 100 + static_cast<double>(i))
+        << kUniformMembers[i];
 }
 
 TEST_F(RodivadSettings, TheFunctionsAreBoundInTheirOrderWithTheirNames) {
-  const char* const expected[] = {
-      "rodivad_enable", "rodivad_is_enabled", "rodivad_set", "rodivad_reset", "rodivad_bloom_enable",
-      "rodivad_bloom_radius", "rodivad_bloom_intensity", "rodivad_bloom_threshold", "rodivad_bloom_is_enabled",
-      "rodivad_bloom_get_radius", "rodivad_bloom_get_intensity", "rodivad_bloom_get_threshold",
-      "rodivad_bloom_set", "rodivad_chromaticab_enable", "rodivad_chromaticab_strength",
-      "rodivad_chromaticab_is_enabled", "rodivad_chromaticab_get_strength", "rodivad_chromaticab_set",
-      "rodivad_noise_enable", "rodivad_noise_strength", "rodivad_noise_is_enabled", "rodivad_noise_get_strength",
-      "rodivad_noise_set", "rodivad_vignette_enable", "rodivad_vignette_strength", "rodivad_vignette_intensity",
-      "rodivad_vignette_is_enabled", "rodivad_vignette_get_strength", "rodivad_vignette_get_intensity",
-      "rodivad_vignette_set", "rodivad_vhs_enable", "rodivad_vhs_strength", "rodivad_vhs_is_enabled",
-      "rodivad_vhs_get_strength", "rodivad_vhs_set", "rodivad_scanlines_enable", "rodivad_scanlines_strength",
-      "rodivad_scanlines_is_enabled", "rodivad_scanlines_get_strength", "rodivad_scanlines_set",
-      "rodivad_crt_enable", "rodivad_crt_curve", "rodivad_crt_is_enabled", "rodivad_crt_get_curve",
-      "rodivad_crt_set"};
+  const char* const expected[] = {"rodivad_enable",
+                                  "rodivad_is_enabled",
+                                  "rodivad_set",
+                                  "rodivad_reset",
+                                  "rodivad_bloom_enable",
+                                  "rodivad_bloom_radius",
+                                  "rodivad_bloom_intensity",
+                                  "rodivad_bloom_threshold",
+                                  "rodivad_bloom_is_enabled",
+                                  "rodivad_bloom_get_radius",
+                                  "rodivad_bloom_get_intensity",
+                                  "rodivad_bloom_get_threshold",
+                                  "rodivad_bloom_set",
+                                  "rodivad_chromaticab_enable",
+                                  "rodivad_chromaticab_strength",
+                                  "rodivad_chromaticab_is_enabled",
+                                  "rodivad_chromaticab_get_strength",
+                                  "rodivad_chromaticab_set",
+                                  "rodivad_noise_enable",
+                                  "rodivad_noise_strength",
+                                  "rodivad_noise_is_enabled",
+                                  "rodivad_noise_get_strength",
+                                  "rodivad_noise_set",
+                                  "rodivad_vignette_enable",
+                                  "rodivad_vignette_strength",
+                                  "rodivad_vignette_intensity",
+                                  "rodivad_vignette_is_enabled",
+                                  "rodivad_vignette_get_strength",
+                                  "rodivad_vignette_get_intensity",
+                                  "rodivad_vignette_set",
+                                  "rodivad_vhs_enable",
+                                  "rodivad_vhs_strength",
+                                  "rodivad_vhs_is_enabled",
+                                  "rodivad_vhs_get_strength",
+                                  "rodivad_vhs_set",
+                                  "rodivad_scanlines_enable",
+                                  "rodivad_scanlines_strength",
+                                  "rodivad_scanlines_is_enabled",
+                                  "rodivad_scanlines_get_strength",
+                                  "rodivad_scanlines_set",
+                                  "rodivad_crt_enable",
+                                  "rodivad_crt_curve",
+                                  "rodivad_crt_is_enabled",
+                                  "rodivad_crt_get_curve",
+                                  "rodivad_crt_set"};
   int count = 0;
   const RodivadFunction* functions = Rodivad_Functions(&count);
   ASSERT_EQ(count, 45);
@@ -139,11 +174,12 @@ TEST_F(RodivadSettings, TheFunctionsAreBoundInTheirOrderWithTheirNames) {
   // The compiled names the code table knows them by.
   std::vector<std::string> registered;
   for (const CompiledScriptEntry& e : Code_Registrations()) registered.push_back(e.name);
-  for (const char* name :
-       {"tql_Script_rodivad_bloom_set", "tql_Script____struct___0",
-        "tql_Script____struct___7____struct___0_tql_GlobalScript_lib_rodivad",
-        "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_154426____struct___0_tql_GlobalScript_lib_rodivad",
-        "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_269127____struct___0_tql_GlobalScript_lib_rodivad"})
+  for (const char* name : {"tql_Script_rodivad_bloom_set", "tql_Script____struct___0",
+                           "tql_Script____struct___7____struct___0_tql_GlobalScript_lib_rodivad",
+                           "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_154426____struct___0_"
+                           "tql_GlobalScript_lib_rodivad",
+                           "tql_Script_anon____struct___0_tql_GlobalScript_lib_rodivad_269127____struct___0_"
+                           "tql_GlobalScript_lib_rodivad"})
     EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end()) << name;
 }
 
@@ -196,21 +232,32 @@ TEST_F(RodivadSettings, CombinedSettersPassOneArgumentEachInRowOrder) {
     std::vector<RValue> args;
     std::vector<std::pair<const char*, RValue>> after;  // undefined where the argument was missing
   } cases[] = {
-      {"rodivad_noise_set", {RValue(true), RValue(0.3)},
+      {"rodivad_noise_set",
+       {RValue(true), RValue(0.3)},
        {{"rodivad_noise_is_enabled", RValue(true)}, {"rodivad_noise_get_strength", RValue(0.3)}}},
-      {"rodivad_bloom_set", {RValue(true), RValue(4.0)},
-       {{"rodivad_bloom_is_enabled", RValue(true)}, {"rodivad_bloom_get_radius", RValue(4.0)},
-        {"rodivad_bloom_get_intensity", RValue_Undefined}, {"rodivad_bloom_get_threshold", RValue_Undefined}}},
-      {"rodivad_vignette_set", {RValue(1.0), RValue(0.7), RValue(0.2)},
-       {{"rodivad_vignette_is_enabled", RValue(1.0)}, {"rodivad_vignette_get_strength", RValue(0.7)},
+      {"rodivad_bloom_set",
+       {RValue(true), RValue(4.0)},
+       {{"rodivad_bloom_is_enabled", RValue(true)},
+        {"rodivad_bloom_get_radius", RValue(4.0)},
+        {"rodivad_bloom_get_intensity", RValue_Undefined},
+        {"rodivad_bloom_get_threshold", RValue_Undefined}}},
+      {"rodivad_vignette_set",
+       {RValue(1.0), RValue(0.7), RValue(0.2)},
+       {{"rodivad_vignette_is_enabled", RValue(1.0)},
+        {"rodivad_vignette_get_strength", RValue(0.7)},
         {"rodivad_vignette_get_intensity", RValue(0.2)}}},
-      {"rodivad_chromaticab_set", {RValue(false), RValue(0.9)},
-       {{"rodivad_chromaticab_is_enabled", RValue(false)}, {"rodivad_chromaticab_get_strength", RValue(0.9)}}},
-      {"rodivad_vhs_set", {RValue(true)},
+      {"rodivad_chromaticab_set",
+       {RValue(false), RValue(0.9)},
+       {{"rodivad_chromaticab_is_enabled", RValue(false)},
+        {"rodivad_chromaticab_get_strength", RValue(0.9)}}},
+      {"rodivad_vhs_set",
+       {RValue(true)},
        {{"rodivad_vhs_is_enabled", RValue(true)}, {"rodivad_vhs_get_strength", RValue_Undefined}}},
-      {"rodivad_scanlines_set", {RValue(2.0), RValue(0.6)},
+      {"rodivad_scanlines_set",
+       {RValue(2.0), RValue(0.6)},
        {{"rodivad_scanlines_is_enabled", RValue(2.0)}, {"rodivad_scanlines_get_strength", RValue(0.6)}}},
-      {"rodivad_crt_set", {},
+      {"rodivad_crt_set",
+       {},
        {{"rodivad_crt_is_enabled", RValue_Undefined}, {"rodivad_crt_get_curve", RValue_Undefined}}},
   };
   for (const auto& c : cases) {

@@ -216,10 +216,11 @@ TEST_F(SampleBlendTest, ShortOrBadInputIsTheRuntimesError) {
   std::vector<double> twelve(kIdentity);
   twelve.insert(twelve.end(), {0.5, 0.5, 0.5, 0.5});
   RValue longer = Array(std::vector<double>(16, 9));
-  EXPECT_EQ(ErrorOf([&] {
-              Run(tql_Script_sample_lerp, {Array(twelve), SampleOf({kIdentity, kIdentity}), RValue(0.5), longer});
-            }),
-            "index out of bounds request 12 maximum size is 12");
+  EXPECT_EQ(
+      ErrorOf([&] {
+        Run(tql_Script_sample_lerp, {Array(twelve), SampleOf({kIdentity, kIdentity}), RValue(0.5), longer});
+      }),
+      "index out of bounds request 12 maximum size is 12");
   EXPECT_EQ(Reals(longer), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0, 0.25, 0.25, 0.25, 0.75, 9, 9, 9, 9}));
   EXPECT_EQ(ErrorOf([&] {
               Run(tql_Script_sample_lerp, {Array({0, 0, 1}), a, RValue(0.5)});
@@ -294,10 +295,11 @@ TEST_F(SampleBlendTest, SpliceRefusesShortSamplesWithoutGrowingThem) {
   // A source that ends inside an entry fails at its first missing element;
   // an amount is never read where no bone is blended.
   RValue twenty = Array(std::vector<double>(20, 0));
-  EXPECT_EQ(ErrorOf([&] {
-              Run(tql_Script_sample_splice_branch, {rig, RValue(2), SampleOf(ChainPose()), twenty, RValue(1)});
-            }),
-            "index out of bounds request 20 maximum size is 20");
+  EXPECT_EQ(
+      ErrorOf([&] {
+        Run(tql_Script_sample_splice_branch, {rig, RValue(2), SampleOf(ChainPose()), twenty, RValue(1)});
+      }),
+      "index out of bounds request 20 maximum size is 20");
   RValue boneless = NewRig();
   Add(boneless, 0, 0, 0, -1, false);
   Add(boneless, 0, 0, 1, 0, false);

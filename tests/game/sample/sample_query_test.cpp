@@ -147,7 +147,8 @@ TEST_F(SampleQueryTest, QueriesIntoAGivenTargetAnswerAsIntoANewOne) {
     return Reals(out);
   };
   for (const RValue* s : std::initializer_list<const RValue*>{&sample, &mixed, &bind})
-    for (const RValue& node : {RValue(0), RValue(1), RValue(2), RValue(2.5), RValue(3), RValue(4), RValue(5), wide}) {
+    for (const RValue& node :
+         {RValue(0), RValue(1), RValue(2), RValue(2.5), RValue(3), RValue(4), RValue(5), wide}) {
       SCOPED_TRACE(rig::Text(node));
       const Reals8 fresh = Reals(NodeDQ(rig, tql::Real(node), *s));
       for (int call = 0; call < 3; ++call) EXPECT_EQ(into(node, *s), fresh);
@@ -310,8 +311,7 @@ TEST_F(SampleQueryTest, QueriesFollowTheRigsMembersAsTheyChange) {
   Builtin("variable_struct_remove", {rig, RValue("nodeList")});
   // The freed slot goes to the next member made anywhere.
   RValue_AssignReal(KKObjectBase_GetOwnVarRef(other.obj, Code_Variable_FindAllocSlot("spare")), 5);
-  RValue_Assign(KKObjectBase_GetOwnVarRef(rig.obj, Code_Variable_FindSlot("nodeList")),
-                &otherList);
+  RValue_Assign(KKObjectBase_GetOwnVarRef(rig.obj, Code_Variable_FindSlot("nodeList")), &otherList);
   EXPECT_EQ(Reals(NodeDQ(rig, 2, sample)), theirs);
   RValue_Assign(KKObjectBase_GetOwnVarRef(rig.obj, Code_Variable_FindSlot("nodeList")), &list);
   EXPECT_EQ(Reals(NodeDQ(rig, 2, sample)), mine);

@@ -73,9 +73,19 @@ TEST_F(GameObjReader, NumbersConvertAsRealConvertsThem) {
 TEST_F(GameObjReader, DecimalsReadAsTheGeneralConversionReadsThem) {
   // Plain decimals on both sides of 15 digits, signs, points at either
   // end, and a second point (real() reads the number before it).
-  const char* kTexts[] = {"-0.0000", "0.1",    "-.25",     "7.",      "123456789012345", "1234567890.123456",
-                          "0.000000000000001", "-0.7071", "2.5.5", "00012.50", "99999999999999.9",
-                          "0.30000000000000004", "-1.6000"};
+  const char* kTexts[] = {"-0.0000",
+                          "0.1",
+                          "-.25",
+                          "7.",
+                          "123456789012345",
+                          "1234567890.123456",
+                          "0.000000000000001",
+                          "-0.7071",
+                          "2.5.5",
+                          "00012.50",
+                          "99999999999999.9",
+                          "0.30000000000000004",
+                          "-1.6000"};
   std::string text = "vt 0 0\nvn 0 0 1\n";
   for (const char* t : kTexts) text += std::string("v ") + t + " 0 0\n";
   for (size_t k = 1; k <= std::size(kTexts); ++k) {

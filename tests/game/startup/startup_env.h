@@ -16,7 +16,6 @@
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "director_stand_in.h"
-#include "tests/support/console_capture.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/startup/startup_scripts.h"
@@ -26,9 +25,10 @@
 #include "input/gamepad_backend.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
-#include "world/object.h"
 #include "language_env.h"
 #include "shell/builtins/misc_builtins.h"
+#include "tests/support/console_capture.h"
+#include "world/object.h"
 
 // How often what stands in the text.
 inline int Occurrences(const std::string& text, const std::string& what) {

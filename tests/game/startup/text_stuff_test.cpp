@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "draw/text/font.h"
 #include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
+#include "draw/text/font.h"
 #include "draw/text/text.h"
+#include "draw/textures/texture_table.h"
 #include "game/startup/text_scripts.h"
 #include "game_env.h"
 #include "gfx/pipeline/draw_state.h"
-#include "draw/textures/texture_table.h"
 #include "screen_env.h"
+#include "world/rooms/surface_targets.h"
 
 namespace {
 
@@ -66,7 +66,9 @@ class TextStuffTest : public GameTest {
     for (const char* v : {"timer", "cutoff", "modifier"}) Set(v, RValue(0.0));
   }
   // The caller's variables by the ids the code resolved their names to.
-  RValue& Slot(const char* name) { return *Variable_GetOwnSlot(caller_, Code_Variable_FindAllocByKind(name, 0)); }
+  RValue& Slot(const char* name) {
+    return *Variable_GetOwnSlot(caller_, Code_Variable_FindAllocByKind(name, 0));
+  }
   void Set(const char* name, const RValue& value) { RValue_Assign(&Slot(name), &value); }
   double Get(const char* name) { return tql::Real(Slot(name)); }
 
@@ -85,7 +87,8 @@ class TextStuffTest : public GameTest {
   // One frame of DrawText at (100, 50), advance 10, line height 20.
   std::vector<Drawn> Frame(const char* text, double speed = 0) {
     Recorded().clear();
-    DrawText({RValue(100.0), RValue(50.0), RValue(text), RValue(speed), RValue(0.0), RValue(10.0), RValue(20.0)});
+    DrawText(
+        {RValue(100.0), RValue(50.0), RValue(text), RValue(speed), RValue(0.0), RValue(10.0), RValue(20.0)});
     return Recorded();
   }
   static std::string Texts(const std::vector<Drawn>& drawn) {
@@ -102,8 +105,9 @@ TEST_F(TextStuffTest, TheTypewriterRevealsOneCharacterEverySpeedPlusOneCalls) {
   Record();
   // Default speed 1: nothing, then the first character, then a wait.
   // (The advance is given: font 6, whose size it would default to, is the game's.)
-  EXPECT_TRUE(DrawText({RValue(0.0), RValue(0.0), RValue("abc"), RValue_Undefined, RValue_Undefined, RValue(10.0)})
-                  .IsUndefined());
+  EXPECT_TRUE(
+      DrawText({RValue(0.0), RValue(0.0), RValue("abc"), RValue_Undefined, RValue_Undefined, RValue(10.0)})
+          .IsUndefined());
   EXPECT_TRUE(Recorded().empty());
   EXPECT_EQ(Get("timer"), 1);
   EXPECT_EQ(Get("cutoff"), 0);
@@ -146,9 +150,9 @@ TEST_F(TextStuffTest, CharactersTakeFixedColumnsCentredAndBottomAligned) {
   static std::vector<RValue> fonts;
   fonts.clear();
   standIns_.Install({{"font_get_size", [](RValue& result, CInstance*, CInstance*, int, RValue* args) {
-                       fonts.push_back(args[0]);
-                       RValue_AssignReal(&result, 7);
-                     }}});
+                        fonts.push_back(args[0]);
+                        RValue_AssignReal(&result, 7);
+                      }}});
   Reset();
   Set("cutoff", RValue(200.0));
   std::string word(130, 'x');
@@ -233,12 +237,12 @@ TEST_F(TextStuffTest, DTCentresOnTheWholeTextAndStepsByEachCharacter) {
   Record();
   static std::map<std::string, double> widths;
   widths = {{"[A]B", 40}, {"A", 6}, {"B", 9}, {"A\nB", 9}, {"\n", 0}};
-  standIns_.Install({{"string_width", [](RValue& result, CInstance*, CInstance*, int, RValue* args) {
-                        RValue_AssignReal(&result, widths[args[0].Text()]);
-                      }},
-                     {"string_height", [](RValue& result, CInstance*, CInstance*, int, RValue* args) {
-                        RValue_AssignReal(&result, std::string(args[0].Text()).find('\n') != std::string::npos ? 25 : 11);
-                      }}});
+  standIns_.Install(
+      {{"string_width", [](RValue& result, CInstance*, CInstance*, int,
+                           RValue* args) { RValue_AssignReal(&result, widths[args[0].Text()]); }},
+       {"string_height", [](RValue& result, CInstance*, CInstance*, int, RValue* args) {
+          RValue_AssignReal(&result, std::string(args[0].Text()).find('\n') != std::string::npos ? 25 : 11);
+        }}});
   EXPECT_TRUE(Run(tql_Script_DT, {RValue("[A]B"), RValue(100.0), RValue(60.0)}).IsUndefined());
   ASSERT_EQ(Recorded().size(), 2u);
   // round(100 - 20) and round(60 - 5.5); the brackets take no space.
@@ -271,12 +275,12 @@ class TextOnSurface : public TextStuffTest {
     GR_D3D_Clear(gfxtest::Rgba(255, 255, 255), 1.0f, 0, 7);
     ASSERT_TRUE(GR_Surface_ResetTarget());
     const char* map = "AB[]w";
-    RValue sprite = Builtin("sprite_create_from_surface", {RValue(cell), RValue(0.0), RValue(0.0), RValue(2.0),
-                                                          RValue(2.0), RValue(false), RValue(false), RValue(0.0),
-                                                          RValue(0.0)});
+    RValue sprite = Builtin("sprite_create_from_surface",
+                            {RValue(cell), RValue(0.0), RValue(0.0), RValue(2.0), RValue(2.0), RValue(false),
+                             RValue(false), RValue(0.0), RValue(0.0)});
     for (size_t k = 1; k < std::strlen(map); ++k)
-      Builtin("sprite_add_from_surface", {sprite, RValue(cell), RValue(0.0), RValue(0.0), RValue(2.0), RValue(2.0),
-                                          RValue(false), RValue(false)});
+      Builtin("sprite_add_from_surface", {sprite, RValue(cell), RValue(0.0), RValue(0.0), RValue(2.0),
+                                          RValue(2.0), RValue(false), RValue(false)});
     font_ = Font_AddSpriteExt(RValue_AsInt32(&sprite), map, false, 0);
     ASSERT_GE(font_, 0);
     GR_Text_SetFont(font_);
@@ -320,12 +324,14 @@ TEST_F(TextOnSurface, DTColoursTheBracketedPartGreen) {
 
 TEST_F(TextOnSurface, AWordTooLongForTheLineStepsDownACharacterAtATime) {
   Set("cutoff", RValue(1000.0));
-  DrawText({RValue(1.0), RValue(2.0), RValue(std::string(200, 'w').c_str()), RValue(0.0), RValue(0.0), RValue(3.0),
-            RValue(3.0)});
+  DrawText({RValue(1.0), RValue(2.0), RValue(std::string(200, 'w').c_str()), RValue(0.0), RValue(0.0),
+            RValue(3.0), RValue(3.0)});
   const std::vector<uint32_t> p = Pixels();
   // Each cell centred on its column and resting on its line: the one at
   // column c of line l covers x 3c..3c+1 and y 3l..3l+1.
-  auto lit = [&](int column, int line) { return (p[static_cast<size_t>(3 * line) * kWidth + 3 * column] & 0xFF) > 128; };
+  auto lit = [&](int column, int line) {
+    return (p[static_cast<size_t>(3 * line) * kWidth + 3 * column] & 0xFF) > 128;
+  };
   for (int line = 1; line <= 72; ++line) {
     EXPECT_TRUE(lit(0, line)) << line;
     EXPECT_FALSE(lit(1, line)) << line;
@@ -365,11 +371,13 @@ TEST_F(TextStuffTest, WorldToScreenTellsTheProjectionsApart) {
   }
   // Short arrays and values that are no arrays: the runtime's own errors.
   EXPECT_EQ(ErrorOf([&] {
-              Run(tql_Script_world_to_screen, {RValue(0.0), RValue(0.0), RValue(0.0), Numbers(identity), Numbers({1, 2})});
+              Run(tql_Script_world_to_screen,
+                  {RValue(0.0), RValue(0.0), RValue(0.0), Numbers(identity), Numbers({1, 2})});
             }),
             "index out of bounds request 15 maximum size is 2");
   EXPECT_EQ(ErrorOf([&] {
-              Run(tql_Script_world_to_screen, {RValue(0.0), RValue(0.0), RValue(0.0), RValue(3.0), Numbers(identity)});
+              Run(tql_Script_world_to_screen,
+                  {RValue(0.0), RValue(0.0), RValue(0.0), RValue(3.0), Numbers(identity)});
             }),
             "trying to index variable that is not an array");
 }

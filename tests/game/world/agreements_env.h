@@ -12,9 +12,9 @@
 #include "game/common/game_assets.h"
 #include "game/director/director_scripts.h"
 #include "game/world/agreement_scripts.h"
+#include "player/player_env.h"
 #include "world/events/event_stages.h"
 #include "world/instance_ids.h"
-#include "player/player_env.h"
 #include "world/run/time_source.h"
 
 namespace agreements_env {
@@ -50,16 +50,17 @@ class AgreementsTest : public PlayerTest {
     player_env::RegisterWorldBuiltins();
     // Before the code's names are resolved, so that they find these.
     // Kept for the process: the builtin table holds the names it adds.
-    static const std::map<std::string, TQL_BuiltinFunction> table = {{"game_end",
-                          [](RValue& result, CInstance*, CInstance*, int, RValue*) {
-                            agreements_env::GameEnded() = true;
-                            RValue_AssignUndefined(&result);
-                          }},
-                         {"audio_play_sound", [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-                            using player_env::ArgReal;
-                            World().played.push_back({ArgReal(argc, args, 0), ArgReal(argc, args, 1), 1, false});
-                            RValue_AssignReal(&result, 2000);
-                          }}};
+    static const std::map<std::string, TQL_BuiltinFunction> table = {
+        {"game_end",
+         [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+           agreements_env::GameEnded() = true;
+           RValue_AssignUndefined(&result);
+         }},
+        {"audio_play_sound", [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+           using player_env::ArgReal;
+           World().played.push_back({ArgReal(argc, args, 0), ArgReal(argc, args, 1), 1, false});
+           RValue_AssignReal(&result, 2000);
+         }}};
     endStandIn_.Install(table);
     static const bool timeSources = [] {
       if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
@@ -102,7 +103,9 @@ class AgreementsTest : public PlayerTest {
     SetOn(director_, "text_agreement_voices", Spaces(24));
     using namespace agreements_env;
     const std::vector<std::pair<const char*, TQL_CompiledFunction>> methods = {
-        {"StopText", Fixture_StopText}, {"SaveGame", Fixture_SaveGame}, {"AnnounceContract", Fixture_AnnounceContract}};
+        {"StopText", Fixture_StopText},
+        {"SaveGame", Fixture_SaveGame},
+        {"AnnounceContract", Fixture_AnnounceContract}};
     for (const auto& [name, fn] : methods) {
       RValue m;
       Method_Create(&m, fn, director_);
@@ -158,7 +161,9 @@ class AgreementsTest : public PlayerTest {
   // Entries of an array as text ("0" for the number 0, "?" for other kinds).
   static std::vector<std::string> Texts(const RValue& array) {
     std::vector<std::string> out;
-    const int32_t n = array.Kind() == VALUE_ARRAY && array.array ? static_cast<int32_t>(tql::Real(Builtin("array_length", {array}))) : 0;
+    const int32_t n = array.Kind() == VALUE_ARRAY && array.array
+                          ? static_cast<int32_t>(tql::Real(Builtin("array_length", {array})))
+                          : 0;
     for (int32_t k = 0; k < n; ++k) {
       const RValue& e = tql::Element(array, k);
       if (e.Kind() == VALUE_STRING)

@@ -19,8 +19,8 @@ TEST_F(Agreements, ANewGameHoldsTheSensesAndOneWoundAndTheGlobalScriptBoundEvery
     EXPECT_EQ(GlobalOf(flag).Kind(), VALUE_BOOL) << flag;
     EXPECT_TRUE(tql::Truthy(GlobalOf(flag))) << flag;
   }
-  for (const char* flag : {"agr_lobby", "agr_monsters", "agr_bw", "agr_weak_white", "agr_lure_red", "agr_nogun_red",
-                           "agr_norun_green", "agr_moon"}) {
+  for (const char* flag : {"agr_lobby", "agr_monsters", "agr_bw", "agr_weak_white", "agr_lure_red",
+                           "agr_nogun_red", "agr_norun_green", "agr_moon"}) {
     EXPECT_EQ(GlobalOf(flag).Kind(), VALUE_BOOL) << flag;
     EXPECT_FALSE(tql::Truthy(GlobalOf(flag))) << flag;
   }
@@ -28,12 +28,28 @@ TEST_F(Agreements, ANewGameHoldsTheSensesAndOneWoundAndTheGlobalScriptBoundEvery
     EXPECT_EQ(GlobalOf(number).Kind(), VALUE_REAL) << number;
     EXPECT_EQ(GlobalNum(number), 1) << number;
   }
-  for (const char* name :
-       {"Contract_start", "Contract_0_text", "Contract_1_signold", "Contract_1_text", "Contract_1_sign",
-        "Contract_1bis_text", "Contract_1bis_sign", "Contract_1bisComma_text", "Contract_1bisComma_sign",
-        "Contract_1bisComma2_text", "Contract_1bisComma2_sign", "Contract_2_text", "Contract_2_sign",
-        "Contract_2bis_text", "Contract_2bis_sign", "Contract_E_text", "Contract_E_sign", "Contract_Ebis_text",
-        "Contract_Ebis_sign", "ContractSign", "ContractDeny", "DrawNewAgreementWindow"}) {
+  for (const char* name : {"Contract_start",
+                           "Contract_0_text",
+                           "Contract_1_signold",
+                           "Contract_1_text",
+                           "Contract_1_sign",
+                           "Contract_1bis_text",
+                           "Contract_1bis_sign",
+                           "Contract_1bisComma_text",
+                           "Contract_1bisComma_sign",
+                           "Contract_1bisComma2_text",
+                           "Contract_1bisComma2_sign",
+                           "Contract_2_text",
+                           "Contract_2_sign",
+                           "Contract_2bis_text",
+                           "Contract_2bis_sign",
+                           "Contract_E_text",
+                           "Contract_E_sign",
+                           "Contract_Ebis_text",
+                           "Contract_Ebis_sign",
+                           "ContractSign",
+                           "ContractDeny",
+                           "DrawNewAgreementWindow"}) {
     const RValue& v = GlobalOf(name);
     EXPECT_NE(Value_GetMethod(&v), nullptr) << name;
   }
@@ -61,44 +77,52 @@ TEST_F(Agreements, EachTextScriptWritesItsLinesAndNumbersOntoItsCaller) {
       {"Contract_0_text",
        {"agreement_0_voice_0", "agreement_0_voice_1", "agreement_0_voice_2", "agreement_0_voice_3",
         "agreement_0_voice_4", "agreement_0_voice_5", "agreement_0_voice_6", "agreement_0_voice_7"},
-       {"agreement_signed_sight", "agreement_signed_hear", "agreement_signed_speak", "agreement_signed_memories",
-        "Wounds borne: 1", "agreement_signed_oblige"},
-       -1, -1},
+       {"agreement_signed_sight", "agreement_signed_hear", "agreement_signed_speak",
+        "agreement_signed_memories", "Wounds borne: 1", "agreement_signed_oblige"},
+       -1,
+       -1},
       {"Contract_1_text",
        {"A mandatory agreement.", "agreement_1_voice_news", "agreement_1_voice_0", "agreement_1_voice_1",
         "agreement_1_voice_2", "agreement_voice_interact"},
        {"agreement_signed_lobby", "agreement_signed_monsters", "New limit: 3", "", "", ""},
-       3, -1},
+       3,
+       -1},
       {"Contract_1bis_text",
-       {"agreement_voice_optional", "agreement_1_voice_news", "agreement_1bis_voice_0", "agreement_1bis_voice_1",
-        "agreement_1bis_voice_2", "agreement_voice_interact"},
+       {"agreement_voice_optional", "agreement_1_voice_news", "agreement_1bis_voice_0",
+        "agreement_1bis_voice_1", "agreement_1bis_voice_2", "agreement_voice_interact"},
        {"agreement_offer_recover_full", "agreement_offer_whiteweak", "", "", "", ""},
-       -1, -1},
+       -1,
+       -1},
       {"Contract_1bisComma_text",
        {"agreement_voice_optional", "agreement_1_voice_news", "agreement_1biscomma_voice_0",
         "agreement_1biscomma_voice_1", "agreement_1biscomma_voice_2", "agreement_voice_interact"},
        {"New limit: 10", "agreement_offer_bw", "", "", "", ""},
-       10, -1},
+       10,
+       -1},
       {"Contract_1bisComma2_text",
        {"agreement_voice_optional", "agreement_1_voice_news", "agreement_1biscomma2_voice_0",
         "agreement_1biscomma2_voice_1", "agreement_1biscomma2_voice_2", "agreement_voice_interact"},
        {"New limit: 15", "agreement_offer_bullets15", "agreement_signed_redlure", "", "", ""},
-       15, 15},
+       15,
+       15},
       {"Contract_2_text",
        {"agreement_voice_optional", "agreement_1_voice_news", "agreement_2_voice_0", "agreement_2_voice_1",
         "agreement_2_voice_2", "agreement_2_voice_3", "agreement_voice_interact"},
        {"agreement_offer_bullets6", "agreement_offer_recover1", "agreement_offer_greenslow",
         "agreement_offer_respawn", "", ""},
-       1, 6},
+       1,
+       6},
       {"Contract_2bis_text",
-       {"A mandatory agreement.", "agreement_1_voice_news", "agreement_2bis_voice_0", "agreement_2bis_voice_1",
-        "agreement_voice_interact"},
+       {"A mandatory agreement.", "agreement_1_voice_news", "agreement_2bis_voice_0",
+        "agreement_2bis_voice_1", "agreement_voice_interact"},
        {"agreement_offer_bullets12", "agreement_signed_rednogun", "", "", "", ""},
-       -1, 12},
+       -1,
+       12},
       {"Contract_E_text",
        {"agreement_E_voice_0", "agreement_E_voice_1", "agreement_E_voice_2", "agreement_E_voice_3"},
        {"agreement_offer_reset", "", "", "", "", ""},
-       -1, -1},
+       -1,
+       -1},
   };
   for (const auto& c : cases) {
     CInstance* caller = room_->Add(kObjSkybox);
@@ -107,14 +131,16 @@ TEST_F(Agreements, EachTextScriptWritesItsLinesAndNumbersOntoItsCaller) {
     EXPECT_EQ(Texts(GetOn(caller, "agr_text")), c.clauses) << c.script;
     const RValue health = GetOn(caller, "newhealth"), bullets = GetOn(caller, "newbullets");
     EXPECT_EQ(c.health < 0 ? health.Kind() != VALUE_REAL : tql::Real(health) == c.health, true) << c.script;
-    EXPECT_EQ(c.bullets < 0 ? bullets.Kind() != VALUE_REAL : tql::Real(bullets) == c.bullets, true) << c.script;
+    EXPECT_EQ(c.bullets < 0 ? bullets.Kind() != VALUE_REAL : tql::Real(bullets) == c.bullets, true)
+        << c.script;
   }
 }
 
 TEST_F(Agreements, TextScriptsWriteIntoTheArraysTheCallerHoldsAndContractZeroRestartsItsLines) {
   CInstance* caller = room_->Add(kObjSkybox);
   SetOn(caller, "textnum", RValue(4.0));
-  SetOn(caller, "textline", tql::NewArray({RValue("a"), RValue("b"), RValue("c"), RValue("d"), RValue("tail")}));
+  SetOn(caller, "textline",
+        tql::NewArray({RValue("a"), RValue("b"), RValue("c"), RValue("d"), RValue("tail")}));
   RValue clauses = tql::NewArray({RValue("x"), RValue("y"), RValue("kept")});
   SetOn(caller, "agr_text", clauses);
   Global("Contract_Ebis_text", {}, caller);
@@ -124,7 +150,8 @@ TEST_F(Agreements, TextScriptsWriteIntoTheArraysTheCallerHoldsAndContractZeroRes
   EXPECT_EQ(lines[3], "d");
   EXPECT_EQ(lines[4], "tail");
   // Written into the same array, which every holder sees.
-  EXPECT_EQ(Texts(clauses), (Lines{"-Rimozione di tutti i vincoli contrattuali", "-Rimozione della luna", "kept"}));
+  EXPECT_EQ(Texts(clauses),
+            (Lines{"-Rimozione di tutti i vincoli contrattuali", "-Rimozione della luna", "kept"}));
   EXPECT_EQ(tql::Real(GetOn(caller, "textnum")), 4);
   SetGlobalValue("agr_healthmax", RValue(15.0));
   Global("Contract_0_text", {}, caller);
@@ -138,8 +165,9 @@ TEST_F(Agreements, TheRefreshOfANewGameListsSevenLinesThenZerosAndSignsNothing) 
   RValue offer = GetOn(director_, "text_newagreement_voices");
   tql::SetElement(offer, 0, RValue("pending"));
   Global("ContractSign", {RValue(true)}, director_);
-  Lines expected{"agreement_signed_sight", "agreement_signed_hear", "agreement_signed_speak",
-                 "agreement_signed_memories", "Wounds borne: 1", "Bullets: 1", "agreement_signed_oblige"};
+  Lines expected{"agreement_signed_sight",    "agreement_signed_hear", "agreement_signed_speak",
+                 "agreement_signed_memories", "Wounds borne: 1",       "Bullets: 1",
+                 "agreement_signed_oblige"};
   expected.resize(23, "0");
   expected.push_back("untouched");
   EXPECT_EQ(DirectorTexts("text_agreement_voices"), expected);
@@ -163,11 +191,11 @@ TEST_F(Agreements, EverySignatureChangesItsFlagsThePlayerAndThePlacedInstances) 
       {"1biscomma2", {"agr_lure_red"}, 15, 15, 15, 15, false, false},
       {"2", {"agr_norun_green"}, 1, 6, 1, 6, false, true},
       {"2bis", {"agr_nogun_red"}, 1, 12, 0.5, 12, false, false},
-      {"1bisComma", {}, 1, 1, 0.5, 1, false, false},  // not an id: signs nothing
+      {"1bisComma", {}, 1, 1, 0.5, 1, false, false},                  // not an id: signs nothing
       {"1", {"agr_lobby", "agr_monsters"}, 3, 1, 3, 1, true, false},  // last: 100219 goes for good
   };
-  const char* clauses[] = {"agr_lobby", "agr_monsters", "agr_bw", "agr_weak_white", "agr_lure_red",
-                           "agr_nogun_red", "agr_norun_green"};
+  const char* clauses[] = {"agr_lobby",    "agr_monsters",  "agr_bw",         "agr_weak_white",
+                           "agr_lure_red", "agr_nogun_red", "agr_norun_green"};
   RValue keys = Get("i_keys"), items = Get("i_item");
   tql::SetElement(keys, 3, RValue(1.0));
   tql::SetElement(items, 2, RValue(1.0));
@@ -213,8 +241,9 @@ TEST_F(Agreements, EverySignatureChangesItsFlagsThePlayerAndThePlacedInstances) 
     // The save as the director writes it: the flags, limits and counts in
     // force, and the player's inventory slot by slot.
     ASSERT_TRUE(folder_->Exists("save.ini"));
-    for (const char* key : {"agr_lobby", "agr_monsters", "agr_bw", "agr_weak_white", "agr_lure_red", "agr_nogun_red",
-                            "agr_norun_green", "agr_healthmax", "agr_bullets", "door_panel", "deaths"})
+    for (const char* key :
+         {"agr_lobby", "agr_monsters", "agr_bw", "agr_weak_white", "agr_lure_red", "agr_nogun_red",
+          "agr_norun_green", "agr_healthmax", "agr_bullets", "door_panel", "deaths"})
       EXPECT_EQ(Saved("agreement", key), GlobalNum(key)) << key;
     EXPECT_EQ(Saved("agreement", "agr_healthmax"), c.healthmax);
     EXPECT_EQ(Saved("items", "key_3"), 1);
@@ -251,9 +280,11 @@ TEST_F(Agreements, ContractOneAfterTheBlackAndWhiteOneHidesTheLayerAgainAndTheLi
   Sign("1");
   EXPECT_FALSE(tql::Truthy(GlobalOf("agr_bw")));
   EXPECT_EQ(World().layers, (std::vector<std::pair<std::string, bool>>{{"ef_bw", true}, {"ef_bw", false}}));
-  Lines expected{"agreement_signed_sight", "agreement_signed_hear",   "agreement_signed_speak",
-                 "agreement_signed_memories", "Wounds borne: 3", "agreement_signed_lobby",
-                 "agreement_signed_monsters", "Bullets: 1", "agreement_signed_oblige"};
+  Lines expected{"agreement_signed_sight",    "agreement_signed_hear",
+                 "agreement_signed_speak",    "agreement_signed_memories",
+                 "Wounds borne: 3",           "agreement_signed_lobby",
+                 "agreement_signed_monsters", "Bullets: 1",
+                 "agreement_signed_oblige"};
   expected.resize(23, "0");
   expected.push_back("0");
   EXPECT_EQ(DirectorTexts("text_agreement_voices"), expected);

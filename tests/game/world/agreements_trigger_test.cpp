@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "world/events/event_stages.h"
 #include "world/agreements_env.h"
+#include "world/events/event_stages.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the note and the text rows, and what a click signs or refuses. The
 // pointer is set in the input layer's state; the fire control, the
 // player's, by the test.
-#include "gfx/pipeline/draw_state.h"
 #include "draw/text/text.h"
+#include "gfx/pipeline/draw_state.h"
 #include "gui_target.h"
 #include "input/input_builtins.h"
 #include "input/io_state.h"
@@ -18,11 +18,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using Box = GuiPixels::Box;
 
-constexpr Rgb kPaper{255, 255, 255}, kGreen{0, 128, 0}, kRed{255, 0, 0}, kCyan{0, 255, 255}, kSilver{192, 192, 192},
-    kWhite{255, 255, 255}, kInk{0, 0, 0};
+constexpr Rgb kPaper{255, 255, 255}, kGreen{0, 128, 0}, kRed{255, 0, 0}, kCyan{0, 255, 255},
+    kSilver{192, 192, 192}, kWhite{255, 255, 255}, kInk{0, 0, 0};
 constexpr int kTextFont = 3, kNoteFont = 5;
 // The buttons, 556 to 600 high.
-constexpr Box kMandatoryAccept{416, 556, 544, 600}, kOptionalAccept{224, 556, 352, 600}, kRefuse{608, 556, 736, 600};
+constexpr Box kMandatoryAccept{416, 556, 544, 600}, kOptionalAccept{224, 556, 352, 600},
+    kRefuse{608, 556, 736, 600};
 // The note stands over the buttons, off the subtitles' line at 640.
 constexpr Box kHeading{44, 160, 940, 190}, kNoteBand{0, 521, 959, 551};
 // Clause line k: 232 + 32 k from the top, one line of the text font high.
@@ -168,10 +169,7 @@ TEST_F(AgreementWindow, HoverTurnsAButtonCyanEdgesIncludedAndAPressOutsideChange
     Rgb accept, refuse;
   } cases[] = {
       {224, 556, kCyan, kRed},  // the accept button's corner
-      {352, 600, kCyan, kRed},
-      {736, 578, kGreen, kCyan},
-      {480, 578, kGreen, kRed},
-      {353, 578, kGreen, kRed},
+      {352, 600, kCyan, kRed}, {736, 578, kGreen, kCyan}, {480, 578, kGreen, kRed}, {353, 578, kGreen, kRed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

@@ -9,7 +9,8 @@ namespace {
 
 using namespace game_assets;
 
-const TQL_CompiledFunction kEffectsOn[] = {tql_Script_rodivad_noise_is_enabled, tql_Script_rodivad_vhs_is_enabled,
+const TQL_CompiledFunction kEffectsOn[] = {tql_Script_rodivad_noise_is_enabled,
+                                           tql_Script_rodivad_vhs_is_enabled,
                                            tql_Script_rodivad_chromaticab_is_enabled};
 
 class CameraSpots : public WorldTest {
@@ -176,7 +177,9 @@ TEST_F(CameraSpots, TrackingAndFixedLookAtPoints) {
   EXPECT_EQ(NumOn(tracking, "xto"), 150);
   EXPECT_EQ(NumOn(tracking, "yto"), 120);
   EXPECT_EQ(NumOn(tracking, "zto"), 18);
-  EXPECT_NEAR(NumOn(tracking, "crotz"), tql::Real(Builtin("point_direction", {RValue(100), RValue(300), RValue(150), RValue(120)})), 1e-9);
+  EXPECT_NEAR(NumOn(tracking, "crotz"),
+              tql::Real(Builtin("point_direction", {RValue(100), RValue(300), RValue(150), RValue(120)})),
+              1e-9);
   Apply(fixed);
   BeginStep(fixed);
   EXPECT_EQ(NumOn(fixed, "xto"), 300);

@@ -11,10 +11,10 @@
 #include "content/game/game_rooms.h"
 #include "content/game/game_tables.h"
 #include "core/code/code_descriptor.h"
+#include "support/test_room.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
-#include "support/test_room.h"
 
 namespace content_room {
 
@@ -55,8 +55,8 @@ inline CInstance* Make(TestRoom& room, const gamedata::GameRoom& content, const 
   if (object == Objects().end() || !layer || Instance_Find(p.id)) return nullptr;
   const int32_t counter = Instance_IdCounter();
   Instance_IdCounter() = p.id - 1;
-  CInstance* i =
-      room.room->CreateInstanceOnLayer(static_cast<float>(p.x), static_cast<float>(p.y), layer, object->second);
+  CInstance* i = room.room->CreateInstanceOnLayer(static_cast<float>(p.x), static_cast<float>(p.y), layer,
+                                                  object->second);
   Instance_IdCounter() = std::max(counter, p.id);
   i->SetImageXScale(p.xscale);
   i->SetImageYScale(p.yscale);

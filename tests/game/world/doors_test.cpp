@@ -20,7 +20,8 @@ class Doors : public WorldTest {
     SetGlobalValue("door_panel", RValue(false));
   }
   // A frame as a room piece sets it, and the door it built.
-  CInstance* Frame(double x, double y, double angle, std::vector<std::pair<const char*, RValue>> settings = {}) {
+  CInstance* Frame(double x, double y, double angle,
+                   std::vector<std::pair<const char*, RValue>> settings = {}) {
     settings.push_back({"image_angle", RValue(angle)});
     EXPECT_EQ(ErrorOf([&] { frame_ = PlaceWith(kObjDoorFrame, x, y, settings); }), "");
     EXPECT_NE(frame_, nullptr);
@@ -64,8 +65,11 @@ TEST_F(Doors, AFrameBuildsItsDoorAsideByItsAngle) {
   } cases[] = {{0, 200, 210}, {90, 210, 200}, {180, 200, 190}, {270, 190, 200}, {45, 200, 200}};
   for (const Case& c : cases) {
     CInstance* door = Frame(200, 200, c.angle,
-                            {{"isLocked", RValue(true)}, {"door_id", RValue(4.0)}, {"t_closed", RValue("closed")},
-                             {"t_open_up", RValue("open up")}, {"hasLock", RValue(true)}});
+                            {{"isLocked", RValue(true)},
+                             {"door_id", RValue(4.0)},
+                             {"t_closed", RValue("closed")},
+                             {"t_open_up", RValue("open up")},
+                             {"hasLock", RValue(true)}});
     ASSERT_NE(door, nullptr) << c.angle;
     EXPECT_EQ(door->x, c.x) << c.angle;
     EXPECT_EQ(door->y, c.y) << c.angle;
@@ -89,8 +93,11 @@ TEST_F(Doors, AFrameBuildsItsDoorAsideByItsAngle) {
 }
 
 TEST_F(Doors, AKeyUnlocksThenTheNextInteractionOpens) {
-  CInstance* door = Frame(200, 200, 270, {{"isLocked", RValue(true)}, {"door_id", RValue(4.0)},
-                                          {"t_closed", RValue("locked")}, {"t_open_up", RValue("unlocked")}});
+  CInstance* door = Frame(200, 200, 270,
+                          {{"isLocked", RValue(true)},
+                           {"door_id", RValue(4.0)},
+                           {"t_closed", RValue("locked")},
+                           {"t_open_up", RValue("unlocked")}});
   Interact(door);
   EXPECT_EQ(Heard().placed, std::vector<double>({19}));
   EXPECT_EQ(Heard().texts, std::vector<std::string>({"locked"}));
@@ -173,9 +180,12 @@ TEST_F(Doors, LobbyAndStudioDoorsFollowTheirGlobals) {
 }
 
 TEST_F(Doors, PadlockedAndLockedTexts) {
-  CInstance* door = Frame(200, 200, 0, {{"isLocked", RValue(true)}, {"hasLock", RValue(true)},
-                                        {"door_id", RValue(1.0)}, {"t_closed", RValue("needs a key")},
-                                        {"t_open_up", RValue("")}});
+  CInstance* door = Frame(200, 200, 0,
+                          {{"isLocked", RValue(true)},
+                           {"hasLock", RValue(true)},
+                           {"door_id", RValue(1.0)},
+                           {"t_closed", RValue("needs a key")},
+                           {"t_open_up", RValue("")}});
   Interact(door);
   GiveKey(1);
   Interact(door);
@@ -183,8 +193,8 @@ TEST_F(Doors, PadlockedAndLockedTexts) {
   Interact(door);
   // Locked, then unlocked with an empty text, then the padlock's text
   // through the language, with no sound and no swing.
-  EXPECT_EQ(Heard().texts, std::vector<std::string>({"needs a key", "", "A padlock holds it shut.",
-                                                     "A padlock holds it shut."}));
+  EXPECT_EQ(Heard().texts, std::vector<std::string>(
+                               {"needs a key", "", "A padlock holds it shut.", "A padlock holds it shut."}));
   EXPECT_EQ(Heard().placed, std::vector<double>({19, 7}));
   EXPECT_FALSE(tql::Truthy(GetOn(door, "isMoving")));
 }
@@ -206,7 +216,8 @@ TEST_F(Doors, AKeyNumberOutsideThePlayersCountsIsTheRuntimesError) {
     RValue* args[] = {&me};
     Method_Call(door, player_, r, 1, GetOn(door, "CheckDoor"), args);
   } catch (const KKTQLException& e) {
-    const RValue* name = e.value.Kind() == VALUE_OBJECT ? KKObjectBase_FindVarRefByName(e.value.obj, "script") : nullptr;
+    const RValue* name =
+        e.value.Kind() == VALUE_OBJECT ? KKObjectBase_FindVarRefByName(e.value.obj, "script") : nullptr;
     if (name && name->Kind() == VALUE_STRING) script = name->Text();
   }
   EXPECT_EQ(script, "tql_Script_CheckDoor_tql_Object_obj_door_Create_0");

@@ -10,15 +10,14 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 
-#include <optional>
-
 #include "content_room.h"
+#include "support/unhandled_errors.h"
 #include "world/collision/collision_queries.h"
 #include "world/events/event_stages.h"
 #include "world/story_env.h"
-#include "support/unhandled_errors.h"
 
 namespace {
 
@@ -43,9 +42,9 @@ class FacilityWalk : public StoryTest {
     // An error an event raises is counted, as the runner reports it and
     // goes on.
     raised_.emplace();
-    const std::set<std::string> kept = {"obj_collider", "obj_collider_destroy", "obj_model_solid", "obj_door_frame",
-                                        "obj_floor_m",  "obj_button",           "obj_item_code",   "obj_item_computer",
-                                        "obj_player_start", "obj_tr_lobbyost"};
+    const std::set<std::string> kept = {
+        "obj_collider", "obj_collider_destroy", "obj_model_solid",   "obj_door_frame",   "obj_floor_m",
+        "obj_button",   "obj_item_code",        "obj_item_computer", "obj_player_start", "obj_tr_lobbyost"};
     for (const gamedata::PlacedInstance& p : room.instances) {
       if (!kept.count(p.object)) continue;
       SCOPED_TRACE(testing::Message() << p.object << " " << p.id);
@@ -83,14 +82,17 @@ class FacilityWalk : public StoryTest {
   std::optional<UnhandledErrors> raised_;
 
   bool Free(double x, double y) const { return !Command_PlaceMeeting(player_, Object("obj_solid"), x, y); }
-  static std::pair<double, double> CentreOf(int32_t cx, int32_t cy) { return {cx * kCell + 2.0, cy * kCell + 2.0}; }
+  static std::pair<double, double> CentreOf(int32_t cx, int32_t cy) {
+    return {cx * kCell + 2.0, cy * kCell + 2.0};
+  }
 
   // Breadth first over the cells the body fits in.
   void Walk() {
     columns_ = static_cast<int32_t>(room_->settings.width) / kCell;
     rows_ = static_cast<int32_t>(room_->settings.height) / kCell;
     reached_.assign(static_cast<size_t>(columns_) * rows_, 0);
-    const int32_t sx = static_cast<int32_t>(start_.first) / kCell, sy = static_cast<int32_t>(start_.second) / kCell;
+    const int32_t sx = static_cast<int32_t>(start_.first) / kCell,
+                  sy = static_cast<int32_t>(start_.second) / kCell;
     const auto [x0, y0] = CentreOf(sx, sy);
     ASSERT_TRUE(Free(x0, y0)) << "the start is no free floor";
     std::deque<std::pair<int32_t, int32_t>> queue = {{sx, sy}};
@@ -116,7 +118,8 @@ class FacilityWalk : public StoryTest {
   template <typename F>
   bool AnyReachedNear(double x, double y, double radius, F&& f) const {
     const int32_t r = static_cast<int32_t>(radius / kCell) + 1;
-    const int32_t px = static_cast<int32_t>(std::floor(x / kCell)), py = static_cast<int32_t>(std::floor(y / kCell));
+    const int32_t px = static_cast<int32_t>(std::floor(x / kCell)),
+                  py = static_cast<int32_t>(std::floor(y / kCell));
     for (int32_t cy = std::max(0, py - r); cy <= std::min(rows_ - 1, py + r); ++cy)
       for (int32_t cx = std::max(0, px - r); cx <= std::min(columns_ - 1, px + r); ++cx) {
         if (!reached_[static_cast<size_t>(cy) * columns_ + cx]) continue;
@@ -145,19 +148,23 @@ class FacilityWalk : public StoryTest {
     for (int32_t reach = 1; reach < kInteractEnd; ++reach) {
       const float x2 = static_cast<float>(x + ux * reach), y2 = static_cast<float>(y + uy * reach);
       for (const char* blocker : {"obj_solid", "obj_door"})
-        if (Command_CollisionLine(player_, x1, y1, x2, y2, Object(blocker), true, true, nullptr)) return false;
-      if (CInstance* found = Command_CollisionLine(player_, x1, y1, x2, y2, Object("obj_item"), true, true, nullptr))
+        if (Command_CollisionLine(player_, x1, y1, x2, y2, Object(blocker), true, true, nullptr))
+          return false;
+      if (CInstance* found =
+              Command_CollisionLine(player_, x1, y1, x2, y2, Object("obj_item"), true, true, nullptr))
         return found == item;
     }
     return false;
   }
   bool Worked(CInstance* item) const {
-    return AnyReachedNear(item->x, item->y, kInteractEnd + 6, [&](double x, double y) { return Interacts(x, y, item); });
+    return AnyReachedNear(item->x, item->y, kInteractEnd + 6,
+                          [&](double x, double y) { return Interacts(x, y, item); });
   }
   std::vector<CInstance*> Made(const char* object) const {
     std::vector<CInstance*> out;
     for (const int32_t id : made_)
-      if (CInstance* i = Instance_Find(id); i && !i->OutOfPlay() && i->object_index == Object(object)) out.push_back(i);
+      if (CInstance* i = Instance_Find(id); i && !i->OutOfPlay() && i->object_index == Object(object))
+        out.push_back(i);
     return out;
   }
 
@@ -216,8 +223,8 @@ TEST_F(FacilityWalk, TheComputerOpensFromAnywhereAlongTheDesksFront) {
   for (const double along : {-8.0, -4.0, 0.0, 4.0, 8.0})
     for (const double gap : {0.0, 2.5, 5.0})
       for (const double squint : {0.0, -12.0, 12.0}) {
-        SCOPED_TRACE(testing::Message() << "along " << along << ", " << gap << " short of the edge, facing "
-                                        << 90 + squint);
+        SCOPED_TRACE(testing::Message()
+                     << "along " << along << ", " << gap << " short of the edge, facing " << 90 + squint);
         ++tries;
         player_->SetPosition(static_cast<float>(door.first), static_cast<float>(door.second));
         StandUp();
@@ -242,7 +249,8 @@ TEST_F(FacilityWalk, TheComputerOpensFromAnywhereAlongTheDesksFront) {
         Frame();
         Hold({});
         if (tql::Truthy(GetOn(director_, "isComputer"))) ++opened;
-        EXPECT_TRUE(tql::Truthy(GetOn(director_, "isComputer"))) << "from (" << player_->x << ", " << player_->y << ")";
+        EXPECT_TRUE(tql::Truthy(GetOn(director_, "isComputer")))
+            << "from (" << player_->x << ", " << player_->y << ")";
         SetOn(director_, "isComputer", RValue(false));
         // Run the action out before the next walk.
         for (int step = 0; step < 200 && B(player_, "isActing"); ++step) Frame();
@@ -270,15 +278,17 @@ TEST_F(FacilityWalk, TheShutDoorsAndTheCollidersHold) {
   }));
   // Taking door 13 and the collider away opens the lobby.
   for (CInstance* i : room_->Active())
-    if ((i->object_index == Object("obj_door") && N(i, "door_id") == 13) || i->id == game_assets::kColliderLobby)
+    if ((i->object_index == Object("obj_door") && N(i, "door_id") == 13) ||
+        i->id == game_assets::kColliderLobby)
       Builtin("instance_destroy", {RValue(static_cast<double>(i->id))});
   Run_ProcessPendingChanges();
   Walk();
   bool lobby = false;
   for (CInstance* l : Made("obj_tr_lobbyost"))
-    lobby = lobby || ReachedAnywhere([&](double x, double y) {
-              return Command_PlaceMeeting(player_, l->object_index, static_cast<float>(x), static_cast<float>(y));
-            });
+    lobby =
+        lobby || ReachedAnywhere([&](double x, double y) {
+          return Command_PlaceMeeting(player_, l->object_index, static_cast<float>(x), static_cast<float>(y));
+        });
   EXPECT_TRUE(lobby);
 }
 

@@ -27,15 +27,14 @@ class Items : public WorldTest {
     Run_AlarmEvents();
     Run_ProcessPendingChanges();
   }
-  static bool Alive(CInstance* i) {
-    return tql::Truthy(Builtin("instance_exists", {RValue(IdOf(i))}));
-  }
+  static bool Alive(CInstance* i) { return tql::Truthy(Builtin("instance_exists", {RValue(IdOf(i))})); }
   static constexpr int32_t kObjKeyStorage = 8, kObjKeyLocker = 9, kObjKeyClinic = 10, kObjFloorsfx = 38;
 };
 
 TEST_F(Items, BothIdsOnOneInstanceAndTheCountdown) {
-  CInstance* item = PlaceWith(kObjItem, 300, 300, {{"item_id", RValue(2.0)}, {"key_id", RValue(4.0)},
-                                                   {"t_1", RValue("key_storage")}});
+  CInstance* item =
+      PlaceWith(kObjItem, 300, 300,
+                {{"item_id", RValue(2.0)}, {"key_id", RValue(4.0)}, {"t_1", RValue("key_storage")}});
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(Interact(item), "");
   EXPECT_EQ(Array("i_item")[2], 1);
@@ -75,7 +74,8 @@ TEST_F(Items, TheKeysDefinitions) {
     CInstance* key = Place(c.object, 300, 300);
     EXPECT_EQ(NumOn(key, "key_id"), c.key) << c.object;
     EXPECT_EQ(NumOn(key, "item_id"), 0) << c.object;
-    for (const char* s : {"scale_x", "scale_y", "scale_z"}) EXPECT_EQ(NumOn(key, s), c.scale) << c.object << s;
+    for (const char* s : {"scale_x", "scale_y", "scale_z"})
+      EXPECT_EQ(NumOn(key, s), c.scale) << c.object << s;
     EXPECT_EQ(NumOn(key, "z"), c.z) << c.object;
     EXPECT_EQ(NumOn(key, "rot_x"), c.rotX) << c.object;
     EXPECT_FALSE(tql::Truthy(GetOn(key, "doCrouch")));
@@ -119,7 +119,11 @@ TEST_F(Items, TheColouredFloorsBiteUnderTheirClauses) {
       {"green and white", 110, 90, {"agr_norun_green", "agr_weak_white"}, {"malus_norun", "malus_weak"}},
       {"red, both", 410, 410, {"agr_nogun_red", "agr_lure_red"}, {"malus_nogun", "malus_lure"}},
       {"red, one", 410, 410, {"agr_nogun_red"}, {"malus_nogun"}},
-      {"off every floor", 600, 90, {"agr_norun_green", "agr_weak_white", "agr_nogun_red", "agr_lure_red"}, {}},
+      {"off every floor",
+       600,
+       90,
+       {"agr_norun_green", "agr_weak_white", "agr_nogun_red", "agr_lure_red"},
+       {}},
   };
   for (const Case& c : cases) {
     for (const char* g : {"agr_norun_green", "agr_weak_white", "agr_nogun_red", "agr_lure_red"})
@@ -147,7 +151,8 @@ TEST_F(Items, TheFootstepSetWalk) {
   EXPECT_EQ(Values(GetOn(plain, "snd_step")), std::vector<double>({85, 54, 40, 16}));
   EXPECT_EQ(Values(GetOn(second, "snd_step")), std::vector<double>({33, 37, 86, 47}));
   for (CInstance* zone : {plain, second})
-    EXPECT_EQ(tql::Element(GetOn(zone, "snd_step"), 3).Kind(), static_cast<uint32_t>(VALUE_REF));  // sound references
+    EXPECT_EQ(tql::Element(GetOn(zone, "snd_step"), 3).Kind(),
+              static_cast<uint32_t>(VALUE_REF));  // sound references
   auto walk = [&](double x, double y) {
     player_->SetPosition(x, y);
     EXPECT_EQ(ErrorOf([&] {
@@ -175,7 +180,9 @@ TEST_F(Items, TheKeepersFloorGoesOnceTheSaveSaysSo) {
   struct Case {
     const char* save;
     bool stays;
-  } cases[] = {{nullptr, true}, {"[keeper]\nkeeper=0\n", true}, {"[keeper]\nkeeper=1\n", false},
+  } cases[] = {{nullptr, true},
+               {"[keeper]\nkeeper=0\n", true},
+               {"[keeper]\nkeeper=1\n", false},
                {"[other]\nkeeper=1\n", true}};
   for (const Case& c : cases) {
     std::filesystem::remove(folder_->path() / "save.ini");

@@ -9,8 +9,8 @@
 #include "content/game/game_rooms.h"
 #include "director_stand_in.h"
 #include "draw/graphics/vertex_buffer.h"
-#include "world/story_env.h"
 #include "support/unhandled_errors.h"
+#include "world/story_env.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "game/common/game_assets.h"
+#include "player/player_env.h"
 #include "world/events/event_stages.h"
 #include "world/instance_ids.h"
-#include "player/player_env.h"
 
 struct StoryLog {
   std::vector<std::string> hushes;    // "text|sound|seconds|colour", the absent ones left out

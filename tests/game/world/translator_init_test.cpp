@@ -24,7 +24,8 @@ class TranslatorInit : public StoryTest {
     for (const char* file : game_assets::kLanguageFiles) {
       const std::filesystem::path from = std::filesystem::path(KK_GAME_DIR) / file;
       ASSERT_TRUE(std::filesystem::exists(from)) << from;
-      std::filesystem::copy_file(from, folder_->path() / file, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(from, folder_->path() / file,
+                                 std::filesystem::copy_options::overwrite_existing);
     }
     // The runner's working directory is the game folder.
     LoadSave_Roots().workingDirectory = LoadSave_Roots().gameDirectory;
@@ -40,7 +41,9 @@ class TranslatorInit : public StoryTest {
     const RValue text = Text(key);
     return text.Kind() == VALUE_STRING ? text.Text() : "<not a text>";
   }
-  static RValue Text(const char* key) { return tql::CallScript(tql_Script_T, {RValue(key)}, nullptr, nullptr); }
+  static RValue Text(const char* key) {
+    return tql::CallScript(tql_Script_T, {RValue(key)}, nullptr, nullptr);
+  }
   static double LangIndex() { return tql::Real(*GlobalValue("lang_index")); }
   static RValue Langs(int32_t k) { return tql::Element(*GlobalValue("langs"), k); }
   static int32_t MapSize(const RValue& handle) {
@@ -52,7 +55,8 @@ class TranslatorInit : public StoryTest {
     int wrong = 0;
     for (const lang::Text& t : lang::Lang_Table()) {
       const std::string want = language == 1 ? t.italian : t.english;
-      if (T(t.key) != want && ++wrong <= 3) ADD_FAILURE() << t.key << ": " << T(t.key) << " instead of " << want;
+      if (T(t.key) != want && ++wrong <= 3)
+        ADD_FAILURE() << t.key << ": " << T(t.key) << " instead of " << want;
     }
     return wrong;
   }
@@ -100,7 +104,8 @@ TEST_F(TranslatorInit, AnotherTranslatorLoadsAgainAndKeepsTheEarlierMaps) {
   EXPECT_NE(tql::Real(Langs(0)), tql::Real(englishBefore)) << "new maps";
   EXPECT_EQ(MapSize(englishBefore), MapSize(Langs(0))) << "the earlier English map is not destroyed";
   EXPECT_EQ(T("credits_1"), lang::Lang_Text("credits_1", 1));
-  EXPECT_EQ(keptText.Kind() == VALUE_STRING ? std::string(keptText.Text()) : "", lang::Lang_Text("credits_1", 0))
+  EXPECT_EQ(keptText.Kind() == VALUE_STRING ? std::string(keptText.Text()) : "",
+            lang::Lang_Text("credits_1", 0))
       << "a text taken earlier stays in its language";
 }
 

@@ -46,7 +46,8 @@ inline void NotedPlayAt(RValue& result, CInstance* self, CInstance* other, int a
 inline std::vector<uint8_t> SoundSlots() {
   SoundFile file;
   const std::vector<int16_t> tone(4800, 1000);
-  for (int k = 0; k < game_assets::kSoundCount; ++k) file.Add("snd_" + std::to_string(k), datafile::MakeWav(48000, 1, tone));
+  for (int k = 0; k < game_assets::kSoundCount; ++k)
+    file.Add("snd_" + std::to_string(k), datafile::MakeWav(48000, 1, tone));
   return file.Image();
 }
 
@@ -57,8 +58,8 @@ class PostFx {
  public:
   void Open() {
     screen_.Open();
-    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter", "shd_filter", "shd_filter",
-                        "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT"},
+    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter", "shd_filter",
+                        "shd_filter", "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT"},
                        &shaderImage_);
     GameTest::Run(tql_GlobalScript_lib_rodivad, {});
   }
@@ -109,8 +110,12 @@ class WorldTest : public PlayerTest {
   }
 
   // Sound `sound` playing in the mixer, or paused there.
-  static bool Playing(double sound) { return tql::Truthy(CallBuiltinByName("audio_is_playing", {RValue(sound)})); }
-  static bool Paused(double sound) { return tql::Truthy(CallBuiltinByName("audio_is_paused", {RValue(sound)})); }
+  static bool Playing(double sound) {
+    return tql::Truthy(CallBuiltinByName("audio_is_playing", {RValue(sound)}));
+  }
+  static bool Paused(double sound) {
+    return tql::Truthy(CallBuiltinByName("audio_is_paused", {RValue(sound)}));
+  }
   // The sounds the mixer's voices play, in the order they started.
   static std::vector<double> Voices() {
     std::vector<AudioVoiceInfo> voices = Audio_GetVoiceInfo();
@@ -121,7 +126,9 @@ class WorldTest : public PlayerTest {
     return out;
   }
   // The ambience, looping as the director starts it.
-  static void PlayAmbience() { CallBuiltinByName("audio_play_sound", {RValue(78.0), RValue(0.0), RValue(true)}); }
+  static void PlayAmbience() {
+    CallBuiltinByName("audio_play_sound", {RValue(78.0), RValue(0.0), RValue(true)});
+  }
 
   // An instance on the layer "Instances", made with the variables a room
   // piece gives it before its Create event.
@@ -132,7 +139,8 @@ class WorldTest : public PlayerTest {
       const int32_t builtin = Variable_BuiltIn_Find(name);
       RValue_Assign(KKObjectBase_GetOwnVarRef(s.obj, builtin >= 0 ? builtin : VarId(name)), &value);
     }
-    const RValue id = Builtin("instance_create_layer", {RValue(x), RValue(y), RValue("Instances"), RValue(object), s});
+    const RValue id =
+        Builtin("instance_create_layer", {RValue(x), RValue(y), RValue("Instances"), RValue(object), s});
     return Instance_Find(static_cast<int32_t>(tql::Real(id)));
   }
   void SetLanguage(const std::vector<std::pair<std::string, std::string>>& texts) {

@@ -21,11 +21,11 @@ std::vector<std::string> NamesFrom(int32_t start) {
 
 TEST(BuiltinGroups, TheInteractionGroupOpensWithTheDialogsAndClosesWithTheGesturesInNewerGames) {
   const std::vector<std::string> dialogs = {
-      "show_message",      "show_question",     "show_message_async",    "show_question_async",
-      "show_error",        "show_info",         "load_info",             "highscore_clear",
-      "highscore_add",     "highscore_value",   "highscore_name",        "draw_highscore",
-      "get_integer",       "get_integer_async", "get_string",            "get_string_async",
-      "get_login_async",   "get_open_filename", "get_save_filename",     "get_open_filename_ext",
+      "show_message",         "show_question",     "show_message_async", "show_question_async",
+      "show_error",           "show_info",         "load_info",          "highscore_clear",
+      "highscore_add",        "highscore_value",   "highscore_name",     "draw_highscore",
+      "get_integer",          "get_integer_async", "get_string",         "get_string_async",
+      "get_login_async",      "get_open_filename", "get_save_filename",  "get_open_filename_ext",
       "get_save_filename_ext"};
   const int32_t major = Runner_Globals().majorVersion;
   struct Case {

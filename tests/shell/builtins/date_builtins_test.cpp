@@ -8,10 +8,10 @@
 #include <ctime>
 #include <string>
 
-#include "event_env.h"
 #include "builtin_set.h"
-#include "world/variables/global_variables.h"
+#include "event_env.h"
 #include "shell/builtins/misc_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

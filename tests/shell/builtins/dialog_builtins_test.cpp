@@ -1,5 +1,7 @@
 // Dialogs answered by scripted answers: modal ones give their answer at
 // once, asynchronous ones one event 63 each, in request order.
+#include "shell/builtins/dialog_builtins.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -11,9 +13,8 @@
 #include "ds/collections/ds_registry.h"
 #include "event_env.h"
 #include "input/dialogs.h"
-#include "io/files/save_area.h"
-#include "shell/builtins/dialog_builtins.h"
 #include "io/files/high_score.h"
+#include "io/files/save_area.h"
 #include "world/events/event_stages.h"
 
 namespace {
@@ -97,7 +98,8 @@ TEST_F(Dialogs, WithoutAnAnswerTextEntryIsCancelled) {
   Run_AsyncEvents();
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0], (Seen{{"id", Id(id)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
-  EXPECT_NE(std::string(console_->Text()).find("no text-entry dialog on this platform; cancelled"), std::string::npos);
+  EXPECT_NE(std::string(console_->Text()).find("no text-entry dialog on this platform; cancelled"),
+            std::string::npos);
   EXPECT_TRUE(Call("get_integer", {RValue("n"), RValue(1)}).IsUndefined());
   EXPECT_EQ(std::string(Call("get_string", {RValue("s"), RValue("d")}).Text()), "");
   EXPECT_EQ(Call("show_question", {RValue("q")}).real, 0);  // headless: the No button
@@ -118,7 +120,9 @@ TEST_F(Dialogs, AnswersAreCutWithoutSplittingACharacter) {
   EXPECT_EQ(Dialog_FitAnswer(fits), fits);
   // A two-byte character straddling the last byte goes whole.
   std::string straddling(kDialogTextSize - 2, 'a');
-  straddling += "\xC3\xA9" "tail";
+  straddling +=
+      "\xC3\xA9"
+      "tail";
   EXPECT_EQ(Dialog_FitAnswer(straddling), std::string(kDialogTextSize - 2, 'a'));
   Answer(true, straddling);
   Call("get_string_async", {RValue("p"), RValue("")});
@@ -137,8 +141,10 @@ TEST_F(Dialogs, FileDialogsGrantTheChosenPath) {
   EXPECT_TRUE(FileAllowList_Match(FileAllowList_Saving(), "/elsewhere/slot.sav"));
   EXPECT_FALSE(FileAllowList_Match(FileAllowList_Reading(), "/elsewhere/slot.sav"));
   Answer(true, "/elsewhere/in.txt");
-  EXPECT_EQ(std::string(Call("get_open_filename_ext", {RValue("T|*.txt"), RValue(""), RValue("/"), RValue("t")}).Text()),
-            "/elsewhere/in.txt");
+  EXPECT_EQ(
+      std::string(
+          Call("get_open_filename_ext", {RValue("T|*.txt"), RValue(""), RValue("/"), RValue("t")}).Text()),
+      "/elsewhere/in.txt");
   EXPECT_TRUE(FileAllowList_Match(FileAllowList_Reading(), "/elsewhere/in.txt"));
   Answer(false);
   EXPECT_EQ(std::string(Call("get_open_filename", {RValue("T|*.txt"), RValue("")}).Text()), "");

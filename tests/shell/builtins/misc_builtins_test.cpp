@@ -1,22 +1,22 @@
 // The assorted group: debug output and overlay, debug_event, the collector
 // controls, game speed, alarms, the user events and the calendar helper.
 #include "shell/builtins/misc_builtins.h"
-#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/support/console_capture.h"
-#include "core/objects/array.h"
+#include "builtin_set.h"
+#include "core/code/variable_names.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_state.h"
-#include "core/code/variable_names.h"
+#include "core/objects/array.h"
 #include "core/vm/exec/vm_exec.h"
 #include "event_env.h"
-#include "world/variables/global_variables.h"
+#include "tests/support/console_capture.h"
 #include "world/run/time_source.h"
 #include "world/timelines/timeline.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -47,7 +47,9 @@ class MiscBuiltinsTest : public EventTest {
     if (!v) return -12345;
     return v->Kind() == VALUE_INT64 ? static_cast<double>(v->i64) : v->real;
   }
-  static int32_t MemberCount(const RValue& s) { return s.obj->variables ? MemberMap_Count(s.obj->variables) : 0; }
+  static int32_t MemberCount(const RValue& s) {
+    return s.obj->variables ? MemberMap_Count(s.obj->variables) : 0;
+  }
 };
 
 TEST_F(MiscBuiltinsTest, DebugMessagesSplitLongTextsAndFormatPlaceholders) {
@@ -66,9 +68,13 @@ TEST_F(MiscBuiltinsTest, DebugMessagesSplitLongTextsAndFormatPlaceholders) {
   Call("show_debug_message", {RValue("{0} and {1}"), RValue(3), RValue(4)});
   Call("show_debug_message", {RValue(5)});
   EXPECT_EQ(out.Text(), "3 and 4\n5\n");
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("show_debug_message_ext", {RValue(1), RValue(2)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("show_debug_message_ext", {RValue(1), RValue(2)});
+            }),
             "string_build_ext :: argument 0 is not a string");
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("show_debug_message_ext", {RValue("{0}"), RValue(2)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("show_debug_message_ext", {RValue("{0}"), RValue(2)});
+            }),
             "string_build_ext :: argument 1 is not an array");
 }
 
@@ -181,7 +187,9 @@ TEST_F(MiscBuiltinsTest, GameSpeed) {
   EXPECT_EQ(Call("game_get_speed", {RValue(0)}).real, 60);
   Call("game_set_speed", {RValue(0), RValue(7)});
   EXPECT_EQ(Call("game_get_speed", {RValue(0)}).real, 0);
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("game_set_speed", {RValue(-1), RValue(0)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("game_set_speed", {RValue(-1), RValue(0)});
+            }),
             "game_set_speed() - game time can't run backwards");
 }
 
@@ -224,7 +232,8 @@ namespace {
 // Under the offscreen driver the clipboard holds nothing; the calls still
 // answer their kinds and never fail.
 TEST_F(MiscBuiltinsTest, ClipboardBuiltins) {
-  EXPECT_EQ(Code_Function_FindBuiltin("clipboard_set_text"), Code_Function_FindBuiltin("clipboard_has_text") + 1);
+  EXPECT_EQ(Code_Function_FindBuiltin("clipboard_set_text"),
+            Code_Function_FindBuiltin("clipboard_has_text") + 1);
   Call("clipboard_set_text", {RValue("")});
   EXPECT_EQ(Call("clipboard_has_text", {}).real, 0);
   EXPECT_STREQ(Call("clipboard_get_text", {}).Text(), "");

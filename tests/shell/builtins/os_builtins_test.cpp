@@ -3,7 +3,6 @@
 #include "shell/builtins/os_builtins.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -15,18 +14,18 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/console_capture.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
+#include "core/events/async_queue.h"
 #include "ds/collections/ds_map.h"
-#include "net/kk_socket.h"
 #include "event_env.h"
 #include "gfx/display/display.h"
-#include "core/events/async_queue.h"
-#include "world/variables/global_variables.h"
-#include "world/rooms/room_draw.h"
+#include "net/kk_socket.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/window/pause_event.h"
+#include "tests/support/console_capture.h"
+#include "world/rooms/room_draw.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -98,7 +97,9 @@ class OsBuiltinsTest : public EventTest {
       if (name == g_BuiltinFunctions[i].name) return i - start_;
     return -1;
   }
-  static const BuiltinFunctionEntry& Entry(const std::string& name) { return g_BuiltinFunctions[start_ + IndexOf(name)]; }
+  static const BuiltinFunctionEntry& Entry(const std::string& name) {
+    return g_BuiltinFunctions[start_ + IndexOf(name)];
+  }
   std::string UrlError(std::initializer_list<RValue> args) {
     return ErrorOf([&] { Call("url_open", args); });
   }
@@ -168,9 +169,10 @@ TEST_F(OsBuiltinsTest, KestrelTableOrderCountsAndStubs) {
     const char* name;
     int32_t args;
   };
-  for (Count c : {Count{"url_open", 1}, Count{"url_open_ext", 2}, Count{"url_open_full", 3},
-                  Count{"display_set_gui_maximise", -1}, Count{"analytics_event_ext", -1},
-                  Count{"os_set_orientation_lock", 2}, Count{"shop_leave_rating", 4}, Count{"window_has_focus", 0}})
+  for (Count c :
+       {Count{"url_open", 1}, Count{"url_open_ext", 2}, Count{"url_open_full", 3},
+        Count{"display_set_gui_maximise", -1}, Count{"analytics_event_ext", -1},
+        Count{"os_set_orientation_lock", 2}, Count{"shop_leave_rating", 4}, Count{"window_has_focus", 0}})
     EXPECT_EQ(Entry(c.name).argumentCount, c.args) << c.name;
   EXPECT_EQ(Entry("url_open").function, Entry("Kestrel_OpenURL").function);
   EXPECT_EQ(Entry("get_timer").function, Entry("Kestrel_GetTimer").function);
@@ -200,8 +202,8 @@ TEST_F(OsBuiltinsTest, UrlNormalisationAndOpening) {
     const char* out;
   };
   for (Case c : {Case{"http:///example.com//a///b", "http://example.com/a/b"},
-                 Case{"https:\\\\host\\path\\\\x", "https://host/path/x"}, Case{"mailto:a@b.c", "mailto:a@b.c"},
-                 Case{"a//b:c", "a/b:c"}})
+                 Case{"https:\\\\host\\path\\\\x", "https://host/path/x"},
+                 Case{"mailto:a@b.c", "mailto:a@b.c"}, Case{"a//b:c", "a/b:c"}})
     EXPECT_EQ(OS_NormaliseUrl(c.in), c.out) << c.in;
 
   Opener opener;
@@ -215,7 +217,8 @@ TEST_F(OsBuiltinsTest, UrlNormalisationAndOpening) {
   EXPECT_EQ(UrlError({}), "Illegal argument count");
   EXPECT_EQ(UrlError({RValue(3.0)}), "Illegal argument type");
   const std::string missing =
-      "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included file.";
+      "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included "
+      "file.";
   EXPECT_EQ(UrlError({RValue("no_such_file.txt")}), missing);
   EXPECT_EQ(UrlError({RValue("C:\\no_such\\file.txt")}), missing) << "a drive letter is not a scheme";
   for (const char* unsupported : {"FILE:/etc/passwd", "JavaScript:alert(1)"})
@@ -269,8 +272,8 @@ TEST_F(OsBuiltinsTest, SystemQueries) {
     const char *language, *region;
   };
   for (Locale l : {Locale{"de_AT.UTF-8@euro", true, "de", "AT"}, Locale{"fr", true, "fr", ""},
-                   Locale{"C", false, "", ""}, Locale{"POSIX", false, "", ""}, Locale{"C.UTF-8", false, "", ""},
-                   Locale{"", false, "", ""}}) {
+                   Locale{"C", false, "", ""}, Locale{"POSIX", false, "", ""},
+                   Locale{"C.UTF-8", false, "", ""}, Locale{"", false, "", ""}}) {
     std::string language, region;
     EXPECT_EQ(OS_ParseLocale(l.value, &language, &region), l.ok) << l.value;
     if (!l.ok) continue;
@@ -306,9 +309,13 @@ TEST_F(OsBuiltinsTest, SystemQueries) {
   EXPECT_EQ(Call("display_get_dpi_x", {}).real, 96) << "no display under the test";
   EXPECT_EQ(Call("code_is_compiled", {}).real, 1);
   EXPECT_STREQ(Call("url_get_domain", {RValue(1.0)}).Text(), "localhost");
-  EXPECT_EQ(ErrorOf([&] { Call("analytics_event_ext", {RValue("e"), RValue("k"), RValue("v")}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("analytics_event_ext", {RValue("e"), RValue("k"), RValue("v")});
+            }),
             "malformed analytics parameter must be string, number pair");
-  EXPECT_EQ(ErrorOf([&] { Call("analytics_event_ext", {RValue("e"), RValue("k"), RValue(1.0), RValue("x")}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("analytics_event_ext", {RValue("e"), RValue("k"), RValue(1.0), RValue("x")});
+            }),
             "");
   EXPECT_EQ(ErrorOf([&] { Call("cloud_string_save", {RValue(1.0), RValue(2.0)}); }), "Illegal argument type");
   EXPECT_EQ(ErrorOf([&] { Call("cloud_file_save", {RValue("a")}); }), "Illegal argument count");
@@ -390,8 +397,9 @@ TEST_F(OsBuiltinsTest, InfoMapHoldsTheAdapterAndMachineEntries) {
     RValue k(key);
     return DsMap_Get(map)->Find(&k);
   };
-  for (const char* key : {"video_adapter_description", "video_adapter_vendorid", "video_adapter_sharedsystemmemory",
-                          "video_d3d11_device", "video_d3d11_swapchain", "udid", "is64bit"})
+  for (const char* key :
+       {"video_adapter_description", "video_adapter_vendorid", "video_adapter_sharedsystemmemory",
+        "video_d3d11_device", "video_d3d11_swapchain", "udid", "is64bit"})
     EXPECT_NE(find(key), nullptr) << key;
   EXPECT_EQ(find("video_d3d11_context")->value.Kind(), VALUE_PTR);
   EXPECT_EQ(find("is64bit")->value.real, 1);
@@ -407,8 +415,8 @@ TEST_F(OsBuiltinsTest, OsVariables) {
     const char* name;
     double value;
   };
-  for (Var v : {Var{"os_type", 0}, Var{"os_device", -1}, Var{"os_version", OS_GetVersion()}, Var{"os_browser", -1},
-                Var{"browser_width", 800}, Var{"browser_height", 600}}) {
+  for (Var v : {Var{"os_type", 0}, Var{"os_device", -1}, Var{"os_version", OS_GetVersion()},
+                Var{"os_browser", -1}, Var{"browser_width", 800}, Var{"browser_height", 600}}) {
     const int32_t index = Variable_BuiltIn_Find(v.name);
     ASSERT_GE(index, 0) << v.name;
     RValue out;

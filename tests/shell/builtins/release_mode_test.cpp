@@ -11,7 +11,6 @@
 
 namespace {
 
-
 void Checked(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void Unchecked(RValue&, CInstance*, CInstance*, int, RValue*) {}
 

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "builtin_set.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
 #include "core/code/script.h"
 #include "core/code/script_interface.h"
-#include "core/objects/method_value.h"
-#include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
 #include "event_env.h"
-#include "world/variables/global_variables.h"
 #include "shell/builtins/misc_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -219,7 +219,9 @@ TEST_F(VariableBuiltinsTest, CloneKeepsSharingAndCyclesAndRebindsOwnMethods) {
     Call("struct_set", {outer, RValue("next"), chain});
     chain = outer;
   }
-  EXPECT_EQ(ErrorOf([&] { Call("variable_clone", {chain, RValue(100000)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("variable_clone", {chain, RValue(100000)});
+            }),
             "variable_clone :: value nested more than 2048 levels deep");
 
   // A static struct is never cloned.
@@ -247,7 +249,9 @@ TEST_F(VariableBuiltinsTest, ForeachWalksMembersWithNamesAndValues) {
   Call("struct_foreach", {holder, callable});
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, double>>{{"a", 1}, {"b", 2}}));
-  EXPECT_EQ(ErrorOf([&] { Call("struct_foreach", {RValue(3), callable}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("struct_foreach", {RValue(3), callable});
+            }),
             "struct_foreach :: argument 0 should be of type struct");
 }
 
@@ -258,7 +262,10 @@ TEST_F(VariableBuiltinsTest, StaticStructsAreThePrototype) {
   Call("static_set", {a, b});
   EXPECT_EQ(Call("static_get", {a}).obj, statics);
   EXPECT_TRUE(Call("static_get", {RValue(5)}).IsUndefined());
-  EXPECT_NE(ErrorOf([&] { Call("static_set", {a, RValue(1)}); }).find("needs to be a struct"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] {
+              Call("static_set", {a, RValue(1)});
+            }).find("needs to be a struct"),
+            std::string::npos);
 }
 
 // A script id whose script has no record still finds the statics of the

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "image_builder.h"
-#include "shell/writer/scene/path_chunk.h"
-#include "shell/writer/code/script_chunk.h"
 #include "shell/writer/assets/texture_chunks.h"
+#include "shell/writer/code/script_chunk.h"
+#include "shell/writer/scene/path_chunk.h"
 #include "writer_fixture.h"
 
 namespace {

@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_capture.h"
 #include "builtin_set.h"
-#include "core/objects/array.h"
 #include "core/errors/console.h"
+#include "core/objects/array.h"
+#include "draw/graphics/background.h"
 #include "event_env.h"
+#include "sequence/anim_curve.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/data/chunk_table.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/data/gamedata_container.h"
 #include "shell/data/tag_store.h"
-#include "draw/graphics/background.h"
-#include "sequence/anim_curve.h"
 #include "shell/writer/assets/background_chunk.h"
-#include "shell/writer/scene/path_chunk.h"
 #include "shell/writer/container/tags_chunk.h"
+#include "shell/writer/scene/path_chunk.h"
 #include "shell/writer/scene/timeline_chunks.h"
+#include "tests/support/console_capture.h"
 #include "world/motion/path_table.h"
 #include "world/timelines/timeline.h"
 #include "writer_fixture.h"
@@ -198,7 +198,10 @@ class AssetBuiltinsTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static BuiltinSet builtins{[] { Asset_RegisterBuiltins(); AssetTags_RegisterBuiltins(); }};
+    static BuiltinSet builtins{[] {
+      Asset_RegisterBuiltins();
+      AssetTags_RegisterBuiltins();
+    }};
     builtins.Ensure();
     TagStore_Reset();
     savedMajor_ = Game_Header().majorVersion;
@@ -232,7 +235,8 @@ class AssetBuiltinsTest : public EventTest {
   }
   void AddTimeline() {
     const datafile::ImageChunk& c = Chunk("TMLN", [](datafile::DataWriter& w) {
-      datafile::WriteTMLN(w, std::vector<std::optional<datafile::TimelineDef>>{datafile::TimelineDef{"alpha", {}}});
+      datafile::WriteTMLN(
+          w, std::vector<std::optional<datafile::TimelineDef>>{datafile::TimelineDef{"alpha", {}}});
     });
     std::string error;
     ASSERT_TRUE(TimeLine_Load(images_.back(), c.data, c.size, &error)) << error;
@@ -251,7 +255,8 @@ class AssetBuiltinsTest : public EventTest {
       background.name = "alpha";
       datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{background}, false);
     });
-    ASSERT_TRUE(Background_Load(images_.back().data(), images_.back().size(), c.data, c.size, false, nullptr));
+    ASSERT_TRUE(
+        Background_Load(images_.back().data(), images_.back().size(), c.data, c.size, false, nullptr));
   }
   std::deque<std::vector<uint8_t>> images_;
   std::deque<datafile::ImageChunk> chunks_;

@@ -1,11 +1,12 @@
 // The EMBI chunk: written by the writer, read by the graphics module against
 // the file's page entries; other versions and offsets outside the file are
 // refused.
+#include "gfx/images/embedded_images.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "gfx/images/embedded_images.h"
 #include "gfx/images/texture_page.h"
 #include "shell/writer/assets/texture_chunks.h"
 #include "writer_fixture.h"
@@ -21,9 +22,11 @@ struct EmbiFile {
 
 EmbiFile WriteEmbi() {
   DataWriter w;
-  const std::vector<TexturePageEntry> entries = {{1, 2, 3, 4, 0, 0, 3, 4, 3, 4, 0}, {5, 6, 7, 8, 0, 0, 7, 8, 7, 8, 0}};
+  const std::vector<TexturePageEntry> entries = {{1, 2, 3, 4, 0, 0, 3, 4, 3, 4, 0},
+                                                 {5, 6, 7, 8, 0, 0, 7, 8, 7, 8, 0}};
   const std::vector<DataWriter::Label> labels = WriteTPAG(w, entries);
-  const std::vector<EmbeddedImageDef> images = {{"logo", labels[0]}, {"my_fallbacktexture_a", labels[1]}, {"", DataWriter::kNoLabel}};
+  const std::vector<EmbeddedImageDef> images = {
+      {"logo", labels[0]}, {"my_fallbacktexture_a", labels[1]}, {"", DataWriter::kNoLabel}};
   WriteEMBI(w, images);
   EmbiFile f;
   f.image = w.Finish();
@@ -43,7 +46,8 @@ class EmbeddedImages : public testing::Test {
 TEST_F(EmbeddedImages, FindsByNameOrPartAndRemembersTheFallback) {
   EmbiFile f = WriteEmbi();
   std::string error;
-  ASSERT_TRUE(TPageEntry_RegisterList(f.image.data(), f.image.size(), f.tpag.data, f.tpag.size, &error)) << error;
+  ASSERT_TRUE(TPageEntry_RegisterList(f.image.data(), f.image.size(), f.tpag.data, f.tpag.size, &error))
+      << error;
   ASSERT_TRUE(EMBI_Load(f.image.data(), f.image.size(), f.embi.data, f.embi.size));
   EXPECT_EQ(EmbeddedImage_Count(), 3);
   const EmbeddedImage* logo = EmbeddedImage_Find("logo", false);
@@ -67,7 +71,8 @@ TEST_F(EmbeddedImages, FindsByNameOrPartAndRemembersTheFallback) {
   EXPECT_EQ(ref.id, 1);
   EXPECT_EQ(ref.entry, nullptr);
   TPageEntry stray{};
-  for (int64_t bad : {int64_t{-1}, int64_t{2}, TextureHandle_FromEntry(&stray), TextureHandle_FromEntry(logo->entry) + 1}) {
+  for (int64_t bad :
+       {int64_t{-1}, int64_t{2}, TextureHandle_FromEntry(&stray), TextureHandle_FromEntry(logo->entry) + 1}) {
     EXPECT_FALSE(TextureHandle_Resolve(bad, 2, &ref)) << bad;
   }
 }

@@ -1,18 +1,19 @@
 // The options chunk read back over the runner's defaults, and what the
 // runner does with the options.
+#include "shell/data/game_options.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/errors/error_context.h"
+#include "core/objects/array.h"
 #include "image_builder.h"
-#include "world/collision/collision_hooks.h"
-#include "world/run/game_builtins.h"
 #include "shell/data/chunk_table.h"
 #include "shell/loop/command_line.h"
-#include "shell/data/game_options.h"
 #include "shell/writer/container/options_chunk.h"
+#include "world/collision/collision_hooks.h"
+#include "world/run/game_builtins.h"
 #include "writer_fixture.h"
 
 namespace {
@@ -131,8 +132,8 @@ TEST(GameOptions, ConstantsOfBothLayouts) {
     OptionsDef def;
     def.older_layout = older;
     def.flags &= ~Bit(27) & ~Bit(28) & ~Bit(29);
-    def.constants = {{"@@VersionMajor", "1"},   {"@@SleepMargin", "3"},     {"@@VersionRevision", "42"},
-                     {"@@DrawColour", "0x1F"}, {"@@VersionMinor", "2"},    {"@@VersionBuild", "7"},
+    def.constants = {{"@@VersionMajor", "1"},  {"@@SleepMargin", "3"},  {"@@VersionRevision", "42"},
+                     {"@@DrawColour", "0x1F"}, {"@@VersionMinor", "2"}, {"@@VersionBuild", "7"},
                      {"@@Other", "9"},         {"@@sleepmargin", "99"}};
     ReadResult r = ReadWritten(def);
     ASSERT_TRUE(r.ok) << r.error;
@@ -157,7 +158,7 @@ TEST(GameOptions, HandBuiltChunk) {
     bool applied;
   };
   const Case cases[] = {
-      {2, false, "0xFF8000", true}, {2, true, "16744448", true}, {2, false, "077700000", true},
+      {2, false, "0xFF8000", true},  {2, true, "16744448", true},  {2, false, "077700000", true},
       {1, false, "0xFF8000", false}, {3, true, "0xFF8000", false},
   };
   for (const Case& c : cases) {

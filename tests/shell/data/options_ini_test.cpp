@@ -1,7 +1,8 @@
 // The keys of options.ini, and the order in which the sleep margin's
 // sources override each other.
-#include <gtest/gtest.h>
+#include "shell/data/options_ini.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,13 +13,12 @@
 #include <vector>
 
 #include "core/vm/exec/vm_exec.h"
-#include "world/run/game_builtins.h"
-#include "shell/loop/command_line.h"
+#include "io/files/ini_file.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_options.h"
-#include "shell/data/options_ini.h"
-#include "io/files/ini_file.h"
+#include "shell/loop/command_line.h"
 #include "shell/loop/runner.h"
+#include "world/run/game_builtins.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST_F(OptionsIni, OrientationKeys) {
     const char* text;
     int32_t value;
   };
-  const Case cases[] = {{"True", 1}, {"False", 0}, {"true", 0}, {"1", 1}, {"7", 1}, {"0", 0}, {"yes", 0}, {"", 0}};
+  const Case cases[] = {{"True", 1}, {"False", 0}, {"true", 0}, {"1", 1},
+                        {"7", 1},    {"0", 0},     {"yes", 0},  {"", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Apply({{"DEFAULT",
@@ -168,7 +169,6 @@ TEST_F(OptionsIni, SchedulerPeriodLowersAndRestoresTheMargin) {
   Timer_SetSchedulerResolution(0);
   EXPECT_EQ(Timing_SleepMargin(), 10);
 }
-
 
 // The file beside the game is read at load; without one there, the options
 // keep their defaults.

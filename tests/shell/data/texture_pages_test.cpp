@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/errors/console.h"
+#include "draw/textures/texture_table.h"
 #include "gfx/images/texture.h"
 #include "gfx/images/texture_page.h"
-#include "draw/textures/texture_table.h"
 #include "shell/writer/assets/texture_chunks.h"
 
 namespace {
@@ -148,11 +148,19 @@ TEST_F(TexturePages, UnusableEntriesFailTheChunk) {
     const char* error;       // empty: reads
   } cases[] = {
       {"inside page 1", {100, 60, 28, 4, 0, 0, 28, 4, 28, 4, 1}, ""},
-      {"offsets before the frame", {0, 0, 4, 4, -3, -2, 4, 4, 4, 4, 1}, "texture-page entry 1 cannot be used"},
+      {"offsets before the frame",
+       {0, 0, 4, 4, -3, -2, 4, 4, 4, 4, 1},
+       "texture-page entry 1 cannot be used"},
       {"crop past its frame", {0, 0, 4, 4, 0, 1, 4, 4, 4, 4, 1}, "texture-page entry 1 cannot be used"},
-      {"extreme crop", {0, 0, 1, 1, 0, 0, 32767, 32767, 32767, 32767, 1}, "texture-page entry 1 cannot be used"},
-      {"past the right of page 1", {100, 0, 29, 4, 0, 0, 29, 4, 29, 4, 1}, "texture-page entry 1 lies outside page 1"},
-      {"past the bottom of page 1", {0, 61, 4, 4, 0, 0, 4, 4, 4, 4, 1}, "texture-page entry 1 lies outside page 1"},
+      {"extreme crop",
+       {0, 0, 1, 1, 0, 0, 32767, 32767, 32767, 32767, 1},
+       "texture-page entry 1 cannot be used"},
+      {"past the right of page 1",
+       {100, 0, 29, 4, 0, 0, 29, 4, 29, 4, 1},
+       "texture-page entry 1 lies outside page 1"},
+      {"past the bottom of page 1",
+       {0, 61, 4, 4, 0, 0, 4, 4, 4, 4, 1},
+       "texture-page entry 1 lies outside page 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

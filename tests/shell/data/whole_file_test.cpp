@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "shell/data/gamedata_container.h"
+#include "shell/writer/assets/texture_chunks.h"
 #include "shell/writer/code/code_chunks.h"
+#include "shell/writer/code/script_chunk.h"
 #include "shell/writer/container/header_chunk.h"
 #include "shell/writer/container/language_chunk.h"
 #include "shell/writer/container/list_chunks.h"
-#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/container/options_chunk.h"
+#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/scene/path_chunk.h"
-#include "shell/writer/code/script_chunk.h"
-#include "shell/writer/assets/texture_chunks.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // definitions, the interface table, start and end calls, calls by id and
 // the option queries.
 #include "shell/extensions/extensions.h"
-#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "core/code/host_hooks.h"
-#include "tests/support/console_capture.h"
-#include "core/objects/array.h"
+#include "builtin_set.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code_descriptor.h"
-#include "core/error_env.h"
-#include "core/game_data_env.h"
-#include "core/objects/object_base.h"
+#include "core/code/host_hooks.h"
 #include "core/code/script.h"
 #include "core/code/script_interface.h"
+#include "core/error_env.h"
+#include "core/game_data_env.h"
+#include "core/objects/array.h"
+#include "core/objects/object_base.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_files.h"
 #include "draw/sprites/sprite_table.h"
@@ -32,6 +31,7 @@
 #include "net/http_client.h"
 #include "shell/extensions/native_functions.h"
 #include "shell/writer/container/extension_chunk.h"
+#include "tests/support/console_capture.h"
 #include "texture_test_fixture.h"
 
 namespace {
@@ -287,7 +287,8 @@ class ExtensionImageSlots : public gfxtest::TextureTest {
 };
 
 TEST_F(ExtensionImageSlots, ReservedSpriteTakesTheDownloadedImage) {
-  auto reserve = reinterpret_cast<SpriteHttpRecord* (*)(int32_t*, int32_t, int32_t, int32_t, int32_t)>(t_[38]);
+  auto reserve =
+      reinterpret_cast<SpriteHttpRecord* (*)(int32_t*, int32_t, int32_t, int32_t, int32_t)>(t_[38]);
   auto complete = reinterpret_cast<int32_t (*)(HTTP_REQ_CONTEXT*, void*, int32_t*)>(t_[36]);
   auto cleanup = reinterpret_cast<void (*)(HTTP_REQ_CONTEXT*)>(t_[37]);
 

@@ -2,7 +2,6 @@
 // calls, definitions that reuse a library, load failures and their
 // inspection texts, and the pre-graphics start-up call.
 #include "shell/extensions/native_functions.h"
-#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_capture.h"
+#include "builtin_set.h"
 #include "core/code/builtin_table.h"
-#include "core/error_env.h"
 #include "core/code/script_interface.h"
+#include "core/error_env.h"
 #include "draw/builtin_call.h"
 #include "event_env.h"
 #include "io/files/save_area.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 

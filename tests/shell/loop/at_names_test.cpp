@@ -94,12 +94,9 @@ TEST_F(AtNames, OnlyTheShippedGameBesideTheExecutableCounts) {
     std::string game;
     bool placed;
   } cases[] = {
-      {bin + "data.win", true},
-      {(dir_ / "bin" / "sub" / ".." / "data.win").string(), true},
-      {bin + "other.win", false},
-      {(dir_ / "data.win").string(), false},
-      {bin + "sub/data.win", false},
-      {"", false},
+      {bin + "data.win", true},      {(dir_ / "bin" / "sub" / ".." / "data.win").string(), true},
+      {bin + "other.win", false},    {(dir_ / "data.win").string(), false},
+      {bin + "sub/data.win", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(AtNames_PlacedByPackage(c.game, bin), c.placed) << c.game;
   EXPECT_FALSE(AtNames_PlacedByPackage(bin + "data.win", ""));

@@ -28,7 +28,8 @@ TEST_F(CommandLine, QuotedValuesKeepSpacesAndLoseTheirQuotes) {
 
 // A game-change child's line: after the mark every token is the game's own.
 TEST_F(CommandLine, TokensAfterTheMarkAreTheGamesOwnNeverOptions) {
-  ParseCommandLine("\"runner\" \"-game\" \"next.win\" \"--\" \"-output\" \"/tmp/o\" \"-record\" \"/tmp/r\" \"--\"");
+  ParseCommandLine(
+      "\"runner\" \"-game\" \"next.win\" \"--\" \"-output\" \"/tmp/o\" \"-record\" \"/tmp/r\" \"--\"");
   const RunnerOptions& o = Runner_Options();
   EXPECT_EQ(o.gameFile, "next.win");
   EXPECT_EQ(o.outputFile, "");

@@ -1,7 +1,9 @@
 // Crash reports: a child process installs the handlers and faults; the
 // test reads what it printed, how it ended and the dump it left.
-#include <gtest/gtest.h>
+#include "shell/loop/crash_report.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -16,7 +18,6 @@
 
 #include "core/code/script_interface.h"
 #include "core/vm/exec/vm_exec.h"
-#include "shell/loop/crash_report.h"
 
 namespace fs = std::filesystem;
 
@@ -110,10 +111,12 @@ TEST_F(CrashReport, FatalSignalsPrintTheReportLeaveOneDumpAndExit1) {
       {"bus", [] { raise(SIGBUS); }, SIGBUS, false},
       {"arithmetic", [] { raise(SIGFPE); }, SIGFPE, false},
       {"illegal instruction", [] { raise(SIGILL); }, SIGILL, false},
-      {"null write with the overflow guard installed after", [] {
+      {"null write with the overflow guard installed after",
+       [] {
          VM_InstallOverflowGuard();
          FaultingWrite();
-       }, SIGSEGV, false},
+       },
+       SIGSEGV, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

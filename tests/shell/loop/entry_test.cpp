@@ -1,7 +1,9 @@
 // The message pump, the main loop, the game change and the folders of the
 // entry.
-#include <gtest/gtest.h>
+#include "shell/loop/entry.h"
+
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +17,8 @@
 #include "input/dialog_windows.h"
 #include "input/io_state.h"
 #include "io/files/save_area.h"
-#include "shell/loop/command_line.h"
-#include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
+#include "shell/loop/command_line.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/runner_paths.h"
 #include "shell/window/main_window.h"
@@ -222,11 +223,8 @@ TEST_F(Folders, GameDirectoryEndsInOneSlash) {
     const char* expected;
   };
   const Case cases[] = {
-      {"/games/x/data.win", "/games/x/"},
-      {"data.win", "./"},
-      {"", "./"},
-      {"C:\\games\\data.win", "C:\\games/"},
-      {"/data.win", "/"},
+      {"/games/x/data.win", "/games/x/"},    {"data.win", "./"}, {"", "./"},
+      {"C:\\games\\data.win", "C:\\games/"}, {"/data.win", "/"},
   };
   for (const Case& c : cases) {
     GameDirectory_Reset();

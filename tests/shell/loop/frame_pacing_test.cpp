@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "world/run/game_builtins.h"
-#include "world/variables/global_variables.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ TEST_F(PacingTest, VerticalSyncPacesOnlyNearWholeMultiplesOfTheRate) {
     int64_t wait;
   };
   // 700 at 60 Hz: n is 0, the swap interval stays, and nothing sleeps.
-  for (const Case& c : {Case{60, 30, 2, 0}, Case{59.94f, 60, 1, 0}, Case{144, 60, 1, 500}, Case{60, 700, 1, 0},
-                        Case{300, 60, 1, 500}}) {
+  for (const Case& c : {Case{60, 30, 2, 0}, Case{59.94f, 60, 1, 0}, Case{144, 60, 1, 500},
+                        Case{60, 700, 1, 0}, Case{300, 60, 1, 500}}) {
     int32_t swap = 1;
     int64_t wait = 500;
     Frame_VSyncDecision(c.refresh, c.rate, &swap, &wait);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "world/rooms/room_draw.h"
 #include "shell/loop/frame_loop.h"
+#include "world/rooms/room_draw.h"
 
 namespace {
 

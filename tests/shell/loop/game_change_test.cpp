@@ -57,9 +57,10 @@ TEST_F(GameChange, StartsTheChildWithArgumentsWithoutAShell) {
   fs::create_directories(dir);
   // A stand-in for the runner: writes each argument on a line and ends with 7.
   const fs::path child = dir / "child.sh";
-  std::ofstream(child) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\npwd > where.txt\n"
-                           "fd=$((0x${TESSERA_RUNNER_BLOCK_HANDLE:-0}))\n"
-                           "if [ -e /proc/self/fd/$fd ]; then echo yes; else echo no; fi > block.txt\nexit 7\n";
+  std::ofstream(child)
+      << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\npwd > where.txt\n"
+         "fd=$((0x${TESSERA_RUNNER_BLOCK_HANDLE:-0}))\n"
+         "if [ -e /proc/self/fd/$fd ]; then echo yes; else echo no; fi > block.txt\nexit 7\n";
   fs::permissions(child, fs::perms::owner_all);
   // The shared block goes to this child only; what the child does not need
   // is released before it starts.

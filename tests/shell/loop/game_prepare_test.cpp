@@ -2,14 +2,14 @@
 // show-cursor option, and texture filtering by the interpolation flag.
 #include <gtest/gtest.h>
 
-#include "gfx/pipeline/draw_state.h"
 #include "gfx/display/display.h"
-#include "world/variables/global_variables.h"
+#include "gfx/pipeline/draw_state.h"
 #include "platform/window.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
-#include "shell/window/main_window.h"
 #include "shell/loop/runner.h"
+#include "shell/window/main_window.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

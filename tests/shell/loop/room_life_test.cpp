@@ -3,7 +3,6 @@
 // and persistent rooms; the update pass's stop on a room change; the draw
 // stage with draw events off; the freeze option; the image animation.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,15 +21,15 @@
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/gpu/device.h"
-#include "world/variables/global_variables.h"
-#include "world/instance_ids.h"
 #include "platform/paths.h"
-#include "world/rooms/room_draw.h"
-#include "world/rooms/room_table.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/runner.h"
+#include "world/instance_ids.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -87,7 +86,8 @@ class RoomLifeTest : public EventTest {
         AddEvent(*o, EV_CLEANUP, n, 0);
       }
       for (int32_t n : {EV_STEP_NORMAL, EV_STEP_BEGIN, EV_STEP_END}) AddEvent(*o, EV_STEP, n, 0);
-      for (int32_t n : {EV_OTHER_GAME_START, EV_OTHER_GAME_END, EV_OTHER_ROOM_START, EV_OTHER_ROOM_END, kAnimationEnd})
+      for (int32_t n :
+           {EV_OTHER_GAME_START, EV_OTHER_GAME_END, EV_OTHER_ROOM_START, EV_OTHER_ROOM_END, kAnimationEnd})
         AddEvent(*o, EV_OTHER, n, 0);
     }
     Load({a, p});
@@ -147,7 +147,8 @@ TEST_F(RoomLifeTest, SwitchEndsTheRoomThenStartsTheNextWithoutGameStart) {
   Goto(1);
   std::string sa = std::to_string(a), sb = std::to_string(b);
   // The room that ends is destroyed: its instances get Clean Up.
-  EXPECT_EQ(Take(), (Texts{"roomend " + sa, "cleanup " + sa, "precreate " + sb, "create " + sb, "roomstart " + sb}));
+  EXPECT_EQ(Take(),
+            (Texts{"roomend " + sa, "cleanup " + sa, "precreate " + sb, "create " + sb, "roomstart " + sb}));
   EXPECT_EQ(Runner_Globals().currentRoom, 1);
   EXPECT_EQ(Instance_Find(a), nullptr);
 }
@@ -169,8 +170,8 @@ TEST_F(RoomLifeTest, RoomGotoInTheFirstRoomsCreateStartsTheTargetBeforeAnyFrame)
   Run_BeginGame();
   std::string sa = std::to_string(a), sb = std::to_string(b);
   // No Game Start and no Room Start in the first room; its Room End runs.
-  EXPECT_EQ(Take(), (Texts{"precreate " + sa, "create " + sa, "roomend " + sa, "cleanup " + sa, "precreate " + sb,
-                           "create " + sb, "roomstart " + sb}));
+  EXPECT_EQ(Take(), (Texts{"precreate " + sa, "create " + sa, "roomend " + sa, "cleanup " + sa,
+                           "precreate " + sb, "create " + sb, "roomstart " + sb}));
   EXPECT_EQ(Runner_Globals().currentRoom, 1);
 }
 
@@ -244,7 +245,8 @@ TEST_F(RoomLifeTest, ACarriedInstanceBackInItsRoomSkipsItsRecord) {
   Take();
   Goto(0);
   Texts log = Take();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "create " + std::to_string(p)), 0) << ::testing::PrintToString(log);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "create " + std::to_string(p)), 0)
+      << ::testing::PrintToString(log);
   EXPECT_EQ(ActiveIds(), std::vector<int32_t>{p});
 }
 
@@ -419,7 +421,8 @@ TEST_F(RoomLifeTest, ImageAnimationWrapsOnceInEachDirection) {
     float index, speed, expected;
     size_t events;
   };
-  for (const Case& c : {Case{4.5f, 1, 1.5f, 1}, Case{-0.5f, 0, 3.5f, 1}, Case{1, 1, 2, 0}, Case{0.5f, -1, 3.5f, 1}}) {
+  for (const Case& c :
+       {Case{4.5f, 1, 1.5f, 1}, Case{-0.5f, 0, 3.5f, 1}, Case{1, 1, 2, 0}, Case{0.5f, -1, 3.5f, 1}}) {
     i->image_index = c.index;
     i->image_speed = c.speed;
     Take();
@@ -438,6 +441,5 @@ TEST_F(RoomLifeTest, ImageAnimationWrapsOnceInEachDirection) {
   i->AdvanceImageIndex();
   EXPECT_FLOAT_EQ(i->image_index, 0.5f);
 }
-
 
 }  // namespace

@@ -11,23 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_capture.h"
-#include "core/gc/collector.h"
+#include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
+#include "core/gc/collector.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
-#include "core/buffers/value_buffer.h"
 #include "event_env.h"
 #include "input/io_state.h"
-#include "world/variables/global_variables.h"
-#include "world/instance_ids.h"
 #include "io/buffers/buffer_table.h"
 #include "io/files/save_area.h"
-#include "world/rooms/room.h"
-#include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/runner.h"
+#include "tests/support/console_capture.h"
+#include "world/instance_ids.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ TEST_F(SavedGameTest, HeaderStartsWithTheMarkAndTheGameIdUnpadded) {
   std::fclose(f);
   EXPECT_EQ(words[0], 852);
   EXPECT_EQ(words[1], 77);
-  EXPECT_EQ(words[2], 0);   // the current room
-  EXPECT_EQ(words[5], 5);   // the score
+  EXPECT_EQ(words[2], 0);  // the current room
+  EXPECT_EQ(words[5], 5);  // the score
 }
 
 TEST_F(SavedGameTest, BufferRoundTripRestoresStateFromTheBufferStart) {

@@ -1,9 +1,7 @@
 // The in-window dialogs driven by window events, as a person would: typing,
 // then Enter or Escape; modal ones in their own loop, asynchronous ones in
 // the game's frames; the file dialogs' folder browser.
-#include "shell/loop/frame_services.h"
 #include "input/dialog_windows.h"
-#include "builtin_set.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "builtin_set.h"
+#include "core/memory/thread.h"
 #include "core/values/counted_string.h"
 #include "display_env.h"
 #include "ds/collections/ds_map.h"
@@ -24,18 +24,17 @@
 #include "event_env.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
-#include "world/events/event_dispatch.h"
+#include "input/file_browser.h"
+#include "input/io_state.h"
 #include "io/files/save_area.h"
 #include "platform/events.h"
 #include "platform/gpu/device.h"
-#include "platform/window.h"
-#include "core/memory/thread.h"
-#include "input/io_state.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 #include "shell/builtins/dialog_builtins.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_services.h"
-#include "input/file_browser.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 
@@ -50,7 +49,6 @@ class DialogWindows : public ::testing::Test {
     window_.reset();
     g_Display = DisplayState{};
   }
-
 
  public:
   static void Push(const SDL_Event& e) {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_capture.h"
-#include "core/code/builtin_table.h"
-#include "core/error_env.h"
-#include "core/code/script_interface.h"
 #include "core/buffers/value_buffer.h"
+#include "core/code/builtin_table.h"
+#include "core/code/script_interface.h"
+#include "core/error_env.h"
 #include "draw/builtin_call.h"
 #include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
 #include "io/buffers/buffer_table.h"
+#include "tests/support/console_capture.h"
 #include "texture_test_fixture.h"
+#include "world/rooms/surface_targets.h"
 
 namespace {
 

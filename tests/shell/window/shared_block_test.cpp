@@ -1,6 +1,8 @@
 // The shared runner block: a child runner process maps its parent's block
 // through the environment; a name that is not an open block of the right
 // size is a failure handed back to the start-up.
+#include "shell/window/shared_block.h"
+
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -12,7 +14,6 @@
 
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
-#include "shell/window/shared_block.h"
 
 extern char** environ;
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_capture.h"
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
+#include "core/code/variable_names.h"
+#include "core/objects/array.h"
 #include "core/objects/member_map.h"
 #include "core/objects/object_base.h"
-#include "core/code/variable_names.h"
 #include "ds/formats/json.h"
 #include "event_env.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/wallpaper_config.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -169,7 +169,8 @@ TEST(WallpaperLink, TalksToALocalHost) {
   PollUntil(link, now, 1);
   server.Send(std::vector<uint8_t>(reset.begin() + 7, reset.end()));
   PollUntil(link, now, 2);
-  EXPECT_EQ(g_received, (std::vector<std::string>{"{\"type\": \"connected\"}", "{\"type\": \"config_reset\"}"}));
+  EXPECT_EQ(g_received,
+            (std::vector<std::string>{"{\"type\": \"connected\"}", "{\"type\": \"config_reset\"}"}));
   EXPECT_GT(link.Send("{\"type\": \"config\"}"), 0);
   EXPECT_EQ(server.Receive(4 + 18), Wallpaper_EncodeMessage("{\"type\": \"config\"}"));
 
@@ -320,12 +321,13 @@ TEST_F(WallpaperConfigTest, BadDefinitionsAndMessagesRaiseTheirErrors) {
     const char* definition;
     const char* error;
   };
-  for (Case c : {Case{"5", "Error in LiveWallpaper config definition. Expected array."},
-                 Case{"[1]", "Error in LiveWallpaper config definition. Array members should be objects."},
-                 Case{R"([{"type": "section", "name": "s", "children": 3}])",
-                      "Error in LiveWallpaper config definition. Expected array in children property in section."},
-                 Case{R"([{"name": "p", "value": [1]}])",
-                      "Error in LiveWallpaper config definition. Unsupported value of property 'p' of kind '2'."}}) {
+  for (Case c :
+       {Case{"5", "Error in LiveWallpaper config definition. Expected array."},
+        Case{"[1]", "Error in LiveWallpaper config definition. Array members should be objects."},
+        Case{R"([{"type": "section", "name": "s", "children": 3}])",
+             "Error in LiveWallpaper config definition. Expected array in children property in section."},
+        Case{R"([{"name": "p", "value": [1]}])",
+             "Error in LiveWallpaper config definition. Unsupported value of property 'p' of kind '2'."}}) {
     const RValue definition = Parse(c.definition);
     EXPECT_EQ(ErrorOf([&] { CallBuiltin("wallpaper_set_config", {definition}); }), c.error) << c.definition;
   }
@@ -343,13 +345,13 @@ TEST_F(WallpaperConfigTest, BadDefinitionsAndMessagesRaiseTheirErrors) {
     const char* text;
     const char* error;
   };
-  for (Message m : {Message{"{oops", "JSON parse error of packet."},
-                    Message{"[1]", "Unsupported structure of packet."},
-                    Message{R"({"type": "config_update", "value": 3})",
-                            "Error in LiveWallpaper config update. Expected object as argument."},
-                    Message{R"({"type": "config_update", "value": {"speed": [1]}})",
-                            "Error in LiveWallpaper config update. Unsupported value of property 'speed' of kind '2'."},
-                    Message{R"({"value": 3})", ""}, Message{R"({"type": "unknown"})", ""}}) {
+  for (Message m :
+       {Message{"{oops", "JSON parse error of packet."}, Message{"[1]", "Unsupported structure of packet."},
+        Message{R"({"type": "config_update", "value": 3})",
+                "Error in LiveWallpaper config update. Expected object as argument."},
+        Message{R"({"type": "config_update", "value": {"speed": [1]}})",
+                "Error in LiveWallpaper config update. Unsupported value of property 'speed' of kind '2'."},
+        Message{R"({"value": 3})", ""}, Message{R"({"type": "unknown"})", ""}}) {
     EXPECT_EQ(ErrorOf([&] { WallpaperConfig_HandleMessage(nullptr, m.text); }), m.error) << m.text;
   }
   EXPECT_TRUE(SameJson(WallpaperConfig_Text(), kInitial)) << WallpaperConfig_Text();

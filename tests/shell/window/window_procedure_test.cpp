@@ -1,8 +1,8 @@
 // The window procedure over SDL events pushed onto the queue and pumped:
 // keys as virtual keys, characters, buttons and capture, the wheel, size
 // events, Alt+Enter, closing, touches; and the size arithmetic of creation.
-#include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -12,21 +12,21 @@
 #include "core/code/script_interface.h"
 #include "core/errors/console.h"
 #include "core/memory/thread.h"
+#include "draw/graphics/graphics_builtins.h"
 #include "gfx/display/display.h"
 #include "gfx/display/window.h"
-#include "draw/graphics/graphics_builtins.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/window.h"
-#include "tests/platform/sdl_events.h"
-#include "shell/loop/command_line.h"
-#include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
+#include "shell/loop/command_line.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/runner.h"
 #include "shell/window/main_window.h"
 #include "shell/window/pause_event.h"
-#include "shell/loop/runner.h"
 #include "shell/window/shared_block.h"
+#include "tests/platform/sdl_events.h"
 
 namespace {
 
@@ -57,13 +57,13 @@ class WindowProcedure : public ::testing::Test {
     g_Display = DisplayState{};
   }
 
-  static void Push(SDL_Event e) {
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-  }
+  static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
   static void Key(uint32_t type, SDL_Scancode scancode, uint16_t mod = 0, bool repeat = false) {
     Push(sdltest::Key(type, scancode, mod, repeat));
   }
-  static void Button(uint32_t type, uint8_t button, int x, int y) { Push(sdltest::Button(type, button, x, y)); }
+  static void Button(uint32_t type, uint8_t button, int x, int y) {
+    Push(sdltest::Button(type, button, x, y));
+  }
   static void WindowEvent(uint8_t event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -149,8 +149,11 @@ TEST_F(WindowProcedure, ButtonsAreNumberedAndTheCaptureCounterStaysAtOrAboveZero
   EXPECT_EQ(Main_Window().captureCount, 0);
   EXPECT_EQ(IO_Pending().buttonReleased[0], 1);
 
-  const std::pair<uint8_t, int32_t> buttons[] = {{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2},
-                                                 {SDL_BUTTON_MIDDLE, 3}, {SDL_BUTTON_X1, 4}, {SDL_BUTTON_X2, 5}};
+  const std::pair<uint8_t, int32_t> buttons[] = {{SDL_BUTTON_LEFT, 1},
+                                                 {SDL_BUTTON_RIGHT, 2},
+                                                 {SDL_BUTTON_MIDDLE, 3},
+                                                 {SDL_BUTTON_X1, 4},
+                                                 {SDL_BUTTON_X2, 5}};
   for (auto [sdl, button] : buttons) Button(SDL_MOUSEBUTTONDOWN, sdl, 10, 20);
   ProcessMessages();
   EXPECT_EQ(Main_Window().captureCount, 5);
@@ -172,8 +175,8 @@ TEST_F(WindowProcedure, AButtonReleasedOutsideACapturedWindowKeepsItsSignedPosit
     int x, y;
   };
   const Case cases[] = {
-      {"left of the window", true, -20, 35},     {"above the window", true, 40, -7},
-      {"left and above", true, -300, -2},        {"forwarded, left of the window", false, -20, 35},
+      {"left of the window", true, -20, 35},        {"above the window", true, 40, -7},
+      {"left and above", true, -300, -2},           {"forwarded, left of the window", false, -20, 35},
       {"forwarded, left and above", false, -1, -1},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,12 @@
 // The content build's page packer: trimmed images on shelves, one entry per
 // image, and pages that decode back to the images through the page format.
+#include "shell/writer/assets/page_packer.h"
+
 #include <gtest/gtest.h>
 
 #include "core/memory/memory_manager.h"
 #include "gfx/images/image_decode.h"
 #include "gfx/images/image_qoi.h"
-#include "shell/writer/assets/page_packer.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ PackImage Framed(int w, int h, int left, int top, int right, int bottom, uint32_
 
 TEST(PagePacker, TrimsEachImageAndPlacesItWhereItsEntrySays) {
   std::vector<PackImage> images = {
-      Framed(10, 8, 2, 1, 6, 5, 0xFF000000u),      // trimmed to 5 x 5 at (2, 1)
-      Framed(4, 4, 0, 0, 3, 3, 0xFF100000u),       // not trimmed
-      Framed(30, 12, 0, 2, 29, 11, 0xFF200000u),   // taller: placed first
-      {3, 3, std::vector<uint32_t>(9, 0)},         // wholly transparent: one texel
-      Framed(10, 8, 2, 1, 6, 5, 0xFF300000u),      // kept whole: a font page
+      Framed(10, 8, 2, 1, 6, 5, 0xFF000000u),     // trimmed to 5 x 5 at (2, 1)
+      Framed(4, 4, 0, 0, 3, 3, 0xFF100000u),      // not trimmed
+      Framed(30, 12, 0, 2, 29, 11, 0xFF200000u),  // taller: placed first
+      {3, 3, std::vector<uint32_t>(9, 0)},        // wholly transparent: one texel
+      Framed(10, 8, 2, 1, 6, 5, 0xFF300000u),     // kept whole: a font page
   };
   images[4].trim = false;
   PackedPages packed;
@@ -75,7 +76,8 @@ TEST(PagePacker, OverflowGoesToANewPageAndOversizedImagesAreRefused) {
   EXPECT_EQ(packed.pages[1].width, 16);
   EXPECT_EQ(packed.pages[1].height, 16);
 
-  EXPECT_FALSE(PackPages(std::vector<PackImage>{Framed(40, 4, 0, 0, 39, 3, 0xFF000000u)}, {32, 1}, &packed, &error));
+  EXPECT_FALSE(
+      PackPages(std::vector<PackImage>{Framed(40, 4, 0, 0, 39, 3, 0xFF000000u)}, {32, 1}, &packed, &error));
   EXPECT_EQ(error, "image 0 is larger than a page");
   EXPECT_FALSE(PackPages(std::vector<PackImage>{PackImage{}}, {32, 1}, &packed, &error));
 }
@@ -83,7 +85,8 @@ TEST(PagePacker, OverflowGoesToANewPageAndOversizedImagesAreRefused) {
 TEST(PagePacker, PagesStoredInThePageFormatDecodeToTheirPixels) {
   PackedPages packed;
   std::string error;
-  ASSERT_TRUE(PackPages(std::vector<PackImage>{Framed(20, 9, 3, 2, 17, 8, 0xFF334455u)}, {64, 1}, &packed, &error));
+  ASSERT_TRUE(
+      PackPages(std::vector<PackImage>{Framed(20, 9, 3, 2, 17, 8, 0xFF334455u)}, {64, 1}, &packed, &error));
   const std::vector<TextureDef> textures = PagesToTextures(packed.pages, [](const PagePixels& page) {
     std::vector<uint8_t> out;
     QOI_EncodePacked(reinterpret_cast<const uint8_t*>(page.pixels.data()), page.width, page.height, &out);
@@ -96,8 +99,9 @@ TEST(PagePacker, PagesStoredInThePageFormatDecodeToTheirPixels) {
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(w, textures[0].width);
   EXPECT_EQ(h, textures[0].height);
-  EXPECT_EQ(std::vector<uint32_t>(reinterpret_cast<uint32_t*>(pixels), reinterpret_cast<uint32_t*>(pixels) + w * h),
-            packed.pages[0].pixels);
+  EXPECT_EQ(
+      std::vector<uint32_t>(reinterpret_cast<uint32_t*>(pixels), reinterpret_cast<uint32_t*>(pixels) + w * h),
+      packed.pages[0].pixels);
   MemoryManager_Free(pixels);
 }
 

@@ -6,10 +6,10 @@
 #include <initializer_list>
 
 #include "collision_env.h"
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
 #include "core/code/variables.h"
+#include "core/objects/array.h"
 #include "ds/collections/ds_list.h"
 #include "world/collision/collision_queries.h"
 
@@ -212,8 +212,8 @@ TEST_F(CollisionBuiltins, SnappedAndDistances) {
     EXPECT_EQ(Collision_PlaceSnapped(c.p, 0, 1, 0), c.snapped) << c.p;
     EXPECT_EQ(Collision_PlaceSnapped(0, c.p, 0, 1), c.snapped) << c.p;
   }
-  CInstance* a = Place(0, 100, 100);                 // 84..116
-  Place(1, 200, 100);                                // 184..216
+  CInstance* a = Place(0, 100, 100);  // 84..116
+  Place(1, 200, 100);                 // 184..216
   EXPECT_EQ(CallBuiltin("distance_to_point", {R(100), R(110)}, a).real, 0);
   EXPECT_DOUBLE_EQ(CallBuiltin("distance_to_point", {R(119), R(120)}, a).real, 5);
   EXPECT_FLOAT_EQ(static_cast<float>(CallBuiltin("distance_to_object", {R(1)}, a).real), 68);

@@ -45,7 +45,8 @@ class SkeletonCollision : public CollisionTest {
     skelkit::SetYDown(false);
     CollisionTest::TearDown();
   }
-  CInstance* PlaceSkeleton(int32_t object, float x, float y, int32_t sprite = kSkeletonSprite, float angle = 0) {
+  CInstance* PlaceSkeleton(int32_t object, float x, float y, int32_t sprite = kSkeletonSprite,
+                           float angle = 0) {
     CInstance* i = Make(object, x, y);
     i->mask_index = sprite;
     i->image_index = 3;

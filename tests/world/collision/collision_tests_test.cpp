@@ -1,12 +1,11 @@
 // Instance tests against points, shapes and other instances.
-#include "collision_env.h"
-
-#include "core/errors/debug_counters.h"
-#include "core/vm/frames/vm_debug_hooks.h"
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include "collision_env.h"
+#include "core/errors/debug_counters.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 
 namespace {
 
@@ -38,7 +37,8 @@ void OnlyMaskPixel(int32_t sprite, int32_t x, int32_t y) {
   CollisionTest_ClearMasks(sprite);
   CSprite* s = Sprite_Get(sprite);
   for (SpriteMask& m : s->runtimeMasks)
-    m.bits[static_cast<size_t>(y * Mask_RowBytes(s->width) + x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
+    m.bits[static_cast<size_t>(y * Mask_RowBytes(s->width) + x / 8)] |=
+        static_cast<uint8_t>(0x80u >> (x % 8));
 }
 
 class InstanceCollision : public CollisionTest {
@@ -187,7 +187,8 @@ TEST_F(InstanceCollision, EllipseRoundingToNoWidthIsTestedAsARectangle) {
   // Whatever the mask, the answer is the rectangle's.
   for (auto [x, y] : {std::pair{16, 10}, {17, 10}, {15, 25}, {16, 31}}) {
     OnlyMaskPixel(kPreciseSprite, x, y);
-    EXPECT_EQ(a->CollisionEllipse(100.2f, 90, 100.4f, 110, true), a->CollisionRectangle(100.2f, 90, 100.4f, 110, true))
+    EXPECT_EQ(a->CollisionEllipse(100.2f, 90, 100.4f, 110, true),
+              a->CollisionRectangle(100.2f, 90, 100.4f, 110, true))
         << x << "," << y;
   }
 }
@@ -210,7 +211,7 @@ TEST_F(InstanceCollision, LineIsClippedToTheBoxBeforeThePreciseTest) {
   EXPECT_TRUE(a->CollisionLine(200, 100, 0, 100, true));
   OnlyMaskPixel(kPreciseSprite, 31, 17);
   EXPECT_FALSE(a->CollisionLine(200, 100, 0, 100, true));
-  EXPECT_FALSE(a->CollisionLine(0, 0, 200, 10, false));    // passes above
+  EXPECT_FALSE(a->CollisionLine(0, 0, 200, 10, false));  // passes above
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include "core/code/script_interface.h"
 #include "draw/graphics/background.h"
 #include "draw/sprites/sprite_table.h"
+#include "shell/writer/assets/background_chunk.h"
 #include "world/collision/collision_builtins.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "world/rooms/tilemap.h"
-#include "shell/writer/assets/background_chunk.h"
 
 namespace {
 
@@ -144,7 +144,9 @@ TEST_F(TilemapCollision, PrecisePointReadsTheMirroredSourcePixel) {
   CollisionSprite precise{1, COLLISION_KIND_PRECISE, 64, 16};
   CollisionTest_MakeSprite(kTilesetSprite, precise);
   for (int32_t x = 16; x < 30; ++x) {
-    for (int32_t y = 0; y < 16; ++y) Sprite_Get(kTilesetSprite)->runtimeMasks[0].bits[static_cast<size_t>(y * 8 + x / 8)] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+    for (int32_t y = 0; y < 16; ++y)
+      Sprite_Get(kTilesetSprite)->runtimeMasks[0].bits[static_cast<size_t>(y * 8 + x / 8)] &=
+          static_cast<uint8_t>(~(0x80u >> (x % 8)));
   }
   SetCell(0, 0, 1 | kMirror);
   EXPECT_TRUE(Tilemap_PointPlace(0, 5, Handle(), nullptr));  // reads column 31

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "collision_env.h"
-#include "event_env.h"
 #include "core/code/builtin_variables.h"
 #include "core/objects/array.h"
+#include "event_env.h"
 #include "input/io_state.h"
 #include "input_env.h"
 #include "world/events/event_stages.h"
@@ -248,8 +248,10 @@ TEST_F(InputEvents, UpdatePassRunsTheKeyboardThenTheMouseStage) {
                                          {EV_STEP, EV_STEP_NORMAL}}));
   // The builtin variables read the same frame state.
   Variable_BuiltIn_Init();
-  for (auto [name, want] : {std::pair<const char*, double>{"keyboard_key", kA}, {"mouse_button", 1},
-                            {"mouse_x", 3}, {"mouse_y", 3}}) {
+  for (auto [name, want] : {std::pair<const char*, double>{"keyboard_key", kA},
+                            {"mouse_button", 1},
+                            {"mouse_x", 3},
+                            {"mouse_y", 3}}) {
     RValue out;
     EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find(name), kNoArrayIndex, &out)) << name;
     EXPECT_EQ(out.real, want) << name;

@@ -3,16 +3,16 @@
 #include <string>
 
 #include "core/objects/method_value.h"
-#include "event_env.h"
-#include "support/unhandled_errors.h"
 #include "core/values/conversions.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
+#include "event_env.h"
+#include "support/unhandled_errors.h"
 #include "world/events/async_requests.h"
 #include "world/events/event_stages.h"
-#include "world/variables/global_variables.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -178,8 +178,9 @@ std::map<std::string, std::string> Entries(int32_t index) {
   std::map<std::string, std::string> out;
   CDS_Map* map = DsMap_Get(index);
   for (DsMapEntry* e = map ? map->FindFirst() : nullptr; e; e = map->FindNext(&e->key)) {
-    out[e->key.Text()] = e->value.Kind() == VALUE_STRING ? std::string(e->value.Text())
-                                            : std::to_string(static_cast<int>(RValue_AsReal(&e->value)));
+    out[e->key.Text()] = e->value.Kind() == VALUE_STRING
+                             ? std::string(e->value.Text())
+                             : std::to_string(static_cast<int>(RValue_AsReal(&e->value)));
   }
   return out;
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "collision_env.h"
 #include "core/code/builtin_table.h"
 #include "core/values/conversions.h"
 #include "ds/collections/ds_map.h"
 #include "ds/collections/ds_registry.h"
-#include "collision_env.h"
 #include "event_env.h"
 #include "input/io_state.h"
 #include "input_env.h"

@@ -3,9 +3,9 @@
 #include <initializer_list>
 
 #include "collision_env.h"
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
+#include "core/objects/array.h"
 #include "world/motion/motion.h"
 
 namespace {

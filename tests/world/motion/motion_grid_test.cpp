@@ -207,7 +207,13 @@ TEST(MotionGrid, WideFrontierGrowsTheQueue) {
 class PlainSearch {
  public:
   PlainSearch(int left, int top, int hcells, int vcells, int w, int hgt)
-      : left_(left), top_(top), w_(w), hgt_(hgt), hcells_(hcells), vcells_(vcells), cells_(hcells * vcells, 0) {}
+      : left_(left),
+        top_(top),
+        w_(w),
+        hgt_(hgt),
+        hcells_(hcells),
+        vcells_(vcells),
+        cells_(hcells * vcells, 0) {}
   void Set(int h, int v, bool blocked) { cells_[h * vcells_ + v] = blocked ? -1 : 0; }
   bool Blocked(int h, int v) const { return cells_[h * vcells_ + v] == -1; }
 
@@ -312,9 +318,9 @@ struct RandomGridCase {
 // searches so that nothing of an earlier search can leak into a later one.
 TEST(MotionGrid, RoutesMatchThePlainSearch) {
   const RandomGridCase cases[] = {
-      {1, 1, 10, 0, 0, 0},     {1, 9, 10, 0, 0, 20},   {9, 1, 4, 5, 7, 20},      {2, 2, 10, 0, 0, 25},
-      {7, 8, 10, 0, 0, 0},     {7, 8, 10, -15, 30, 30}, {12, 12, 3, 0, 0, 45},   {20, 13, 7, 11, -3, 35},
-      {40, 30, 4, 0, 0, 25},   {40, 30, 1, -20, -20, 40}, {31, 17, 16, 100, 50, 55}, {25, 25, 2, 0, 0, 10},
+      {1, 1, 10, 0, 0, 0},   {1, 9, 10, 0, 0, 20},      {9, 1, 4, 5, 7, 20},       {2, 2, 10, 0, 0, 25},
+      {7, 8, 10, 0, 0, 0},   {7, 8, 10, -15, 30, 30},   {12, 12, 3, 0, 0, 45},     {20, 13, 7, 11, -3, 35},
+      {40, 30, 4, 0, 0, 25}, {40, 30, 1, -20, -20, 40}, {31, 17, 16, 100, 50, 55}, {25, 25, 2, 0, 0, 10},
   };
   std::mt19937 rng(9011);
   int found = 0, longRoutes = 0;
@@ -337,8 +343,10 @@ TEST(MotionGrid, RoutesMatchThePlainSearch) {
         const int xs = c.left - c.cellSize * 2 + below(wide + c.cellSize * 4);
         const int ys = c.top - c.cellSize * 2 + below(high + c.cellSize * 4);
         const bool near = below(4) == 0;  // often in or beside the start's cell
-        const int xg = near ? xs + below(c.cellSize * 2 + 1) : c.left - c.cellSize + below(wide + c.cellSize * 2);
-        const int yg = near ? ys + below(c.cellSize * 2 + 1) : c.top - c.cellSize + below(high + c.cellSize * 2);
+        const int xg =
+            near ? xs + below(c.cellSize * 2 + 1) : c.left - c.cellSize + below(wide + c.cellSize * 2);
+        const int yg =
+            near ? ys + below(c.cellSize * 2 + 1) : c.top - c.cellSize + below(high + c.cellSize * 2);
         const std::string what = std::to_string(c.hcells) + "x" + std::to_string(c.vcells) + " round " +
                                  std::to_string(round) + " search " + std::to_string(search);
         const size_t points = ExpectSameRoute(*g, plain, xs, ys, xg, yg, search % 2 == 0, what);
@@ -352,7 +360,8 @@ TEST(MotionGrid, RoutesMatchThePlainSearch) {
       for (int h = 0; h < c.hcells; ++h) {
         for (int v = 0; v < c.vcells; ++v) plain.Set(h, v, false);
       }
-      ExpectSameRoute(*g, plain, c.left, c.top, c.left + wide - 1, c.top + high - 1, round % 2 == 0, "cleared");
+      ExpectSameRoute(*g, plain, c.left, c.top, c.left + wide - 1, c.top + high - 1, round % 2 == 0,
+                      "cleared");
       if (HasFailure()) return;
     }
   }
@@ -475,9 +484,11 @@ TEST(MotionGrid, RoomWideRoutesMatchThePlainSearch) {
   wall(800, 200, 16, 1000);
   wall(1200, 0, 16, 1000);
   for (int k = 0; k < 6; ++k) {
-    EXPECT_GT(ExpectSameRoute(*g, plain, 60 + 40 * k, 150 + 170 * k, 1500, 600, true, "monster " + std::to_string(k)),
+    EXPECT_GT(ExpectSameRoute(*g, plain, 60 + 40 * k, 150 + 170 * k, 1500, 600, true,
+                              "monster " + std::to_string(k)),
               300u);
-    EXPECT_GT(ExpectSameRoute(*g, plain, 60 + 40 * k, 150 + 170 * k, 1500, 600, false, "4-way " + std::to_string(k)),
+    EXPECT_GT(ExpectSameRoute(*g, plain, 60 + 40 * k, 150 + 170 * k, 1500, 600, false,
+                              "4-way " + std::to_string(k)),
               300u);
     if (HasFailure()) return;
   }

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "ds/language/random.h"
-#include "world/events/event_stages.h"
 #include "motion_env.h"
+#include "world/events/event_stages.h"
 
 namespace {
 

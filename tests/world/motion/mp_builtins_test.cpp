@@ -1,12 +1,12 @@
 // The motion-planning builtins acting on instances and the grid table.
 #include "core/objects/method_value.h"
-#include "world/motion/motion_grid.h"
-#include "world/motion/motion_planner.h"
 #include "ds/collections/ds_grid.h"
 #include "ds/collections/ds_registry.h"
+#include "motion_env.h"
+#include "world/motion/motion_grid.h"
+#include "world/motion/motion_planner.h"
 #include "world/motion/mp_grid_ds.h"
 #include "world/motion/path_table.h"
-#include "motion_env.h"
 
 namespace {
 
@@ -223,7 +223,9 @@ TEST_F(MPGridDs, Messages) {
               Call("mp_grid_to_ds_grid", {RValue(g), RValue(ds_)});
             }),
             "Error, grid sizes do not match (mp_grid_to_ds_grid) ");
-  EXPECT_EQ(ErrorOf([&] { Call("ds_grid_to_mp_grid", {RValue(ds_), RValue(g + 1)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("ds_grid_to_mp_grid", {RValue(ds_), RValue(g + 1)});
+            }),
             "ds_grid_to_mp_grid :: Invalid source or destination grid");
   EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, ds_ + 1, nullptr, nullptr, nullptr); }),
             "ds_grid_to_mp_grid :: Invalid source or destination grid");

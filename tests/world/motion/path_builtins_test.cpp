@@ -3,10 +3,10 @@
 #include <cstring>
 #include <optional>
 
-#include "world/motion/path_table.h"
 #include "motion_env.h"
 #include "shell/writer/container/data_writer.h"
 #include "shell/writer/scene/path_chunk.h"
+#include "world/motion/path_table.h"
 
 namespace {
 

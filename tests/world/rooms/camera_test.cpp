@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/objects/method_value.h"
 #include "core/buffers/value_buffer.h"
+#include "core/objects/method_value.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/transform.h"
+#include "gfx_fixture.h"
+#include "room_env.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "gfx_fixture.h"
-#include "room_env.h"
 
 namespace {
 

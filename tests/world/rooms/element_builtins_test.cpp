@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_sprites.h"
 #include "core/objects/array.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
+#include "room_env.h"
+#include "tests/support/test_sprites.h"
 #include "world/sequence_link.h"
 #include "world/sprite_info.h"
-#include "room_env.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The mouse devices in GUI coordinates, through the GUI projection the room
 // drawing sets up: an 800 x 600 window over a GUI of 200 x 150.
+#include "world/rooms/gui_mouse.h"
+
 #include "gfx/display/display.h"
 #include "input/io_state.h"
 #include "room_env.h"
-#include "world/rooms/gui_mouse.h"
 #include "world/rooms/room_draw.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The sprite draws that read the calling instance (the room's sprite draws
 // of instances and the sprite builtins in their places of the graphics
 // table), the path draw and the motion grid's draw.
+#include "world/instance_draw.h"
+
 #include <string>
 #include <vector>
 
@@ -11,7 +13,6 @@
 #include "draw/sprites/sprite_table.h"
 #include "tests/draw/builtin_call.h"
 #include "texture_test_fixture.h"
-#include "world/instance_draw.h"
 #include "world/motion/mp_builtins.h"
 #include "world/motion/path.h"
 #include "world/motion/path_draw.h"
@@ -52,14 +53,17 @@ TEST_F(InstanceDraw, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
   const double index = s->spriteIndex;
 
   // 4 x 4 scaled by 4: red top-left, white bottom-right.
-  Call("draw_sprite_ext", {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(4), DrawArg(4), DrawArg(0), DrawArg(0xFFFFFF), DrawArg(1)});
+  Call("draw_sprite_ext", {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(4), DrawArg(4),
+                           DrawArg(0), DrawArg(0xFFFFFF), DrawArg(1)});
   ExpectSamples({{2, 2, kRed}, {13, 13, kWhite}, {20, 20, kBlack}});
   Wipe();
-  Call("draw_sprite_stretched", {DrawArg(index), DrawArg(0), DrawArg(16), DrawArg(16), DrawArg(16), DrawArg(16)});
+  Call("draw_sprite_stretched",
+       {DrawArg(index), DrawArg(0), DrawArg(16), DrawArg(16), DrawArg(16), DrawArg(16)});
   ExpectSamples({{18, 18, kRed}, {30, 30, kWhite}, {2, 2, kBlack}});
   Wipe();
   Call("draw_sprite_part_ext",
-       {DrawArg(index), DrawArg(0), DrawArg(2), DrawArg(2), DrawArg(2), DrawArg(2), DrawArg(0), DrawArg(0), DrawArg(8), DrawArg(8), DrawArg(0xFFFFFF), DrawArg(1)});
+       {DrawArg(index), DrawArg(0), DrawArg(2), DrawArg(2), DrawArg(2), DrawArg(2), DrawArg(0), DrawArg(0),
+        DrawArg(8), DrawArg(8), DrawArg(0xFFFFFF), DrawArg(1)});
   ExpectSamples({{4, 4, kWhite}, {20, 20, kBlack}});
 
   // The direct entry of compiled scripts draws the same way.
@@ -67,8 +71,10 @@ TEST_F(InstanceDraw, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
   Draw_SpriteExt(nullptr, static_cast<int>(index), 0, 16, 16, 4, 4, 0, 0xFFFFFF, 1);
   ExpectSamples({{18, 18, kRed}, {30, 30, kWhite}, {2, 2, kBlack}});
 
-  EXPECT_EQ(ErrorOf("draw_sprite", {DrawArg(index + 5), DrawArg(0), DrawArg(0), DrawArg(0)}), "Trying to draw non-existing sprite.");
-  EXPECT_EQ(ErrorOf("draw_sprite_tiled", {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0)}), "") << "no room: nothing drawn";
+  EXPECT_EQ(ErrorOf("draw_sprite", {DrawArg(index + 5), DrawArg(0), DrawArg(0), DrawArg(0)}),
+            "Trying to draw non-existing sprite.");
+  EXPECT_EQ(ErrorOf("draw_sprite_tiled", {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0)}), "")
+      << "no room: nothing drawn";
   struct KindCase {
     int32_t type;
     const char* name;
@@ -78,7 +84,8 @@ TEST_F(InstanceDraw, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
   const KindCase kinds[] = {
       {SPRITE_TYPE_VECTOR,
        "draw_sprite_general",
-       {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(4), DrawArg(4), DrawArg(0), DrawArg(0), DrawArg(1), DrawArg(1), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(1)},
+       {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(4), DrawArg(4), DrawArg(0), DrawArg(0),
+        DrawArg(1), DrawArg(1), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(1)},
        "draw_sprite_general: not supported for vector sprites"},
       {SPRITE_TYPE_SKELETON,
        "draw_sprite_part",
@@ -88,7 +95,10 @@ TEST_F(InstanceDraw, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
        "draw_sprite_tiled_ext",
        {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(1), DrawArg(1), DrawArg(0), DrawArg(1)},
        "draw_sprite_tiled_ext: not supported for skeleton based sprites"},
-      {SPRITE_TYPE_VECTOR, "draw_sprite_stretched", {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(4), DrawArg(4)}, ""},
+      {SPRITE_TYPE_VECTOR,
+       "draw_sprite_stretched",
+       {DrawArg(index), DrawArg(0), DrawArg(0), DrawArg(0), DrawArg(4), DrawArg(4)},
+       ""},
   };
   for (const KindCase& k : kinds) {
     s->type = k.type;
@@ -112,14 +122,16 @@ TEST_F(InstanceDraw, DrawPathDrawsItsCurveAbsoluteOrMovedToTheStart) {
   Wipe();
   Call("draw_path", {DrawArg(id), DrawArg(2.5), DrawArg(4.5), DrawArg(0)});
   ExpectSamples({{16, 4, kWhite}, {16, 16, kBlack}});
-  EXPECT_EQ(ErrorOf("draw_path", {DrawArg(id + 1), DrawArg(0), DrawArg(0), DrawArg(0)}), "Trying to drawn non-existing path.");
+  EXPECT_EQ(ErrorOf("draw_path", {DrawArg(id + 1), DrawArg(0), DrawArg(0), DrawArg(0)}),
+            "Trying to drawn non-existing path.");
   Path_FreeAll();
 }
 
 TEST_F(InstanceDraw, TheMotionGridDrawsItsCellsBlockedRedAndFreeGreen) {
   if (Code_Function_FindBuiltin("mp_grid_draw") < 0) MPBuiltins_Register();
   // Two 16 x 16 cells side by side, the left one blocked.
-  const double grid = Call("mp_grid_create", {DrawArg(0), DrawArg(0), DrawArg(2), DrawArg(1), DrawArg(16), DrawArg(16)}).real;
+  const double grid =
+      Call("mp_grid_create", {DrawArg(0), DrawArg(0), DrawArg(2), DrawArg(1), DrawArg(16), DrawArg(16)}).real;
   Call("mp_grid_add_cell", {DrawArg(grid), DrawArg(0), DrawArg(0)});
   Call("mp_grid_draw", {DrawArg(grid)});
   ExpectSamples({{8, 8, kRed}, {24, 8, Rgba(0, 128, 0)}, {8, 24, kBlack}});

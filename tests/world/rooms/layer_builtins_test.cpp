@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code_descriptor.h"
+#include "core/objects/array.h"
+#include "room_env.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/object.h"
-#include "room_env.h"
 
 namespace {
 

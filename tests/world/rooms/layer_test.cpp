@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/support/test_sprites.h"
+#include "core/buffers/value_buffer.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
-#include "core/buffers/value_buffer.h"
+#include "room_env.h"
+#include "tests/support/test_sprites.h"
 #include "world/instance.h"
+#include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/sprite_info.h"
-#include "world/instance_ids.h"
-#include "room_env.h"
 
 namespace {
 

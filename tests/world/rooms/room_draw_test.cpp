@@ -14,23 +14,23 @@
 #include "core/code/script_interface.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
-#include "draw/sprites/sprite.h"
-#include "effects/effects_manager.h"
-#include "draw/sprites/sprite_table.h"
 #include "draw/graphics/surface.h"
-#include "world/rooms/surface_targets.h"
+#include "draw/sprites/sprite.h"
+#include "draw/sprites/sprite_table.h"
+#include "effects/effects_manager.h"
 #include "gfx/display/display.h"
+#include "gfx/display/window.h"
 #include "gfx/pipeline/draw_state.h"
 #include "gfx/pipeline/render_state.h"
-#include "gfx/display/window.h"
 #include "input/io_state.h"
+#include "quadrant_tileset.h"
+#include "room_env.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/object.h"
-#include "world/variables/global_variables.h"
-#include "quadrant_tileset.h"
 #include "world/rooms/room.h"
-#include "room_env.h"
+#include "world/rooms/surface_targets.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -116,9 +116,9 @@ class RoomDrawTest : public RoomTest {
 TEST_F(RoomDrawTest, TilesLeftOfTheViewAreNotDrawnTouchingOnesAre) {
   StartRenderer();
   // The view culled against starts at x 20; the screen shows x 0 to 32.
-  Tile(0, 10);   // right edge 10, left of the view
-  Tile(12, 8);   // right edge 20, on the view's left edge
-  Tile(26, 4);   // inside
+  Tile(0, 10);  // right edge 10, left of the view
+  Tile(12, 8);  // right edge 20, on the view's left edge
+  Tile(26, 4);  // inside
   Room_DrawLayers(ViewRect{20, 0, 200, 100});
   EXPECT_EQ(At(5, 5), kBlack);
   EXPECT_EQ(At(15, 5), kWhite);
@@ -428,8 +428,8 @@ TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {
   // A blue 4 x 4 cursor at the mouse, (10, 20) in the window.
   const std::vector<uint32_t> blue(16, kBlue);
   const int32_t cursor = Sprite_CreateEmpty();
-  Sprite_Get(cursor)->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1, false, false, false,
-                                     0, 0, true);
+  Sprite_Get(cursor)->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1, false, false,
+                                     false, 0, 0, true);
   IO_State().mouseX = 10;
   IO_State().mouseY = 20;
   const int32_t frame = Runner_Globals().cursorFrame;
@@ -490,20 +490,21 @@ TEST_F(RoomDrawTest, DrawEventsThatDestroyTheirLayerOrTheNextElementEndTheWalkCl
   static int32_t destroyLayer = -1, destroyElement = -1;
   room = room_;
   // The log runs first; then the hook of this test acts on the lists.
-  static const CompiledScriptEntry entry{"draw_edit", [](CInstance* self, CInstance*, RValue& result, int,
-                                                         RValue**) -> RValue& {
-                                           g_drawn.emplace_back(0, self->id);
-                                           if (destroyElement >= 0) {
-                                             room->RemoveLayerElement(destroyElement, false, false);
-                                             destroyElement = -1;
-                                           }
-                                           if (destroyLayer >= 0) {
-                                             room->DestroyLayer(destroyLayer);
-                                             destroyLayer = -1;
-                                           }
-                                           return result;
-                                         },
-                                         nullptr};
+  static const CompiledScriptEntry entry{
+      "draw_edit",
+      [](CInstance* self, CInstance*, RValue& result, int, RValue**) -> RValue& {
+        g_drawn.emplace_back(0, self->id);
+        if (destroyElement >= 0) {
+          room->RemoveLayerElement(destroyElement, false, false);
+          destroyElement = -1;
+        }
+        if (destroyLayer >= 0) {
+          room->DestroyLayer(destroyLayer);
+          destroyLayer = -1;
+        }
+        return result;
+      },
+      nullptr};
   datafile::ObjectDef o;
   o.name = "obj";
   o.events.resize(EV_DRAW + 1);
@@ -536,15 +537,15 @@ TEST_F(RoomDrawTest, TheApplicationSurfacesCopyGivesTheGameItsStatesBackForTheNe
   StartRenderer();
   static std::vector<std::pair<int32_t, int32_t>> seen;  // event number, depth test
   static bool guiTurnsCullOn = false;
-  static const CompiledScriptEntry entry{"draw_states", [](CInstance*, CInstance*, RValue& result, int,
-                                                           RValue**) -> RValue& {
-                                           seen.emplace_back(Event_Current().number,
-                                                             g_RenderStateManager.GetRenderState(kRS_ZTestEnable));
-                                           if (Event_Current().number == 64 && guiTurnsCullOn)
-                                             g_RenderStateManager.SetRenderState(kRS_CullMode, 2);
-                                           return result;
-                                         },
-                                         nullptr};
+  static const CompiledScriptEntry entry{
+      "draw_states",
+      [](CInstance*, CInstance*, RValue& result, int, RValue**) -> RValue& {
+        seen.emplace_back(Event_Current().number, g_RenderStateManager.GetRenderState(kRS_ZTestEnable));
+        if (Event_Current().number == 64 && guiTurnsCullOn)
+          g_RenderStateManager.SetRenderState(kRS_CullMode, 2);
+        return result;
+      },
+      nullptr};
   datafile::ObjectDef o;
   o.name = "obj";
   o.events.resize(EV_DRAW + 1);
@@ -556,7 +557,8 @@ TEST_F(RoomDrawTest, TheApplicationSurfacesCopyGivesTheGameItsStatesBackForTheNe
   g_RenderStateManager.SetRenderState(kRS_FogEnable, 1);
   seen.clear();
   for (int frame = 0; frame < 3; ++frame) Room_DrawAll();
-  EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {64, 0}, {0, 1}, {64, 0}, {0, 1}, {64, 0}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {64, 0}, {0, 1}, {64, 0}, {0, 1}, {64, 0}}));
   EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_CullMode), 1);
   EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_FogEnable), 1);
   // The GUI pass chooses a cull mode: that one stands.

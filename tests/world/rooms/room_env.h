@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/error_env.h"
-#include "world/rooms/camera_manager.h"
-#include "world/rooms/room_table.h"
 #include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/scene/room_chunk.h"
+#include "world/rooms/camera_manager.h"
+#include "world/rooms/room_table.h"
 
 using RoomSlots = std::vector<std::optional<datafile::RoomDef>>;
 

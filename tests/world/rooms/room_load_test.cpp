@@ -3,14 +3,14 @@
 #include <limits>
 
 #include "core/code/code.h"
-#include "world/variables/global_variables.h"
-#include "world/instance.h"
-#include "world/instance_flags.h"
-#include "world/instance_ids.h"
-#include "world/variables/room_display.h"
 #include "physics/physics_world.h"
 #include "room_env.h"
 #include "tests/support/test_backgrounds.h"
+#include "world/instance.h"
+#include "world/instance_flags.h"
+#include "world/instance_ids.h"
+#include "world/variables/global_variables.h"
+#include "world/variables/room_display.h"
 
 namespace {
 

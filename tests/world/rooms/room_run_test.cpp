@@ -2,18 +2,18 @@
 // destroys, records added at run time) and the room builtins.
 #include <cstdlib>
 
-#include "core/objects/array.h"
 #include "core/code/code.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
 #include "core/gc/weak_ref.h"
+#include "core/objects/array.h"
+#include "room_env.h"
 #include "world/collision/collision_index.h"
-#include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
-#include "room_env.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

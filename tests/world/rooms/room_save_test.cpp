@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/objects/method_value.h"
 #include "core/buffers/value_buffer.h"
+#include "core/objects/method_value.h"
+#include "physics/physics_world.h"
+#include "room_env.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
-#include "physics/physics_world.h"
 #include "world/rooms/room.h"
-#include "room_env.h"
 
 namespace {
 

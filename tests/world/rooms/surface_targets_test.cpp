@@ -1,6 +1,8 @@
 // The surface stack with the cameras: the target builtins through the stack
 // (its bounds and errors), the copies through a target, and what a push and
 // a pop do to the cameras of newer-format data.
+#include "world/rooms/surface_targets.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +15,6 @@
 #include "tests/draw/builtin_call.h"
 #include "texture_test_fixture.h"
 #include "world/rooms/camera_manager.h"
-#include "world/rooms/surface_targets.h"
 #include "world/variables/global_variables.h"
 
 namespace {
@@ -83,9 +84,10 @@ TEST_F(SurfaceTargets, StackSavesAndRestoresSlotsAndIsBounded) {
             "Surface in use via surface_set_target(). It can not be freed until it has been removed from the "
             "surface stack.");
   EXPECT_TRUE(GR_Surface_Exists(s));
-  EXPECT_EQ(ErrorOf("surface_resize", {TargetArg(s), TargetArg(8), TargetArg(8)}),
-            "Surface in use via surface_set_target(). It can not be resized until it has been removed from the "
-            "surface stack.");
+  EXPECT_EQ(
+      ErrorOf("surface_resize", {TargetArg(s), TargetArg(8), TargetArg(8)}),
+      "Surface in use via surface_set_target(). It can not be resized until it has been removed from the "
+      "surface stack.");
   EXPECT_TRUE(GR_Surface_ResetTarget());
   EXPECT_EQ(GR_Surface_GetTargetExt(1), -1) << "the reset restores every slot";
   EXPECT_TRUE(GR_Surface_ResetTarget());
@@ -123,16 +125,21 @@ TEST_F(SurfaceTargets, CopyReplacesTheDestinationPixels) {
   const int dest = Filled(4, 4, kBlue);
   const int source = Filled(2, 2, Rgba(255, 0, 0, 0));  // transparent red
   Call("surface_copy", {TargetArg(dest), TargetArg(1), TargetArg(1), TargetArg(source)});
-  Call("surface_copy_part", {TargetArg(dest), TargetArg(0), TargetArg(0), TargetArg(source), TargetArg(0), TargetArg(0), TargetArg(1), TargetArg(1)});
+  Call("surface_copy_part", {TargetArg(dest), TargetArg(0), TargetArg(0), TargetArg(source), TargetArg(0),
+                             TargetArg(0), TargetArg(1), TargetArg(1)});
   GR_Batch_Flush();
-  EXPECT_EQ(Call("surface_getpixel_ext", {TargetArg(dest), TargetArg(2), TargetArg(2)}).real, double{Rgba(255, 0, 0, 0)});
-  EXPECT_EQ(Call("surface_getpixel_ext", {TargetArg(dest), TargetArg(0), TargetArg(0)}).real, double{Rgba(255, 0, 0, 0)});
+  EXPECT_EQ(Call("surface_getpixel_ext", {TargetArg(dest), TargetArg(2), TargetArg(2)}).real,
+            double{Rgba(255, 0, 0, 0)});
+  EXPECT_EQ(Call("surface_getpixel_ext", {TargetArg(dest), TargetArg(0), TargetArg(0)}).real,
+            double{Rgba(255, 0, 0, 0)});
   EXPECT_EQ(Call("surface_getpixel_ext", {TargetArg(dest), TargetArg(3), TargetArg(0)}).real, double{kBlue});
 }
 
 TEST_F(SurfaceTargets, MissingSurfacesAreRefusedWithTheirTexts) {
-  EXPECT_EQ(ErrorOf("surface_set_target", {TargetArg(77)}), "Trying to set a surface target that does not exist.");
-  EXPECT_EQ(ErrorOf("surface_copy", {TargetArg(77), TargetArg(0), TargetArg(0), TargetArg(78)}), "Trying to use non-existing surface.");
+  EXPECT_EQ(ErrorOf("surface_set_target", {TargetArg(77)}),
+            "Trying to set a surface target that does not exist.");
+  EXPECT_EQ(ErrorOf("surface_copy", {TargetArg(77), TargetArg(0), TargetArg(0), TargetArg(78)}),
+            "Trying to use non-existing surface.");
   EXPECT_EQ(GR_Surface_StackDepth(), 0);
 }
 

@@ -11,11 +11,11 @@
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "draw/graphics/background.h"
-#include "gfx/images/texture_page.h"
 #include "draw/textures/texture_table.h"
-#include "world/collision/collision_hooks.h"
+#include "gfx/images/texture_page.h"
 #include "room_env.h"
 #include "shell/writer/assets/background_chunk.h"
+#include "world/collision/collision_hooks.h"
 
 namespace {
 

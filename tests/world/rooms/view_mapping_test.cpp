@@ -1,19 +1,20 @@
 // The window's points in the room: views mapped by their rectangle and
 // angle or through their camera's matrices, the topmost-view search and its
 // fallback, over a running room and real cameras.
+#include "world/rooms/view_mapping.h"
+
 #include <algorithm>
 #include <string>
 
-#include "gfx/display/display.h"
-#include "gfx/pipeline/matrix.h"
 #include "core/code/builtin_table.h"
 #include "draw/graphics/graphics_builtins.h"
+#include "gfx/display/display.h"
 #include "gfx/display/window.h"
+#include "gfx/pipeline/matrix.h"
 #include "input/io_state.h"
 #include "room_env.h"
-#include "texture_test_fixture.h"
 #include "tests/draw/builtin_call.h"
-#include "world/rooms/view_mapping.h"
+#include "texture_test_fixture.h"
 #include "world/variables/global_variables.h"
 
 namespace {
@@ -59,10 +60,8 @@ TEST_F(ViewMapping, ViewsMapBothWaysWithAndWithoutAngle) {
   };
   // Port (0, 0, 320, 240) over the view (100, 50, 160, 120): half scale.
   const Case cases[] = {
-      {0, 32, 24, 116, 62},
-      {0, 0, 0, 100, 50},
-      {90, 32, 24, 228, 46},
-      {90, 160, 120, 180, 110},  // the centre stays put under any angle
+      {0, 32, 24, 116, 62},    {0, 0, 0, 100, 50},
+      {90, 32, 24, 228, 46},   {90, 160, 120, 180, 110},  // the centre stays put under any angle
       {180, 32, 24, 244, 158},
   };
   for (const Case& c : cases) {

@@ -62,13 +62,15 @@ TEST_F(ViewMatrices, APerspectiveProjectionSeesTheWholeRoom) {
 
 TEST_F(ViewMatrices, AnOrthographicViewGivesItsRectangle) {
   Room_SetCurrent(room_);
-  builtincall::Call("matrix_set",
-                    {RValue(1.0), builtincall::Call("matrix_build_projection_ortho",
-                                                    {RValue(320.0), RValue(200.0), RValue(1.0), RValue(100.0)})});
-  builtincall::Call("matrix_set", {RValue(0.0), builtincall::Call("matrix_build_lookat",
-                                                                  {RValue(160.0), RValue(100.0), RValue(-10.0),
-                                                                   RValue(160.0), RValue(100.0), RValue(0.0),
-                                                                   RValue(0.0), RValue(1.0), RValue(0.0)})});
+  builtincall::Call(
+      "matrix_set",
+      {RValue(1.0), builtincall::Call("matrix_build_projection_ortho",
+                                      {RValue(320.0), RValue(200.0), RValue(1.0), RValue(100.0)})});
+  builtincall::Call(
+      "matrix_set",
+      {RValue(0.0), builtincall::Call("matrix_build_lookat",
+                                      {RValue(160.0), RValue(100.0), RValue(-10.0), RValue(160.0),
+                                       RValue(100.0), RValue(0.0), RValue(0.0), RValue(1.0), RValue(0.0)})});
   const ViewArea a = GR_D3D_GetViewArea();
   EXPECT_NEAR(a.w, 320.0f, 1e-2);
   EXPECT_NEAR(a.h, 200.0f, 1e-2);

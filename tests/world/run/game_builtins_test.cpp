@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "input/io_state.h"
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
 #include "core/errors/console.h"
@@ -20,8 +19,8 @@
 #include "core/errors/process_end.h"
 #include "event_env.h"
 #include "input/io_state.h"
-#include "world/variables/global_variables.h"
 #include "platform/clock.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -46,7 +45,8 @@ TEST_F(GameBuiltins, RoomGotoRequestsAndReportsMissingRooms) {
   Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
   // The builtin bounds its room reference by the room count; the back end
   // reports a room that does not exist.
-  EXPECT_EQ(ErrorOf([&] { Call("room_goto", {RValue(99)}); }), "room_goto argument 1 invalid reference to (room)");
+  EXPECT_EQ(ErrorOf([&] { Call("room_goto", {RValue(99)}); }),
+            "room_goto argument 1 invalid reference to (room)");
   EXPECT_EQ(ErrorOf([&] { Room_Goto(9, 0); }), "Unexisting room number: 9");
   {
     ErrorSuppressGuard quiet;

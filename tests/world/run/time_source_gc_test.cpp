@@ -2,8 +2,8 @@
 // through collections for as long as it holds them.
 #include <gtest/gtest.h>
 
-#include "core/objects/array.h"
 #include "core/collector_env.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "world/run/time_source.h"
 

@@ -1,7 +1,6 @@
 // Time sources: the tick's timing, the tree's state changes and
 // destruction, and the builtins' argument rules.
 #include "world/run/time_source.h"
-#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +8,18 @@
 #include <functional>
 #include <vector>
 
-#include "tests/support/console_capture.h"
-#include "core/objects/array.h"
+#include "builtin_set.h"
 #include "core/code/builtin_table.h"
-#include "core/gc/keep_alive.h"
 #include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
+#include "instance_env.h"
+#include "support/unhandled_errors.h"
+#include "tests/support/console_capture.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
-#include "instance_env.h"
-#include "support/unhandled_errors.h"
 
 namespace {
 
@@ -185,9 +185,10 @@ TEST_F(TimeSourceTest, PausingTheGameRootPausesWhatIsBelow) {
   EXPECT_EQ(g_fired, 0);
   RValue none;
   RValue_NewArray(&none, 0);
-  int32_t fresh = static_cast<int32_t>(CallBuiltin("time_source_create", {RValue(kTimeSourceGameRoot), RValue(1.0),
-                                                                          RValue(1), callback_, none})
-                                           .real);
+  int32_t fresh =
+      static_cast<int32_t>(CallBuiltin("time_source_create",
+                                       {RValue(kTimeSourceGameRoot), RValue(1.0), RValue(1), callback_, none})
+                               .real);
   EXPECT_EQ(Get("time_source_get_state", fresh), TS_STATE_INITIAL);
   CallBuiltin("time_source_resume", {RValue(kTimeSourceGameRoot)});
   EXPECT_EQ(Get("time_source_get_state", b), TS_STATE_ACTIVE);
@@ -259,8 +260,8 @@ TEST_F(TimeSourceTest, CallbackArgumentsAreACopyAndMethodsAreKeptAlive) {
   OnFire() = nullptr;
   const RValue& method = callback_;
   int32_t byMethod = static_cast<int32_t>(CallBuiltin("call_later", {RValue(1.0), RValue(1), method}).real);
-  CConfigurableTimeSource* source = static_cast<CConfigurableTimeSource*>(
-      TimeSource_CallRoot()->FindById(byMethod, false));
+  CConfigurableTimeSource* source =
+      static_cast<CConfigurableTimeSource*>(TimeSource_CallRoot()->FindById(byMethod, false));
   ASSERT_NE(source->callbackKeeper, nullptr);
   EXPECT_EQ(source->callbackKeeper->method, method.obj);
   EXPECT_TRUE(ObjectContainer_Contains(source->callbackKeeper));
@@ -283,8 +284,10 @@ TEST_F(TimeSourceTest, ArgumentErrors) {
       {{RValue(0), RValue(1.0), RValue(0)}, "time_source_create: 4-7 arguments are required"},
       {{RValue(0), RValue(1.0), RValue(5), callback_}, "Illegal time source unit type: 5"},
       {{RValue(0), RValue(1.0), RValue(0), text}, "Time source callback must be a method or function"},
-      {{RValue(0), RValue(1.0), RValue(0), callback_, text}, "Time source callback arguments must be an array"},
-      {{RValue(0), RValue(1.0), RValue(0), callback_, none, RValue(0)}, "Illegal time source repetition value: 0"},
+      {{RValue(0), RValue(1.0), RValue(0), callback_, text},
+       "Time source callback arguments must be an array"},
+      {{RValue(0), RValue(1.0), RValue(0), callback_, none, RValue(0)},
+       "Illegal time source repetition value: 0"},
       {{RValue(0), RValue(1.0), RValue(0), callback_, none, RValue(-2)},
        "Illegal time source repetition value: -2"},
       {{RValue(0), RValue(1.0), RValue(0), callback_, none, RValue(1), RValue(2)},

@@ -3,6 +3,8 @@
 // instance's animation update event with the world transform after it. The
 // kit tests' rig: "walk" cues "step" at 0.25 s and 0.75 s, 30 frames a
 // second.
+#include "world/skeleton/skeleton_poses.h"
+
 #include <string>
 #include <vector>
 
@@ -12,7 +14,6 @@
 #include "rig_sprite.h"
 #include "skeleton/skeleton_instance.h"
 #include "skelkit/skeleton.h"
-#include "world/skeleton/skeleton_poses.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
-#include "core/value_makers.h"
 #include "core/game_data_env.h"
+#include "core/value_makers.h"
+#include "shell/writer/scene/timeline_chunks.h"
+#include "timeline_env.h"
 #include "world/events/event_stages.h"
 #include "world/instance_flags.h"
-#include "timeline_env.h"
-#include "shell/writer/scene/timeline_chunks.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ class TimelineRun : public TimelineTest {
     const std::vector<datafile::CodeEntryDef> code = CodeEntries(
         {"tql_Object_tl_walk_moment_a", "tql_Object_tl_walk_moment_b", "tql_Script_tl_walk_script"});
     datafile::WriteCODE(w, code, 15);
-    datafile::WriteSCPT(w, std::vector<std::optional<datafile::ScriptDef>>{datafile::ScriptDef{"tl_walk_script", 2}});
+    datafile::WriteSCPT(
+        w, std::vector<std::optional<datafile::ScriptDef>>{datafile::ScriptDef{"tl_walk_script", 2}});
     // Timeline 1 is the walker's; timeline 0 is there so that the index
     // the moments see is not 0.
     datafile::WriteTMLN(w, std::vector<std::optional<datafile::TimelineDef>>{
@@ -111,8 +112,11 @@ TEST_F(TimelineRun, AScriptMomentRunsItsScriptByIdOrIndex) {
   Call("timeline_moment_add_script", {Ref(REF_TIMELINE, 1), Real(5), Real(0)});
   Walker(2);
   for (int frame = 0; frame < 3; ++frame) Run_UpdatePass();
-  const std::vector<MomentRun> want = {{"a", 100000, 0, 1},      {"b", 100000, 2, 1},      {"a", 100000, 3, 1},
-                                       {"script", 100000, 4, 1}, {"script", 100000, 5, 1}};
+  const std::vector<MomentRun> want = {{"a", 100000, 0, 1},
+                                       {"b", 100000, 2, 1},
+                                       {"a", 100000, 3, 1},
+                                       {"script", 100000, 4, 1},
+                                       {"script", 100000, 5, 1}};
   EXPECT_EQ(Runs(), want);
 }
 

@@ -9,8 +9,8 @@
 #include "core/code/code.h"
 #include "core/value_makers.h"
 #include "core/values/conversions.h"
-#include "timeline_env.h"
 #include "shell/writer/scene/timeline_chunks.h"
+#include "timeline_env.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ TEST_F(Timeline, AddedTimelinesFollowTheDataFilesAndAreNamedByTheirIndex) {
 
 TEST_F(Timeline, ScriptMomentsKeepTimeOrderAndOneMomentATime) {
   const int32_t t = TimeLine_Add();
-  for (int32_t time : {30, 10, 20}) Call("timeline_moment_add_script", {Index(t), Real(time), Real(time + 1)});
+  for (int32_t time : {30, 10, 20})
+    Call("timeline_moment_add_script", {Index(t), Real(time), Real(time + 1)});
   CTimeLine* tl = TimeLine_Find(t);
   ASSERT_EQ(tl->GetMomentCount(), 3);
   for (int32_t m = 0; m < 3; ++m) {
@@ -95,7 +96,8 @@ TEST_F(Timeline, ClearingTheMiddleMomentKeepsTheCountAndMovesTheLastDown) {
 }
 
 TEST_F(Timeline, DeletingMovesLaterTimelinesDownWithTheirNames) {
-  ASSERT_EQ(Load({TimelineDef{"t0", {}}, TimelineDef{"t1", {}}, TimelineDef{"t2", {{5, 0}}}, TimelineDef{"t3", {}}}),
+  ASSERT_EQ(Load({TimelineDef{"t0", {}}, TimelineDef{"t1", {}}, TimelineDef{"t2", {{5, 0}}},
+                  TimelineDef{"t3", {}}}),
             "");
   const std::vector<uint8_t> before = image_;
   CTimeLine* third = TimeLine_Find(2);
@@ -153,12 +155,15 @@ TEST_F(Timeline, DamagedChunksFailAndKeepTheTable) {
       {"count past the chunk", body, 1000, "the timeline count 1000 runs past the chunk"},
       {"negative count", body, 0xFFFFFFFFu, "the timeline count -1 runs past the chunk"},
       {"record outside the file", body + 4, 0x7FFFFFF0u, "timeline 0 lies outside the file"},
-      {"name outside the file", record, 0x7FFFFFF0u, "timeline 0 has its name outside the file or without an end"},
+      {"name outside the file", record, 0x7FFFFFF0u,
+       "timeline 0 has its name outside the file or without an end"},
       {"moment count", record + 4, 0x10000000u, "timeline 0 has a moment count that runs past the file"},
       {"out of order", moments + 8, 4, "timeline 0 moment 1 (time 4) is not after the one before it"},
       {"repeated", moments + 8, 5, "timeline 0 moment 1 (time 5) is not after the one before it"},
-      {"event outside", moments + 4, 0x7FFFFFF0u, "timeline 0 moment 0 has its event record outside the file"},
-      {"action outside", event + 8, 0x7FFFFFF0u, "timeline 0 moment 0 has its action record outside the file"},
+      {"event outside", moments + 4, 0x7FFFFFF0u,
+       "timeline 0 moment 0 has its event record outside the file"},
+      {"action outside", event + 8, 0x7FFFFFF0u,
+       "timeline 0 moment 0 has its action record outside the file"},
       {"code index", action + 32, 4, "timeline 0 moment 0 names code 4, outside the code table"},
   };
   for (const DamageCase& c : cases) {

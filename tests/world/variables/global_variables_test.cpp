@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
 #include "core/errors/console.h"
+#include "core/objects/array.h"
 #include "event_env.h"
 #include "input/io_state.h"
 

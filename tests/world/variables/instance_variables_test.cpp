@@ -5,18 +5,18 @@
 #include <climits>
 #include <cmath>
 
-#include "core/objects/array.h"
 #include "core/code/instance_model.h"
-#include "core/objects/struct_pool.h"
 #include "core/code/variables.h"
+#include "core/objects/array.h"
+#include "core/objects/struct_pool.h"
+#include "instance_env.h"
+#include "support/test_room.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance_ids.h"
 #include "world/instance_install.h"
 #include "world/variables/global_variables.h"
-#include "instance_env.h"
-#include "support/test_room.h"
 
 namespace {
 

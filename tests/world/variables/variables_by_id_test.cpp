@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
-#include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "core/objects/array.h"
+#include "core/objects/struct_pool.h"
 #include "event_env.h"
 #include "world/activation.h"
 #include "world/instance_ids.h"

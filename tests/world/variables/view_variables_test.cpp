@@ -1,10 +1,10 @@
 // The builtin background and view variables over the test room's display.
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
+#include "core/objects/array.h"
 #include "event_env.h"
 #include "tests/support/test_backgrounds.h"
-#include "world/variables/room_display.h"
 #include "world/rooms/room_draw.h"
+#include "world/variables/room_display.h"
 
 namespace {
 

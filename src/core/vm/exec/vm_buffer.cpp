@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/exec/vm_fast.h"
+#include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/instructions/vm_instructions.h"
 
 struct VMDispatchTables {
@@ -99,8 +99,8 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
     const uint8_t* next = pc + length + 4 <= buffer->size ? code + pc + length : nullptr;
     VMHandler fused = VM_SelectFused(code, pc, buffer->size);
     handlers[n] = pc + length > buffer->size || VM_LacksExtraData(word) ? DoMalformed
-                  : fused                    ? fused
-                                             : VM_SelectHandler(word, code + pc + 4, next);
+                  : fused                                               ? fused
+                          : VM_SelectHandler(word, code + pc + 4, next);
     pc += length;
   }
   auto* tables = new VMDispatchTables{handlers, index, nullptr, buffer->size, 0, cached};

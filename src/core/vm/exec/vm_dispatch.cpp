@@ -1,8 +1,8 @@
 // The handler table: one handler per opcode number (the opcode byte's low 5
 // bits), and the specialised handlers that dispatch preparation picks for
 // the hottest patterns.
-#include "core/vm/instructions/vm_instructions.h"
 #include "core/vm/exec/vm_members.h"
+#include "core/vm/instructions/vm_instructions.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/vm/exec/vm_fast.h"
+#include "core/vm/exec/vm_program_check.h"
 #include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 #include "core/vm/frames/vm_disasm.h"
-#include "core/vm/exec/vm_fast.h"
-#include "core/vm/exec/vm_program_check.h"
 
 // Constant-initialised, so code run from static construction finds them.
 constinit VMState g_VMState;

@@ -26,8 +26,8 @@ struct VMCode {
   // The start's instruction number once a call found the start valid and the
   // dispatch tables made (neither changes afterwards); -1 before.
   int32_t entryIndex = -1;
-  int32_t argCount = 0;     // declared argument count
-  int32_t flags = 0;        // VM_CODE_FLAG_*
+  int32_t argCount = 0;  // declared argument count
+  int32_t flags = 0;     // VM_CODE_FLAG_*
   bool constructor = false;
   int32_t localsCount = 0;
   KKObjectBase* staticObject = nullptr;  // created on first use

@@ -14,64 +14,64 @@
 #include "core/vm/exec/vm_buffer.h"
 
 enum VMFastKind : uint8_t {
-  VM_FAST_CALL = 0,          // call the handler
-  VM_FAST_END,               // the slot past the last instruction
-  VM_FAST_PUSH_INT,          // pushi
-  VM_FAST_PUSH_ARGUMENT,     // push.v of an argument slot
-  VM_FAST_PUSH_LOCAL,        // pushloc
-  VM_FAST_PUSH_LOCAL_VALUE,  // push.v of a local without index
-  VM_FAST_TEST,              // source, int constant, compare, bt/bf
-  VM_FAST_ARITH,             // source, int constant, add/sub/mul
-  VM_FAST_UPDATE,            // local = local op constant
-  VM_FAST_INDEX,             // pushloc, conv.v.i
-  VM_FAST_ARITH_VALUES,      // add/sub/mul .v.v
-  VM_FAST_ARITH_STORE,       // add/sub/mul .v.v, pop.v.v into a local
-  VM_FAST_BRANCH,            // b
-  VM_FAST_PUSH_ELEMENT,      // push.v of a local's element
-  VM_FAST_POP_ELEMENT,       // pop.v.v into a local's element
-  VM_FAST_LOAD_ELEMENT,      // pushloc, conv.v.i, push.v of a local's element
-  VM_FAST_STORE_ELEMENT,     // pushloc, conv.v.i, pop.v.v into a local's element
-  VM_FAST_UPDATE_BRANCH,     // local = local op constant, b
-  VM_FAST_CALL_SCRIPT,       // call.i of a script
-  VM_FAST_RETURN_VALUE,      // ret.v
-  VM_FAST_UPDATE_TEST,       // local = local op constant, b to a test of that local
-  VM_FAST_RETURN_SOURCE,     // a local or argument read, ret.v
-  VM_FAST_STORE_READ,        // a local or argument read stored into a local's element at a local index
-  VM_FAST_ELEMENT_STORE,     // add/sub/mul .v.v of a local's element at a local index, pop.v.v into a local
-  VM_FAST_PUSH_MEMBER,       // push.v of a member of the stack target or of self
-  VM_FAST_POP_MEMBER,        // pop.v.v into a member of the stack target or of self
-  VM_FAST_READ_MEMBER,       // a local or argument read, push.v of its member
-  VM_FAST_WRITE_MEMBER,      // a local or argument read, pop.v.v into its member
-  VM_FAST_INT_VALUE,         // conv.i.v
-  VM_FAST_PUSH_INT_VALUE,    // pushi, conv.i.v
-  VM_FAST_DUP_VALUE,         // dup.v of the top value
-  VM_FAST_DROP_VALUE,        // popz.v
-  VM_FAST_STRING_VALUE,      // push.s of a game string, conv.s.v
-  VM_FAST_REAL_VALUE,        // push.d, conv.d.v
-  VM_FAST_ARITH_REAL,        // push.d, add/sub/mul .d.v
-  VM_FAST_DIVIDE_VALUES,     // div.v.v
-  VM_FAST_ARITH_CALL,        // source, int constant, add/sub/mul, then the call.i of a script after it
-  VM_FAST_ELEMENT_UPDATE,    // a local or argument read, then VM_FAST_ELEMENT_STORE with it as left side
-  VM_FAST_POP_LOCAL,         // pop.v.v into a local (the plain reference form)
-  VM_FAST_READ_ARITH,        // a local or argument read, add/sub/mul .v.v with it as the right side
-  VM_FAST_READ_MEMBER_ARITH, // VM_FAST_READ_MEMBER, add/sub/mul .v.v with the member as the right side
+  VM_FAST_CALL = 0,            // call the handler
+  VM_FAST_END,                 // the slot past the last instruction
+  VM_FAST_PUSH_INT,            // pushi
+  VM_FAST_PUSH_ARGUMENT,       // push.v of an argument slot
+  VM_FAST_PUSH_LOCAL,          // pushloc
+  VM_FAST_PUSH_LOCAL_VALUE,    // push.v of a local without index
+  VM_FAST_TEST,                // source, int constant, compare, bt/bf
+  VM_FAST_ARITH,               // source, int constant, add/sub/mul
+  VM_FAST_UPDATE,              // local = local op constant
+  VM_FAST_INDEX,               // pushloc, conv.v.i
+  VM_FAST_ARITH_VALUES,        // add/sub/mul .v.v
+  VM_FAST_ARITH_STORE,         // add/sub/mul .v.v, pop.v.v into a local
+  VM_FAST_BRANCH,              // b
+  VM_FAST_PUSH_ELEMENT,        // push.v of a local's element
+  VM_FAST_POP_ELEMENT,         // pop.v.v into a local's element
+  VM_FAST_LOAD_ELEMENT,        // pushloc, conv.v.i, push.v of a local's element
+  VM_FAST_STORE_ELEMENT,       // pushloc, conv.v.i, pop.v.v into a local's element
+  VM_FAST_UPDATE_BRANCH,       // local = local op constant, b
+  VM_FAST_CALL_SCRIPT,         // call.i of a script
+  VM_FAST_RETURN_VALUE,        // ret.v
+  VM_FAST_UPDATE_TEST,         // local = local op constant, b to a test of that local
+  VM_FAST_RETURN_SOURCE,       // a local or argument read, ret.v
+  VM_FAST_STORE_READ,          // a local or argument read stored into a local's element at a local index
+  VM_FAST_ELEMENT_STORE,       // add/sub/mul .v.v of a local's element at a local index, pop.v.v into a local
+  VM_FAST_PUSH_MEMBER,         // push.v of a member of the stack target or of self
+  VM_FAST_POP_MEMBER,          // pop.v.v into a member of the stack target or of self
+  VM_FAST_READ_MEMBER,         // a local or argument read, push.v of its member
+  VM_FAST_WRITE_MEMBER,        // a local or argument read, pop.v.v into its member
+  VM_FAST_INT_VALUE,           // conv.i.v
+  VM_FAST_PUSH_INT_VALUE,      // pushi, conv.i.v
+  VM_FAST_DUP_VALUE,           // dup.v of the top value
+  VM_FAST_DROP_VALUE,          // popz.v
+  VM_FAST_STRING_VALUE,        // push.s of a game string, conv.s.v
+  VM_FAST_REAL_VALUE,          // push.d, conv.d.v
+  VM_FAST_ARITH_REAL,          // push.d, add/sub/mul .d.v
+  VM_FAST_DIVIDE_VALUES,       // div.v.v
+  VM_FAST_ARITH_CALL,          // source, int constant, add/sub/mul, then the call.i of a script after it
+  VM_FAST_ELEMENT_UPDATE,      // a local or argument read, then VM_FAST_ELEMENT_STORE with it as left side
+  VM_FAST_POP_LOCAL,           // pop.v.v into a local (the plain reference form)
+  VM_FAST_READ_ARITH,          // a local or argument read, add/sub/mul .v.v with it as the right side
+  VM_FAST_READ_MEMBER_ARITH,   // VM_FAST_READ_MEMBER, add/sub/mul .v.v with the member as the right side
   VM_FAST_ARITH_WRITE_MEMBER,  // add/sub/mul .v.v, then VM_FAST_WRITE_MEMBER of the result
-  VM_FAST_CALL_METHOD,       // call.v (the handler runs it; the record keeps a VMMethodCallCache)
-  VM_FAST_MEMBER_CALL,       // push.v of a member of self, dup.v, call.v of it (vm_method_call.h)
-  VM_FAST_LOOP_ELEMENT_UPDATE, // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_ELEMENT_UPDATE
-  VM_FAST_LOOP_STORE_READ,     // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_STORE_READ
-  VM_FAST_LOCAL_READ_ARITH,    // pushloc, then VM_FAST_READ_ARITH with the local as the left side
-  VM_FAST_LOCAL_MEMBER_ARITH,  // pushloc, then VM_FAST_READ_MEMBER_ARITH with the local as the left side
-  VM_FAST_ARITH_RETURN,        // add/sub/mul .v.v, then ret.v of the result (the ret keeps its record)
-  VM_FAST_TEST_RETURN,         // VM_FAST_TEST of an argument whose way on is VM_FAST_RETURN_SOURCE of it
-  VM_FAST_MEMBER_UPDATE,       // push.v of a member of self, VM_FAST_READ_ARITH or VM_FAST_ARITH_REAL with it
-                               // as the left side, pop.v.v into the same member (the records after the
-                               // first keep theirs)
-  VM_FAST_RETURN_MEMBER,       // push.v of a member of self, ret.v (the ret keeps its record)
-  VM_FAST_RETURN_REAL,         // VM_FAST_PUSH_INT_VALUE or VM_FAST_REAL_VALUE, ret.v (the value as a real
-                               // constant's record keeps it; the ret keeps its record)
-  VM_FAST_TEST_LESS,           // VM_FAST_TEST whose branch follows "less" alone (x < k, x >= k)
-  VM_FAST_TEST_LESS_RETURN,    // VM_FAST_TEST_RETURN likewise
+  VM_FAST_CALL_METHOD,         // call.v (the handler runs it; the record keeps a VMMethodCallCache)
+  VM_FAST_MEMBER_CALL,         // push.v of a member of self, dup.v, call.v of it (vm_method_call.h)
+  VM_FAST_LOOP_ELEMENT_UPDATE,  // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_ELEMENT_UPDATE
+  VM_FAST_LOOP_STORE_READ,      // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_STORE_READ
+  VM_FAST_LOCAL_READ_ARITH,     // pushloc, then VM_FAST_READ_ARITH with the local as the left side
+  VM_FAST_LOCAL_MEMBER_ARITH,   // pushloc, then VM_FAST_READ_MEMBER_ARITH with the local as the left side
+  VM_FAST_ARITH_RETURN,         // add/sub/mul .v.v, then ret.v of the result (the ret keeps its record)
+  VM_FAST_TEST_RETURN,          // VM_FAST_TEST of an argument whose way on is VM_FAST_RETURN_SOURCE of it
+  VM_FAST_MEMBER_UPDATE,     // push.v of a member of self, VM_FAST_READ_ARITH or VM_FAST_ARITH_REAL with it
+                             // as the left side, pop.v.v into the same member (the records after the
+                             // first keep theirs)
+  VM_FAST_RETURN_MEMBER,     // push.v of a member of self, ret.v (the ret keeps its record)
+  VM_FAST_RETURN_REAL,       // VM_FAST_PUSH_INT_VALUE or VM_FAST_REAL_VALUE, ret.v (the value as a real
+                             // constant's record keeps it; the ret keeps its record)
+  VM_FAST_TEST_LESS,         // VM_FAST_TEST whose branch follows "less" alone (x < k, x >= k)
+  VM_FAST_TEST_LESS_RETURN,  // VM_FAST_TEST_RETURN likewise
 };
 
 struct VMFastOp {

@@ -8,16 +8,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/code/host_hooks.h"
 #include "core/errors/exceptions.h"
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "core/values/operators.h"
 #include "core/vm/exec/vm_fast.h"
-#include "core/vm/frames/vm_frames_inline.h"
-#include "core/vm/instructions/vm_instructions.h"
 #include "core/vm/exec/vm_members.h"
 #include "core/vm/exec/vm_method_call.h"
-#include "core/code/host_hooks.h"
+#include "core/vm/frames/vm_frames_inline.h"
+#include "core/vm/instructions/vm_instructions.h"
 
 namespace {
 
@@ -49,9 +49,7 @@ struct LocalSlots {
     count = slots ? locals->slotCount : 0;
   }
   // The slot id of the slot array, or null (VM_LocalSlot's first case).
-  RValue* Slot(int32_t id) const {
-    return static_cast<uint32_t>(id) < count ? &slots[id] : nullptr;
-  }
+  RValue* Slot(int32_t id) const { return static_cast<uint32_t>(id) < count ? &slots[id] : nullptr; }
   // As VM_LocalSlot.
   RValue* Find(const VMExecContext* ctx, int32_t id) const {
     return static_cast<uint32_t>(id) < count ? &slots[id] : VM_LocalSlot(ctx->locals, id);
@@ -372,17 +370,61 @@ inline void CopyNumber(RValue* e, const RValue* number) {
 // own to the next record's label (threaded dispatch: the branch predictor
 // learns each instruction's successor separately).
 uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
-  static const void* const kLabels[] = {
-      &&call,        &&end_of_code,  &&push_int,     &&push_argument,  &&push_local,    &&push_local_value,
-      &&test,        &&arith,        &&update,       &&index,          &&arith_values,  &&arith_store,
-      &&branch,      &&push_element, &&pop_element,  &&load_element,   &&store_element, &&update_branch,
-      &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
-      &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
-      &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
-      &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
-      &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
-      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&member_update,
-      &&return_member, &&return_real, &&test_less, &&test_less_return};
+  static const void* const kLabels[] = {&&call,
+                                        &&end_of_code,
+                                        &&push_int,
+                                        &&push_argument,
+                                        &&push_local,
+                                        &&push_local_value,
+                                        &&test,
+                                        &&arith,
+                                        &&update,
+                                        &&index,
+                                        &&arith_values,
+                                        &&arith_store,
+                                        &&branch,
+                                        &&push_element,
+                                        &&pop_element,
+                                        &&load_element,
+                                        &&store_element,
+                                        &&update_branch,
+                                        &&call_script,
+                                        &&return_value,
+                                        &&update_test,
+                                        &&return_source,
+                                        &&store_read,
+                                        &&element_store,
+                                        &&push_member,
+                                        &&pop_member,
+                                        &&read_member,
+                                        &&write_member,
+                                        &&int_value,
+                                        &&push_int_value,
+                                        &&dup_value,
+                                        &&drop_value,
+                                        &&string_value,
+                                        &&push_real_value,
+                                        &&arith_real,
+                                        &&divide_values,
+                                        &&arith_call,
+                                        &&element_update,
+                                        &&pop_local,
+                                        &&read_arith,
+                                        &&read_member_arith,
+                                        &&arith_write_member,
+                                        &&call,
+                                        &&member_call,
+                                        &&loop_element_update,
+                                        &&loop_store_read,
+                                        &&local_read_arith,
+                                        &&local_member_arith,
+                                        &&arith_return,
+                                        &&test_return,
+                                        &&member_update,
+                                        &&return_member,
+                                        &&return_real,
+                                        &&test_less,
+                                        &&test_less_return};
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_LESS_RETURN + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
@@ -440,27 +482,27 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
 // After a call entered in place: the callee's records, start and locals.
 // A call that padded its arguments may have grown the block; one that did
 // not pad left it (and so the limit) as it was.
-#define VM_ENTERED_UNPADDED(script)                                          \
-  do {                                                                       \
-    fast = (script)->buffer->fast;                                           \
-    n = (script)->entryIndex;                                                \
-    locals.Load(ctx->locals);                                                \
-    VM_DISPATCH();                                                           \
+#define VM_ENTERED_UNPADDED(script) \
+  do {                              \
+    fast = (script)->buffer->fast;  \
+    n = (script)->entryIndex;       \
+    locals.Load(ctx->locals);       \
+    VM_DISPATCH();                  \
   } while (0)
-#define VM_ENTERED(script)                                                   \
-  do {                                                                       \
-    limit = ctx->stackBlock + kVMStackReserve;                               \
-    VM_ENTERED_UNPADDED(script);                                             \
+#define VM_ENTERED(script)                     \
+  do {                                         \
+    limit = ctx->stackBlock + kVMStackReserve; \
+    VM_ENTERED_UNPADDED(script);               \
   } while (0)
 // After a return made in place: the caller's position and locals come from
 // the pop itself (the block, and so the limit, is as it was). A return to
 // the very end of the code lands on the end's record.
-#define VM_RETURNED(caller)         \
-  do {                              \
-    fast = (caller).buffer->fast;   \
-    n = (caller).index;             \
-    locals.Load((caller).locals);   \
-    VM_DISPATCH();                  \
+#define VM_RETURNED(caller)       \
+  do {                            \
+    fast = (caller).buffer->fast; \
+    n = (caller).index;           \
+    locals.Load((caller).locals); \
+    VM_DISPATCH();                \
   } while (0)
 
   VM_DISPATCH();
@@ -963,9 +1005,9 @@ loop_element_update : {
   if (!left || !index || !held || !into || left->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
       into->Kind() != VALUE_REAL || held->Kind() != VALUE_ARRAY || !held->array || !held->array->owner)
     goto update_test;
-  rounds = ElementUpdateRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), update->op,
-                               left, index, into, held->array->items,
-                               static_cast<uint32_t>(held->array->length));
+  rounds =
+      ElementUpdateRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), update->op,
+                          left, index, into, held->array->items, static_cast<uint32_t>(held->array->length));
   goto loop_ended;
 }
 
@@ -981,8 +1023,8 @@ loop_store_read : {
     goto update_test;
   RValueArray* r = held->array;
   if (!r || !r->owner || (r->flags & ARRAY_FLAG_IMMUTABLE)) goto update_test;
-  rounds = StoreReadRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), read, index, r,
-                           r->refCount == 1,
+  rounds = StoreReadRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), read, index,
+                           r, r->refCount == 1,
                            !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1);
   goto loop_ended;
 }
@@ -1084,8 +1126,8 @@ call_script_with_room : {
   }
   // Entered in place: the callee's start is valid, and its position and
   // tables are known here without reading the context back.
-  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self, f->pc + f->length,
-                                                n + f->words);
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self,
+                                                f->pc + f->length, n + f->words);
   VM_ENTERED_UNPADDED(script);
 }
 
@@ -1105,8 +1147,8 @@ member_call : {
   const int32_t returnPc = fast[n + f->words].pc;
   // The target is the member's own value: an unbound method runs with it.
   KKObjectBase* self = method->BoundSelf();
-  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->operand, sp, ctx, nullptr, self ? self : method, returnPc,
-                                                n + f->words);
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->operand, sp, ctx, nullptr, self ? self : method,
+                                                returnPc, n + f->words);
   VM_ENTERED(script);
 }
 

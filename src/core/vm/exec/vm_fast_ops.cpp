@@ -5,9 +5,9 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/vm/exec/vm_fast.h"
-#include "core/vm/instructions/vm_instructions.h"
 #include "core/vm/exec/vm_members.h"
 #include "core/vm/exec/vm_method_call.h"
+#include "core/vm/instructions/vm_instructions.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     f->words = 2;
   } else if (h == DoPush && VM_Type1(word) == VM_TYPE_DOUBLE &&
              (then == DoAddNumbers || then == DoSubNumbers || then == DoMulNumbers) && pc + 16 <= size &&
-             VM_Type1(WordAt(code, pc + 12)) == VM_TYPE_DOUBLE && VM_Type2(WordAt(code, pc + 12)) == VM_TYPE_VAR) {
+             VM_Type1(WordAt(code, pc + 12)) == VM_TYPE_DOUBLE &&
+             VM_Type2(WordAt(code, pc + 12)) == VM_TYPE_VAR) {
     f->kind = VM_FAST_ARITH_REAL;
     f->op = static_cast<uint8_t>(VM_Opcode(WordAt(code, pc + 12)));
     VM_SetFastReal(f, VM_Load<double>(code + pc + 4));
@@ -113,7 +114,8 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     f->kind = h == DoPushMember ? VM_FAST_PUSH_MEMBER : VM_FAST_POP_MEMBER;
     f->op = VM_Operand(word) == kVMScopeSelf ? 1 : 0;
     f->constant = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
-  } else if (h == DoPopLocal && (VM_Load<uint32_t>(code + pc + 4) & kPlainLocalReference) == kPlainLocalReference) {
+  } else if (h == DoPopLocal &&
+             (VM_Load<uint32_t>(code + pc + 4) & kPlainLocalReference) == kPlainLocalReference) {
     // No index and the scope from the operand: nothing else on the stack.
     f->kind = VM_FAST_POP_LOCAL;
     f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
@@ -203,8 +205,8 @@ void CombineRuns(VMFastOp* ops, int32_t n, int32_t count) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
     f->words += g.words;
-  } else if (f->kind == VM_FAST_PUSH_MEMBER && f->op == 1 && g.kind == VM_FAST_DUP_VALUE && after + 1 < count &&
-             ops[after + 1].kind == VM_FAST_CALL_METHOD) {
+  } else if (f->kind == VM_FAST_PUSH_MEMBER && f->op == 1 && g.kind == VM_FAST_DUP_VALUE &&
+             after + 1 < count && ops[after + 1].kind == VM_FAST_CALL_METHOD) {
     // self.m(...): the member is the method value and the call's target; the
     // member read keeps its cache, the call's goes in targetIndex.
     const VMFastOp& call = ops[after + 1];

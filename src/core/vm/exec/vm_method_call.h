@@ -22,13 +22,13 @@
 struct VMMethodCallCache {
   const KKObjectBase* method;
   const CScript* script;
-  VMCode* code;              // the method-code hook's answer
+  VMCode* code;  // the method-code hook's answer
   const MemberMap* variables;
-  const RValue* length;      // the method's own `length` slot, or null
-  const RValue* boundArgs;   // its own `[[BoundArgs]]` slot, or null
+  const RValue* length;     // the method's own `length` slot, or null
+  const RValue* boundArgs;  // its own `[[BoundArgs]]` slot, or null
   uint32_t generation;
   uint32_t releases;
-  int32_t count;             // members in variables
+  int32_t count;  // members in variables
   int32_t unused;
   uint64_t unused2;
 };

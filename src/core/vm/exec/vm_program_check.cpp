@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
-#include "core/code/variable_names.h"
-#include "core/vm/instructions/vm_arith.h"
-#include "core/vm/exec/vm_exec.h"
-#include "core/vm/instructions/vm_instructions.h"
-#include "core/code/host_hooks.h"
-#include "core/vm/frames/vm_debug_hooks.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/host_hooks.h"
+#include "core/code/variable_names.h"
+#include "core/vm/exec/vm_exec.h"
+#include "core/vm/frames/vm_debug_hooks.h"
+#include "core/vm/instructions/vm_arith.h"
+#include "core/vm/instructions/vm_instructions.h"
 
 namespace {
 
@@ -195,11 +195,11 @@ constexpr int32_t kMaxProgramEntries = 4096;
 
 struct Outcome {
   bool ok = true;
-  bool falls = true;   // the next instruction follows
+  bool falls = true;  // the next instruction follows
   bool branches = false;
   int32_t branchStack = kSameStack;  // the branch's stack when it differs from the next instruction's
   static constexpr int32_t kSameStack = -100;
-  bool ends = false;   // the program ends here with the stack as it is after
+  bool ends = false;  // the program ends here with the stack as it is after
   const char* why = nullptr;
 };
 
@@ -218,10 +218,11 @@ class KindWalk {
     const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
     const bool isBranch = IsBranch(word);
     const bool withFamily = whole_ && (number == 0x1A || number == 0x1B);
-    if (isBranch != (number >= 0x16 && number <= 0x18) && !withFamily) return Refuse("a branch of another form");
+    if (isBranch != (number >= 0x16 && number <= 0x18) && !withFamily)
+      return Refuse("a branch of another form");
     if (opcode == kOpBreak) return whole_ ? BreakFamily(word, extra) : Refuse("a break-family instruction");
     switch (number) {
-      case 0x00:  // push
+      case 0x00:                                                 // push
         if (t1 == VM_TYPE_ERROR) return Push(TargetIdOr(word));  // the operand itself
         if (!extra) return Refuse("a push without its data");
         if (t1 == VM_TYPE_VAR) return PushVariable(word, extra);
@@ -244,14 +245,24 @@ class KindWalk {
         if (t2 > VM_TYPE_STRING) return Refuse("a conversion to an unknown type");
         return Push(KindOf(t2));
       }
-      case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-      case 0x0E: case 0x0F: case 0x10: case 0x13: case 0x14:
+      case 0x08:
+      case 0x09:
+      case 0x0A:
+      case 0x0B:
+      case 0x0C:
+      case 0x0D:
+      case 0x0E:
+      case 0x0F:
+      case 0x10:
+      case 0x13:
+      case 0x14:
         return Arith(word, number);
       case 0x11:  // neg, not
       case 0x12: {
         const uint32_t mode = (word >> 8) & 0xF;
         if (t1 > VM_TYPE_STRING) return Refuse("a negation of an unknown type");
-        if (mode == 0 && t1 <= VM_TYPE_BOOL) return Take(t1) ? Push(KindOf(t1)) : Refuse("a negation of another kind");
+        if (mode == 0 && t1 <= VM_TYPE_BOOL)
+          return Take(t1) ? Push(KindOf(t1)) : Refuse("a negation of another kind");
         if (!Take(t1)) return Refuse("a negation of another kind");
         return Push(mode == 1 && number == 0x12 ? kNumber4 : kValue);
       }
@@ -275,7 +286,8 @@ class KindWalk {
           o.falls = false;
           return o;
         }
-        if (t > VM_TYPE_STRING || n_.Depth(*stack_) != 1 || !Take(t)) return Refuse("a return of another kind");
+        if (t > VM_TYPE_STRING || n_.Depth(*stack_) != 1 || !Take(t))
+          return Refuse("a return of another kind");
         o.falls = false;
         o.ends = true;
         return o;
@@ -429,8 +441,12 @@ class KindWalk {
       switch (vt) {
         case VM_TYPE_UNSET:
           return first == VM_TYPE_VAR;  // nothing on the stack
-        case VM_TYPE_LONG: case VM_TYPE_DOUBLE: case VM_TYPE_INT: case VM_TYPE_BOOL:
-        case VM_TYPE_VAR: case VM_TYPE_STRING:
+        case VM_TYPE_LONG:
+        case VM_TYPE_DOUBLE:
+        case VM_TYPE_INT:
+        case VM_TYPE_BOOL:
+        case VM_TYPE_VAR:
+        case VM_TYPE_STRING:
           return Take(vt);
         default:
           return false;
@@ -506,8 +522,9 @@ class KindWalk {
     };
     switch (VM_Operand(word)) {
       case -1:  // chkindex: reads the index in place
-        return n_.Top(*stack_) == kNumber4 || n_.Top(*stack_) == kStackTargetId ? Outcome{}
-                                                                                   : Refuse("a check of another kind");
+        return n_.Top(*stack_) == kNumber4 || n_.Top(*stack_) == kStackTargetId
+                   ? Outcome{}
+                   : Refuse("a check of another kind");
       case -2:  // pushaf, pushac: index and array, the element in their place
       case -4:
         return take({kNumber4, kValue}) ? Push(kValue) : Refuse("an element read of another kind");
@@ -558,8 +575,8 @@ bool CheckKinds(const uint8_t* code, int32_t size, char* why, int32_t whySize, V
       return true;
     }
     if (at == stack) return true;
-    return Fail(why, whySize, "paths meet at %lld with different stacks (from %d)", static_cast<long long>(pc),
-                from);
+    return Fail(why, whySize, "paths meet at %lld with different stacks (from %d)",
+                static_cast<long long>(pc), from);
   };
   if (!reach(0, StackNodes::kEmpty, 0)) return false;
   while (!pending.empty()) {

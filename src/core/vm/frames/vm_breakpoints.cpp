@@ -21,11 +21,11 @@
 #include <cstring>
 #include <map>
 
-#include "core/values/conversions.h"
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
-#include "core/vm/frames/vm_debug_hooks.h"
+#include "core/values/conversions.h"
 #include "core/vm/exec/vm_program_check.h"
+#include "core/vm/frames/vm_debug_hooks.h"
 
 namespace {
 

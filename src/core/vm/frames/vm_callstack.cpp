@@ -2,10 +2,10 @@
 // functions and of the builtins called from byte code, innermost first.
 #include <cstdio>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
+#include "core/objects/array.h"
 #include "core/vm/exec/vm_exec.h"
 
 namespace {

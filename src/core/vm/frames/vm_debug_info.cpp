@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/values/counted_string.h"
-#include "core/values/hash.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/var_hash_map.h"
+#include "core/values/counted_string.h"
+#include "core/values/hash.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "core/code/builtin_table.h"
+#include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "core/values/text_buffer.h"
-#include "core/code/variable_names.h"
 #include "core/vm/exec/vm_exec.h"
 #include "core/vm/frames/vm_debug_hooks.h"
 
@@ -100,7 +100,9 @@ void WriteExtraOperand(TextBuffer* line, uint32_t word, const uint8_t* extra) {
     case VM_TYPE_DEBUG_STRING: {
       const int32_t index = Load32(extra);
       auto program = VM_DebugHooks().programString;
-      const char* text = VM_Type1(word) == VM_TYPE_STRING ? VM_GameString(index) : program ? program(index) : nullptr;
+      const char* text = VM_Type1(word) == VM_TYPE_STRING ? VM_GameString(index)
+                         : program                        ? program(index)
+                                                          : nullptr;
       TextBuffer_Printf(line, "\"%s\"", OrEmpty(text));
       return;
     }

@@ -4,8 +4,8 @@
 
 #include "core/errors/error_context.h"
 #include "core/values/counted_string.h"
-#include "core/vm/frames/vm_debug_info.h"
 #include "core/vm/exec/vm_exec.h"
+#include "core/vm/frames/vm_debug_info.h"
 
 // The innermost running context stopped at ctx->currentPc: every handler
 // that can raise an error runs with it at its own word, and the loops'

@@ -45,14 +45,15 @@ uint8_t* RefuseCall(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ct
   if (!script->buffer || script->buffer->size <= 0) return CallWithoutByteCode(sp, argc);
   VMState& state = VM_GetState();
   if (state.totalDepth >= state.maxTotalDepth) {
-    ReportReleasingArguments(sp, argc,
-                             [&] { Error_Report("Stack overflow detected - %s", script->name ? script->name : ""); });
+    ReportReleasingArguments(
+        sp, argc, [&] { Error_Report("Stack overflow detected - %s", script->name ? script->name : ""); });
     return sp;
   }
   if (!script->buffer->handlers) VMBuffer::PrepareDispatch(script->buffer);
   if (!VMCode_StartIsValid(script)) {
-    ReportReleasingArguments(
-        sp, argc, [&] { VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : ""); });
+    ReportReleasingArguments(sp, argc, [&] {
+      VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : "");
+    });
     return sp;
   }
   script->entryIndex = vm_frames::IndexAt(script->buffer->instructionIndex, script->startOffset);

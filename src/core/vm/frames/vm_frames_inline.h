@@ -3,8 +3,8 @@
 // the interpreter loop, which makes them without a call of their own.
 #include <cstring>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
+#include "core/objects/array.h"
 #include "core/vm/exec/vm_exec.h"
 
 // How a frame is entered or left: by a handler (the context's pc and
@@ -87,9 +87,10 @@ namespace vm_frames {
 // returnPc: where the caller goes on (an instruction start of its code);
 // an entry in place gives its number too, which the loop knows.
 template <VMEntry kEntry = VMEntry::kHandler>
-[[gnu::always_inline]] inline uint8_t* EnterFrame(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
-                                                  KKObjectBase* locals, KKObjectBase* calleeSelf,
-                                                  int32_t returnPc, int32_t returnIndex = -1) {
+[[gnu::always_inline]] inline uint8_t* EnterFrame(VMCode* script, int32_t argc, uint8_t* sp,
+                                                  VMExecContext* ctx, KKObjectBase* locals,
+                                                  KKObjectBase* calleeSelf, int32_t returnPc,
+                                                  int32_t returnIndex = -1) {
   if (kEntry == VMEntry::kHandler) returnIndex = IndexAt(ctx->buffer->instructionIndex, returnPc);
   VMBuffer* buffer = script->buffer;
   // Room for the padding and the record, above the reserve the loop keeps
@@ -98,8 +99,7 @@ template <VMEntry kEntry = VMEntry::kHandler>
   const int32_t missing = declared > argc ? declared - argc : 0;
   if (kEntry == VMEntry::kHandler || missing) [[unlikely]] {
     const int64_t room = 16 * int64_t{missing} + kVMCallRoom + kVMStackReserve;
-    while (sp - ctx->stackBlock < room) [[unlikely]]
-      sp = VM_GrowStack(sp, ctx);
+    while (sp - ctx->stackBlock < room) [[unlikely]] sp = VM_GrowStack(sp, ctx);
     if (missing) [[unlikely]]
       sp = PadArguments(sp, argc, declared);
   }
@@ -227,7 +227,8 @@ template <bool kResultFollows = false>
     return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
   }
   VMCallerView view;
-  return VM_PopNestedFrameInline<kResultFollows ? VMLastArgument::kRelease : VMLastArgument::kClear>(ctx, &view);
+  return VM_PopNestedFrameInline < kResultFollows ? VMLastArgument::kRelease
+                                                  : VMLastArgument::kClear > (ctx, &view);
 }
 
 // ret.v from a nested frame: the 16-byte value on top of sp becomes the

@@ -116,4 +116,3 @@ void VM_FreeTryRecords(VMFrameRecord* frame) {
   }
   frame->tryInfo = nullptr;
 }
-

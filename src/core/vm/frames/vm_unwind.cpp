@@ -19,9 +19,9 @@
 
 #include "core/code/builtin_table.h"
 #include "core/values/counted_string.h"
-#include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/exec/vm_exec.h"
 #include "core/vm/exec/vm_program_check.h"
+#include "core/vm/frames/vm_breakpoints.h"
 
 namespace {
 
@@ -130,7 +130,8 @@ bool CollectStoppedAtBuiltin(VMExecContext* ctx, const FrameWalk& walk, const ui
     return false;
   const int32_t n = static_cast<int32_t>(word & 0xFFFF);
   for (int32_t k = 0; k < n; ++k)
-    if (static_cast<size_t>(k) >= kinds.size() || kinds[static_cast<size_t>(k)] != kVMStackKindValue) return false;
+    if (static_cast<size_t>(k) >= kinds.size() || kinds[static_cast<size_t>(k)] != kVMStackKindValue)
+      return false;
   return Collect(ctx, args, kinds, 0, limit, wholeFrame, out);
 }
 

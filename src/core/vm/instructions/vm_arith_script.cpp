@@ -2,9 +2,9 @@
 // operator reports.
 #include <cmath>
 
+#include "core/errors/error.h"
 #include "core/values/conversions.h"
 #include "core/values/counted_string.h"
-#include "core/errors/error.h"
 #include "core/values/js_conversions.h"
 #include "core/vm/instructions/vm_arith.h"
 #include "core/vm/instructions/vm_instructions.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/errors/error.h"
 #include "core/values/conversions.h"
 #include "core/values/counted_string.h"
-#include "core/errors/error.h"
 #include "core/values/js_conversions.h"
 #include "core/values/operators.h"
 #include "core/vm/instructions/vm_arith.h"
@@ -240,7 +240,8 @@ void TypedNonNumeric(VMExecContext* ctx, Op op, VMOperand* a, VMOperand* b, RVal
       VM_OperandKindError(*a, bare ? "" : HandlerName(op), bare ? "" : ":2:", text, sizeof(text))) {
     // mul alone words the malformed case the other way round.
     const char* message = bare ? text + 2 : text;
-    VM_Error(ctx, "%s", bare && std::strcmp(message, "Malformed variable") == 0 ? "Variable is malformed" : message);
+    VM_Error(ctx, "%s",
+             bare && std::strcmp(message, "Malformed variable") == 0 ? "Variable is malformed" : message);
     return;
   }
   if (op == Op::Add) {

@@ -1,8 +1,8 @@
 // The break family (opcode byte 0xFF, the operand a signed kind):
 // breakpoints and the array, static and reference helpers.
-#include "core/objects/array.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/vm/frames/vm_breakpoints.h"
 #include "core/vm/instructions/vm_instructions.h"

@@ -5,6 +5,7 @@
 // Invariant: a call leaves exactly one 16-byte value where its arguments
 // were (the slot at the end of the argument area), however it returns.
 #include "core/code/builtin_table.h"
+#include "core/code/host_hooks.h"
 #include "core/code/script_interface.h"
 #include "core/code/variable_names.h"
 #include "core/errors/debug_counters.h"
@@ -12,10 +13,9 @@
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/values/conversions.h"
+#include "core/vm/exec/vm_method_call.h"
 #include "core/vm/frames/vm_frames_inline.h"
 #include "core/vm/instructions/vm_instructions.h"
-#include "core/vm/exec/vm_method_call.h"
-#include "core/code/host_hooks.h"
 
 namespace {
 
@@ -86,7 +86,8 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
 uint8_t* CallExtension(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx) {
   auto* args = reinterpret_cast<RValue*>(sp);
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
-  if (auto call = Host_Hooks().extensionCall) call(AsInstance(ctx->self), AsInstance(ctx->other), id, n, args, &result);
+  if (auto call = Host_Hooks().extensionCall)
+    call(AsInstance(ctx->self), AsInstance(ctx->other), id, n, args, &result);
   for (int32_t i = 0; i < n; ++i) RValue_AssignUndefined(&args[i]);
   return PlaceResult(args, n, &result);
 }
@@ -214,7 +215,8 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
     }
     // Without a locals object of its own nothing needs freeing on any way
     // out: a plain call enters at once.
-    if (!locals && VM_CallIsPlain(code)) return vm_frames::EnterFrame(code, n, sp, ctx, nullptr, self, ctx->pc);
+    if (!locals && VM_CallIsPlain(code))
+      return vm_frames::EnterFrame(code, n, sp, ctx, nullptr, self, ctx->pc);
     // The context's self stays the caller's until the frame record keeps it
     // (for the return); a refused call leaves it so.
     uint8_t* frame;

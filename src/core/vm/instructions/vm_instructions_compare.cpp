@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/values/conversions.h"
 #include "core/errors/error.h"
-#include "core/values/js_conversions.h"
 #include "core/objects/object_base.h"
+#include "core/values/conversions.h"
+#include "core/values/js_conversions.h"
 #include "core/values/operators.h"
 #include "core/vm/instructions/vm_operands.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/errors/error.h"
 #include "core/values/conversions.h"
 #include "core/values/counted_string.h"
-#include "core/errors/error.h"
 #include "core/values/js_conversions.h"
 #include "core/vm/instructions/vm_operands.h"
 

@@ -4,14 +4,14 @@
 // hands every other case to the general handler, so the two always agree.
 #include <cmath>
 
+#include "core/code/host_hooks.h"
 #include "core/errors/exceptions.h"
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/values/conversions.h"
 #include "core/values/operators.h"
-#include "core/vm/instructions/vm_instructions.h"
 #include "core/vm/exec/vm_members.h"
-#include "core/code/host_hooks.h"
+#include "core/vm/instructions/vm_instructions.h"
 
 namespace {
 

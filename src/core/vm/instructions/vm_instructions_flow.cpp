@@ -2,12 +2,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/values/conversions.h"
+#include "core/code/host_hooks.h"
+#include "core/code/instance_model.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
-#include "core/code/instance_model.h"
+#include "core/values/conversions.h"
 #include "core/vm/instructions/vm_instructions.h"
-#include "core/code/host_hooks.h"
 
 void VM_BranchTo(uint32_t word, VMExecContext* ctx) {
   const int64_t target = int64_t{ctx->currentPc} + 4 * int64_t{VM_BranchWords(word)};

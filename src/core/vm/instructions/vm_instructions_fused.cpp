@@ -16,11 +16,11 @@
 // handler then decides, errors included).
 #include <cmath>
 
+#include "core/code/host_hooks.h"
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "core/values/operators.h"
 #include "core/vm/instructions/vm_instructions.h"
-#include "core/code/host_hooks.h"
 
 namespace {
 

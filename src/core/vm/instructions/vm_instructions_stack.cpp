@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/code/builtin_variables.h"
+#include "core/code/variable_names.h"
+#include "core/errors/error.h"
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "core/values/counted_string.h"
-#include "core/errors/error.h"
-#include "core/code/variable_names.h"
-#include "core/vm/instructions/vm_instructions.h"
 #include "core/vm/frames/vm_debug_hooks.h"
-#include "core/code/builtin_variables.h"
+#include "core/vm/instructions/vm_instructions.h"
 
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx);
 

@@ -14,16 +14,16 @@
 #include <cstring>
 #include <vector>
 
-#include "core/objects/array.h"
-#include "core/values/conversions.h"
-#include "core/errors/error.h"
-#include "core/values/js_conversions.h"
-#include "core/objects/object_base.h"
-#include "core/objects/object_protocol.h"
+#include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
+#include "core/errors/error.h"
+#include "core/objects/array.h"
+#include "core/objects/object_base.h"
+#include "core/objects/object_protocol.h"
+#include "core/values/conversions.h"
+#include "core/values/js_conversions.h"
 #include "core/vm/instructions/vm_instructions.h"
-#include "core/code/builtin_variables.h"
 
 namespace {
 

@@ -18,8 +18,10 @@ void WriteFONT(DataWriter& w, Slots<FontDef> fonts, uint8_t formatVersion) {
     w.Bind(labels[i]);
     w.String(f.name);
     w.String(f.fontName);
-    if (newer) w.F32(f.size);
-    else w.I32(static_cast<int32_t>(std::lround(f.size)));
+    if (newer)
+      w.F32(f.size);
+    else
+      w.I32(static_cast<int32_t>(std::lround(f.size)));
     w.U32(f.bold ? 1 : 0);
     w.U32(f.italic ? 1 : 0);
     w.U32(uint32_t{f.first} | uint32_t{f.charset} << 16 | uint32_t{f.antialiasPlusOne} << 24);

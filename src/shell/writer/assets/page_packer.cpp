@@ -39,7 +39,8 @@ struct Shelf {
 
 }  // namespace
 
-bool PackPages(std::span<const PackImage> images, const PackOptions& options, PackedPages* out, std::string* error) {
+bool PackPages(std::span<const PackImage> images, const PackOptions& options, PackedPages* out,
+               std::string* error) {
   out->entries.assign(images.size(), {});
   out->pages.clear();
   std::vector<Trim> trims;
@@ -60,9 +61,10 @@ bool PackPages(std::span<const PackImage> images, const PackOptions& options, Pa
   // Tallest first keeps the shelves full.
   std::vector<size_t> order(images.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return trims[a].height > trims[b].height; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return trims[a].height > trims[b].height; });
 
-  std::vector<Shelf> shelves;  // the current shelf of each page
+  std::vector<Shelf> shelves;        // the current shelf of each page
   std::vector<int> used, usedWidth;  // the extent used on each page
   for (size_t i : order) {
     const Trim& t = trims[i];
@@ -113,8 +115,10 @@ bool PackPages(std::span<const PackImage> images, const PackOptions& options, Pa
     const Trim& t = trims[i];
     PagePixels& page = out->pages[static_cast<size_t>(e.texture)];
     for (int y = 0; y < t.height; ++y) {
-      const uint32_t* row = images[i].pixels.data() + static_cast<size_t>(t.top + y) * images[i].width + t.left;
-      std::copy(row, row + t.width, page.pixels.begin() + static_cast<ptrdiff_t>((e.y + y) * page.width + e.x));
+      const uint32_t* row =
+          images[i].pixels.data() + static_cast<size_t>(t.top + y) * images[i].width + t.left;
+      std::copy(row, row + t.width,
+                page.pixels.begin() + static_cast<ptrdiff_t>((e.y + y) * page.width + e.x));
     }
   }
   return true;

@@ -38,7 +38,8 @@ struct PackedPages {
 };
 
 // False, with the reason, when an image is empty or larger than a page.
-bool PackPages(std::span<const PackImage> images, const PackOptions& options, PackedPages* out, std::string* error);
+bool PackPages(std::span<const PackImage> images, const PackOptions& options, PackedPages* out,
+               std::string* error);
 
 // Stores each page through the encoder (scalable pages, no mips).
 using PageEncoder = std::function<std::vector<uint8_t>(const PagePixels&)>;

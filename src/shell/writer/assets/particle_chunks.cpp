@@ -42,11 +42,32 @@ void WritePSEM(DataWriter& w, const std::vector<ParticleEmitterDef>& emitters) {
     w.I32(e.randomSubimage ? 1 : 0);
     for (uint32_t c : e.colours) w.U32(c);
     w.I32(e.additive ? 1 : 0);
-    for (float v : {e.lifeMin, e.lifeMax, e.xScale, e.yScale, e.sizeXMin, e.sizeXMax, e.sizeYMin, e.sizeYMax,
-                    e.sizeXIncrement, e.sizeYIncrement, e.sizeXWiggle, e.sizeYWiggle, e.speedMin, e.speedMax,
-                    e.speedIncrement, e.speedWiggle, e.gravityAmount, e.gravityDirection, e.directionMin,
-                    e.directionMax, e.directionIncrement, e.directionWiggle, e.orientationMin, e.orientationMax,
-                    e.orientationIncrement, e.orientationWiggle})
+    for (float v : {e.lifeMin,
+                    e.lifeMax,
+                    e.xScale,
+                    e.yScale,
+                    e.sizeXMin,
+                    e.sizeXMax,
+                    e.sizeYMin,
+                    e.sizeYMax,
+                    e.sizeXIncrement,
+                    e.sizeYIncrement,
+                    e.sizeXWiggle,
+                    e.sizeYWiggle,
+                    e.speedMin,
+                    e.speedMax,
+                    e.speedIncrement,
+                    e.speedWiggle,
+                    e.gravityAmount,
+                    e.gravityDirection,
+                    e.directionMin,
+                    e.directionMax,
+                    e.directionIncrement,
+                    e.directionWiggle,
+                    e.orientationMin,
+                    e.orientationMax,
+                    e.orientationIncrement,
+                    e.orientationWiggle})
       w.F32(v);
     w.I32(e.orientationRelative ? 1 : 0);
     for (int32_t v : {e.deathType, e.deathNumber, e.stepType, e.stepNumber}) w.I32(v);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/writer/container/data_writer.h"
 #include "shell/writer/assets/texture_chunks.h"
+#include "shell/writer/container/data_writer.h"
 
 namespace datafile {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <tuple>
 
-#include "shell/writer/container/format_version.h"
 #include "shell/writer/code/older_opcodes.h"
+#include "shell/writer/container/format_version.h"
 
 namespace datafile {
 

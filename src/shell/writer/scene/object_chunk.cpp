@@ -43,7 +43,6 @@ void WritePhysics(DataWriter& w, const PhysicsDef& p, uint8_t format_version) {
   }
 }
 
-
 void WriteEventLists(DataWriter& w, const std::vector<std::vector<EventDef>>& by_type) {
   std::vector<DataWriter::Label> types;
   for (size_t t = 0; t < by_type.size(); ++t) types.push_back(w.NewLabel());

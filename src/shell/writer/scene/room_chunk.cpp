@@ -1,7 +1,7 @@
 #include "shell/writer/scene/room_chunk.h"
 
-#include "shell/writer/scene/sequence_chunk.h"
 #include "shell/writer/code/slot_labels.h"
+#include "shell/writer/scene/sequence_chunk.h"
 
 namespace datafile {
 

@@ -1,7 +1,7 @@
 #include "shell/writer/scene/timeline_chunks.h"
 
-#include "shell/writer/scene/object_chunk.h"
 #include "shell/writer/code/slot_labels.h"
+#include "shell/writer/scene/object_chunk.h"
 
 namespace datafile {
 

@@ -29,7 +29,7 @@ struct TimelineMomentDef {
 };
 
 struct TimelineDef {
-  std::string name;  // empty: no name (0)
+  std::string name;                        // empty: no name (0)
   std::vector<TimelineMomentDef> moments;  // in ascending time order
 };
 
