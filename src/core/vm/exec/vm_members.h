@@ -7,6 +7,7 @@
 // not an object) is left to the general instruction, which reports it.
 #include <cstdint>
 
+#include "core/objects/array.h"
 #include "core/objects/member_map.h"
 #include "core/objects/object_base.h"
 #include "core/values/counted_string.h"
