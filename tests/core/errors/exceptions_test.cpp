@@ -380,7 +380,7 @@ TEST_F(ExceptionsTest, StructLiteralsKeepOneMemberForARepeatedName) {
     int names;     // distinct names member0 ... passed in order
     int repeated;  // the name passed again after them
   };
-  for (const Case c : {Case{2, 0}, Case{2, 1}, Case{16, 3}, Case{16, 15}, Case{20, 2}, Case{20, 18}}) {
+  for (const Case c : {Case{1, 0}, Case{2, 0}, Case{2, 1}, Case{16, 3}, Case{16, 15}, Case{20, 2}, Case{20, 18}}) {
     SCOPED_TRACE(testing::Message() << c.names << " names, member" << c.repeated << " again");
     std::vector<RValue> args;
     for (int i = 0; i < c.names; ++i) {
