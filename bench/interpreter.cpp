@@ -1,19 +1,28 @@
-// The byte-code interpreter against Lua 5.4 on the same small programs:
-// recursive Fibonacci, a loop that writes an array and sums it, string
-// concatenation in a loop, binary trees of structs, n-body on structs of
-// reals, and calls through bound method values. Each interpreter benchmark also times the Lua
-// version of its program and reports the ratio as the counter "vs_lua"
-// (the median over alternating pairs of batches of the interpreter's time
-// over Lua's; below 1 is faster).
+// The byte-code interpreter against Lua 5.4 and LuaJIT's interpreter on the
+// same small programs: recursive Fibonacci, a loop that writes an array and
+// sums it, string concatenation in a loop, binary trees of structs, n-body on
+// structs of reals, and calls through bound method values. Each interpreter
+// benchmark also times the Lua version of its program on both and reports
+// the ratios as the counters "vs_lua" and "vs_luajit" (the interpreter's
+// fastest batch over the other's fastest, the batches of the three taken in
+// turn; below 1 is faster).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/code/builtin_table.h"
 #include "core/code/internal_builtins.h"
@@ -436,24 +445,25 @@ function calls()
 end
 )";
 
+// The sizes the Lua programs read as globals.
+const std::pair<const char*, int> kLuaGlobals[] = {
+    {"FIB_N", kFibN},
+    {"ARRAY_N", kArrayN},
+    {"CONCAT_N", kConcatN},
+    {"TREE_DEPTH", kTreeDepth},
+    {"TREE_ROUNDS", kTreeRounds},
+    {"NBODY_STEPS", kBodySteps},
+    {"METHOD_ROUNDS", kMethodRounds},
+};
+
 lua_State* Lua() {
   static lua_State* L = [] {
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
-    lua_pushinteger(state, kFibN);
-    lua_setglobal(state, "FIB_N");
-    lua_pushinteger(state, kArrayN);
-    lua_setglobal(state, "ARRAY_N");
-    lua_pushinteger(state, kConcatN);
-    lua_setglobal(state, "CONCAT_N");
-    lua_pushinteger(state, kTreeDepth);
-    lua_setglobal(state, "TREE_DEPTH");
-    lua_pushinteger(state, kTreeRounds);
-    lua_setglobal(state, "TREE_ROUNDS");
-    lua_pushinteger(state, kBodySteps);
-    lua_setglobal(state, "NBODY_STEPS");
-    lua_pushinteger(state, kMethodRounds);
-    lua_setglobal(state, "METHOD_ROUNDS");
+    for (const auto& [name, value] : kLuaGlobals) {
+      lua_pushinteger(state, value);
+      lua_setglobal(state, name);
+    }
     if (luaL_dostring(state, kLuaSource) != LUA_OK) std::abort();
     if (luaL_dostring(state, NBodyLua().c_str()) != LUA_OK) std::abort();
     return state;
@@ -471,40 +481,170 @@ double RunLua(const char* function) {
   return result;
 }
 
+// ---- LuaJIT's interpreter ----------------------------------------------------------
+
+// It cannot share this process with Lua 5.4's library (the two export the
+// same C names), so it runs as a child: "luajit -joff" loads the same
+// programs, then runs a batch whenever a line "name runs" arrives on its
+// input and answers "seconds-a-run result". It times the batch itself with
+// CLOCK_MONOTONIC, steady_clock's clock, so its start-up and the pipe stay
+// out of the figure as they do for the two in-process sides.
+const char* kLuaJitDriver = R"(
+local ffi = require("ffi")
+ffi.cdef[[
+typedef struct { long sec; long nsec; } bench_time;
+int clock_gettime(int clock, bench_time* t);
+]]
+local t = ffi.new("bench_time")
+local function now()
+  ffi.C.clock_gettime(1, t)
+  return tonumber(t.sec) + tonumber(t.nsec) * 1e-9
+end
+for line in io.stdin:lines() do
+  local name, runs = line:match("^(%S+) (%d+)$")
+  local fn = name and _G[name]
+  if type(fn) ~= "function" then
+    io.write("error\n")
+  else
+    runs = tonumber(runs)
+    local r
+    local start = now()
+    for _ = 1, runs do r = fn() end
+    local seconds = (now() - start) / runs
+    if type(r) == "number" then
+      io.write(string.format("%.17g %.17g\n", seconds, r))
+    else
+      io.write(string.format("%.17g nan\n", seconds))
+    end
+  end
+  io.flush()
+end
+)";
+
+class LuaJitChild {
+ public:
+  // Started at the first use; nullptr when luajit cannot be run, which is
+  // said once on stderr.
+  static LuaJitChild* Get() {
+    static LuaJitChild* child = [] {
+      auto* started = new LuaJitChild;
+      if (started->Start()) return started;
+      std::fprintf(stderr,
+                   "luajit could not be run (is the luajit package installed?): no vs_luajit figures\n");
+      delete started;
+      return static_cast<LuaJitChild*>(nullptr);
+    }();
+    return child;
+  }
+
+  struct Batch {
+    double seconds;  // a run
+    double result;   // the last run's (NaN when not a number)
+  };
+  std::optional<Batch> Run(const char* function, int runs) {
+    if (!in_ || !out_) return std::nullopt;
+    std::fprintf(in_, "%s %d\n", function, runs);
+    std::fflush(in_);
+    char line[128];
+    Batch batch{};
+    if (!std::fgets(line, sizeof(line), out_) ||
+        std::sscanf(line, "%lf %lf", &batch.seconds, &batch.result) != 2)
+      return std::nullopt;
+    return batch;
+  }
+
+  ~LuaJitChild() {
+    if (in_) std::fclose(in_);  // its loop ends at the end of its input
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  bool Start() {
+    // A child that died must fail the next write, not end the benchmark.
+    signal(SIGPIPE, SIG_IGN);
+    std::string source;
+    for (const auto& [name, value] : kLuaGlobals)
+      source += std::string(name) + " = " + std::to_string(value) + "\n";
+    source += kLuaSource;
+    source += NBodyLua();
+    source += kLuaJitDriver;
+    int toChild[2], fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0) return false;
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
+      close(toChild[0]);
+      close(toChild[1]);
+      return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>("luajit"), const_cast<char*>("-joff"), const_cast<char*>("-e"),
+                    source.data(), nullptr};
+    const int spawned = posix_spawnp(&pid_, "luajit", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (spawned != 0) {
+      pid_ = -1;
+      close(toChild[1]);
+      close(fromChild[0]);
+      return false;
+    }
+    in_ = fdopen(toChild[1], "w");
+    out_ = fdopen(fromChild[0], "r");
+    // One short run proves that it loaded the programs and can time them.
+    return Run("fib_main", 0).has_value();
+  }
+
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
+// ---- timing -------------------------------------------------------------------------
+
+constexpr int kBatchRuns = 3;
+
 // Seconds per run of a batch of runs of fn.
 template <typename Fn>
 double BatchSeconds(Fn&& fn) {
-  constexpr int kRuns = 3;
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i) fn();
+  for (int i = 0; i < kBatchRuns; ++i) fn();
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return elapsed.count() / kRuns;
+  return elapsed.count() / kBatchRuns;
 }
 
-// The ratio of a's time to b's: batches of the two alternate, each pair of
-// neighbouring batches gives one ratio, and the median of those is
-// reported, so that a busy spell on a shared machine falls on both sides
-// of the pairs it touches and the spells do not decide the figure.
-// Also the median run of each side over the pairs, in milliseconds.
-struct PairedTimes {
-  double ratio;
-  double aMs;
-  double bMs;
+// Batches of the interpreter, Lua and LuaJIT are taken in turn, and each
+// side's fastest batch stands for it: the host's other work can only slow a
+// batch, so the fastest is the one it disturbed least, and every side gets
+// the same number of chances at one (a median still moves with the load when
+// the load lasts longer than a few batches).
+struct RoundTimes {
+  double oursMs;
+  double luaMs;
+  double luaJitMs;      // NaN without LuaJIT
+  double luaJitResult;  // its last batch's result
 };
-template <typename A, typename B>
-PairedTimes MedianRatio(A&& a, B&& b) {
-  constexpr int kPairs = 15;
-  std::array<double, kPairs> ratios, as, bs;
-  for (int i = 0; i < kPairs; ++i) {
-    as[i] = BatchSeconds(a);
-    bs[i] = BatchSeconds(b);
-    ratios[i] = as[i] / bs[i];
+template <typename Ours, typename Lua>
+RoundTimes FastestBatches(Ours&& ours, Lua&& lua, LuaJitChild* luaJit, const char* function) {
+  constexpr int kRounds = 15;
+  RoundTimes best{INFINITY, INFINITY, luaJit ? INFINITY : NAN, NAN};
+  for (int i = 0; i < kRounds; ++i) {
+    best.oursMs = std::min(best.oursMs, BatchSeconds(ours) * 1e3);
+    best.luaMs = std::min(best.luaMs, BatchSeconds(lua) * 1e3);
+    if (!luaJit) continue;
+    const auto batch = luaJit->Run(function, kBatchRuns);
+    if (!batch) {
+      best.luaJitMs = NAN;
+      luaJit = nullptr;
+      continue;
+    }
+    best.luaJitMs = std::min(best.luaJitMs, batch->seconds * 1e3);
+    best.luaJitResult = batch->result;
   }
-  auto median = [](std::array<double, kPairs>& v) {
-    std::nth_element(v.begin(), v.begin() + kPairs / 2, v.end());
-    return v[kPairs / 2];
-  };
-  return {median(ratios), median(as) * 1e3, median(bs) * 1e3};
+  return best;
 }
 
 // ---- the interpreter's side ---------------------------------------------------------
@@ -636,6 +776,20 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected,
     state.SkipWithError(message.c_str());
     return;
   }
+  LuaJitChild* luaJit = LuaJitChild::Get();
+  auto luaJitDiffers = [&](double result) { return !std::isnan(expected) && !same(result, expected); };
+  if (luaJit) {
+    const auto batch = luaJit->Run(name, 1);
+    if (!batch || luaJitDiffers(batch->result)) {
+      std::string message = batch ? "the results differ: LuaJIT " + std::to_string(batch->result) +
+                                        ", expected " + std::to_string(expected)
+                                  : std::string("LuaJIT gave no answer");
+      state.SkipWithError(message.c_str());
+      return;
+    }
+  } else {
+    state.SetLabel("no luajit");
+  }
   LongestStepMicroseconds() = 0;
   LongestStepCpuMicroseconds() = 0;
   MostLiveObjects() = 0;
@@ -666,11 +820,19 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected,
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   }
-  const PairedTimes paired =
-      MedianRatio([&] { RValue result = RunFrame(program, name, self); }, [&] { RunLua(name); });
-  state.counters["vs_lua"] = paired.ratio;
-  state.counters["paired_ms"] = paired.aMs;
-  state.counters["paired_lua_ms"] = paired.bMs;
+  const RoundTimes best = FastestBatches([&] { RValue result = RunFrame(program, name, self); },
+                                         [&] { RunLua(name); }, luaJit, name);
+  state.counters["vs_lua"] = best.oursMs / best.luaMs;
+  state.counters["fastest_ms"] = best.oursMs;
+  state.counters["fastest_lua_ms"] = best.luaMs;
+  if (luaJit) {
+    if (std::isnan(best.luaJitMs) || luaJitDiffers(best.luaJitResult)) {
+      state.SkipWithError("LuaJIT stopped answering or its result changed");
+      return;
+    }
+    state.counters["vs_luajit"] = best.oursMs / best.luaJitMs;
+    state.counters["fastest_luajit_ms"] = best.luaJitMs;
+  }
 }
 
 double Fibonacci(int n) {

@@ -166,8 +166,16 @@ void NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   JS_NewObject(&result);
   KKObjectBase* object = result.obj;
   GCRootGuard root(object);
+  // A new struct holds no member (a pooled one comes emptied), so its first
+  // name, and a second one unlike it, become members without a search of
+  // the map; the names after them find their slots.
+  const bool empty = !object->slots && (!object->variables || MemberMap_Count(object->variables) == 0);
+  int32_t first = -1;
   for (int k = 0; 2 * k + 1 < argc; ++k) {
-    RValue* slot = object->GetVarSlot(MemberIdOf(args[2 * k]));
+    const int32_t id = MemberIdOf(args[2 * k]);
+    const bool unsearched = empty && (k == 0 || (k == 1 && id != first));
+    if (k == 0) first = id;
+    RValue* slot = unsearched ? object->AddOwnVar(id) : object->GetVarSlot(id);
     RValue_CopyAssign(slot, &args[2 * k + 1]);
     slot->flags = RVALUE_FLAG_ALL_ATTRIBUTES;
   }

@@ -3,12 +3,9 @@
 
 #include "core/vm/frames/vm_debug_hooks.h"
 
-bool& Profiler_Enabled() {
-  static bool enabled = false;
-  return enabled;
-}
+constinit bool g_profilerEnabled = false;
 
-ProfilerScope::ProfilerScope(int32_t kind, int32_t id) {
+void Profiler_ScopeBegin(int32_t kind, int32_t id) {
   if (Profiler_Enabled() && VM_DebugHooks().profilerPush) VM_DebugHooks().profilerPush(kind, id);
 }
 

@@ -375,4 +375,31 @@ TEST_F(ExceptionsTest, StructLiteralsNameTheirMembersByTheirNamesText) {
   EXPECT_EQ(member(fresh, "member3"), 5);
 }
 
+// A name given twice in one literal is one member holding the later value,
+// wherever the two stand: among the first names, after them, or across.
+TEST_F(ExceptionsTest, StructLiteralsKeepOneMemberForARepeatedName) {
+  struct Case {
+    int names;     // distinct names member0 ... passed in order
+    int repeated;  // the name passed again after them
+  };
+  for (const Case c :
+       {Case{1, 0}, Case{2, 0}, Case{2, 1}, Case{16, 3}, Case{16, 15}, Case{20, 2}, Case{20, 18}}) {
+    SCOPED_TRACE(testing::Message() << c.names << " names, member" << c.repeated << " again");
+    std::vector<RValue> args;
+    for (int i = 0; i < c.names; ++i) {
+      args.emplace_back(("member" + std::to_string(i)).c_str());
+      args.emplace_back(double(i));
+    }
+    args.emplace_back(("member" + std::to_string(c.repeated)).c_str());
+    args.emplace_back(-1.0);
+    RValue object = Call("@@NewObject@@", args);
+    EXPECT_EQ(MemberMap_Count(object.obj->variables), c.names);
+    for (int i = 0; i < c.names; ++i) {
+      const RValue* slot = KKObjectBase_FindVarRefByName(object.obj, ("member" + std::to_string(i)).c_str());
+      ASSERT_NE(slot, nullptr);
+      EXPECT_EQ(slot->real, i == c.repeated ? -1.0 : double(i));
+    }
+  }
+}
+
 }  // namespace
