@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
@@ -157,13 +158,27 @@ void Work(HttpRequest* r) {
   r->done.store(true);
 }
 
+std::thread StartStdThread(void (*work)(HttpRequest*), HttpRequest* r) {
+  return std::thread(work, r);
+}
+
 void Http_StartThread(HttpRequest* r) {
   r->state = r->kind == HttpKind::General && r->method != "GET" && r->method != "POST" ? kStateStarted
                                                                                        : kStateSending;
   r->started.store(true);
+  try {
+    r->worker = Http_WorkerStart()(Work, r);
+  } catch (const std::system_error& e) {
+    // No thread to run it: the request is dropped without an event, its
+    // record freed by the next asynchronous stage, which owns the list.
+    if (Http_ErrorPrinting()) DebugConsole->Output("HttpError:Create Http Thread: %s\n", e.what());
+    r->onComplete = nullptr;
+    r->onPoll = nullptr;
+    r->state = kStateFinished;
+    return;
+  }
   ++g_running;
   Running().push_back(r);
-  r->worker = std::thread(Work, r);
 }
 
 void Forget(HttpRequest* r) {
@@ -271,6 +286,11 @@ HttpRequest::~HttpRequest() {
 HttpLimits& Http_Limits() {
   static HttpLimits limits;
   return limits;
+}
+
+HttpWorkerStart& Http_WorkerStart() {
+  static HttpWorkerStart start = StartStdThread;
+  return start;
 }
 
 bool& Http_ErrorPrinting() {

@@ -19,6 +19,8 @@
 
 #include "core/events/async_queue.h"
 
+struct HttpRequest;
+
 enum class HttpKind : uint8_t { Get, PostText, General };
 
 // What a server may make a request hold. A body past its bound, announced
@@ -31,6 +33,12 @@ struct HttpLimits {
   long stallSeconds = 60;
 };
 HttpLimits& Http_Limits();
+
+// Starts a request's worker thread. std::thread's own by default; it throws
+// std::system_error when the system has no thread to give (the tests put in
+// one that always does).
+using HttpWorkerStart = std::thread (*)(void (*work)(HttpRequest*), HttpRequest* request);
+HttpWorkerStart& Http_WorkerStart();
 
 // The response headers as a worker collects them from the raw header lines
 // the server sent.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -222,6 +223,26 @@ TEST_F(HttpBuiltins, AtMostEightWorkersTheRestWait) {
   WaitFor(9);
   for (const Seen& s : seen_) EXPECT_EQ(s.at("result"), "hello");
   EXPECT_EQ(Http_RunningThreads(), 0);
+}
+
+// A system out of threads: the request is reported and dropped, no event
+// fires, nothing is left running, and later requests start as before.
+TEST_F(HttpBuiltins, ARequestWithoutAThreadIsReportedAndDropped) {
+  Clear();
+  const HttpWorkerStart normal = Http_WorkerStart();
+  Http_WorkerStart() = [](void (*)(HttpRequest*), HttpRequest*) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  Num("http_get", {RValue(server_.Url("/text").c_str())});
+  Http_WorkerStart() = normal;
+  EXPECT_NE(Shown().find("HttpError:Create Http Thread: "), std::string::npos);
+  EXPECT_EQ(Http_RunningThreads(), 0);
+  Run_AsyncEvents();
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(Async_FirstRequest(), nullptr);
+  Num("http_get", {RValue(server_.Url("/text").c_str())});
+  WaitFor(1);
+  EXPECT_EQ(seen_[0].at("result"), "hello");
 }
 
 TEST_F(HttpBuiltins, FailedConnectionStillCompletes) {

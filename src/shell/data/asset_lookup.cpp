@@ -109,12 +109,14 @@ const char* Asset_GetName(int32_t index, int32_t type) {
 bool Asset_GetRefByName(const char* name, RValue* out) {
   int32_t type = -1;
   const int32_t index = Asset_FindByName(name, &type);
-  if (index < 0) return false;
+  if (index < 0) {
+    RValue_AssignReal(out, -1);
+    return false;
+  }
   RValue_ConstructRefTyped(out, REF_OBJECT + static_cast<uint32_t>(type), index);
   return true;
 }
 
 void Asset_GetRef(const char* name, RValue* result) {
-  RValue_AssignReal(result, -1);
   Asset_GetRefByName(name, result);
 }

@@ -353,3 +353,11 @@ TEST_F(AssetBuiltinsTest, TagBuiltinsByIndexAndByName) {
 }
 
 }  // namespace
+
+// A name no asset has gives false and -1 in place of whatever the value held.
+TEST(AssetLookup, AMissingNameGivesMinusOne) {
+  RValue out("held before");
+  EXPECT_FALSE(Asset_GetRefByName("no asset has this name", &out));
+  EXPECT_EQ(out.kind, VALUE_REAL);
+  EXPECT_EQ(out.real, -1);
+}
