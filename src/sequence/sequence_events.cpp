@@ -167,6 +167,8 @@ void Sequence_CallMethodMember(KKObjectBase* holder, const char* member, KKObjec
 }
 
 float CSequenceSpriteFramesTrack_GetImageIndex(CSequenceBaseTrack* track, float head) {
+  // Unlike the other readers of keys, the frames come from the track's own
+  // store: a link is not followed here.
   const CKeyFrameStore* store = track ? track->keyframeStore : nullptr;
   const int32_t n = store ? store->GetKeyframeCount() : 0;
   if (n == 0) return -1;

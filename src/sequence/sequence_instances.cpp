@@ -43,7 +43,7 @@ void WalkKeys(CSequenceBaseTrack* tracks, int32_t type, bool clipParts, const Vi
               std::vector<const CSequence*>& nesting) {
   for (CSequenceBaseTrack* t = tracks; t; t = t->next) {
     SequenceObjectStackGuard onTrack(t);
-    const CKeyFrameStore* store = t->keyframeStore;
+    const CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
     const bool nested = t->type == TRACK_SEQUENCE;
     if (store && (t->type == type || nested)) {
       for (int32_t i = 0; i < store->GetKeyframeCount(); ++i) {

@@ -64,11 +64,10 @@ Matrix44 RootTransform(const CSequence* s, const CLayerSequenceElement* e) {
   return root;
 }
 
-void CollectObjects(const CSequenceBaseTrack* t, std::vector<int32_t>& out,
-                    std::vector<const CSequence*>& path) {
+void CollectObjects(CSequenceBaseTrack* t, std::vector<int32_t>& out, std::vector<const CSequence*>& path) {
   CSequenceManager& m = CSequenceManager::Get();
   for (; t; t = t->next) {
-    const CKeyFrameStore* store = t->keyframeStore;
+    const CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
     const int32_t n = store ? store->GetKeyframeCount() : 0;
     for (int32_t i = 0; i < n && (t->type == TRACK_INSTANCE || t->type == TRACK_SEQUENCE); ++i) {
       const Keyframe* k = store->At(i);

@@ -66,18 +66,30 @@ inline CAnimCurve* LinearCurve(const std::vector<std::pair<float, float>>& point
   return curve;
 }
 
-inline void AddGraphicKey(CSequenceBaseTrack* t, float key, float length, int32_t sprite) {
-  auto* k = new CGraphicTrackKey();
-  k->spriteIndex = sprite;
+// A keyframe at key whose channel 0 holds a key of its class with the
+// asset field set.
+template <class Key>
+void AddAssetKey(CSequenceBaseTrack* t, float key, float length, int32_t Key::*field, int32_t asset) {
+  auto* k = new Key();
+  k->*field = asset;
   KeyChannelMap map{{0, k}};
   t->keyframeStore->AddKeyframe(key, length, false, false, map);
 }
 
+inline void AddGraphicKey(CSequenceBaseTrack* t, float key, float length, int32_t sprite) {
+  AddAssetKey(t, key, length, &CGraphicTrackKey::spriteIndex, sprite);
+}
+
 inline void AddSequenceKey(CSequenceBaseTrack* t, float key, float length, int32_t sequence) {
-  auto* k = new CSequenceTrackKey();
-  k->sequence = sequence;
-  KeyChannelMap map{{0, k}};
-  t->keyframeStore->AddKeyframe(key, length, false, false, map);
+  AddAssetKey(t, key, length, &CSequenceTrackKey::sequence, sequence);
+}
+
+inline void AddInstanceKey(CSequenceBaseTrack* t, float key, float length, int32_t object) {
+  AddAssetKey(t, key, length, &CInstanceTrackKey::objectIndex, object);
+}
+
+inline void AddAudioKey(CSequenceBaseTrack* t, float key, float length, int32_t sound) {
+  AddAssetKey(t, key, length, &CAudioTrackKey::soundIndex, sound);
 }
 
 // Appends child at the end of the parent's child list.

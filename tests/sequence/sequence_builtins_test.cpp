@@ -1,5 +1,6 @@
 // The sequence_ builtins, and a sequence a script builds, plays on a layer
 // and edits while it plays.
+#include "audio/audio.h"
 #include "core/gc/collector.h"
 #include "draw/sprites/sprite.h"
 #include "draw/sprites/sprite_table.h"
@@ -7,6 +8,8 @@
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_script_env.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 
 namespace {
 
@@ -414,6 +417,49 @@ TEST_F(SequenceBuiltins, KeyframesAndKeysOfAnotherClassPlayAsNone) {
   EXPECT_FALSE(pos->GetValue(0, 5, 60, &value));
   EXPECT_EQ(value, -1);
   EXPECT_EQ(Real(Call("sequence_track_get_keyframe", {Struct(pos), Num(0)})), -1);
+}
+
+// Tracks of one sequence that link to tracks of another have no keys of
+// their own: the objects listed, the instances made and moved and the
+// sounds' emitters all come from the keys of the tracks linked to.
+TEST_F(SequenceBuiltins, ALinkedTrackPlaysAndListsTheKeysOfTheTrackItLinksTo) {
+  Load({Obj("o_actor")});
+  Audio_Init(AudioOutput::Manual);
+  ASSERT_TRUE(Audio_IsOn());
+  CSequence* source = Sequence(10);
+  CSequenceBaseTrack* actors = SequenceTrack_Create(TRACK_INSTANCE);
+  AddInstanceKey(actors, 0, 10, 0);
+  CSequenceBaseTrack* sounds = SequenceTrack_Create(TRACK_AUDIO);
+  AddAudioKey(sounds, 0, 10, 0);
+  AppendTrack(source, actors);
+  AppendTrack(source, sounds);
+
+  CSequence* s = Sequence(10);
+  CSequenceBaseTrack* linkedActors = SequenceTrack_Create(TRACK_INSTANCE);
+  linkedActors->SetTag(std::make_unique<TagLink>(actors->trackId));
+  CSequenceBaseTrack* linkedSounds = SequenceTrack_Create(TRACK_AUDIO);
+  linkedSounds->SetTag(std::make_unique<TagLink>(sounds->trackId));
+  AppendTrack(s, linkedActors);
+  AppendTrack(s, linkedSounds);
+
+  EXPECT_EQ(Numbers(Call("sequence_get_objects", {Struct(s)})), (std::vector<double>{0}));
+  const int32_t element = Create(s);
+  CSequenceInstance* si = Instance(element);
+  Update();
+  EXPECT_EQ(si->audioMap.size(), 1u);
+  si->FreeAudio();
+  Audio_Shutdown();
+  ASSERT_EQ(si->instanceMap.size(), 1u);
+  CInstance* made = Instance_Find(si->instanceMap.begin()->second.instanceId);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->object_index, 0);
+  EXPECT_EQ(made->sequenceInstance, si);
+  const TrackEvalNode* node = si->activeTracks;
+  while (node && node->track != linkedActors) node = node->nextSibling;
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->instanceID, made->id);
+  Call("layer_sequence_destroy", {Num(element)});
+  EXPECT_TRUE(made->instanceFlags & INSTANCE_DELETED);
 }
 
 }  // namespace
