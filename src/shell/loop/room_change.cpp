@@ -459,6 +459,12 @@ void Run_BeginGame() {
     OutputConsole->Output("Done Persistent Instances\n");
   }
   FreeCarryList();
+  // While the game still waits for the debugger to connect no room starts,
+  // and the pending value is left as it is.
+  if (Debug_State().waitForDebugger) {
+    MemoryManager_DumpStats(nullptr, nullptr, false);
+    return;
+  }
   int32_t& pending = Pending();
   if (pending == ROOM_PENDING_END_GAME || pending == ROOM_PENDING_ABORT) {
     DebugConsole->Output("Game ended before loading first room\n");

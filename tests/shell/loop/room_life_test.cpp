@@ -303,6 +303,34 @@ TEST_F(RoomLifeTest, SwitchesAreNotesForTheDebuggerAndRestartsAddNone) {
   Game_Header() = saved;
 }
 
+// While the game still waits for the debugger to connect, the game's start
+// leaves the rooms alone: no room starts and a pending end stays pending.
+// Once a poll finds the game resumed the wait is over and the first room
+// starts as ever.
+TEST_F(RoomLifeTest, NoRoomStartsWhileTheGameWaitsForTheDebugger) {
+  const int32_t a = Record(0, kA);
+  ASSERT_TRUE(Debug_StartServer(0, "127.0.0.1", 0, false, true));
+  struct Shutdown {
+    ~Shutdown() { Debug_Shutdown(); }
+  } shutdown;
+  for (const int32_t pending : {ROOM_PENDING_NONE, ROOM_PENDING_RESTART, ROOM_PENDING_END_GAME, 1}) {
+    SCOPED_TRACE(pending);
+    Runner_Globals().Run_PendingRoom = pending;
+    Run_BeginGame();
+    EXPECT_EQ(Room_GetCurrent(), nullptr);
+    EXPECT_EQ(Take(), Texts{});
+    EXPECT_TRUE(Runner_Running());
+    EXPECT_EQ(Runner_Globals().Run_PendingRoom, pending);
+  }
+  Runner_Globals().Run_PendingRoom = ROOM_PENDING_NONE;
+  Debug_SetPaused(false);
+  Debug_Update();
+  Run_BeginGame();
+  EXPECT_EQ(Runner_Globals().currentRoom, 0);
+  const Texts log = Take();
+  EXPECT_NE(std::find(log.begin(), log.end(), "create " + std::to_string(a)), log.end());
+}
+
 // A memory trace, while one is being written, marks every room switch.
 TEST_F(RoomLifeTest, SwitchesAreMarkedInTheMemoryTrace) {
   const std::string path =
