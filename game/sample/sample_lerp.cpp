@@ -4,6 +4,7 @@
 // so that the blend turns the whole pose about it instead of cutting through
 // it. Nothing is allocated on either path when the caller passes a target.
 #include <cmath>
+#include <type_traits>
 
 #include "game/sample/sample_scripts.h"
 #include "game/sample/sample_values.h"
@@ -84,9 +85,23 @@ void Direct(const RValue& s1, const RValue& s2, RValue& target, double amount, i
       dot += x * read2.At(i + k);
     }
     const double s = samples::Sign(dot);
-    for (int32_t k = 0; k < 8; ++k) {
-      const double x = read1.At(i + k);
-      put(i + k, Lerp(x, read2.At(i + k) * s, amount));
+    if constexpr (std::is_same_v<decltype(put), WriteRaw>) {
+      // In place, two elements per operation: each lane is the Lerp below.
+      using mathvalues::Pair;
+      const Pair sign = {s, s}, t = {amount, amount};
+#pragma GCC unroll 4
+      for (int32_t k = 0; k < 8; k += 2) {
+        const Pair x = {read1.At(i + k), read1.At(i + k + 1)};
+        const Pair y = {read2.At(i + k), read2.At(i + k + 1)};
+        const Pair v = (y * sign - x) * t + x;
+        samples::StoreReal(put.items, i + k, v[0]);
+        samples::StoreReal(put.items, i + k + 1, v[1]);
+      }
+    } else {
+      for (int32_t k = 0; k < 8; ++k) {
+        const double x = read1.At(i + k);
+        put(i + k, Lerp(x, read2.At(i + k) * s, amount));
+      }
     }
   });
 }

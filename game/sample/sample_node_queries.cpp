@@ -34,43 +34,6 @@ bool Unmoved(At at) {
   return tql::Equal(at(3), 1) && tql::Equal(at(4), 0) && tql::Equal(at(5), 0) && tql::Equal(at(6), 0);
 }
 
-// Where each node's record and bind transform lay when a query of the node
-// last answered: the next query of the node prefetches them, so the reads
-// along record, bind entry and elements overlap instead of each waiting for
-// the one before (between two queries of a node a character's whole pose
-// has usually passed through the cache). Only hints, kept per node index
-// with the rig they came from: a stale address costs a wasted prefetch,
-// never a read.
-constexpr int32_t kHintedNodes = 512;
-struct NodeHint {
-  const KKObjectBase* rig = nullptr;
-  const void* record = nullptr;
-  const void* entry = nullptr;
-  const void* bind = nullptr;
-  const void* items = nullptr;
-};
-NodeHint g_hints[kHintedNodes];
-
-// Prefetching only: a separate function that did nothing else would be
-// dropped by the compiler as having no effect, hence always inline.
-[[gnu::always_inline]] inline void PrefetchNode(const KKObjectBase* rig, double node) {
-  if (!(node >= 0 && node < kHintedNodes)) return;
-  const NodeHint& h = g_hints[static_cast<int32_t>(node)];
-  if (h.rig != rig) return;
-  __builtin_prefetch(h.record);
-  __builtin_prefetch(h.entry);
-  __builtin_prefetch(h.bind);
-  __builtin_prefetch(h.items);
-  __builtin_prefetch(static_cast<const char*>(h.items) + 8 * sizeof(RValue) - 1);
-}
-
-[[gnu::always_inline]] inline void RememberNode(const KKObjectBase* rig, double node, const RValue& record,
-                                                const RValue& bind) {
-  if (node < kHintedNodes)
-    g_hints[static_cast<int32_t>(node)] = {rig, &record.array->length, &record.array->items[rig::kWorldDQ],
-                                           &bind.array->length, bind.array->items};
-}
-
 // The common case in one pass: a rig whose members the last query found,
 // real node and bone indices, and a bone entry, bind transform and target
 // of eight plain numbers each. Everything is tested before anything is
@@ -83,9 +46,6 @@ NodeHint g_hints[kHintedNodes];
       rig.releases != MemberMap_SlotReleases() || nodeArg.Kind() != VALUE_REAL)
     return false;
   const double node = nodeArg.real;
-  // The next node's data: game code walks a rig's nodes in order, and the
-  // next query then finds its data arrived.
-  PrefetchNode(rig.rig, node + 1);
   const RValue& boneNum = *rig.slots[samples::kRigBoneNum];
   const RValue& nodeNum = *rig.slots[samples::kRigNodeNum];
   if (boneNum.Kind() != VALUE_REAL || nodeNum.Kind() != VALUE_REAL) return false;
@@ -118,7 +78,6 @@ NodeHint g_hints[kHintedNodes];
   const DQ world = samples::MultiplyOf(samples::RealsAt{s}, samples::RealsAt{q});
 #pragma GCC unroll 8
   for (int32_t k = 0; k < 8; ++k) samples::StoreReal(out, k, world[k]);
-  RememberNode(rig.rig, node, *record, bind);
   return true;
 }
 
