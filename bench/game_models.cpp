@@ -28,11 +28,13 @@
 #include "core/objects/struct_pool.h"
 #include "draw/graphics/surface.h"
 #include "draw/graphics/vertex_buffer.h"
+#include "draw/textures/texture_table.h"
 #include "game/common/game_assets.h"
 #include "game/director_stand_in.h"
 #include "game/game_runtime_env.h"
 #include "game/startup/startup_scripts.h"
 #include "game_bench.h"
+#include "gfx/display/display.h"
 #include "gfx/pipeline/shader_select.h"
 #include "gfx/pipeline/vertex_format.h"
 #include "io/files/save_area.h"
@@ -102,6 +104,13 @@ struct Game {
         &language);
     Struct_New(&caller);
     ObjectContainer_Add(caller.obj);
+  }
+  // The device goes while its window's context is still there: left to the
+  // exit, it would free its objects through a GL that is already gone.
+  ~Game() {
+    if (!window) return;
+    GR_Texture_FreeAll();
+    GR_D3D_Finish();
   }
 };
 
