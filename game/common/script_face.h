@@ -152,18 +152,7 @@ inline bool Equals(const RValue& a, const RValue& b) {
 
 // ---- Results --------------------------------------------------------------
 
-// An array into a value that holds no count (a script's fresh result, the
-// common case) is copied here with the collector's barrier and no other
-// call; every other assignment is the runtime's.
-[[gnu::always_inline]] inline void AssignValue(RValue& out, const RValue& value) {
-  if (value.Kind() == VALUE_ARRAY && !RValue_HoldsCount(out.kind) &&
-      (out.kind != value.kind || out.i64 != value.i64)) {
-    if (value.array) GC_WriteBarrierFromTop(value.array->thing);
-    out.i64 = value.i64;
-    out.flags = value.flags;
-    out.kind = value.kind;
-    return;
-  }
+inline void AssignValue(RValue& out, const RValue& value) {
   RValue_Assign(&out, &value);
 }
 inline void AssignReal(RValue& out, double value) {
